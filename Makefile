@@ -1,0 +1,42 @@
+# Two commands: `make run` and `make test`. Everything else is a helper.
+JOBS ?= $(shell nproc)
+DEMO ?=
+
+.PHONY: all deps build test run bench fuzz format clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+# Every test runs under AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz
+# smoke runs first so that CTest's summary is the last thing printed.
+test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	@bash scripts/fuzz-smoke.sh
+	ctest --preset asan -j $(JOBS)
+
+run: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target qzdoc
+	./build/default/src/app/qzdoc $(DEMO)
+
+bench: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+	@for b in build/default/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+format:
+	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages qzdoc needs to build, test and run.
+# Idempotent and quick when everything is present: dpkg is asked first and
+# apt-get runs only for what is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config make ccache
+  # core libraries
+  zlib1g-dev libicu-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (libFuzzer ships with clang's runtime)
+  clang libclang-rt-dev
+  # GUI
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-pdf-dev
+  qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  libgl-dev
+  # a CJK font so Chinese captions render, and a display for GUI runs
+  fonts-wqy-microhei xvfb xauth
+  # CHM compiler (chmcmd)
+  fp-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

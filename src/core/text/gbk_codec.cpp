@@ -1,0 +1,194 @@
+#include "text/gbk_codec.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace qz::text {
+namespace {
+
+// Windows code page 936 as ICU names it (0x80 is the euro sign).
+constexpr const char* kGbkName = "windows-936-2000";
+
+struct ConverterDeleter {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+// One converter per thread: opening is costly, converters are not thread-safe.
+UConverter* strictConverter() {
+    thread_local std::unique_ptr<UConverter, ConverterDeleter> conv = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* c = ucnv_open(kGbkName, &status);
+        if (U_FAILURE(status)) throw std::runtime_error("GBK converter unavailable");
+        ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        ucnv_setFallback(c, false);
+        return std::unique_ptr<UConverter, ConverterDeleter>(c);
+    }();
+    ucnv_reset(conv.get());
+    return conv.get();
+}
+
+UConverter* lossyConverter() {
+    thread_local std::unique_ptr<UConverter, ConverterDeleter> conv = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* c = ucnv_open(kGbkName, &status);
+        if (U_FAILURE(status)) throw std::runtime_error("GBK converter unavailable");
+        // Substitute U+FFFD for undecodable bytes.
+        ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+        return std::unique_ptr<UConverter, ConverterDeleter>(c);
+    }();
+    ucnv_reset(conv.get());
+    return conv.get();
+}
+
+Conversion<std::u16string> toUtf16(UConverter* conv, std::string_view gbk) {
+    Conversion<std::u16string> out;
+    // Each GBK byte yields at most one UTF-16 unit.
+    out.text.resize(gbk.size());
+    const char* src = gbk.data();
+    const char* srcEnd = src + gbk.size();
+    UChar* dst = reinterpret_cast<UChar*>(out.text.data());
+    UChar* dstStart = dst;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(conv, &dst, dst + out.text.size(), &src, srcEnd, nullptr, true, &status);
+    out.text.resize(static_cast<std::size_t>(dst - dstStart));
+    if (U_FAILURE(status)) {
+        char bad[32];
+        int8_t badLen = sizeof bad;
+        UErrorCode ignored = U_ZERO_ERROR;
+        ucnv_getInvalidChars(conv, bad, &badLen, &ignored);
+        out.ok = false;
+        out.errorOffset =
+            static_cast<std::size_t>(src - gbk.data()) - static_cast<std::size_t>(badLen);
+    }
+    return out;
+}
+
+Conversion<std::string> fromUtf16(std::u16string_view utf16) {
+    Conversion<std::string> out;
+    UConverter* conv = strictConverter();
+    // GBK needs at most two bytes per UTF-16 unit.
+    out.text.resize(utf16.size() * 2);
+    const UChar* src = reinterpret_cast<const UChar*>(utf16.data());
+    const UChar* srcStart = src;
+    char* dst = out.text.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_fromUnicode(conv, &dst, dst + out.text.size(), &src, src + utf16.size(), nullptr, true,
+                     &status);
+    out.text.resize(static_cast<std::size_t>(dst - out.text.data()));
+    if (U_FAILURE(status)) {
+        UChar bad[8];
+        int8_t badLen = 8;
+        UErrorCode ignored = U_ZERO_ERROR;
+        ucnv_getInvalidUChars(conv, bad, &badLen, &ignored);
+        out.ok = false;
+        out.errorOffset =
+            static_cast<std::size_t>(src - srcStart) - static_cast<std::size_t>(badLen);
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view s) {
+    std::string out(s.size() * 3, '\0');
+    int32_t len = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    // Lenient: unpaired surrogates cannot come out of the GBK converter.
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &len,
+                       reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()),
+                       0xFFFD, nullptr, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(len) : 0);
+    return out;
+}
+
+// Strict UTF-8 -> UTF-16; on ill-formed input reports the offending byte.
+Conversion<std::u16string> utf8ToUtf16(std::string_view s) {
+    Conversion<std::u16string> out;
+    out.text.resize(s.size());
+    int32_t len = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(reinterpret_cast<UChar*>(out.text.data()), static_cast<int32_t>(out.text.size()),
+                  &len, s.data(), static_cast<int32_t>(s.size()), &status);
+    if (U_SUCCESS(status)) {
+        out.text.resize(static_cast<std::size_t>(len));
+        return out;
+    }
+    // Find the first ill-formed sequence by decoding piecewise.
+    out.ok = false;
+    out.text.clear();
+    std::size_t i = 0;
+    while (i < s.size()) {
+        UChar32 c = 0;
+        int32_t next = static_cast<int32_t>(i);
+        U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), next, static_cast<int32_t>(s.size()),
+                c);
+        if (c < 0) break;
+        if (c <= 0xFFFF) {
+            out.text.push_back(static_cast<char16_t>(c));
+        } else {
+            out.text.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            out.text.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+        i = static_cast<std::size_t>(next);
+    }
+    out.errorOffset = i;
+    return out;
+}
+
+}  // namespace
+
+Conversion<std::u16string> gbkToUtf16(std::string_view gbk) {
+    return toUtf16(strictConverter(), gbk);
+}
+
+std::u16string gbkToUtf16Lossy(std::string_view gbk) {
+    return toUtf16(lossyConverter(), gbk).text;
+}
+
+Conversion<std::string> gbkToUtf8(std::string_view gbk) {
+    auto wide = gbkToUtf16(gbk);
+    Conversion<std::string> out;
+    out.text = utf16ToUtf8(wide.text);
+    out.ok = wide.ok;
+    out.errorOffset = wide.errorOffset;
+    return out;
+}
+
+std::string gbkToUtf8Lossy(std::string_view gbk) {
+    return utf16ToUtf8(gbkToUtf16Lossy(gbk));
+}
+
+Conversion<std::string> utf16ToGbk(std::u16string_view utf16) {
+    return fromUtf16(utf16);
+}
+
+Conversion<std::string> utf8ToGbk(std::string_view utf8) {
+    auto wide = utf8ToUtf16(utf8);
+    auto out = fromUtf16(wide.text);
+    if (!out.ok) {
+        // Report the failing character's offset in the UTF-8 input.
+        std::string prefix = utf16ToUtf8(std::u16string_view(wide.text).substr(0, out.errorOffset));
+        out.errorOffset = prefix.size();
+        return out;
+    }
+    if (!wide.ok) {
+        out.ok = false;
+        out.errorOffset = wide.errorOffset;
+    }
+    return out;
+}
+
+std::filesystem::path gbkToPath(std::string_view gbk) {
+    std::string utf8 = gbkToUtf8Lossy(gbk);
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+Conversion<std::string> pathToGbk(const std::filesystem::path& path) {
+    std::u8string u8 = path.u8string();
+    return utf8ToGbk(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+}
+
+}  // namespace qz::text

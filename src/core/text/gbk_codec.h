@@ -1,0 +1,44 @@
+// Conversion between stored GBK (code page 936) texts and UTF-8/UTF-16.
+//
+// Everything the Book and the settings files store is GBK; the rest of the
+// core works on those bytes. Only the file-system and screen boundaries
+// convert, and they do it here.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qz::text {
+
+// Outcome of a conversion. On failure `text` holds what converted before the
+// fault and `errorOffset` is the byte (or UTF-16 unit) offset of the first
+// input character that could not be converted.
+template <typename S>
+struct Conversion {
+    S text;
+    bool ok = true;
+    std::size_t errorOffset = 0;
+};
+
+// GBK -> UTF-8. Fails on bytes that are not GBK (a lone lead byte, an
+// unassigned pair).
+Conversion<std::string> gbkToUtf8(std::string_view gbk);
+// GBK -> UTF-8 for display: undecodable bytes become U+FFFD.
+std::string gbkToUtf8Lossy(std::string_view gbk);
+// UTF-8 -> GBK. Fails on ill-formed UTF-8 and on characters GBK cannot encode;
+// nothing is replaced silently.
+Conversion<std::string> utf8ToGbk(std::string_view utf8);
+
+Conversion<std::u16string> gbkToUtf16(std::string_view gbk);
+std::u16string gbkToUtf16Lossy(std::string_view gbk);
+Conversion<std::string> utf16ToGbk(std::u16string_view utf16);
+
+// File-system boundary: a stored GBK name becomes a path (UTF-8 on Linux);
+// undecodable bytes become U+FFFD rather than raw bytes in a file name.
+std::filesystem::path gbkToPath(std::string_view gbk);
+// A path back to GBK, for storing; fails where the name has no GBK form.
+Conversion<std::string> pathToGbk(const std::filesystem::path& path);
+
+}  // namespace qz::text

@@ -1,0 +1,99 @@
+#include "text/gbk_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::text {
+namespace {
+
+// "中a文" in GBK: D6 D0 61 CE C4
+const std::string kMixed =
+    "\xD6\xD0"
+    "a"
+    "\xCE\xC4";
+
+TEST(GbkBytes, LeadBytes) {
+    EXPECT_FALSE(isLeadByte('\x80'));
+    EXPECT_TRUE(isLeadByte('\x81'));
+    EXPECT_TRUE(isLeadByte('\xFE'));
+    EXPECT_FALSE(isLeadByte('\xFF'));
+    EXPECT_FALSE(isLeadByte('A'));
+}
+
+TEST(GbkBytes, CutNeverLeavesHalfACharacter) {
+    const struct {
+        std::string text;
+        std::size_t max;
+        std::string expected;
+    } cases[] = {
+        {kMixed, 0, ""},
+        {kMixed, 1, ""},
+        {kMixed, 2, "\xD6\xD0"},
+        {kMixed, 3,
+         "\xD6\xD0"
+         "a"},
+        {kMixed, 4,
+         "\xD6\xD0"
+         "a"},
+        {kMixed, 5, kMixed},
+        {kMixed, 99, kMixed},
+        // A second byte that looks like a lead byte is still a second byte.
+        {"\xB0\xA1\xB0\xA1", 3, "\xB0\xA1"},
+        {"a\xB0\xA1", 2, "a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cutToBytes(c.text, c.max), c.expected) << c.max;
+}
+
+TEST(GbkBytes, DropTrailingHalf) {
+    EXPECT_EQ(dropTrailingHalf("ab\xD6"), "ab");
+    EXPECT_EQ(dropTrailingHalf(kMixed), kMixed);
+    // D6 D6 is one character: nothing to drop.
+    EXPECT_EQ(dropTrailingHalf("\xD6\xD6"), "\xD6\xD6");
+    EXPECT_EQ(dropTrailingHalf("\xD6\xD6\xD6"), "\xD6\xD6");
+    EXPECT_EQ(dropTrailingHalf(""), "");
+}
+
+TEST(GbkBytes, CaseMappingTouchesAsciiLettersOnly) {
+    // 0xC4 0x61 is one character whose second byte is 'a'.
+    EXPECT_EQ(upperAscii("ab\xC4"
+                         "a"
+                         "c"),
+              "AB\xC4"
+              "a"
+              "C");
+    EXPECT_EQ(lowerAscii("C:\\Books\\\xD6\xD0.QZD"), "c:\\books\\\xD6\xD0.qzd");
+}
+
+TEST(GbkBytes, FindNeverStartsOnASecondByte) {
+    // "啊" is B0 A1; searching "\xA1\xB0" in "啊啊" must not match across.
+    const std::string hay = "\xB0\xA1\xB0\xA1";
+    EXPECT_EQ(find(hay, "\xA1\xB0"), std::string_view::npos);
+    EXPECT_EQ(find(hay, "\xB0\xA1", 1), 2u);
+    EXPECT_EQ(find(kMixed, "a"), 2u);
+    // 'a' as the second byte of C4 61 is not a match.
+    EXPECT_EQ(find("\xC4"
+                   "a",
+                   "a"),
+              std::string_view::npos);
+    EXPECT_EQ(findNoCase("xx\xC4"
+                         "a"
+                         "A",
+                         "a"),
+              4u);
+    EXPECT_TRUE(containsNoCase("C:\\Books\\Demo.QZD", "demo.qzd"));
+    EXPECT_FALSE(contains("abc", "abcd"));
+}
+
+TEST(GbkBytes, EqualsNoCase) {
+    EXPECT_TRUE(equalsNoCase("Form7", "FORM7"));
+    EXPECT_TRUE(equalsNoCase("\xD6\xD0x", "\xD6\xD0X"));
+    // Second bytes 'a' and 'A' are different characters.
+    EXPECT_FALSE(
+        equalsNoCase("\xC4"
+                     "a",
+                     "\xC4"
+                     "A"));
+    EXPECT_FALSE(equalsNoCase("ab", "abc"));
+}
+
+}  // namespace
+}  // namespace qz::text
