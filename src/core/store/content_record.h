@@ -1,0 +1,76 @@
+// Content records in memory and streamed from a data file: the codec every
+// stored Page, tree, link list, picture and settings file goes through.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "common/result.h"
+
+namespace qz::store {
+
+class DataFile;
+
+enum class Compression { Default, Stored };
+
+// Stored blocks for sources whose extension says they are compressed media
+// (".jpg", ".gif", ".mpg", ".mpeg", ".mp3", ".mp4", ".rmvb", ".rm").
+Compression compressionFor(const std::filesystem::path& source);
+
+// A random key from the key range.
+std::uint8_t drawRecordKey();
+
+// One single record (size field, zlib stream, trailer, scramble) of
+// `source`; the result's size is the stored length.
+std::vector<std::uint8_t> encodeRecord(std::span<const std::uint8_t> source, Compression level,
+                                       std::uint8_t key);
+std::vector<std::uint8_t> encodeRecord(std::span<const std::uint8_t> source,
+                                       Compression level = Compression::Default);
+
+// A single record for sources up to the chunk size, chunks above it.
+std::vector<std::uint8_t> encodeSource(std::span<const std::uint8_t> source,
+                                       Compression level = Compression::Default);
+
+// True when the stored bytes end in a trailer of this format.
+bool hasTrailer(std::span<const std::uint8_t> stored);
+bool startsWithChunkMarker(std::span<const std::uint8_t> bytes);
+
+// Receives decoded bytes in pieces; returning false stops decoding (an
+// output that cannot be written).
+using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
+
+// Reads the stored bytes of a record: from memory or from a data file.
+class RecordSource {
+  public:
+    explicit RecordSource(std::span<const std::uint8_t> memory) : memory_(memory) {}
+    explicit RecordSource(const DataFile& file);
+
+    std::uint64_t size() const;
+    bool read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+  private:
+    std::span<const std::uint8_t> memory_;
+    const DataFile* file_ = nullptr;
+};
+
+// Decodes the single record of `storedLength` bytes at `position`, sending
+// the original bytes to `sink`; returns their number. Errors: the range runs
+// past the source, the stream is damaged or shorter than its size field, the
+// size field is impossible for the stream's length.
+Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t position,
+                                     std::uint64_t storedLength, const ByteSink& sink);
+
+// Decodes a chunked or single record (a chunked one starts with the chunk
+// marker) at `position`.
+Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t position,
+                                  std::uint64_t storedLength, const ByteSink& sink);
+
+// Whole-buffer helpers.
+Result<std::vector<std::uint8_t>> decodeRecord(std::span<const std::uint8_t> stored);
+Result<std::vector<std::uint8_t>> decodeAny(std::span<const std::uint8_t> stored);
+
+}  // namespace qz::store

@@ -1,0 +1,94 @@
+#include "store/data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace qz::store {
+
+DataFile::~DataFile() {
+    close();
+}
+
+DataFile::DataFile(DataFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+DataFile& DataFile::operator=(DataFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+Result<DataFile> DataFile::open(const std::filesystem::path& path, Mode mode) {
+    int flags = O_CLOEXEC | (mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT));
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0)
+        return makeError("io", "cannot open " + path.string() + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return makeError("io", "not a regular file: " + path.string());
+    }
+    DataFile f;
+    f.fd_ = fd;
+    f.path_ = path;
+    return f;
+}
+
+std::uint64_t DataFile::size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool DataFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n =
+            ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool DataFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                             static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool DataFile::append(std::span<const std::uint8_t> bytes, std::uint64_t* writtenAt) {
+    std::uint64_t at = size();
+    if (writtenAt) *writtenAt = at;
+    return writeAt(at, bytes);
+}
+
+bool DataFile::truncate(std::uint64_t newSize) {
+    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(newSize)) == 0;
+}
+
+bool DataFile::sync() {
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+void DataFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace qz::store

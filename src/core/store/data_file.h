@@ -1,0 +1,51 @@
+// A data file read and written in blocks at explicit positions. Every
+// position handed in is checked against the file's size by the caller or
+// here; nothing is read past the end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "common/result.h"
+
+namespace qz::store {
+
+class DataFile {
+  public:
+    enum class Mode { Read, ReadWrite };
+
+    DataFile() = default;
+    ~DataFile();
+    DataFile(DataFile&& other) noexcept;
+    DataFile& operator=(DataFile&& other) noexcept;
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    // ReadWrite creates the file when missing.
+    static Result<DataFile> open(const std::filesystem::path& path, Mode mode);
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::filesystem::path& path() const { return path_; }
+    // Current size, asked of the file system each time (other writers may
+    // have appended).
+    std::uint64_t size() const;
+
+    // Reads exactly out.size() bytes at `offset`; false when the file is
+    // shorter or the read fails.
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    // Writes all bytes at `offset`.
+    bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // Appends at the current end; `writtenAt` receives the offset used.
+    bool append(std::span<const std::uint8_t> bytes, std::uint64_t* writtenAt = nullptr);
+    bool truncate(std::uint64_t size);
+    bool sync();
+    void close();
+
+  private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+}  // namespace qz::store
