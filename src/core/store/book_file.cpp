@@ -1,0 +1,112 @@
+#include "store/book_file.h"
+
+#include <algorithm>
+
+#include "store/content_record.h"
+#include "store/data_file.h"
+#include "text/version.h"
+
+namespace qz::store {
+namespace {
+
+Error readFailed(const char* what) {
+    return makeError("io", std::string("cannot read the ") + what);
+}
+
+}  // namespace
+
+Result<BookHeader> readHeader(const DataFile& file, std::uint64_t base) {
+    std::array<std::uint8_t, format::kHeaderBytes> bytes{};
+    if (!file.readAt(base, bytes)) return makeError("short", "the file is shorter than a header");
+    return BookHeader(bytes);
+}
+
+std::uint32_t computeBookChecksum(const DataFile& file, std::uint64_t base,
+                                  std::uint64_t bookLength) {
+    const std::uint64_t limit = std::min<std::uint64_t>(
+        bookLength, format::kChecksumBlockBytes * format::kChecksumMaxBlocks);
+    std::vector<std::uint8_t> block(format::kChecksumBlockBytes);
+    std::uint32_t sum = 0;
+    for (std::uint64_t at = 0; at < limit; at += block.size()) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - at));
+        if (!file.readAt(base + at, std::span(block).first(n))) break;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint64_t pos = at + i;
+            if (pos >= 228 && pos < 232) continue;
+            sum += block[i];
+        }
+    }
+    return sum - format::kBookChecksumOffset;
+}
+
+Result<std::string> readNotice(const DataFile& file, const BookLayout& l, const BookHeader& h) {
+    std::string text(static_cast<std::size_t>(l.notice.length), '\0');
+    if (!file.readAt(l.notice.start, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}))
+        return readFailed("notice");
+    for (char& c : text) c = static_cast<char>(static_cast<std::uint8_t>(c) - h.noticeKey());
+    return text;
+}
+
+Result<std::vector<DirectoryRecord>> readDirectoryRecords(const DataFile& file, const BookLayout& l,
+                                                          const BookHeader& h) {
+    const std::size_t count = static_cast<std::size_t>(std::max(h.directoryCount(), 0));
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.records.length));
+    if (!file.readAt(l.records.start, raw)) return readFailed("Directory records");
+    std::vector<DirectoryRecord> records;
+    records.reserve(count);
+    const std::string version = h.version();
+    for (std::size_t i = 0; i < count; ++i)
+        records.push_back(DirectoryRecord::fromStored(
+            std::span(raw).subspan(i * l.recordSize, l.recordSize), version));
+    return records;
+}
+
+Result<std::string> readTreeText(const DataFile& file, const BookLayout& l, const BookHeader& h) {
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.tree.length));
+    if (!file.readAt(l.tree.start, raw)) return readFailed("tree record");
+    if (!text::versionGreater(h.version(), "5.0.5")) return decodeOldTreeText(raw, h.noticeKey());
+    auto decoded = decodeAny(raw);
+    if (!decoded) return decoded.error();
+    return std::string(decoded->begin(), decoded->end());
+}
+
+Result<SettingsBlock> readSettingsBlock(const DataFile& file, const BookLayout& l) {
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.settingsBlock.length));
+    if (!file.readAt(l.settingsBlock.start, raw)) return readFailed("settings block");
+    return SettingsBlock(raw);
+}
+
+Result<InterfaceBlock> readInterfaceBlock(const DataFile& file, const BookLayout& l) {
+    InterfaceBlock block{};
+    if (l.interfaceBlock.present() &&
+        !file.readAt(l.interfaceBlock.start,
+                     std::span(block).first(static_cast<std::size_t>(l.interfaceBlock.length))))
+        return readFailed("interface settings");
+    return block;
+}
+
+Result<std::vector<std::uint8_t>> readAreaRecord(const DataFile& file, const Area& area) {
+    if (!area.present()) return std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> out;
+    RecordSource src(file);
+    auto r = decodeAnyTo(src, area.start, area.length, [&](std::span<const std::uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return true;
+    });
+    if (!r) return r.error();
+    return out;
+}
+
+Result<BookFileView> readBookStructure(const DataFile& file, std::uint64_t base,
+                                       std::uint64_t bookLength) {
+    auto header = readHeader(file, base);
+    if (!header) return header.error();
+    auto layout = locateLeadingAreas(*header, base, bookLength);
+    if (!layout) return layout.error();
+    auto settings = readSettingsBlock(file, *layout);
+    if (!settings) return settings.error();
+    if (auto s = locateTrailingAreas(*layout, *settings, header->version()); !s) return s.error();
+    return BookFileView{*header, *layout, *settings};
+}
+
+}  // namespace qz::store

@@ -1,0 +1,110 @@
+#include "store/book_writer.h"
+
+#include <limits>
+
+#include "common/byte_io.h"
+#include "store/book_file.h"
+#include "store/content_record.h"
+#include "store/data_file.h"
+
+namespace qz::store {
+namespace {
+
+std::uint32_t len32(std::size_t n) {
+    return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+Result<std::uint64_t> writeBook(DataFile& out, BookSections& s) {
+    if (s.records.size() != s.tree.size())
+        return makeError("tree", "the tree and the Directory records differ in number");
+
+    const std::string treeText = writeTreeText(s.tree);
+    const ByteVector treeRecord = encodeSource(
+        std::span(reinterpret_cast<const std::uint8_t*>(treeText.data()), treeText.size()));
+
+    BookHeader& h = s.header;
+    SettingsBlock& b = s.settings;
+    h.setDirectoryCount(static_cast<std::int32_t>(s.records.size()));
+    h.setRecordSize(static_cast<std::int32_t>(format::kRecordBytes));
+    h.setNoticeLength(len32(s.notice.size()));
+    h.setTreeRecordLength(len32(treeRecord.size()));
+    h.setPageAreaLength(len32(s.pageArea.size()));
+    h.setLinkAreaLength(len32(s.linkArea.size()));
+
+    // Positions relative to S of the sections after the settings block.
+    std::uint64_t at = format::kHeaderBytes + s.notice.size() +
+                       s.records.size() * format::kRecordBytes + treeRecord.size() +
+                       s.pageArea.size() + s.linkArea.size() + format::kSettingsBlockBytes;
+    b.setReservedLength(0);
+    b.setAnnotationRecordLength(len32(s.annotationRecord.size()));
+    b.setHeaderPictureRecordLength(len32(s.headerPictureRecord.size()));
+    b.setLeadingSectionsLength(len32(s.annotationRecord.size() + s.headerPictureRecord.size()));
+    b.setMusicAreaLength(len32(s.musicArea.size()));
+    b.setPictureRecordLength(len32(s.pictureRecord.size()));
+    b.setSetPictureLength(0);
+    b.setSideFolderImageLength(len32(s.sideFolderImage.size()));
+    at += s.annotationRecord.size() + s.headerPictureRecord.size() + s.musicArea.size() +
+          s.pictureRecord.size() + format::kInterfaceBlockBytes + s.sideFolderImage.size();
+    b.setAttachmentIndexStart(len32(at));
+    at += s.attachmentIndex.size();
+    b.setAttachmentIndexEnd(len32(at));
+    at += s.attachmentData.size();
+    b.setSummaryAreaStart(s.summaryArea.empty() ? 0 : len32(at));
+    b.setSummaryAreaLength(len32(s.summaryArea.size()));
+    at += s.summaryArea.size();
+    b.setExternalFilesStart(s.externalFiles.empty() ? 0 : len32(at));
+    b.setExternalFilesLength(len32(s.externalFiles.size()));
+    at += s.externalFiles.size();
+    b.setWebTemplateStart(len32(at));
+    b.setWebTemplateLength(len32(s.webTemplate.size()));
+    at += s.webTemplate.size();
+    b.setBookSettingsLength(len32(s.bookSettings.size()));
+    at += s.bookSettings.size();
+    if (at > std::numeric_limits<std::uint32_t>::max())
+        return makeError("too-large", "a Book file holds at most 4 GiB");
+    b.clearSaveScratch();
+    b.setOpenModeCopy(static_cast<std::uint8_t>(h.openMode().value_or(OpenMode::Normal)));
+
+    h.drawFiller();
+    h.setBookChecksum(0);
+    h.updateHeaderChecksum();
+
+    std::string notice = s.notice;
+    for (char& c : notice) c = static_cast<char>(static_cast<std::uint8_t>(c) + h.noticeKey());
+
+    const std::uint64_t start = out.size();
+    std::uint64_t pos = start;
+    auto put = [&](std::span<const std::uint8_t> bytes) {
+        if (bytes.empty()) return true;
+        if (!out.writeAt(pos, bytes)) return false;
+        pos += bytes.size();
+        return true;
+    };
+    auto fail = [&]() -> Error {
+        out.truncate(start);
+        return makeError("write", "cannot write the Book to " + out.path().string());
+    };
+
+    bool ok = put(h.bytes()) &&
+              put({reinterpret_cast<const std::uint8_t*>(notice.data()), notice.size()});
+    for (const auto& r : s.records) ok = ok && put(r.bytes());
+    ok = ok && put(treeRecord) && put(s.pageArea) && put(s.linkArea) && put(b.written()) &&
+         put(s.annotationRecord) && put(s.headerPictureRecord) && put(s.musicArea) &&
+         put(s.pictureRecord) && put(s.interfaceBlock) && put(s.sideFolderImage) &&
+         put(s.attachmentIndex) && put(s.attachmentData) && put(s.summaryArea) &&
+         put(s.externalFiles) && put(s.webTemplate) && put(s.bookSettings);
+    if (ok && h.openMode() == OpenMode::Normal) ok = put(h.bytes());
+    if (!ok) return fail();
+
+    // The Book checksum is the last thing written.
+    std::uint32_t sum = computeBookChecksum(out, start, pos - start);
+    h.setBookChecksum(sum);
+    std::array<std::uint8_t, 4> field{};
+    writeLE<std::uint32_t>(field, 0, sum);
+    if (!out.writeAt(start + 228, field)) return fail();
+    return start;
+}
+
+}  // namespace qz::store

@@ -1,0 +1,53 @@
+// Packed folders: one file and one folder tree stored inside a Book as a
+// sequence of entries (1 folder, 2 file, 100 end), every file as a Content
+// record. Names in a packed folder come from outside: the reader never
+// writes anywhere but below its target folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace qz::store {
+
+class DataFile;
+
+// The message that stops packing a folder whose path is too long.
+inline constexpr const char* kFolderNameTooLong = "目录名太长!";
+
+// Appends a packed folder of `mainFile` and `folder` (either may be absent)
+// to the end of `out`; folder paths are stored relative to the main file's
+// folder (without a main file, the folder's parent). Returns the bytes
+// written, the leading 32-bit zero included. Files whose names contain
+// "noqzsave" and "Thumbs.db" are skipped; a main file named "x_ytmpf..." is
+// stored as "x.htm"; a missing "name.files" folder is replaced by
+// "name_files". On failure the data file is cut back to where it was.
+Result<std::uint64_t> writePackedFolder(DataFile& out,
+                                        const std::optional<std::filesystem::path>& mainFile,
+                                        const std::optional<std::filesystem::path>& folder);
+
+struct UnpackReport {
+    // The first file restored directly in the target folder, if any.
+    std::optional<std::filesystem::path> firstFile;
+    std::uint64_t files = 0;
+    // Names refused because they would have landed outside the target (GBK).
+    std::vector<std::string> refused;
+};
+
+// Restores the packed folder of `length` bytes at `position` below
+// `target`. Stops at the first entry that is neither folder nor file, at
+// the end of the data or when `length` is used up.
+Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position,
+                                      std::uint64_t length, const std::filesystem::path& target);
+
+// The path below `target` that a stored relative name (GBK, "\" or "/"
+// separated) denotes; nullopt when it is absolute, climbs with "..", or
+// resolves outside `target` (through a link, say).
+std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& target,
+                                                  std::string_view storedName);
+
+}  // namespace qz::store
