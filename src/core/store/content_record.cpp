@@ -46,12 +46,11 @@ Error damaged(const std::string& what) {
 // sink piece by piece.
 class VectorOutput {
   public:
-    VectorOutput(std::vector<std::uint8_t>& out, std::uint64_t expected, std::uint64_t streamBytes)
-        : out_(out) {
-        // Most streams inflate to a few times their size; start there and
-        // grow only as real output arrives, never beyond the size field.
-        std::uint64_t guess = std::max<std::uint64_t>(streamBytes * 8, 64 * 1024);
-        out_.reserve(out_.size() + static_cast<std::size_t>(std::min(expected, guess)));
+    VectorOutput(std::vector<std::uint8_t>& out, std::uint64_t expected) : out_(out) {
+        // Reserving touches no memory, so the size field may size it, up to
+        // a cap: a lying field costs address space, never real memory.
+        constexpr std::uint64_t kReserveCap = 64ull << 20;
+        out_.reserve(out_.size() + static_cast<std::size_t>(std::min(expected, kReserveCap)));
     }
     std::span<std::uint8_t> space(std::uint64_t left) {
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kIoBlock * 4));
@@ -314,7 +313,7 @@ Result<std::vector<std::uint8_t>> decodeRecord(std::span<const std::uint8_t> sto
         return damaged("the size field is impossible for the stream's length");
 
     std::vector<std::uint8_t> out;
-    VectorOutput sink(out, expected, streamBytes);
+    VectorOutput sink(out, expected);
     auto tail = stored.subspan(headLength, static_cast<std::size_t>(shape.length) - headLength);
     auto readTail = [&](std::uint64_t) { return tail; };
     auto r = inflateExactly(
