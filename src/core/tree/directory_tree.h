@@ -1,0 +1,114 @@
+// One tree of Directories (the main tree, the hidden tree or the recycle
+// bin) kept as a pre-order vector of (depth, name, record): the position in
+// the vector is the Directory's index, a sub-tree is the range from its root
+// to the next node that is not deeper. Moving a sub-tree is one erase and
+// one insert of a contiguous range.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/result.h"
+#include "store/directory_record.h"
+#include "store/tree_text.h"
+
+namespace qz::tree {
+
+struct TreeNode {
+    int depth = 0;
+    std::string name;  // GBK
+    store::DirectoryRecord record;
+};
+
+class DirectoryTree {
+  public:
+    DirectoryTree() = default;
+    // Builds a tree from its text and records, matched by index.
+    static Result<DirectoryTree> fromLines(std::span<const store::TreeLine> lines,
+                                           std::vector<store::DirectoryRecord> records);
+
+    std::size_t size() const { return nodes_.size(); }
+    bool empty() const { return nodes_.empty(); }
+    TreeNode& operator[](std::size_t i) { return nodes_[i]; }
+    const TreeNode& operator[](std::size_t i) const { return nodes_[i]; }
+    const std::vector<TreeNode>& nodes() const { return nodes_; }
+    void clear() { nodes_.clear(); }
+
+    // Number of Directories below node `i`.
+    std::size_t getchildnum(std::size_t i) const;
+    // One past the last node of `i`'s sub-tree.
+    std::size_t subtreeEnd(std::size_t i) const { return i + 1 + getchildnum(i); }
+    bool hasChildren(std::size_t i) const {
+        return i + 1 < nodes_.size() && nodes_[i + 1].depth > nodes_[i].depth;
+    }
+    // Index of the parent, -1 for a top-level node.
+    long parent(std::size_t i) const;
+    // Ancestors from the parent outwards.
+    std::vector<std::size_t> ancestors(std::size_t i) const;
+    // True when `node` lies inside the sub-tree of `root` (itself excluded).
+    bool isDescendant(std::size_t node, std::size_t root) const {
+        return node > root && node < subtreeEnd(root);
+    }
+    // Indexes of the direct children of `i` (of the top level for npos).
+    std::vector<std::size_t> children(std::size_t i) const;
+
+    // Removes the sub-tree of `i`; its root comes back at depth 0.
+    std::vector<TreeNode> take(std::size_t i);
+    // Inserts a sub-tree (root at depth 0) at `pos` with its root at `depth`.
+    void put(std::size_t pos, int depth, std::vector<TreeNode> subtree);
+    // Appends a sub-tree at the top level.
+    void append(std::vector<TreeNode> subtree) { put(nodes_.size(), 0, std::move(subtree)); }
+
+    // Sorts the children of every node (and the top level) by `key(node)`
+    // (computed once per node), keeping equal keys in their order.
+    template <typename KeyFn>
+    void sortAll(KeyFn key, bool descending);
+
+    std::vector<store::TreeLine> treeLines() const;
+    std::vector<store::DirectoryRecord> records() const;
+
+  private:
+    template <typename KeyFn>
+    void sortRange(std::size_t begin, std::size_t end, KeyFn& key, bool descending,
+                   std::vector<TreeNode>& out);
+
+    std::vector<TreeNode> nodes_;
+};
+
+template <typename KeyFn>
+void DirectoryTree::sortAll(KeyFn key, bool descending) {
+    std::vector<TreeNode> out;
+    out.reserve(nodes_.size());
+    sortRange(0, nodes_.size(), key, descending, out);
+    nodes_ = std::move(out);
+}
+
+// Sorts the sibling blocks in [begin, end), whose roots all have the same
+// depth, appending the result to `out`.
+template <typename KeyFn>
+void DirectoryTree::sortRange(std::size_t begin, std::size_t end, KeyFn& key, bool descending,
+                              std::vector<TreeNode>& out) {
+    struct Block {
+        std::size_t begin, end;
+        decltype(key(std::declval<const TreeNode&>())) k;
+    };
+    std::vector<Block> blocks;
+    for (std::size_t i = begin; i < end;) {
+        std::size_t e = subtreeEnd(i);
+        blocks.push_back({i, e, key(nodes_[i])});
+        i = e;
+    }
+    std::stable_sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+        return descending ? b.k < a.k : a.k < b.k;
+    });
+    for (const Block& b : blocks) {
+        out.push_back(std::move(nodes_[b.begin]));
+        if (b.begin + 1 < b.end) sortRange(b.begin + 1, b.end, key, descending, out);
+    }
+}
+
+}  // namespace qz::tree

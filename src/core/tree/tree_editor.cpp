@@ -1,0 +1,394 @@
+#include "tree/tree_editor.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "pages/content_kind.h"
+#include "text/collation.h"
+#include "text/gbk_bytes.h"
+#include "tree/icons.h"
+#include "tree/names.h"
+#include "tree/new_record.h"
+
+namespace qz::tree {
+namespace {
+
+Error refused(std::string code, std::string message = {}) {
+    return makeError(std::move(code), std::move(message));
+}
+
+std::optional<long> parseNumber(std::string_view s) {
+    s = text::trim(s);
+    long v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+}
+
+std::string replaceAll(std::string_view in, std::string_view find, std::string_view with) {
+    if (find.empty()) return std::string(in);
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t hit = text::find(in, find, at);
+        if (hit == std::string_view::npos) break;
+        out.append(in.substr(at, hit - at));
+        out.append(with);
+        at = hit + find.size();
+    }
+    out.append(in.substr(at));
+    return out;
+}
+
+}  // namespace
+
+void clearRecordContents(store::DirectoryRecord& r) {
+    r.setFt(0);
+    r.setFlen(0);
+    r.setHtl(0);
+    r.setLks(0);
+    r.setLinkLength(0);
+    r.setMusicPosition(0);
+    r.setMusicLength(0);
+    r.setAttachmentCount(0);
+    r.setAttachmentIndexPosition(0);
+    r.setSummaryLength(0);
+    r.setMusicSelectorByte(0);
+    r.setBookmarkFlag(0);
+    r.setInternalLinksFlag(0);
+    r.setAutoExpand(0);
+    r.setHidden(0);
+    r.setTemplateFlag(0);
+    r.setMusicType(0);
+    r.setLinkSelector(0);
+    r.setPageSelector(0);
+    r.setAttachmentSelector(0);
+    r.setSummarySelector(0);
+    r.setIsv(1);
+}
+
+Status TreeEditor::editable() const {
+    if (s_.readingMode) return refused("reading-mode");
+    return Ok{};
+}
+
+Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& spec) {
+    if (auto e = editable(); !e) return e.error();
+    DirectoryTree& m = t_.main;
+    if (m.size() >= limit_) {
+        std::string msg = "已达到最大目录数，" + std::to_string(limit_) + "\n另新建一文件吧!";
+        p_.message(msg);
+        return refused("limit", msg);
+    }
+
+    std::string name;
+    if (spec.name)
+        name = zlmldata(*spec.name);
+    else if (spec.source)
+        name = getmlstr1(*spec.source, s_.firstLineOfTextAsTitle);
+    else if (spec.editorText && spec.richText)
+        name = getmlstr(*spec.editorText);
+    else
+        name = std::string(kUnnamed);
+
+    const bool hasCurrent = t_.current >= 0 && static_cast<std::size_t>(t_.current) < m.size();
+    std::size_t pos = 0;
+    int depth = 0;
+    if (!m.empty() && hasCurrent) {
+        const std::size_t c = static_cast<std::size_t>(t_.current);
+        switch (mode) {
+            case AddMode::After: {
+                long parent = m.parent(c);
+                pos = parent < 0 ? m.size() : m.subtreeEnd(static_cast<std::size_t>(parent));
+                depth = m[c].depth;
+                break;
+            }
+            case AddMode::Child:
+                pos = m.subtreeEnd(c);
+                depth = m[c].depth + 1;
+                break;
+            case AddMode::Before:
+                pos = c;
+                depth = m[c].depth;
+                break;
+        }
+    } else if (!m.empty()) {
+        pos = m.size();  // no current Directory: at the end of the top level
+    }
+
+    TreeNode n;
+    n.depth = 0;
+    initree1data(n.record, s_, spec.richText, spec.linked);
+    initree2data(n.record, m.size());
+    if (spec.source) {
+        if (auto k = pages::kindForFile(*spec.source)) n.record.setIstxt(*k);
+    }
+    n.name = std::move(name);
+    m.put(pos, depth, {std::move(n)});
+    if (m[pos].name == kUnnamed || m[pos].name.empty()) m[pos].name = numberedName(m.size());
+    t_.current = static_cast<long>(pos);
+    t_.clearMarks();
+    modified();
+    return pos;
+}
+
+Status TreeEditor::rename(std::size_t index, std::string_view name) {
+    if (auto e = editable(); !e) return e;
+    if (index >= t_.main.size()) return refused("index");
+    std::string clean = zlmldata(name);
+    if (clean.empty()) clean = numberedName(t_.main.size());
+    t_.main[index].name = std::move(clean);
+    modified();
+    return Ok{};
+}
+
+void TreeEditor::moveToBin(std::size_t index) {
+    t_.bin.append(t_.main.take(index));
+}
+
+std::size_t TreeEditor::deleteOne(std::size_t index) {
+    const long o = t_.current;
+    moveToBin(index);
+    if (t_.main.empty()) return static_cast<std::size_t>(-1);
+    const long n = static_cast<long>(std::min(index, t_.main.size() - 1));
+    long next = (o - n > 1) ? o - 1 : n;
+    next = std::clamp<long>(next, 0, static_cast<long>(t_.main.size()) - 1);
+    return static_cast<std::size_t>(next);
+}
+
+Status TreeEditor::deleteml(std::size_t index) {
+    if (auto e = editable(); !e) return e;
+    if (t_.multiSelecting() && !t_.marks().empty()) {
+        // Marked Directories inside another marked one go with it.
+        std::vector<std::size_t> roots;
+        for (std::size_t m : t_.marks()) {
+            if (m >= t_.main.size()) continue;
+            if (!roots.empty() && t_.main.isDescendant(m, roots.back())) continue;
+            roots.push_back(m);
+        }
+        std::vector<std::vector<TreeNode>> taken;
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) taken.push_back(t_.main.take(*it));
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it) t_.bin.append(std::move(*it));
+        t_.clearMarks();
+        t_.current = t_.main.empty() ? -1
+                                     : std::min<long>(static_cast<long>(roots.front()),
+                                                      static_cast<long>(t_.main.size()) - 1);
+        modified();
+        return Ok{};
+    }
+    if (index >= t_.main.size()) return refused("index");
+    std::size_t next = deleteOne(index);
+    t_.current = next == static_cast<std::size_t>(-1) ? -1 : static_cast<long>(next);
+    modified();
+    return Ok{};
+}
+
+Status TreeEditor::restore(std::size_t binIndex) {
+    if (auto e = editable(); !e) return e;
+    if (binIndex >= t_.bin.size()) return refused("index");
+    auto sub = t_.bin.take(binIndex);
+    std::size_t pos = 0;
+    int depth = 0;
+    if (t_.current >= 0 && static_cast<std::size_t>(t_.current) < t_.main.size()) {
+        pos = static_cast<std::size_t>(t_.current);
+        depth = t_.main[pos].depth;
+    } else {
+        pos = t_.main.size();
+    }
+    t_.main.put(pos, depth, std::move(sub));
+    t_.current = static_cast<long>(pos);
+    t_.clearMarks();
+    modified();
+    return Ok{};
+}
+
+Status TreeEditor::restoreAll() {
+    if (auto e = editable(); !e) return e;
+    if (t_.bin.empty()) return Ok{};
+    std::size_t pos = t_.main.size();
+    int depth = 0;
+    if (t_.current >= 0 && static_cast<std::size_t>(t_.current) < t_.main.size()) {
+        pos = static_cast<std::size_t>(t_.current);
+        depth = t_.main[pos].depth;
+    }
+    std::vector<TreeNode> all(t_.bin.nodes().begin(), t_.bin.nodes().end());
+    t_.bin.clear();
+    for (auto& n : all) n.depth += depth;
+    // Every root entry keeps its place in the bin's order.
+    DirectoryTree& m = t_.main;
+    std::vector<TreeNode> merged;
+    merged.reserve(m.size() + all.size());
+    for (std::size_t i = 0; i < pos; ++i) merged.push_back(std::move(m[i]));
+    for (auto& n : all) merged.push_back(std::move(n));
+    for (std::size_t i = pos; i < m.size(); ++i) merged.push_back(std::move(m[i]));
+    m.clear();
+    m.put(0, 0, std::move(merged));
+    t_.current = static_cast<long>(pos);
+    t_.clearMarks();
+    modified();
+    return Ok{};
+}
+
+Status TreeEditor::purge(std::size_t binIndex) {
+    if (auto e = editable(); !e) return e;
+    if (binIndex >= t_.bin.size()) return refused("index");
+    if (p_.ask("是否要删除选中的节点??", Buttons::OkCancel) != Answer::Ok)
+        return refused("cancelled");
+    t_.bin.take(binIndex);
+    return Ok{};
+}
+
+Status TreeEditor::emptyBin() {
+    if (auto e = editable(); !e) return e;
+    if (p_.ask("是否要清空回收站??", Buttons::OkCancel) != Answer::Ok) return refused("cancelled");
+    t_.bin.clear();
+    return Ok{};
+}
+
+Status TreeEditor::Treemove(std::size_t node, std::size_t target, AttachMode mode) {
+    if (auto e = editable(); !e) return e;
+    DirectoryTree& m = t_.main;
+    if (node >= m.size()) return refused("index");
+    if (mode != AttachMode::Add) {
+        if (target >= m.size()) return refused("index");
+        if (target == node) return Ok{};
+        if (m.isDescendant(target, node))
+            return refused("descendant", "a Directory cannot move into its own sub-tree");
+    }
+    const std::size_t count = m.getchildnum(node) + 1;
+    auto sub = m.take(node);
+    if (mode != AttachMode::Add && target > node) target -= count;
+    std::size_t pos = 0;
+    int depth = 0;
+    switch (mode) {
+        case AttachMode::AddChild:
+            pos = m.subtreeEnd(target);
+            depth = m[target].depth + 1;
+            break;
+        case AttachMode::Insert:
+            pos = target;
+            depth = m[target].depth;
+            break;
+        case AttachMode::Add:
+            pos = m.size();
+            depth = m.empty() ? 0 : m[m.size() - 1].depth;
+            break;
+    }
+    m.put(pos, depth, std::move(sub));
+    if (!t_.multiSelecting()) t_.current = static_cast<long>(pos);
+    modified();
+    return Ok{};
+}
+
+Status TreeEditor::sort(bool descending) {
+    if (auto e = editable(); !e) return e;
+    text::NameCollator coll;
+    t_.main.sortAll([&](const TreeNode& n) { return coll.sortKey(n.name); }, descending);
+    t_.clearMarks();
+    modified();
+    return Ok{};
+}
+
+Status TreeEditor::setHidden(std::size_t index, std::uint8_t hidden) {
+    if (auto e = editable(); !e) return e;
+    if (index >= t_.main.size() || hidden > 2) return refused("index");
+    auto& r = t_.main[index].record;
+    r.setHidden(hidden);
+    if (hidden != 0)
+        r.setIcon(kIconHidden);
+    else if (r.icon() == kIconHidden)
+        r.setIcon(0);
+    modified();
+    return Ok{};
+}
+
+Status TreeEditor::unhideAll() {
+    if (auto e = editable(); !e) return e;
+    for (std::size_t i = 0; i < t_.main.size(); ++i) t_.main[i].record.setHidden(0);
+    modified();
+    return Ok{};
+}
+
+Status TreeEditor::clearContents(std::size_t index) {
+    if (auto e = editable(); !e) return e;
+    if (index >= t_.main.size()) return refused("index");
+    if (p_.ask("是否清空当前目录及子目录内容??", Buttons::OkCancel) != Answer::Ok)
+        return refused("cancelled");
+    for (std::size_t i = index; i < t_.main.subtreeEnd(index); ++i)
+        clearRecordContents(t_.main[i].record);
+    modified();
+    return Ok{};
+}
+
+Status TreeEditor::clearAll() {
+    if (auto e = editable(); !e) return e;
+    if (p_.ask("是否要清空所有目录内容??", Buttons::OkCancel) != Answer::Ok)
+        return refused("cancelled");
+    for (std::size_t i = 0; i < t_.main.size(); ++i) clearRecordContents(t_.main[i].record);
+    modified();
+    return Ok{};
+}
+
+Result<std::size_t> TreeEditor::deleteEmpty() {
+    if (auto e = editable(); !e) return e.error();
+    DirectoryTree& m = t_.main;
+    std::size_t removed = 0;
+    // Each pass removes the empty leaves; parents emptied by it go in a
+    // later pass. Removing from the back keeps the indexes ahead valid.
+    bool again = true;
+    while (again) {
+        again = false;
+        for (std::size_t i = m.size(); i-- > 0;) {
+            const auto& r = m[i].record;
+            if (m.hasChildren(i) || r.flen() != 0 || r.musicLength() != 0 ||
+                r.attachmentCount() != 0 || r.summaryLength() != 0)
+                continue;
+            t_.current = static_cast<long>(deleteOne(i));
+            ++removed;
+            again = true;
+        }
+    }
+    if (m.empty()) t_.current = -1;
+    if (removed) modified();
+    return removed;
+}
+
+Status TreeEditor::batchRename(BatchRename& spec) {
+    if (auto e = editable(); !e) return e;
+    auto start = parseNumber(spec.start);
+    if (!start) spec.start = "1";
+    auto digits = parseNumber(spec.digits);
+    if (!digits) spec.digits = "1";
+    long number = start.value_or(1);
+    const long width = digits.value_or(1);
+    for (std::size_t i : t_.marks()) {
+        if (i >= t_.main.size()) continue;
+        std::string name;
+        if (width > 0) {
+            std::string num = std::to_string(number);
+            if (static_cast<long>(num.size()) < width)
+                num.insert(0, static_cast<std::size_t>(width) - num.size(), '0');
+            name = spec.prefix + num;
+        } else {
+            name = spec.prefix + replaceAll(t_.main[i].name, spec.find, spec.replace);
+        }
+        t_.main[i].name = zlmldata(name);
+        ++number;
+    }
+    modified();
+    return Ok{};
+}
+
+std::optional<std::size_t> TreeEditor::jump(std::string_view typed) const {
+    auto n = parseNumber(typed);
+    if (!n || *n < 1 || static_cast<std::size_t>(*n) > t_.main.size()) return std::nullopt;
+    return static_cast<std::size_t>(*n - 1);
+}
+
+std::string TreeEditor::countsText(std::size_t index) const {
+    std::size_t below = index < t_.main.size() ? t_.main.getchildnum(index) : 0;
+    return "目录总数：" + std::to_string(t_.main.size()) + "\r\n" + "当前目录的子目录数：" +
+           std::to_string(below) + "\r\n" + "当前目录前面的目录数：" + std::to_string(index);
+}
+
+}  // namespace qz::tree

@@ -1,0 +1,108 @@
+// The editor's operations on the Directory tree: add, rename, delete to
+// the recycle bin and back, move, sort, hide, clear, batch rename, jump and
+// count. Every operation is refused in reading mode, asks its questions
+// through the Prompter and marks the Book modified when it changes it.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/prompter.h"
+#include "common/result.h"
+#include "store/change_state.h"
+#include "tree/book_tree.h"
+#include "tree/tree_settings.h"
+
+namespace qz::tree {
+
+enum class AddMode { After = 1, Child = 2, Before = 3 };
+
+// Where a dragged Directory lands relative to the item under the pointer.
+enum class AttachMode {
+    AddChild,  // on the label or right of it: the item's last child
+    Insert,    // on the icon, indent or button: before the item
+    Add,       // below every item: after the last Directory, at its level
+};
+
+struct NewDirectory {
+    std::optional<std::string> name{};              // GBK
+    std::optional<std::filesystem::path> source{};  // the file that becomes the Page
+    std::optional<std::string> editorText{};        // GBK text of the rich-text editor
+    bool richText = true;                           // the rich-text editor is showing
+    bool linked = false;                            // created as a link to `source`
+};
+
+struct BatchRename {
+    std::string prefix{};  // GBK
+    std::string start = "1";
+    std::string digits = "1";
+    std::string find{};     // GBK
+    std::string replace{};  // GBK
+};
+
+inline constexpr std::size_t kMaxDirectories = 30000;
+
+class TreeEditor {
+  public:
+    TreeEditor(BookTree& tree, const TreeSettings& settings, Prompter& prompter,
+               store::ChangeState& state)
+        : t_(tree), s_(settings), p_(prompter), state_(state) {}
+
+    // The most Directories a Book may hold.
+    void setLimit(std::size_t limit) { limit_ = limit; }
+
+    // Adds a Directory relative to the current one; returns its index.
+    Result<std::size_t> addtreeml(AddMode mode, const NewDirectory& spec);
+    Status rename(std::size_t index, std::string_view name);
+    // Moves the Directory (or, during a multi-selection, every marked one)
+    // with its sub-tree to the end of the recycle bin.
+    Status deleteml(std::size_t index);
+    // Moves bin entry `binIndex` with its sub-tree back before the current
+    // Directory and makes it current.
+    Status restore(std::size_t binIndex);
+    Status restoreAll();
+    // Purge after asking.
+    Status purge(std::size_t binIndex);
+    Status emptyBin();
+    // Moves `node` with its sub-tree; refuses dropping on itself or inside
+    // its own sub-tree.
+    Status Treemove(std::size_t node, std::size_t target, AttachMode mode);
+    Status sort(bool descending);
+    // 0 shown, 1 hidden, 2 hidden and opened in a new window.
+    Status setHidden(std::size_t index, std::uint8_t hidden);
+    Status unhideAll();
+    // Clears the stored data of a Directory and its sub-tree after asking.
+    Status clearContents(std::size_t index);
+    Status clearAll();
+    // Moves Directories without children and data to the bin until none is
+    // left; returns how many went.
+    Result<std::size_t> deleteEmpty();
+    // Renames the marked Directories; non-numeric start or digits fields
+    // count as 1 and are set to "1".
+    Status batchRename(BatchRename& spec);
+
+    // The index for a typed number from 1 to the count, else nullopt.
+    std::optional<std::size_t> jump(std::string_view typed) const;
+    // "目录总数：..." for the Directory at `index`.
+    std::string countsText(std::size_t index) const;
+
+  private:
+    Status editable() const;
+    void modified() { state_ = store::savemarkzt(state_); }
+    void moveToBin(std::size_t index);
+    std::size_t deleteOne(std::size_t index);
+
+    BookTree& t_;
+    const TreeSettings& s_;
+    Prompter& p_;
+    store::ChangeState& state_;
+    std::size_t limit_ = kMaxDirectories;
+};
+
+// Clears what a Directory stores; names, kinds and link types stay.
+void clearRecordContents(store::DirectoryRecord& r);
+
+}  // namespace qz::tree

@@ -1,0 +1,272 @@
+#include "tree/tree_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scripted_prompter.h"
+#include "text/gbk_codec.h"
+
+namespace qz::tree {
+namespace {
+
+std::string gbk(const char* utf8) {
+    return text::utf8ToGbk(utf8).text;
+}
+
+class Editing : public ::testing::Test {
+  protected:
+    // Builds the main tree from (depth, name) pairs.
+    void build(std::vector<store::TreeLine> lines) {
+        std::vector<store::DirectoryRecord> records(lines.size());
+        tree_.main = *DirectoryTree::fromLines(lines, records);
+        tree_.current = tree_.main.empty() ? -1 : 0;
+        state_ = store::ChangeState::Unchanged;
+    }
+    // The tree as "name" with one '.' per level, joined by spaces.
+    std::string shape(const DirectoryTree& t) const {
+        std::string out;
+        for (const auto& n : t.nodes()) {
+            if (!out.empty()) out += ' ';
+            out += std::string(static_cast<std::size_t>(n.depth), '.') + n.name;
+        }
+        return out;
+    }
+    std::string shape() const { return shape(tree_.main); }
+
+    BookTree tree_;
+    TreeSettings settings_;
+    test::ScriptedPrompter prompter_;
+    store::ChangeState state_ = store::ChangeState::Unchanged;
+    TreeEditor editor_{tree_, settings_, prompter_, state_};
+};
+
+TEST_F(Editing, AddInEveryMode) {
+    build({});
+    // Into an empty tree: a root, whatever the mode.
+    ASSERT_TRUE(editor_.addtreeml(AddMode::Child, {.name = "A"}).ok());
+    EXPECT_EQ(shape(), "A");
+    EXPECT_EQ(state_, store::ChangeState::Changed);
+    ASSERT_TRUE(editor_.addtreeml(AddMode::Child, {.name = "A1"}).ok());
+    ASSERT_TRUE(editor_.addtreeml(AddMode::Child, {.name = "A11"}).ok());
+    tree_.current = 1;  // A1
+    ASSERT_TRUE(editor_.addtreeml(AddMode::After, {.name = "A2"}).ok());
+    EXPECT_EQ(shape(), "A .A1 ..A11 .A2");
+    EXPECT_EQ(tree_.current, 3);
+    tree_.current = 0;
+    ASSERT_TRUE(editor_.addtreeml(AddMode::Before, {.name = "Z"}).ok());
+    EXPECT_EQ(shape(), "Z A .A1 ..A11 .A2");
+    EXPECT_EQ(tree_.current, 0);
+    // An unnamed Directory is numbered after the count.
+    ASSERT_TRUE(editor_.addtreeml(AddMode::After, {.editorText = "   "}).ok());
+    EXPECT_EQ(text::gbkToUtf8(tree_.main[5].name).text, "目录6");
+    // A Page file names the Directory and chooses its kind.
+    ASSERT_TRUE(editor_.addtreeml(AddMode::After, {.source = "/x/报告.PDF"}).ok());
+    EXPECT_EQ(text::gbkToUtf8(tree_.main[6].name).text, "报告");
+    EXPECT_EQ(tree_.main[6].record.istxt(), 4);
+}
+
+TEST_F(Editing, LimitAndReadingMode) {
+    build({{0, "a"}, {0, "b"}});
+    editor_.setLimit(2);
+    auto r = editor_.addtreeml(AddMode::After, {.name = "c"});
+    ASSERT_FALSE(r.ok());
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    EXPECT_EQ(prompter_.messages[0], "已达到最大目录数，2\n另新建一文件吧!");
+
+    settings_.readingMode = true;
+    EXPECT_EQ(editor_.rename(0, "x").error().code, "reading-mode");
+    EXPECT_EQ(editor_.deleteml(0).error().code, "reading-mode");
+    EXPECT_EQ(shape(), "a b");
+}
+
+TEST_F(Editing, DeleteMovesToTheBinAndFollowsTheCurrentIndexRule) {
+    const struct {
+        long current;
+        std::size_t deleted;
+        long expected;
+    } cases[] = {
+        {3, 10, 10},  // o - n <= 1: the Directory now at the deleted place
+        {10, 3, 9},   // o - n > 1: o - 1, the same Directory as before
+        {4, 3, 3},
+        {11, 11, 10},  // the last one: the tree selects the new last
+    };
+    for (const auto& c : cases) {
+        std::vector<store::TreeLine> lines;
+        for (int i = 0; i < 12; ++i) lines.push_back({0, std::to_string(i)});
+        build(lines);
+        tree_.bin.clear();
+        tree_.current = c.current;
+        ASSERT_TRUE(editor_.deleteml(c.deleted).ok());
+        EXPECT_EQ(tree_.current, c.expected) << c.current << " " << c.deleted;
+        EXPECT_EQ(tree_.bin.size(), 1u);
+        EXPECT_EQ(tree_.bin[0].name, std::to_string(c.deleted));
+    }
+}
+
+TEST_F(Editing, DeleteTakesTheSubTreeAndRestoreGoesBeforeTheCurrent) {
+    build({{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}, {0, "c"}});
+    ASSERT_TRUE(editor_.deleteml(1).ok());
+    EXPECT_EQ(shape(), "a b c");
+    EXPECT_EQ(shape(tree_.bin), "a1 .a11");
+    tree_.current = 2;  // c
+    ASSERT_TRUE(editor_.restore(0).ok());
+    EXPECT_EQ(shape(), "a b a1 .a11 c");
+    EXPECT_EQ(tree_.current, 2);
+    EXPECT_TRUE(tree_.bin.empty());
+}
+
+TEST_F(Editing, MultiSelectionDeletesEveryMarkedInTreeOrder) {
+    build({{0, "a"}, {1, "a1"}, {0, "b"}, {0, "c"}, {0, "d"}});
+    tree_.current = 0;
+    tree_.ctrlClick(3);
+    tree_.ctrlClick(1);  // inside a: goes with it
+    ASSERT_TRUE(editor_.deleteml(0).ok());
+    EXPECT_EQ(shape(), "b d");
+    EXPECT_EQ(shape(tree_.bin), "a .a1 c");
+    EXPECT_FALSE(tree_.multiSelecting());
+}
+
+TEST_F(Editing, MoveInTheThreeAttachModes) {
+    const struct {
+        std::size_t node, target;
+        AttachMode mode;
+        const char* expected;
+    } cases[] = {
+        {3, 0, AttachMode::AddChild, "a .a1 ..a11 .b c"},
+        {3, 0, AttachMode::Insert, "b a .a1 ..a11 c"},
+        {0, 4, AttachMode::Insert, "b a .a1 ..a11 c"},
+        {0, 0, AttachMode::Add, "b c a .a1 ..a11"},
+        {1, 4, AttachMode::AddChild, "a b c .a1 ..a11"},
+        {2, 0, AttachMode::Add, "a .a1 b c a11"},
+    };
+    for (const auto& c : cases) {
+        build({{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}, {0, "c"}});
+        ASSERT_TRUE(editor_.Treemove(c.node, c.target, c.mode).ok());
+        EXPECT_EQ(shape(), c.expected) << c.node << "->" << c.target;
+    }
+}
+
+TEST_F(Editing, MovingIntoItsOwnSubTreeIsRefused) {
+    build({{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}});
+    for (AttachMode m : {AttachMode::AddChild, AttachMode::Insert}) {
+        auto r = editor_.Treemove(0, 2, m);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().code, "descendant");
+    }
+    EXPECT_TRUE(editor_.Treemove(0, 0, AttachMode::AddChild).ok());  // on itself: nothing
+    EXPECT_EQ(shape(), "a .a1 ..a11 b");
+    EXPECT_EQ(state_, store::ChangeState::Unchanged);
+}
+
+TEST_F(Editing, SortEveryLevel) {
+    build({{0, gbk("张")},
+           {1, "b"},
+           {1, "A"},
+           {0, gbk("阿")},
+           {0, "Zeta"},
+           {0, "alpha"},
+           {0, "ALPHA"}});
+    ASSERT_TRUE(editor_.sort(false).ok());
+    // Letters before Chinese by pinyin; case ignored, equal names keep order.
+    std::vector<std::string> names;
+    for (const auto& n : tree_.main.nodes()) names.push_back(text::gbkToUtf8(n.name).text);
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "ALPHA", "Zeta", "阿", "张", "A", "b"}));
+    ASSERT_TRUE(editor_.sort(true).ok());
+    names.clear();
+    for (const auto& n : tree_.main.nodes()) names.push_back(text::gbkToUtf8(n.name).text);
+    EXPECT_EQ(names, (std::vector<std::string>{"张", "b", "A", "阿", "Zeta", "alpha", "ALPHA"}));
+}
+
+TEST_F(Editing, BatchRename) {
+    build({{0, gbk("旧名一")}, {0, "keep"}, {0, gbk("旧旧")}, {0, "x"}});
+    tree_.current = 0;
+    tree_.ctrlClick(2);
+    tree_.ctrlClick(3);
+    BatchRename numbered{.prefix = gbk("第"), .start = "8", .digits = "3"};
+    ASSERT_TRUE(editor_.batchRename(numbered).ok());
+    std::vector<std::string> names;
+    for (const auto& n : tree_.main.nodes()) names.push_back(text::gbkToUtf8(n.name).text);
+    EXPECT_EQ(names, (std::vector<std::string>{"第008", "keep", "第009", "第010"}));
+
+    build({{0, gbk("旧名一")}, {0, gbk("旧旧")}});
+    tree_.current = 0;
+    tree_.ctrlClick(1);
+    BatchRename replacing{.start = "x", .digits = "0", .find = gbk("旧")};
+    ASSERT_TRUE(editor_.batchRename(replacing).ok());
+    EXPECT_EQ(replacing.start, "1");  // not a number: shown as 1
+    EXPECT_EQ(text::gbkToUtf8(tree_.main[0].name).text, "名一");
+    EXPECT_EQ(tree_.main[1].name, "");
+}
+
+TEST_F(Editing, ClearingKeepsNamesKindsAndLinkTypes) {
+    build({{0, "a"}, {1, "a1"}, {0, "b"}});
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto& r = tree_.main[i].record;
+        r.setFt(5);
+        r.setFlen(100);
+        r.setIstxt(4);
+        r.setLinkType(1);
+        r.setSummaryLength(9);
+        r.setIsv(0);
+    }
+    prompter_.answer(Answer::Cancel);
+    EXPECT_FALSE(editor_.clearContents(0).ok());
+    EXPECT_EQ(tree_.main[0].record.flen(), 100u);
+    prompter_.answer(Answer::Ok);
+    ASSERT_TRUE(editor_.clearContents(0).ok());
+    for (std::size_t i : {0u, 1u}) {
+        const auto& r = tree_.main[i].record;
+        EXPECT_EQ(r.flen(), 0u);
+        EXPECT_EQ(r.ft(), 0u);
+        EXPECT_EQ(r.summaryLength(), 0u);
+        EXPECT_EQ(r.isv(), 1);
+        EXPECT_EQ(r.istxt(), 4);
+        EXPECT_EQ(r.linkType(), 1);
+    }
+    EXPECT_EQ(tree_.main[2].record.flen(), 100u);
+    EXPECT_EQ(tree_.main[0].name, "a");
+}
+
+TEST_F(Editing, DeleteEmptyCascadesToParents) {
+    build({{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}, {1, "b1"}, {0, "c"}});
+    tree_.main[4].record.setFlen(10);  // b1 has a Page
+    auto removed = editor_.deleteEmpty();
+    ASSERT_TRUE(removed.ok());
+    EXPECT_EQ(*removed, 4u);
+    EXPECT_EQ(shape(), "b .b1");
+    EXPECT_EQ(tree_.bin.size(), 4u);
+}
+
+TEST_F(Editing, HideJumpAndCount) {
+    build({{0, "a"}, {1, "a1"}, {0, "b"}});
+    ASSERT_TRUE(editor_.setHidden(2, 2).ok());
+    EXPECT_EQ(tree_.main[2].record.icon(), 36);
+    ASSERT_TRUE(editor_.setHidden(2, 0).ok());
+    EXPECT_EQ(tree_.main[2].record.icon(), 0);
+    EXPECT_EQ(editor_.jump("2"), 1u);
+    EXPECT_FALSE(editor_.jump("4"));
+    EXPECT_FALSE(editor_.jump("x"));
+    EXPECT_EQ(editor_.countsText(0),
+              "目录总数：3\r\n当前目录的子目录数：1\r\n当前目录前面的目录数：0");
+
+    // Opening in reading mode moves hidden Directories to the hidden tree,
+    // addressed after the main tree.
+    tree_.main[0].record.setHidden(1);
+    tree_.moveHiddenOut();
+    EXPECT_EQ(shape(), "b");
+    EXPECT_EQ(shape(tree_.hidden), "a .a1");
+    EXPECT_EQ(tree_.node(2)->name, "a1");
+}
+
+TEST_F(Editing, TreeTextRoundTrip) {
+    build({{0, gbk("第一章")}, {1, "a\tb"}, {2, "x"}, {0, "y"}});
+    auto lines = tree_.main.treeLines();
+    auto parsed = store::parseTreeText(store::writeTreeText(lines));
+    ASSERT_TRUE(parsed.ok());
+    auto again = DirectoryTree::fromLines(*parsed, tree_.main.records());
+    ASSERT_TRUE(again.ok());
+    // A tab that slipped into a name reaches the text as a blank.
+    EXPECT_EQ(shape(*again), gbk("第一章") + " .a b ..x y");
+}
+
+}  // namespace
+}  // namespace qz::tree
