@@ -61,10 +61,10 @@ Status SessionFiles::reset() const {
 
 Result<fs::path> makeBrowseWorkFolder(const fs::path& tempRoot) {
     thread_local std::mt19937 rng{std::random_device{}()};
-    auto pick = [](unsigned lo) {
-        return std::to_string(std::uniform_int_distribution<unsigned>(lo, lo + 9999)(rng));
+    auto pick = [](unsigned lo, unsigned hi) {
+        return std::to_string(std::uniform_int_distribution<unsigned>(lo, hi)(rng));
     };
-    fs::path p = tempRoot / pick(11234) / pick(3421) / pick(7865);
+    fs::path p = tempRoot / pick(11234, 21233) / pick(3421, 12420) / pick(7865, 16864);
     std::error_code ec;
     fs::create_directories(p, ec);
     if (ec) return makeError("io", "cannot create " + p.string());

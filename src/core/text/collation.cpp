@@ -1,16 +1,16 @@
 #include "text/collation.h"
 
+#include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/uscript.h>
 
 #include <stdexcept>
 
-#include "text/gbk_codec.h"
-
 namespace qz::text {
 
 struct NameCollator::Impl {
     UCollator* coll = nullptr;
+    UConverter* gbk = nullptr;  // own converter: names are decoded once per key
 };
 
 NameCollator::NameCollator() : impl_(std::make_unique<Impl>()) {
@@ -22,24 +22,37 @@ NameCollator::NameCollator() : impl_(std::make_unique<Impl>()) {
     // Latin letters before Chinese, as the desktop's own comparison orders them.
     const int32_t latinFirst[] = {USCRIPT_LATIN};
     ucol_setReorderCodes(impl_->coll, latinFirst, 1, &status);
+    impl_->gbk = ucnv_open("windows-936-2000", &status);
+    if (U_FAILURE(status)) throw std::runtime_error("no GBK converter");
 }
 
 NameCollator::~NameCollator() {
     ucol_close(impl_->coll);
+    ucnv_close(impl_->gbk);
 }
 
 std::string NameCollator::sortKey(std::string_view gbk) const {
-    std::u16string s = gbkToUtf16Lossy(gbk);
-    const UChar* p = reinterpret_cast<const UChar*>(s.data());
-    int32_t len = static_cast<int32_t>(s.size());
-    std::string key(s.size() * 4 + 16, '\0');
-    int32_t n = ucol_getSortKey(impl_->coll, p, len, reinterpret_cast<uint8_t*>(key.data()),
-                                static_cast<int32_t>(key.size()));
-    if (n > static_cast<int32_t>(key.size())) {
-        key.resize(static_cast<std::size_t>(n));
-        n = ucol_getSortKey(impl_->coll, p, len, reinterpret_cast<uint8_t*>(key.data()), n);
+    // Names are short: decode into a stack buffer, falling back to the heap.
+    UChar stack[512];
+    std::u16string heap;
+    UChar* wide = stack;
+    int32_t cap = 512;
+    if (gbk.size() >= 512) {
+        heap.resize(gbk.size() + 1);
+        wide = reinterpret_cast<UChar*>(heap.data());
+        cap = static_cast<int32_t>(heap.size());
     }
-    key.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);  // drop the terminating zero
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t len =
+        ucnv_toUChars(impl_->gbk, wide, cap, gbk.data(), static_cast<int32_t>(gbk.size()), &status);
+    if (U_FAILURE(status)) len = 0;
+    uint8_t keyStack[1024];
+    int32_t n = ucol_getSortKey(impl_->coll, wide, len, keyStack, sizeof keyStack);
+    if (n <= static_cast<int32_t>(sizeof keyStack))
+        return std::string(reinterpret_cast<const char*>(keyStack), n > 0 ? n - 1 : 0);
+    std::string key(static_cast<std::size_t>(n), '\0');
+    ucol_getSortKey(impl_->coll, wide, len, reinterpret_cast<uint8_t*>(key.data()), n);
+    key.resize(static_cast<std::size_t>(n - 1));  // drop the terminating zero
     return key;
 }
 

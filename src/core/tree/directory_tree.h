@@ -74,24 +74,39 @@ class DirectoryTree {
   private:
     template <typename KeyFn>
     void sortRange(std::size_t begin, std::size_t end, KeyFn& key, bool descending,
-                   std::vector<TreeNode>& out);
+                   std::vector<std::size_t>& order);
 
     std::vector<TreeNode> nodes_;
 };
 
 template <typename KeyFn>
 void DirectoryTree::sortAll(KeyFn key, bool descending) {
-    std::vector<TreeNode> out;
-    out.reserve(nodes_.size());
-    sortRange(0, nodes_.size(), key, descending, out);
-    nodes_ = std::move(out);
+    // Sort a permutation, then move every node once into place: no second
+    // copy of the tree is allocated.
+    std::vector<std::size_t> order;
+    order.reserve(nodes_.size());
+    sortRange(0, nodes_.size(), key, descending, order);
+    std::vector<bool> placed(nodes_.size(), false);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start) continue;
+        // Follow the cycle: position p receives the node now at order[p].
+        TreeNode held = std::move(nodes_[start]);
+        std::size_t p = start;
+        while (order[p] != start) {
+            nodes_[p] = std::move(nodes_[order[p]]);
+            placed[p] = true;
+            p = order[p];
+        }
+        nodes_[p] = std::move(held);
+        placed[p] = true;
+    }
 }
 
 // Sorts the sibling blocks in [begin, end), whose roots all have the same
-// depth, appending the result to `out`.
+// depth, appending their old indexes in the new order to `order`.
 template <typename KeyFn>
 void DirectoryTree::sortRange(std::size_t begin, std::size_t end, KeyFn& key, bool descending,
-                              std::vector<TreeNode>& out) {
+                              std::vector<std::size_t>& order) {
     struct Block {
         std::size_t begin, end;
         decltype(key(std::declval<const TreeNode&>())) k;
@@ -106,8 +121,8 @@ void DirectoryTree::sortRange(std::size_t begin, std::size_t end, KeyFn& key, bo
         return descending ? b.k < a.k : a.k < b.k;
     });
     for (const Block& b : blocks) {
-        out.push_back(std::move(nodes_[b.begin]));
-        if (b.begin + 1 < b.end) sortRange(b.begin + 1, b.end, key, descending, out);
+        order.push_back(b.begin);
+        if (b.begin + 1 < b.end) sortRange(b.begin + 1, b.end, key, descending, order);
     }
 }
 

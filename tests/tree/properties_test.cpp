@@ -1,0 +1,142 @@
+#include "tree/properties.h"
+
+#include <gtest/gtest.h>
+
+#include "store/session_items.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "text/gbk_codec.h"
+#include "tree/location_trail.h"
+
+namespace qz::tree {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Properties : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        session_ = *store::SessionFiles::create(dir_.path());
+        std::vector<store::TreeLine> lines = {{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}};
+        tree_.main = *DirectoryTree::fromLines(lines, std::vector<store::DirectoryRecord>(4));
+        tree_.current = 0;
+    }
+    test::TempDir dir_;
+    store::SessionFiles session_;
+    BookTree tree_;
+    TreeSettings settings_;
+    test::ScriptedPrompter prompter_;
+    store::ChangeState state_ = store::ChangeState::Unchanged;
+    PropertiesEditor editor_{tree_, settings_, prompter_, state_, session_};
+};
+
+TEST_F(Properties, IconsForTheSubTreeOrTheMarked) {
+    settings_.selectedIcon = 1;
+    ASSERT_TRUE(editor_.applyIcons({.icon = 11, .selectedIcon = 0, .includeSubtree = true}).ok());
+    for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(tree_.main[i].record.icon(), 22);
+    EXPECT_EQ(tree_.main[3].record.icon(), 0);
+    EXPECT_EQ(tree_.main[0].record.selectedIcon(), 0);  // "初始": follows the icon
+    EXPECT_EQ(state_, store::ChangeState::Changed);
+
+    tree_.ctrlClick(3);  // marks 0 and 3
+    ASSERT_TRUE(editor_.applyIcons({.icon = 4, .sameAsIcon = true}).ok());
+    EXPECT_EQ(tree_.main[0].record.icon(), 6);
+    EXPECT_EQ(tree_.main[3].record.icon(), 6);
+    EXPECT_EQ(tree_.main[3].record.selectedIcon(), 6);
+    EXPECT_EQ(tree_.main[1].record.icon(), 22);
+}
+
+TEST_F(Properties, PageTurnAndPdf) {
+    ASSERT_TRUE(editor_.applyPageTurn({.mode = 2, .modeSubtree = true, .autoPaging = false}).ok());
+    EXPECT_EQ(tree_.main[2].record.pageTurnMode(), 2);
+    EXPECT_EQ(tree_.main[0].record.noAutoPaging(), 1);
+    EXPECT_EQ(tree_.main[1].record.noAutoPaging(), 0);
+    ASSERT_TRUE(editor_.applyPdf({.layout = 3, .password = "pw"}).ok());
+    EXPECT_EQ(tree_.main[0].record.pdfLayout(), 3);
+    EXPECT_EQ(tree_.main[0].record.pdfPassword(), "pw");
+}
+
+TEST_F(Properties, LinkingAsksRefusesAndStoresTheTarget) {
+    auto& r = tree_.main[0].record;
+    r.setFlen(500);
+    r.setFt(1);
+
+    prompter_.answer(Answer::No);
+    EXPECT_FALSE(editor_.applyOther({.linkFile = "/docs/a.pdf"}).ok());
+    EXPECT_EQ(r.flen(), 500u);
+    ASSERT_EQ(prompter_.questions.size(), 1u);
+
+    prompter_.answer(Answer::Yes);
+    ASSERT_TRUE(editor_.applyOther({.linkFile = "/docs/a.pdf"}).ok());
+    EXPECT_EQ(r.linkType(), 1);
+    EXPECT_EQ(r.flen(), 0u);
+    EXPECT_EQ(r.istxt(), 4);
+    EXPECT_EQ(r.linkSelector(), 1);
+    store::ItemLocation where{session_.file(store::SessionFileKind::Links),
+                              static_cast<std::uint64_t>(r.lks() - 1), r.linkLength()};
+    auto stored = store::readPrefixedItem(where);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(std::string(stored->begin(), stored->end()), "/docs/a.pdf");
+
+    // A web address on a linked outside file is refused.
+    auto refused = editor_.applyOther({.webAddress = "http://example.org"});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(prompter_.messages.back(), "已经是外部链接文件，不能设置链接，新建一空目录后再设置!");
+
+    tree_.current = 3;
+    ASSERT_TRUE(editor_.applyOther({.webAddress = "http://example.org"}).ok());
+    EXPECT_EQ(tree_.main[3].record.linkType(), 2);
+    ASSERT_TRUE(editor_.applyOther({}).ok());
+    EXPECT_EQ(tree_.main[3].record.linkType(), 0);
+}
+
+TEST_F(Properties, SummaryAndInfo) {
+    ASSERT_TRUE(editor_.storeSummary(1, "  \xD5\xAA\xD2\xAA  ").ok());  // 摘要
+    const auto& r = tree_.main[1].record;
+    EXPECT_EQ(r.summarySelector(), 1);
+    EXPECT_EQ(r.summaryPosition(), 1u);
+    store::ItemLocation where{session_.file(store::SessionFileKind::Summaries),
+                              r.summaryPosition() - 1u, r.summaryLength()};
+    auto text = store::readPrefixedItem(where);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(std::string(text->begin(), text->end()), "\xD5\xAA\xD2\xAA");
+    ASSERT_TRUE(editor_.storeSummary(1, "   ").ok());
+    EXPECT_EQ(r.summaryLength(), 0u);
+
+    tree_.main[0].record.setFlen(1536);
+    EXPECT_EQ(editor_.info(0).size, "2KB(1536字节)");
+
+    tree_.main.clear();
+    EXPECT_FALSE(editor_.storeSummary(0, "x").ok());
+    EXPECT_EQ(prompter_.messages.back(), "请先新建目录!");
+}
+
+TEST(LocationTrail, AncestorsAndRunProgram) {
+    std::vector<store::TreeLine> lines;
+    for (int d = 0; d < 6; ++d) lines.push_back({d, "n" + std::to_string(d)});
+    auto tree = *DirectoryTree::fromLines(lines, std::vector<store::DirectoryRecord>(6));
+    test::TempDir book;
+    auto trail = gettreeml(tree, 5, true, book.path());
+    EXPECT_EQ(trail.items, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(trail.runProgram);
+    EXPECT_EQ(gettreeml(tree, 5, false, book.path()).items, (std::vector<std::size_t>{5}));
+
+    // "file.txt" in the mirrored folder names the program.
+    fs::path mirror = book.path() / "data" / "n0" / "n1";
+    fs::create_directories(mirror / "bin");
+    test::writeFile(mirror / "file.txt", "bin\\tool.sh\r\n");
+    test::writeFile(mirror / "bin" / "tool.sh", "#!/bin/sh\n");
+    EXPECT_EQ(runProgramFor(tree, 1, book.path()), mirror / "bin" / "tool.sh");
+
+    // A first line that climbs out of the Book's folder is ignored.
+    test::writeFile(mirror / "file.txt", "..\\..\\..\\..\\outside.sh\r\n");
+    EXPECT_FALSE(runProgramFor(tree, 1, book.path()));
+
+    // Without "file.txt": the Directory's name + ".exe".
+    fs::remove(mirror / "file.txt");
+    test::writeFile(mirror / "N1.EXE", "x");
+    EXPECT_EQ(runProgramFor(tree, 1, book.path()), mirror / "N1.EXE");
+}
+
+}  // namespace
+}  // namespace qz::tree
