@@ -148,6 +148,26 @@ RecordShape shapeOf(std::uint64_t storedLength, std::span<const std::uint8_t> tr
     return shape;
 }
 
+// The descrambled first bytes of a record and what its size field says.
+struct RecordHead {
+    std::array<std::uint8_t, kScrambleMax> bytes{};
+    std::size_t length = 0;      // bytes of `bytes` in use
+    std::uint64_t expected = 0;  // the original size
+};
+
+// `fill` copies the record's first `n` bytes into its argument.
+template <typename Fill>
+Result<RecordHead> readHead(const RecordShape& shape, Fill fill) {
+    RecordHead h;
+    h.length = static_cast<std::size_t>(std::min<std::uint64_t>(shape.length, kScrambleMax));
+    if (!fill(std::span(h.bytes).first(h.length))) return makeError("io", "read failed");
+    if (shape.key) scramble(std::span(h.bytes).first(scrambleCount(shape.length)), *shape.key, -1);
+    h.expected = readLE<std::uint32_t>(h.bytes, 0);
+    if (h.expected > (shape.length - kSizeFieldBytes) * kMaxInflateRatio + 64)
+        return damaged("the size field is impossible for the stream's length");
+    return h;
+}
+
 }  // namespace
 
 Compression compressionFor(const std::filesystem::path& source) {
@@ -237,17 +257,11 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
     RecordShape shape = shapeOf(storedLength, trailer);
     if (shape.length < kSizeFieldBytes) return damaged("the record is too short");
 
-    std::array<std::uint8_t, kScrambleMax> head{};
-    std::size_t headLength =
-        static_cast<std::size_t>(std::min<std::uint64_t>(shape.length, kScrambleMax));
-    if (!src.read(position, std::span(head).first(headLength)))
-        return makeError("io", "read failed");
-    if (shape.key) scramble(std::span(head).first(scrambleCount(shape.length)), *shape.key, -1);
-
-    std::uint64_t expected = readLE<std::uint32_t>(head, 0);
-    std::uint64_t streamBytes = shape.length - kSizeFieldBytes;
-    if (expected > streamBytes * kMaxInflateRatio + 64)
-        return damaged("the size field is impossible for the stream's length");
+    auto head =
+        readHead(shape, [&](std::span<std::uint8_t> out) { return src.read(position, out); });
+    if (!head) return head.error();
+    const std::size_t headLength = head->length;
+    const std::uint64_t expected = head->expected;
 
     std::vector<std::uint8_t> block;
     std::uint64_t tailStart = position + headLength;
@@ -260,9 +274,9 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
         return block;
     };
     SinkOutput out(sink);
-    return inflateExactly(
-        std::span<const std::uint8_t>(head).subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
-        tailLength, readTail, expected, out);
+    return inflateExactly(std::span<const std::uint8_t>(head->bytes)
+                              .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
+                          tailLength, readTail, expected, out);
 }
 
 Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t position,
@@ -302,23 +316,21 @@ Result<std::vector<std::uint8_t>> decodeRecord(std::span<const std::uint8_t> sto
         shapeOf(stored.size(), stored.size() > kTrailerBytes ? stored.last(kTrailerBytes)
                                                              : std::span<const std::uint8_t>{});
     if (shape.length < kSizeFieldBytes) return damaged("the record is too short");
-    std::array<std::uint8_t, kScrambleMax> head{};
-    std::size_t headLength =
-        static_cast<std::size_t>(std::min<std::uint64_t>(shape.length, kScrambleMax));
-    std::copy_n(stored.begin(), headLength, head.begin());
-    if (shape.key) scramble(std::span(head).first(scrambleCount(shape.length)), *shape.key, -1);
-    std::uint64_t expected = readLE<std::uint32_t>(head, 0);
-    std::uint64_t streamBytes = shape.length - kSizeFieldBytes;
-    if (expected > streamBytes * kMaxInflateRatio + 64)
-        return damaged("the size field is impossible for the stream's length");
+    auto head = readHead(shape, [&](std::span<std::uint8_t> out) {
+        std::copy_n(stored.begin(), out.size(), out.begin());
+        return true;
+    });
+    if (!head) return head.error();
+    const std::size_t headLength = head->length;
+    const std::uint64_t expected = head->expected;
 
     std::vector<std::uint8_t> out;
     VectorOutput sink(out, expected);
     auto tail = stored.subspan(headLength, static_cast<std::size_t>(shape.length) - headLength);
     auto readTail = [&](std::uint64_t) { return tail; };
-    auto r = inflateExactly(
-        std::span<const std::uint8_t>(head).subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
-        tail.size(), readTail, expected, sink);
+    auto r = inflateExactly(std::span<const std::uint8_t>(head->bytes)
+                                .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
+                            tail.size(), readTail, expected, sink);
     if (!r) return r.error();
     return out;
 }

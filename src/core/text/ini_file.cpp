@@ -140,12 +140,7 @@ void IniFile::removeKey(std::string_view section, std::string_view key) {
 }
 
 std::string IniFile::serialize() const {
-    std::string out;
-    for (const auto& l : lines_) {
-        out += l;
-        out += "\r\n";
-    }
-    return out;
+    return joinLines(lines_);
 }
 
 bool IniFile::save(const std::filesystem::path& path) const {

@@ -65,13 +65,17 @@ std::optional<std::string> LineList::findContaining(std::string_view text) const
     return std::nullopt;
 }
 
-std::string LineList::serialize() const {
+std::string joinLines(const std::vector<std::string>& lines) {
     std::string out;
-    for (const auto& l : lines_) {
+    for (const auto& l : lines) {
         out += l;
         out += "\r\n";
     }
     return out;
+}
+
+std::string LineList::serialize() const {
+    return joinLines(lines_);
 }
 
 bool LineList::save(const std::filesystem::path& path) const {

@@ -15,6 +15,8 @@ namespace qz::text {
 // Splits text into lines at CR LF, LF or CR; a final line break adds no
 // empty line. Ini files and line lists read lines the same way.
 std::vector<std::string> splitLines(std::string_view bytes);
+// Joins lines, each ended by CR LF.
+std::string joinLines(const std::vector<std::string>& lines);
 
 class LineList {
   public:
