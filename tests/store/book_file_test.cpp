@@ -16,6 +16,14 @@ namespace {
 
 using test::Bytes;
 
+const Bytes kLinkArea = test::randomBytes(33);
+const Bytes kMusicArea = test::randomBytes(50, 4);
+const Bytes kAttachmentIndex = Bytes(120, 1);
+const Bytes kAttachmentData = test::randomBytes(64, 5);
+const Bytes kSummaryArea = test::randomBytes(20, 6);
+const Bytes kWebTemplate = test::randomBytes(30, 7);
+const Bytes kBookSettings = test::randomBytes(40, 8);
+
 BookSections sampleBook() {
     BookSections s;
     s.header = BookHeader::makeNew("qzdoc");
@@ -23,8 +31,9 @@ BookSections sampleBook() {
     s.notice = "{\\rtf1 notice}";
     s.tree = {{0, "\xB5\xDA\xD2\xBB"}, {1, "child"}, {0, "last"}};
     Bytes page = encodeRecord(test::textBytes(3000));
-    s.pageArea = Bytes(4, 0);
-    s.pageArea.insert(s.pageArea.end(), page.begin(), page.end());
+    Bytes pageArea(4, 0);
+    pageArea.insert(pageArea.end(), page.begin(), page.end());
+    s.pageArea = pageArea;
     for (std::size_t i = 0; i < s.tree.size(); ++i) {
         DirectoryRecord r;
         r.setDirectoryId("{id-" + std::to_string(i) + "}");
@@ -36,16 +45,16 @@ BookSections sampleBook() {
         }
         s.records.push_back(r);
     }
-    s.linkArea = test::randomBytes(33);
+    s.linkArea = kLinkArea;
     s.settings.setBookmarkFileName("261213010203.bj");
     s.annotationRecord = encodeRecord(test::asBytes("annotation"));
-    s.musicArea = test::randomBytes(50, 4);
+    s.musicArea = kMusicArea;
     s.interfaceBlock.fill(0x5C);
-    s.attachmentIndex = Bytes(120, 1);
-    s.attachmentData = test::randomBytes(64, 5);
-    s.summaryArea = test::randomBytes(20, 6);
-    s.webTemplate = test::randomBytes(30, 7);
-    s.bookSettings = test::randomBytes(40, 8);
+    s.attachmentIndex = kAttachmentIndex;
+    s.attachmentData = kAttachmentData;
+    s.summaryArea = kSummaryArea;
+    s.webTemplate = kWebTemplate;
+    s.bookSettings = kBookSettings;
     return s;
 }
 
@@ -91,13 +100,13 @@ void expectReadsBack(const DataFile& f, std::uint64_t base, std::uint64_t length
         EXPECT_TRUE(f.readAt(a.start, b));
         return b;
     };
-    EXPECT_EQ(bytesOf(l.linkArea), s.linkArea);
-    EXPECT_EQ(bytesOf(l.musicArea), s.musicArea);
-    EXPECT_EQ(bytesOf(l.attachmentIndex), s.attachmentIndex);
-    EXPECT_EQ(bytesOf(l.attachmentData), s.attachmentData);
-    EXPECT_EQ(bytesOf(l.summaryArea), s.summaryArea);
-    EXPECT_EQ(bytesOf(l.webTemplate), s.webTemplate);
-    EXPECT_EQ(bytesOf(l.bookSettings), s.bookSettings);
+    EXPECT_EQ(bytesOf(l.linkArea), kLinkArea);
+    EXPECT_EQ(bytesOf(l.musicArea), kMusicArea);
+    EXPECT_EQ(bytesOf(l.attachmentIndex), kAttachmentIndex);
+    EXPECT_EQ(bytesOf(l.attachmentData), kAttachmentData);
+    EXPECT_EQ(bytesOf(l.summaryArea), kSummaryArea);
+    EXPECT_EQ(bytesOf(l.webTemplate), kWebTemplate);
+    EXPECT_EQ(bytesOf(l.bookSettings), kBookSettings);
     EXPECT_FALSE(l.externalFiles.present());
     // The header copy ends a normal-mode Book.
     ASSERT_TRUE(l.trailingHeader.present());

@@ -16,7 +16,11 @@ std::uint32_t len32(std::size_t n) {
 
 }  // namespace
 
-Result<std::uint64_t> writeBook(DataFile& out, BookSections& s) {
+Result<std::uint64_t> writeBook(DataFile& out, BookSections& s,
+                                const std::function<void(std::string_view)>& progress) {
+    auto step = [&](std::string_view text) {
+        if (progress) progress(text);
+    };
     if (s.records.size() != s.tree.size())
         return makeError("tree", "the tree and the Directory records differ in number");
 
@@ -69,6 +73,11 @@ Result<std::uint64_t> writeBook(DataFile& out, BookSections& s) {
 
     h.drawFiller();
     h.setBookChecksum(0);
+    if (s.upgradeFile) {
+        std::string sig = h.signature();
+        if (!sig.empty()) sig.back() = '@';
+        h.setSignature(sig);
+    }
     h.updateHeaderChecksum();
 
     std::string notice = s.notice;
@@ -82,6 +91,7 @@ Result<std::uint64_t> writeBook(DataFile& out, BookSections& s) {
         pos += bytes.size();
         return true;
     };
+    auto area = [&](const AreaSource& a) { return writeArea(out, pos, a); };
     auto fail = [&]() -> Error {
         out.truncate(start);
         return makeError("write", "cannot write the Book to " + out.path().string());
@@ -90,15 +100,35 @@ Result<std::uint64_t> writeBook(DataFile& out, BookSections& s) {
     bool ok = put(h.bytes()) &&
               put({reinterpret_cast<const std::uint8_t*>(notice.data()), notice.size()});
     for (const auto& r : s.records) ok = ok && put(r.bytes());
-    ok = ok && put(treeRecord) && put(s.pageArea) && put(s.linkArea) && put(b.written()) &&
-         put(s.annotationRecord) && put(s.headerPictureRecord) && put(s.musicArea) &&
-         put(s.pictureRecord) && put(s.interfaceBlock) && put(s.sideFolderImage) &&
-         put(s.attachmentIndex) && put(s.attachmentData) && put(s.summaryArea) &&
-         put(s.externalFiles) && put(s.webTemplate) && put(s.bookSettings);
+    step("正在写正文数据(" + std::to_string(s.records.size()) + ")-");
+    ok = ok && put(treeRecord) && area(s.pageArea) && area(s.linkArea);
+    step("正在写设置数据");
+    ok = ok && put(b.written());
+    step("正在写封面数据");
+    ok = ok && area(s.annotationRecord);
+    step("正在写标头图片数据");
+    ok = ok && area(s.headerPictureRecord);
+    step("正在写音乐数据(" + std::to_string(s.records.size()) + ")-");
+    ok = ok && area(s.musicArea);
+    step("正在写图片数据");
+    ok = ok && area(s.pictureRecord) && put(s.interfaceBlock);
+    step("正在写设置的图片数据");
+    ok = ok && area(s.sideFolderImage);
+    step("正在写附件数据(" + std::to_string(s.records.size()) + ")-");
+    ok = ok && area(s.attachmentIndex) && area(s.attachmentData);
+    step("正在写属性数据");
+    ok = ok && area(s.summaryArea);
+    step("正在写外部链接数据");
+    ok = ok && area(s.externalFiles);
+    step("正在写网页模板数据");
+    ok = ok && area(s.webTemplate);
+    step("正在写文书配置文件");
+    ok = ok && area(s.bookSettings);
     if (ok && h.openMode() == OpenMode::Normal) ok = put(h.bytes());
     if (!ok) return fail();
 
     // The Book checksum is the last thing written.
+    step("正在数据验证...");
     std::uint32_t sum = computeBookChecksum(out, start, pos - start);
     h.setBookChecksum(sum);
     std::array<std::uint8_t, 4> field{};

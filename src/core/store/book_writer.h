@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
+#include "store/area_source.h"
 #include "store/book_header.h"
 #include "store/directory_record.h"
 #include "store/settings_block.h"
@@ -18,33 +20,35 @@ namespace qz::store {
 
 class DataFile;
 
-using ByteVector = std::vector<std::uint8_t>;
-
 struct BookSections {
     BookHeader header;   // lengths, count and checksums are filled in
     std::string notice;  // plain text; stored raised by the notice key
     std::vector<DirectoryRecord> records;
     std::vector<TreeLine> tree;  // stored as one Content record
-    ByteVector pageArea;
-    ByteVector linkArea;
+    AreaSource pageArea;
+    AreaSource linkArea;
     SettingsBlock settings;       // lengths and positions are filled in
-    ByteVector annotationRecord;  // a Content record, or empty
-    ByteVector headerPictureRecord;
-    ByteVector musicArea;
-    ByteVector pictureRecord;
+    AreaSource annotationRecord;  // a Content record, or empty
+    AreaSource headerPictureRecord;
+    AreaSource musicArea;
+    AreaSource pictureRecord;
     std::array<std::uint8_t, format::kInterfaceBlockBytes> interfaceBlock{};
-    ByteVector sideFolderImage;  // a packed folder, or empty
-    ByteVector attachmentIndex;
-    ByteVector attachmentData;
-    ByteVector summaryArea;
-    ByteVector externalFiles;  // packed folders, or empty
-    ByteVector webTemplate;
-    ByteVector bookSettings;
+    AreaSource sideFolderImage;  // a packed folder, or empty
+    AreaSource attachmentIndex;
+    AreaSource attachmentData;
+    AreaSource summaryArea;
+    AreaSource externalFiles;  // packed folders, or empty
+    AreaSource webTemplate;
+    AreaSource bookSettings;
+    // An upgrade file: the signature ends in "@".
+    bool upgradeFile = false;
 };
 
 // Writes the Book at the end of `out` (its start S is the file's size
 // before) and returns S. The header copy at the end is written for Books
 // in normal open mode. Records must match the tree line for line.
-Result<std::uint64_t> writeBook(DataFile& out, BookSections& sections);
+// `progress` receives the text of each step.
+Result<std::uint64_t> writeBook(DataFile& out, BookSections& sections,
+                                const std::function<void(std::string_view)>& progress = {});
 
 }  // namespace qz::store
