@@ -3,34 +3,71 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qzdoc-cli [--help] [--version] COMMAND [ARGS]\n"
+    "Usage: qzdoc-cli COMMAND [ARGS] [--yes] [--verbose]\n"
     "\n"
-    "Makes, lists, extracts, searches and publishes qzdoc Books from the\n"
-    "command line.\n"
+    "Makes, lists, extracts and saves qzdoc Books from the command line.\n"
+    "Directories are named by the index 'tree' prints (0 is the first).\n"
+    "\n"
+    "Commands:\n"
+    "  new BOOK                       make an empty Book\n"
+    "  info BOOK                      header fields, counts and areas\n"
+    "  tree BOOK                      the Directory tree with its indexes\n"
+    "  add BOOK FILE [--parent N | --before N] [--title T]\n"
+    "                                 a new Directory whose Page is FILE\n"
+    "  mkdir BOOK --title T [--parent N | --before N]\n"
+    "                                 a new empty Directory\n"
+    "  mv BOOK N (--child T | --before T | --end)\n"
+    "                                 move Directory N with its sub-tree\n"
+    "  rm BOOK N                      delete Directory N with its sub-tree\n"
+    "  rename BOOK N TITLE            rename Directory N\n"
+    "  cat BOOK N [-o OUT]            the Page of Directory N\n"
+    "  save BOOK OUT                  save the Book under another name\n"
+    "  check BOOK                     run every opening check, read every Page\n"
     "\n"
     "Options:\n"
+    "  --yes       answer yes to the questions a command asks\n"
+    "  --verbose   show progress\n"
     "  --help      show this text\n"
-    "  --version   show the program version\n";
+    "  --version   show the program version\n"
+    "\n"
+    "Exit status: 0 success, 1 refused or failed (the reason on stderr), 2 usage.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+};
+
+constexpr Command kCommands[] = {
+    {"new", qz::cli::cmdNew},   {"info", qz::cli::cmdInfo},     {"tree", qz::cli::cmdTree},
+    {"add", qz::cli::cmdAdd},   {"mkdir", qz::cli::cmdMkdir},   {"mv", qz::cli::cmdMove},
+    {"rm", qz::cli::cmdRemove}, {"rename", qz::cli::cmdRename}, {"cat", qz::cli::cmdCat},
+    {"save", qz::cli::cmdSave}, {"check", qz::cli::cmdCheck},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
-        return 2;
+        return qz::cli::kUsage;
     }
     std::string_view arg = argv[1];
     if (arg == "--help" || arg == "-h") {
         std::fputs(kUsage, stdout);
-        return 0;
+        return qz::cli::kOk;
     }
     if (arg == "--version") {
         std::printf("qzdoc-cli %s\n", QZ_VERSION);
-        return 0;
+        return qz::cli::kOk;
     }
+    for (const auto& c : kCommands)
+        if (arg == c.name) return c.run(argc, argv);
     std::fprintf(stderr, "qzdoc-cli: unknown command '%s' (see --help)\n", argv[1]);
-    return 2;
+    return qz::cli::kUsage;
 }

@@ -19,7 +19,8 @@ bool writeArea(DataFile& out, std::uint64_t& at, const AreaSource& area) {
         const FileRange& r = std::get<FileRange>(part);
         buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, r.length)));
         for (std::uint64_t done = 0; done < r.length;) {
-            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), r.length - done));
+            std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), r.length - done));
             std::span<std::uint8_t> chunk(buffer.data(), n);
             if (!r.file->readAt(r.offset + done, chunk) || !out.writeAt(at, chunk)) return false;
             at += n;

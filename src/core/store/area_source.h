@@ -21,7 +21,7 @@ struct FileRange {
 };
 
 class AreaSource {
-public:
+  public:
     AreaSource() = default;
     AreaSource(ByteVector bytes) { add(std::move(bytes)); }  // NOLINT: a plain area
 
@@ -37,7 +37,7 @@ public:
     bool empty() const { return size_ == 0; }
     const std::vector<std::variant<ByteVector, FileRange>>& parts() const { return parts_; }
 
-private:
+  private:
     std::vector<std::variant<ByteVector, FileRange>> parts_;
     std::uint64_t size_ = 0;
 };

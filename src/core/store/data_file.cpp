@@ -1,6 +1,7 @@
 #include "store/data_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,10 @@ bool DataFile::append(std::span<const std::uint8_t> bytes, std::uint64_t* writte
 
 bool DataFile::truncate(std::uint64_t newSize) {
     return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(newSize)) == 0;
+}
+
+bool DataFile::tryLockExclusive() {
+    return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
 }
 
 bool DataFile::sync() {

@@ -40,6 +40,9 @@ class DataFile {
     // Appends at the current end; `writtenAt` receives the offset used.
     bool append(std::span<const std::uint8_t> bytes, std::uint64_t* writtenAt = nullptr);
     bool truncate(std::uint64_t size);
+    // An advisory lock that every instance of the program (and the CLI)
+    // asks for before it opens a Book; false when another holds it.
+    bool tryLockExclusive();
     bool sync();
     void close();
 

@@ -1,0 +1,62 @@
+// What every qzdoc-cli command shares: the work folder, the prompter that
+// answers from flags, text conversion for the terminal and exit codes.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/prompter.h"
+#include "common/result.h"
+
+namespace qz::cli {
+
+enum Exit : int { kOk = 0, kFailed = 1, kUsage = 2 };
+
+// Messages go to stderr; questions are answered yes with --yes, else no.
+class CliPrompter : public Prompter {
+  public:
+    explicit CliPrompter(bool yes) : yes_(yes) {}
+    void message(std::string_view text) override;
+    Answer ask(std::string_view text, Buttons buttons) override;
+    std::optional<std::string> input(std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    void setVerbose(bool on) { verbose_ = on; }
+    void progress(std::string_view text) override;
+    const std::string& lastMessage() const { return last_; }
+
+  private:
+    bool yes_;
+    std::string last_;
+    bool verbose_ = false;
+};
+
+// The per-user work root ("qztmp1" below the cache folder), created 0700.
+std::filesystem::path workRoot();
+
+// GBK for the core from a UTF-8 argument; nullopt (with a message) when the
+// text has no GBK form.
+std::optional<std::string> toGbk(std::string_view utf8);
+std::string toUtf8(std::string_view gbk);
+
+// Parsed arguments: positional words and --flags (with or without values).
+struct Args {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> flags;
+    bool has(std::string_view flag) const;
+    std::optional<std::string> value(std::string_view flag) const;
+};
+// Flags that take a value are listed in `valued`.
+std::optional<Args> parseArgs(int argc, char** argv, int from,
+                              const std::vector<std::string>& valued);
+
+std::optional<std::size_t> parseIndex(std::string_view s);
+
+// Reports a failure once (the core may have told the prompter already).
+int failWith(const CliPrompter& prompter, const Error& e);
+
+}  // namespace qz::cli

@@ -1,0 +1,324 @@
+#include "cli/commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "cli/cli_support.h"
+#include "store/book_writer.h"
+#include "store/data_file.h"
+#include "store/open_book.h"
+#include "tree/tree_editor.h"
+
+namespace qz::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using store::OpenBook;
+
+struct Session {
+    CliPrompter prompter;
+    std::unique_ptr<OpenBook> book;
+    tree::TreeSettings settings;
+
+    explicit Session(const Args& a) : prompter(a.has("--yes")) {
+        prompter.setVerbose(a.has("--verbose"));
+        book = std::make_unique<OpenBook>(store::BookContext{workRoot(), &prompter, "qzdoc"});
+    }
+    Status open(const std::string& path) { return book->openqzdfile(path); }
+};
+
+int usage(const char* text) {
+    std::fprintf(stderr, "usage: qzdoc-cli %s\n", text);
+    return kUsage;
+}
+
+// Index of a main-tree Directory given on the command line.
+std::optional<std::size_t> directoryIndex(const Session& s, const std::string& word) {
+    auto i = parseIndex(word);
+    if (!i || *i >= s.book->tree().main.size()) {
+        std::fprintf(stderr, "qzdoc-cli: no Directory %s (see 'qzdoc-cli tree')\n", word.c_str());
+        return std::nullopt;
+    }
+    return i;
+}
+
+int saveBack(Session& s) {
+    auto r = s.book->savefile1(s.book->path(), store::SaveMode::Save);
+    return r ? kOk : failWith(s.prompter, r.error());
+}
+
+// Where --parent/--before put a new Directory (default: last at the top).
+struct Placement {
+    tree::AddMode mode = tree::AddMode::After;
+    long current = -1;
+};
+std::optional<Placement> placement(const Session& s, const Args& a) {
+    Placement p;
+    if (auto parent = a.value("--parent")) {
+        auto i = directoryIndex(s, *parent);
+        if (!i) return std::nullopt;
+        p = {tree::AddMode::Child, static_cast<long>(*i)};
+    } else if (auto before = a.value("--before")) {
+        auto i = directoryIndex(s, *before);
+        if (!i) return std::nullopt;
+        p = {tree::AddMode::Before, static_cast<long>(*i)};
+    }
+    return p;
+}
+
+const char* modeName(std::optional<store::OpenMode> m) {
+    if (!m) return "unknown (normal)";
+    switch (*m) {
+        case store::OpenMode::Normal:
+            return "normal";
+        case store::OpenMode::ReadOnly:
+            return "read-only";
+        case store::OpenMode::Browse:
+            return "browse";
+    }
+    return "?";
+}
+
+}  // namespace
+
+int cmdNew(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 1) return usage("new BOOK");
+    const fs::path path = a->positional[0];
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        std::fprintf(stderr, "qzdoc-cli: %s exists already\n", path.c_str());
+        return kFailed;
+    }
+    auto file = store::DataFile::open(path, store::DataFile::Mode::ReadWrite);
+    if (!file) {
+        std::fprintf(stderr, "qzdoc-cli: %s\n", file.error().message.c_str());
+        return kFailed;
+    }
+    store::BookSections s;
+    s.header = store::BookHeader::makeNew("qzdoc");
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[32];
+    std::strftime(name, sizeof name, "%y%m%d%H%M%S.bj", &tm);
+    s.settings.setBookmarkFileName(name);
+    auto r = store::writeBook(*file, s);
+    if (!r) {
+        fs::remove(path, ec);
+        std::fprintf(stderr, "qzdoc-cli: %s\n", r.error().message.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+int cmdInfo(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 1) return usage("info BOOK");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    const auto& h = s.book->header();
+    const auto& l = s.book->layout();
+    std::printf("title:          %s\n", toUtf8(h.title()).c_str());
+    std::printf("format version: %s\n", h.version().c_str());
+    std::printf("author:         %s\n", toUtf8(h.author()).c_str());
+    std::printf("saved:          %s\n", h.saveDate().c_str());
+    std::printf("signature:      %s\n", h.signature().c_str());
+    std::printf("open mode:      %s\n", modeName(h.openMode()));
+    std::printf("page turning:   %s\n", h.pageTurning() ? "yes" : "no");
+    std::printf("data mode:      %u\n", h.dataModeByte());
+    std::printf("record size:    %d\n", h.recordSize());
+    std::printf("start (E):      %llu\n", static_cast<unsigned long long>(s.book->start()));
+    std::printf("directories:    %d (tree %zu, hidden %zu)\n", h.directoryCount(),
+                s.book->tree().main.size(), s.book->tree().hidden.size());
+    std::printf("book id:        %s\n", s.book->bookId().c_str());
+    std::printf("page area:      %llu bytes\n", static_cast<unsigned long long>(l.pageArea.length));
+    std::printf("link area:      %llu bytes\n", static_cast<unsigned long long>(l.linkArea.length));
+    std::printf("music area:     %llu bytes\n",
+                static_cast<unsigned long long>(l.musicArea.length));
+    std::printf("attachments:    %llu + %llu bytes\n",
+                static_cast<unsigned long long>(l.attachmentIndex.length),
+                static_cast<unsigned long long>(l.attachmentData.length));
+    std::printf("summaries:      %llu bytes\n",
+                static_cast<unsigned long long>(l.summaryArea.length));
+    return kOk;
+}
+
+int cmdTree(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 1) return usage("tree BOOK");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    const auto& t = s.book->tree();
+    for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
+        const auto* n = t.node(i);
+        std::string indent(static_cast<std::size_t>(n->depth) * 2, ' ');
+        std::printf("%6zu  %s%s%s\n", i, indent.c_str(), toUtf8(n->name).c_str(),
+                    i >= t.main.size() ? "  (hidden)" : "");
+    }
+    return kOk;
+}
+
+int cmdAdd(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {"--parent", "--before", "--title"});
+    if (!a || a->positional.size() != 2)
+        return usage("add BOOK FILE [--parent N | --before N] [--title T]");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    auto where = placement(s, *a);
+    if (!where) return kUsage;
+    const fs::path file = a->positional[1];
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        std::fprintf(stderr, "qzdoc-cli: no file %s\n", file.c_str());
+        return kFailed;
+    }
+    tree::NewDirectory spec;
+    spec.source = file;
+    if (auto title = a->value("--title")) {
+        auto g = toGbk(*title);
+        if (!g) return kFailed;
+        spec.name = *g;
+    }
+    s.book->tree().current = where->current;
+    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
+    auto added = editor.addtreeml(where->mode, spec);
+    if (!added) return failWith(s.prompter, added.error());
+    if (auto r = s.book->storePageFile(*added, file); !r) return failWith(s.prompter, r.error());
+    if (int rc = saveBack(s); rc != kOk) return rc;
+    std::printf("%zu\n", *added);
+    return kOk;
+}
+
+int cmdMkdir(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {"--parent", "--before", "--title"});
+    if (!a || a->positional.size() != 1 || !a->value("--title"))
+        return usage("mkdir BOOK --title T [--parent N | --before N]");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    auto where = placement(s, *a);
+    if (!where) return kUsage;
+    auto title = toGbk(*a->value("--title"));
+    if (!title) return kFailed;
+    s.book->tree().current = where->current;
+    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
+    auto added = editor.addtreeml(where->mode, {.name = *title});
+    if (!added) return failWith(s.prompter, added.error());
+    if (int rc = saveBack(s); rc != kOk) return rc;
+    std::printf("%zu\n", *added);
+    return kOk;
+}
+
+int cmdMove(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    const bool child = a && a->has("--child"), before = a && a->has("--before"),
+               toEnd = a && a->has("--end");
+    if (!a || child + before + toEnd != 1 || a->positional.size() != (toEnd ? 2u : 3u))
+        return usage("mv BOOK N (--child TARGET | --before TARGET | --end)");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    auto node = directoryIndex(s, a->positional[1]);
+    if (!node) return kUsage;
+    std::size_t target = 0;
+    if (!toEnd) {
+        auto t = directoryIndex(s, a->positional[2]);
+        if (!t) return kUsage;
+        target = *t;
+    }
+    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
+    auto mode = child ? tree::AttachMode::AddChild
+                      : (before ? tree::AttachMode::Insert : tree::AttachMode::Add);
+    if (auto r = editor.Treemove(*node, target, mode); !r) return failWith(s.prompter, r.error());
+    return saveBack(s);
+}
+
+int cmdRemove(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 2) return usage("rm BOOK N");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    auto node = directoryIndex(s, a->positional[1]);
+    if (!node) return kUsage;
+    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
+    if (auto r = editor.deleteml(*node); !r) return failWith(s.prompter, r.error());
+    return saveBack(s);
+}
+
+int cmdRename(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 3) return usage("rename BOOK N TITLE");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    auto node = directoryIndex(s, a->positional[1]);
+    if (!node) return kUsage;
+    auto title = toGbk(a->positional[2]);
+    if (!title) return kFailed;
+    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
+    if (auto r = editor.rename(*node, *title); !r) return failWith(s.prompter, r.error());
+    return saveBack(s);
+}
+
+int cmdCat(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {"-o"});
+    if (!a || a->positional.size() != 2) return usage("cat BOOK N [-o OUT]");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    auto i = parseIndex(a->positional[1]);
+    if (!i || *i >= s.book->tree().absoluteCount()) {
+        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
+        return kUsage;
+    }
+    auto page = s.book->readPage(*i);
+    if (!page) return failWith(s.prompter, page.error());
+    if (auto out = a->value("-o")) {
+        std::ofstream f(*out, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(page->data()),
+                static_cast<std::streamsize>(page->size()));
+        if (!f) {
+            std::fprintf(stderr, "qzdoc-cli: cannot write %s\n", out->c_str());
+            return kFailed;
+        }
+    } else {
+        std::fwrite(page->data(), 1, page->size(), stdout);
+    }
+    return kOk;
+}
+
+int cmdSave(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 2) return usage("save BOOK OUT");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    auto r = s.book->savefile1(a->positional[1], store::SaveMode::SaveAs);
+    return r ? kOk : failWith(s.prompter, r.error());
+}
+
+int cmdCheck(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 1) return usage("check BOOK");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    // Every Page must be readable where its record says it is.
+    std::size_t bad = 0;
+    const auto& t = s.book->tree();
+    for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
+        if (auto p = s.book->readPage(i); !p) {
+            ++bad;
+            std::fprintf(stderr, "Directory %zu (%s): %s\n", i, toUtf8(t.node(i)->name).c_str(),
+                         p.error().message.c_str());
+        }
+    }
+    for (const auto& w : s.book->warnings()) std::fprintf(stderr, "warning: %s\n", w.c_str());
+    if (bad) {
+        std::fprintf(stderr, "qzdoc-cli: %zu of %zu Pages cannot be read\n", bad,
+                     t.absoluteCount());
+        return kFailed;
+    }
+    std::printf("ok: %zu Directories, format %s\n", t.absoluteCount(),
+                s.book->header().version().c_str());
+    return kOk;
+}
+
+}  // namespace qz::cli

@@ -1,0 +1,18 @@
+// The commands of qzdoc-cli.
+#pragma once
+
+namespace qz::cli {
+
+int cmdNew(int argc, char** argv);
+int cmdInfo(int argc, char** argv);
+int cmdTree(int argc, char** argv);
+int cmdAdd(int argc, char** argv);
+int cmdMkdir(int argc, char** argv);
+int cmdMove(int argc, char** argv);
+int cmdRemove(int argc, char** argv);
+int cmdRename(int argc, char** argv);
+int cmdCat(int argc, char** argv);
+int cmdSave(int argc, char** argv);
+int cmdCheck(int argc, char** argv);
+
+}  // namespace qz::cli

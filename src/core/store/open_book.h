@@ -1,0 +1,149 @@
+// The open Book: the Book file held open for reading, its header, settings
+// and layout, the Directory trees with their records, the session files and
+// the state of changes. Opening checks the file; saving writes it anew.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/prompter.h"
+#include "common/result.h"
+#include "store/book_file.h"
+#include "store/change_state.h"
+#include "store/data_file.h"
+#include "store/item_locator.h"
+#include "store/session_files.h"
+#include "tree/book_tree.h"
+
+namespace qz::store {
+
+// Where the program keeps its work files, and who it asks.
+struct BookContext {
+    std::filesystem::path workRoot;  // "qztmp1": session folders live below it
+    Prompter* prompter = nullptr;
+    std::string programName = "qzdoc";
+};
+
+// Save modes.
+enum class SaveMode : int { Save = 0, SaveAs = 1, ReaderBuild = 2, Upgrade = 5 };
+
+class OpenBook {
+  public:
+    explicit OpenBook(BookContext context);
+    ~OpenBook();
+    OpenBook(const OpenBook&) = delete;
+    OpenBook& operator=(const OpenBook&) = delete;
+
+    // An empty new Book (state 0) with fresh session files.
+    Status createNew();
+
+    // Checks and opens a Book file (`openqzdfile`). `start` is E for a Book
+    // inside an executable (nullopt: found from the file's footer when it
+    // has one, else 0).
+    Status openqzdfile(const std::filesystem::path& path,
+                       std::optional<std::uint64_t> start = std::nullopt);
+
+    // The full save (`savefile1`); see SaveMode.
+    Status savefile1(const std::filesystem::path& target, SaveMode mode);
+    // Writes the sub-tree of main-tree Directory `first` as a Book.
+    Status savePartial(const std::filesystem::path& target, std::size_t first);
+    // Writes the Directory records back into the open Book file in place
+    // (only bookmark flags changed).
+    Status updateRecordsInPlace();
+
+    // Releases the Book: closes the file and removes the session folder.
+    void close();
+
+    bool isOpen() const { return open_; }
+    const std::filesystem::path& path() const { return path_; }
+    std::uint64_t start() const { return start_; }
+    BookHeader& header() { return header_; }
+    const BookHeader& header() const { return header_; }
+    SettingsBlock& settings() { return settings_; }
+    const BookLayout& layout() const { return layout_; }
+    tree::BookTree& tree() { return tree_; }
+    const tree::BookTree& tree() const { return tree_; }
+    const SessionFiles& session() const { return session_; }
+    OpenMode openMode() const { return openMode_; }
+    bool readingMode() const { return openMode_ != OpenMode::Normal; }
+    ChangeState& state() { return state_; }
+    ChangeState state() const { return state_; }
+    bool dataError() const { return dataError_; }
+    void setDataError(bool on) { dataError_ = on; }
+    bool autoSave() const { return autoSave_; }
+    void setAutoSave(bool on) { autoSave_ = on; }
+    const std::string& notice() const { return notice_; }
+    const std::string& bookId() const { return bookId_; }
+    // Non-fatal warnings of the last opening (the ".bj" check, repaired tree).
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+    // Where a Directory's items lie now.
+    ItemLocator locator() const;
+
+    // Stores `file` as the Page of main-tree Directory `index`: appended to
+    // the session Page file, kind from its extension.
+    Status storePageFile(std::size_t index, const std::filesystem::path& file);
+    // The Page content of absolute Directory `index` (decoded for stored
+    // Content records), without its text part.
+    Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
+
+  private:
+    Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
+    Status open1qzdfile();
+    Status resetToEmpty();
+    Error fail(const char* tag, int step, std::string detail);
+    void tell(std::string_view text);
+
+    BookContext ctx_;
+    bool open_ = false;
+    std::filesystem::path path_;
+    DataFile file_;
+    std::uint64_t start_ = 0;
+    std::uint64_t bookLength_ = 0;
+    std::uint64_t recordedSize_ = 0;  // file size at opening or the last save
+    BookHeader header_;
+    SettingsBlock settings_;
+    BookLayout layout_;
+    InterfaceBlock interface_{};
+    std::string notice_;
+    std::string bookId_;
+    std::vector<std::uint8_t> annotationRecord_;  // stored form
+    tree::BookTree tree_;
+    SessionFiles session_;
+    OpenMode openMode_ = OpenMode::Normal;
+    ChangeState state_ = ChangeState::NewUnsaved;
+    bool dataError_ = false;
+    bool autoSave_ = false;
+    std::vector<std::string> warnings_;
+
+    // Saving (book_save.cpp).
+    struct Written;
+    Result<Written> writeTo(const std::filesystem::path& target, SaveMode mode, std::size_t first,
+                            std::size_t end);
+    Status consolidateBin();
+    void adopt(Written&& w, const std::filesystem::path& target);
+};
+
+// Messages of opening and saving.
+namespace msg {
+inline constexpr const char* kAlreadyOpen = "文件已经被打开了，不能多次打开!";
+inline constexpr const char* kReaderDamaged = "文件已经被破坏，不能正常使用，请与制作者联系";
+inline constexpr const char* kUnwritten =
+    "该文件没有保存好，或存储盘损坏,如用U盘复制等，数据没有复制好，请重新操作!";
+inline constexpr const char* kNewerVersion = "请使用更高版本的软件打开该数据文件!";
+inline constexpr const char* kBadFormat = "文件格式错误！！";
+inline constexpr const char* kChangedHeader = "文件已被非法改动2,请关闭软件";
+inline constexpr const char* kChangedBook = "文件已被非法改动1,请关闭软件";
+inline constexpr const char* kIncomplete = "数据没有保存完整，可能导致后面目录的数据不对";
+inline constexpr const char* kNewerRecords = "请下载最新版使用！";
+inline constexpr const char* kDataErrorSave =
+    "数据出错不能进行保存，请另存为一不同名的文件!\r\n另存的文件只有正确的数据才能打开!";
+inline constexpr const char* kReadOnlyTarget = "该文件的属性是只读或不可写！请另存一文件!";
+inline constexpr const char* kTargetOpenFailed = "该文件打开出错！请另存一文件!";
+inline constexpr const char* kSaved = "数据保存成功";
+}  // namespace msg
+
+}  // namespace qz::store
