@@ -195,7 +195,10 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     BookSections s;
     s.header = header_;
     s.header.setSaveDate(today());
-    s.header.setOpenMode(mode == SaveMode::SaveAs && dataError_ ? OpenMode::Normal : openMode_);
+    // The Book's own open mode (its setting), not the mode of this session.
+    s.header.setOpenMode(mode == SaveMode::SaveAs && dataError_
+                             ? OpenMode::Normal
+                             : header_.openMode().value_or(OpenMode::Normal));
     s.header.setVersion(format::kCurrentVersion);
     s.header.setSignature(header_.signatureAccepted() ? header_.signature()
                                                       : std::string(format::kCurrentSignature));

@@ -1,0 +1,60 @@
+// Builds Books for tests through the same operations the program uses.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/open_book.h"
+#include "support/bytes.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "tree/tree_editor.h"
+
+namespace qz::test {
+
+struct BookFixture {
+    TempDir dir;
+    ScriptedPrompter prompter;
+    tree::TreeSettings settings;
+
+    std::unique_ptr<store::OpenBook> makeBook() {
+        return std::make_unique<store::OpenBook>(
+            store::BookContext{dir / "work", &prompter, "qzdoc"});
+    }
+
+    // Adds a Directory (last at the top level, or as child of `parent`)
+    // whose Page is a file of `bytes` named `name`; returns its index.
+    std::size_t addPage(store::OpenBook& book, const std::string& name, const Bytes& bytes,
+                        long parent = -1) {
+        auto file = dir / ("src-" + name);
+        writeFile(file, std::string(bytes.begin(), bytes.end()));
+        store::ChangeState& state = book.state();
+        tree::TreeEditor editor(book.tree(), settings, prompter, state);
+        book.tree().current = parent;
+        auto at = editor.addtreeml(parent < 0 ? tree::AddMode::After : tree::AddMode::Child,
+                                   {.source = file});
+        EXPECT_TRUE(at.ok());
+        auto stored = book.storePageFile(*at, file);
+        EXPECT_TRUE(stored.ok()) << (stored.ok() ? "" : stored.error().message);
+        return *at;
+    }
+
+    // A saved Book at `path` with Pages of several kinds; returns their bytes
+    // in tree order.
+    std::vector<Bytes> makeSavedBook(const std::filesystem::path& path) {
+        auto book = makeBook();
+        EXPECT_TRUE(book->createNew().ok());
+        std::vector<Bytes> pages = {textBytes(5000), randomBytes(70000, 2), textBytes(300),
+                                    randomBytes(10, 3)};
+        addPage(*book, "a.txt", pages[0]);
+        addPage(*book, "b.jpg", pages[1], 0);
+        addPage(*book, "c.pdf", pages[2]);  // a kind with a stamp block
+        addPage(*book, "d.htm", pages[3]);
+        EXPECT_TRUE(book->savefile1(path, store::SaveMode::Save).ok());
+        return {pages[0], pages[1], pages[2], pages[3]};
+    }
+};
+
+}  // namespace qz::test
