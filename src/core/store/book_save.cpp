@@ -8,6 +8,7 @@
 // Directories in the recycle bin move to the session files first, since the
 // old file goes away once the new one is adopted.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,21 @@ Result<FileRange> rangeOf(Sources& sources, const fs::path& file, std::uint64_t 
 
 std::string titleUtf8(const std::string& gbk) {
     return text::gbkToUtf8Lossy(gbk);
+}
+
+// Temporary files of saves whose process died ("<stem><pid>" with no such
+// process any more) are removed; a running save's file is left alone.
+void removeStaleTemporaries(const fs::path& folder, const std::string& stem) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        const std::string digits = name.substr(stem.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) fs::remove(e.path(), ec);
+    }
 }
 
 }  // namespace
@@ -167,8 +183,9 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         if (p) p->message(msg::kReadOnlyTarget);
         return makeError("read-only", msg::kReadOnlyTarget);
     }
-    fs::path temporary =
-        folder / ("." + target.filename().string() + ".saving" + std::to_string(::getpid()));
+    const std::string stem = "." + target.filename().string() + ".saving";
+    removeStaleTemporaries(folder, stem);
+    fs::path temporary = folder / (stem + std::to_string(::getpid()));
     fs::remove(temporary, ec);
     auto out = DataFile::open(temporary, DataFile::Mode::ReadWrite);
     if (!out) {
