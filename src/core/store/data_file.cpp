@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace qz::store {
 
@@ -69,6 +71,34 @@ bool DataFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool DataFile::copyFrom(const DataFile& source, std::uint64_t sourceOffset, std::uint64_t length,
+                        std::uint64_t offset) {
+    loff_t in = static_cast<loff_t>(sourceOffset);
+    loff_t out = static_cast<loff_t>(offset);
+    std::uint64_t left = length;
+    while (left > 0) {
+        ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, left, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // not supported here, or the source ended
+        left -= static_cast<std::uint64_t>(n);
+    }
+    if (left == 0) return true;
+    // Fall back to reading and writing through a buffer.
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 20)));
+    while (left > 0) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+        std::span<std::uint8_t> chunk(buffer.data(), n);
+        if (!source.readAt(static_cast<std::uint64_t>(in), chunk) ||
+            !writeAt(static_cast<std::uint64_t>(out), chunk))
+            return false;
+        in += static_cast<loff_t>(n);
+        out += static_cast<loff_t>(n);
+        left -= n;
     }
     return true;
 }

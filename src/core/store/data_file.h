@@ -37,6 +37,10 @@ class DataFile {
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
     // Writes all bytes at `offset`.
     bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // Copies `length` bytes of `source` from `sourceOffset` to `offset` of
+    // this file, inside the kernel where it can.
+    bool copyFrom(const DataFile& source, std::uint64_t sourceOffset, std::uint64_t length,
+                  std::uint64_t offset);
     // Appends at the current end; `writtenAt` receives the offset used.
     bool append(std::span<const std::uint8_t> bytes, std::uint64_t* writtenAt = nullptr);
     bool truncate(std::uint64_t size);

@@ -1,0 +1,161 @@
+// Opening a Book of 100,000 Directories (time and memory), and saving a
+// Book of about 1 GiB of Pages against cp of the same file.
+// Targets: open <= 200 ms and <= 150 MB; save <= 1.3 x cp.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "common/prompter.h"
+#include "store/book_writer.h"
+#include "store/data_file.h"
+#include "store/open_book.h"
+#include "tree/tree_editor.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qz;
+
+fs::path scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("qzbench-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+long rssKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+const fs::path& wideBook() {
+    static const fs::path path = [] {
+        fs::path p = scratch() / "wide.qzd";
+        auto f = store::DataFile::open(p, store::DataFile::Mode::ReadWrite);
+        store::BookSections s;
+        s.header = store::BookHeader::makeNew("qzdoc");
+        s.settings.setBookmarkFileName("1.bj");
+        std::mt19937 rng(1);
+        for (int i = 0; i < 100000; ++i) {
+            int depth = i == 0 ? 0 : static_cast<int>(rng() % 3);
+            if (!s.tree.empty() && depth > s.tree.back().depth + 1) depth = s.tree.back().depth + 1;
+            s.tree.push_back({depth, "Directory " + std::to_string(i)});
+            store::DirectoryRecord r;
+            r.setDirectoryId("{00000000-0000-0000-0000-" + std::to_string(100000000000 + i) + "}");
+            s.records.push_back(r);
+        }
+        (void)store::writeBook(*f, s);
+        return p;
+    }();
+    return path;
+}
+
+void BM_Open100k(benchmark::State& state) {
+    const fs::path& path = wideBook();
+    FixedPrompter prompter(Answer::Ok);
+    long extra = 0;
+    for (auto _ : state) {
+        long before = rssKb();
+        store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+        auto r = book.openqzdfile(path);
+        if (!r) state.SkipWithError(r.error().message.c_str());
+        extra = std::max(extra, rssKb() - before);
+        state.PauseTiming();
+        book.close();
+        state.ResumeTiming();
+    }
+    state.counters["rss_MB"] = static_cast<double>(extra) / 1024.0;
+}
+BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// About 1 GiB of Pages: 256 pictures of 4 MiB, stored as they are.
+const fs::path& bigBook() {
+    static const fs::path path = [] {
+        fs::path p = scratch() / "big.qzd";
+        FixedPrompter prompter(Answer::Ok);
+        store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+        (void)book.createNew();
+        tree::TreeSettings settings;
+        tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
+        std::vector<char> bytes(4 << 20);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 256; ++i) {
+            for (auto& b : bytes) b = static_cast<char>(rng());
+            fs::path src = scratch() / "picture.jpg";
+            std::ofstream(src, std::ios::binary)
+                .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            auto at = editor.addtreeml(tree::AddMode::After, {.name = "p" + std::to_string(i)});
+            (void)book.storePageFile(*at, src);
+        }
+        (void)book.savefile1(p, store::SaveMode::Save);
+        return p;
+    }();
+    return path;
+}
+
+double secondsOf(const std::function<void()>& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_Save1GiBAgainstCp(benchmark::State& state) {
+    const fs::path& path = bigBook();
+    FixedPrompter prompter(Answer::Ok);
+    store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+    if (!book.openqzdfile(path)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    double save = 0, cp = 0;
+    for (auto _ : state) {
+        save += secondsOf([&] { (void)book.savefile1(path, store::SaveMode::Save); });
+        state.PauseTiming();
+        cp += secondsOf([&] {
+            std::string target = (scratch() / "copy.qzd").string();
+            const char* argv[] = {"cp", path.c_str(), target.c_str(), nullptr};
+            pid_t pid = 0;
+            posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            // cp does not flush; the save does. Flush the copy for a fair race.
+            int fd = ::open(target.c_str(), O_RDONLY);
+            ::fsync(fd);
+            ::close(fd);
+        });
+        state.ResumeTiming();
+    }
+    state.counters["book_MB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
+    state.counters["save_s"] = save / static_cast<double>(state.iterations());
+    state.counters["cp_s"] = cp / static_cast<double>(state.iterations());
+    state.counters["save_per_cp"] = cp > 0 ? save / cp : 0;
+}
+BENCHMARK(BM_Save1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(scratch(), ec);
+    return 0;
+}
