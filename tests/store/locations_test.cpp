@@ -1,12 +1,17 @@
 // Where items, sessions and volumes are found.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "store/book_writer.h"
 #include "store/data_file.h"
 #include "store/item_locator.h"
+#include "store/open_registry.h"
 #include "store/session_files.h"
 #include "store/volume_files.h"
 #include "support/temp_dir.h"
+#include "text/line_list.h"
 
 namespace qz::store {
 namespace {
@@ -147,6 +152,33 @@ TEST_F(Volumes, SignatureAndUpgradePasswordDecide) {
     EXPECT_EQ(readVolume(dir_ / "other.wsj", "!!!qzdchina5!!!", check).error().code, "password");
     EXPECT_EQ(readVolume(dir_ / "book.wsj", "!!!qzdchina5!!!", check).error().code, "not-volume");
     EXPECT_EQ(combinedTreeFileName("261213"), "qz261213.sj");
+}
+
+}  // namespace
+}  // namespace qz::store
+
+namespace qz::store {
+namespace {
+
+TEST(OpenRegistry, FindsLiveOwnersAndDropsDeadOnes) {
+    test::TempDir dir;
+    OpenRegistry reg(dir / "opfileOneAfile");
+    const pid_t me = getpid();
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+
+    ASSERT_TRUE(reg.add("/books/Demo.qzd", dead));
+    ASSERT_TRUE(reg.add("/books/Demo.qzd", me));
+    ASSERT_TRUE(reg.add("/books/other.qzd", me));
+    EXPECT_EQ(reg.findOwner("/BOOKS/demo.qzd"), me);
+    // The dead owner's line went on the way.
+    EXPECT_EQ(text::LineList::load(dir / "opfileOneAfile")->size(), 2u);
+    EXPECT_FALSE(reg.findOwner("/books/none.qzd"));
+
+    ASSERT_TRUE(reg.removeOwner(me));
+    EXPECT_FALSE(reg.findOwner("/books/Demo.qzd"));
+    EXPECT_FALSE(fs::exists(dir / "opfileOneAfile"));  // an empty list is no file
 }
 
 }  // namespace

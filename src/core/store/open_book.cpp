@@ -40,6 +40,11 @@ void OpenBook::close() {
         fs::remove_all(session_.folder(), ec);
     }
     session_ = SessionFiles{};
+    if (!browseRoot_.empty()) {
+        std::error_code ec;
+        fs::remove_all(browseRoot_, ec);
+        browseRoot_.clear();
+    }
     tree_.reset();
     open_ = false;
     path_.clear();
@@ -189,6 +194,7 @@ Status OpenBook::open1qzdfile() {
         // Extracted files of a published Book do not sit at a fixed place.
         auto work = makeBrowseWorkFolder(ctx_.workRoot);
         if (!work) return fail("opw", 7, work.error().message);
+        browseRoot_ = ctx_.workRoot / work->lexically_relative(ctx_.workRoot).begin()->string();
         std::error_code ec;
         fs::remove_all(session_.folder(), ec);
         auto session = SessionFiles::create(*work);

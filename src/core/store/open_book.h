@@ -113,6 +113,7 @@ class OpenBook {
     std::vector<std::uint8_t> annotationRecord_;  // stored form
     tree::BookTree tree_;
     SessionFiles session_;
+    std::filesystem::path browseRoot_;  // the random work folder of a browse-mode Book
     OpenMode openMode_ = OpenMode::Normal;
     ChangeState state_ = ChangeState::NewUnsaved;
     bool dataError_ = false;
