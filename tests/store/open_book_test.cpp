@@ -330,6 +330,9 @@ TEST_F(Books, EmptyTreeReadOnlyTargetAndReadingMode) {
     ASSERT_TRUE(reader->openqzdfile(dir / "browse.qzd").ok());
     EXPECT_TRUE(reader->readingMode());
     EXPECT_EQ(reader->savefile1(dir / "browse.qzd", SaveMode::Save).error().code, "reading-mode");
+    // Its random work folder goes with it.
+    reader.reset();
+    EXPECT_TRUE(fs::is_empty(dir / "work"));
 }
 
 TEST(AutoSave, PeriodAndHoldOff) {
