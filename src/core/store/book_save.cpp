@@ -227,6 +227,11 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 
     ItemLocator loc = locator();
     Sources sources;
+    // The byte range of an item that `where` located.
+    auto itemRange = [&](const Result<ItemLocation>& where, std::uint64_t length) {
+        return where ? rangeOf(sources, where->file, where->offset, length)
+                     : Result<FileRange>(where.error());
+    };
     std::uint64_t pageSum = 0, linkSum = 0, musicSum = 0, indexSum = 0, dataSum = 0, summarySum = 0;
     const bool pageTurning = header_.pageTurning();
     const int baseDepth = tree_.main[first].depth;
@@ -244,9 +249,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             (!pageTurning || kind == 0 || kind == 11 || kind == 12 || kind == 15 || kind == 16);
         if (pageKept) {
             const std::uint64_t size = 4 + (hasStamp(kind) ? 30 : 0) + r.flen();
-            auto where = loc.page(r);
-            Result<FileRange> range = where ? rangeOf(sources, where->file, where->offset, size)
-                                            : Result<FileRange>(where.error());
+            auto range = itemRange(loc.page(r), size);
             if (range) {
                 std::array<std::uint8_t, 4> prefix{};
                 range->file->readAt(range->offset, prefix);
@@ -278,15 +281,12 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         }
 
         // Link data
-        const bool browseWithoutTurning = openMode_ == OpenMode::Browse && !pageTurning;
+        const bool browseWithoutTurning = s.header.openMode() == OpenMode::Browse && !pageTurning;
         const bool linkKept = r.lks() > 0 && r.linkLength() > 0 &&
                               (kind == 0 || r.linkType() == 1 || r.linkType() == 2 ||
                                (kind == 10 && !browseWithoutTurning));
         if (linkKept) {
-            auto where = loc.link(r);
-            Result<FileRange> range = where ? rangeOf(sources, where->file, where->offset,
-                                                      4 + std::uint64_t{r.linkLength()})
-                                            : Result<FileRange>(where.error());
+            auto range = itemRange(loc.link(r), 4 + std::uint64_t{r.linkLength()});
             if (range) {
                 s.linkArea.add(*range);
                 r.setLks(static_cast<std::int32_t>(linkSum + 1));
@@ -303,10 +303,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 
         // Music
         if (r.musicLength() > 0 && r.musicPosition() > 0) {
-            auto where = loc.music(r);
-            Result<FileRange> range =
-                where ? rangeOf(sources, where->file, where->offset, r.musicLength())
-                      : Result<FileRange>(where.error());
+            auto range = itemRange(loc.music(r), r.musicLength());
             if (range) {
                 s.musicArea.add(*range);
                 r.setMusicPosition(static_cast<std::uint32_t>(musicSum + 1));
@@ -322,13 +319,10 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         // data section.
         if (r.attachmentCount() > 0) {
             const std::uint64_t count = r.attachmentCount();
-            ItemKind indexKind = ItemKind::AttachmentIndex;
-            auto where =
-                loc.locate(indexKind, r.attachmentSelector(),
-                           std::uint64_t{r.attachmentIndexPosition()} + 1, count * kEntryBytes);
-            Result<FileRange> entries =
-                where ? rangeOf(sources, where->file, where->offset, count * kEntryBytes)
-                      : Result<FileRange>(where.error());
+            auto entries = itemRange(
+                loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
+                           std::uint64_t{r.attachmentIndexPosition()} + 1, count * kEntryBytes),
+                count * kEntryBytes);
             ByteVector mine;
             std::vector<FileRange> data;
             bool broken = !entries;
@@ -344,11 +338,10 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
                     broken = true;
                     break;
                 }
-                auto dataAt = loc.locate(ItemKind::AttachmentData, r.attachmentSelector(),
-                                         std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0);
-                auto range = dataAt ? rangeOf(sources, dataAt->file, dataAt->offset,
-                                              30 + static_cast<std::uint64_t>(length))
-                                    : Result<FileRange>(dataAt.error());
+                auto range =
+                    itemRange(loc.locate(ItemKind::AttachmentData, r.attachmentSelector(),
+                                         std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
+                              30 + static_cast<std::uint64_t>(length));
                 if (!range) {
                     broken = true;
                     break;
@@ -371,10 +364,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 
         // Summary
         if (r.summaryLength() > 0 && r.summaryPosition() > 0) {
-            auto where = loc.summary(r);
-            Result<FileRange> range = where ? rangeOf(sources, where->file, where->offset,
-                                                      4 + std::uint64_t{r.summaryLength()})
-                                            : Result<FileRange>(where.error());
+            auto range = itemRange(loc.summary(r), 4 + std::uint64_t{r.summaryLength()});
             if (range) {
                 s.summaryArea.add(*range);
                 r.setSummaryPosition(static_cast<std::uint32_t>(summarySum + 1));

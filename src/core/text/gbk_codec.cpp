@@ -17,30 +17,32 @@ struct ConverterDeleter {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-// One converter per thread: opening is costly, converters are not thread-safe.
-UConverter* strictConverter() {
-    thread_local std::unique_ptr<UConverter, ConverterDeleter> conv = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UConverter* c = ucnv_open(kGbkName, &status);
-        if (U_FAILURE(status)) throw std::runtime_error("GBK converter unavailable");
+// Strict converters stop at anything they cannot convert; lossy ones put
+// U+FFFD in place of undecodable bytes.
+std::unique_ptr<UConverter, ConverterDeleter> makeConverter(bool strict) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(kGbkName, &status);
+    if (U_FAILURE(status)) throw std::runtime_error("GBK converter unavailable");
+    if (strict) {
         ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
         ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
         ucnv_setFallback(c, false);
-        return std::unique_ptr<UConverter, ConverterDeleter>(c);
-    }();
+    } else {
+        ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    }
+    return std::unique_ptr<UConverter, ConverterDeleter>(c);
+}
+
+// One converter of each kind per thread: opening is costly, converters are
+// not thread-safe.
+UConverter* strictConverter() {
+    thread_local auto conv = makeConverter(true);
     ucnv_reset(conv.get());
     return conv.get();
 }
 
 UConverter* lossyConverter() {
-    thread_local std::unique_ptr<UConverter, ConverterDeleter> conv = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UConverter* c = ucnv_open(kGbkName, &status);
-        if (U_FAILURE(status)) throw std::runtime_error("GBK converter unavailable");
-        // Substitute U+FFFD for undecodable bytes.
-        ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
-        return std::unique_ptr<UConverter, ConverterDeleter>(c);
-    }();
+    thread_local auto conv = makeConverter(false);
     ucnv_reset(conv.get());
     return conv.get();
 }
