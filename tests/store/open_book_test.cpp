@@ -335,6 +335,67 @@ TEST_F(Books, EmptyTreeReadOnlyTargetAndReadingMode) {
     EXPECT_TRUE(fs::is_empty(dir / "work"));
 }
 
+TEST_F(Books, AttachmentsAreRepackedAndBrokenOnesDropped) {
+    auto pages = makeSavedBook(path());
+    auto book = makeBook();
+    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    // Three attachments in the session's attachment file: two for Directory
+    // 0, one with an impossible length for Directory 2.
+    const fs::path fj = book->session().file(SessionFileKind::Attachments);
+    Bytes file;
+    auto item = [&](const std::string& content) {
+        std::uint32_t at = static_cast<std::uint32_t>(file.size());
+        Bytes header(30, 0);
+        writeLE<std::int32_t>(header, 0, -1);
+        file.insert(file.end(), header.begin(), header.end());
+        file.insert(file.end(), content.begin(), content.end());
+        return at;
+    };
+    auto entry = [](std::uint32_t at, std::int32_t length) {
+        Bytes e(120, 0);
+        writeLE<std::uint32_t>(e, 0, at);
+        writeLE<std::int32_t>(e, 4, length);
+        return e;
+    };
+    std::uint32_t a = item("first"), b = item("second!"), c = item("x");
+    const std::uint32_t index0 = static_cast<std::uint32_t>(file.size());
+    for (auto e : {entry(a, 5), entry(b, 7)}) file.insert(file.end(), e.begin(), e.end());
+    const std::uint32_t index2 = static_cast<std::uint32_t>(file.size());
+    auto bad = entry(c, -5);
+    file.insert(file.end(), bad.begin(), bad.end());
+    test::writeFile(fj, std::string(file.begin(), file.end()));
+    auto& r0 = book->tree().main[0].record;
+    r0.setAttachmentCount(2);
+    r0.setAttachmentIndexPosition(index0);
+    r0.setAttachmentSelector(1);
+    auto& r2 = book->tree().main[2].record;
+    r2.setAttachmentCount(1);
+    r2.setAttachmentIndexPosition(index2);
+    r2.setAttachmentSelector(1);
+    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    book.reset();
+
+    auto f = DataFile::open(path(), DataFile::Mode::Read);
+    auto view = *readBookStructure(*f, 0, f->size());
+    auto records = *readDirectoryRecords(*f, view.layout, view.header);
+    EXPECT_EQ(records[0].attachmentCount(), 2u);
+    EXPECT_EQ(records[2].attachmentCount(), 0u);
+    EXPECT_EQ(view.layout.attachmentIndex.length, 240u);
+    std::vector<std::string> contents;
+    for (int i = 0; i < 2; ++i) {
+        Bytes e(120);
+        ASSERT_TRUE(f->readAt(
+            view.layout.attachmentIndex.start + records[0].attachmentIndexPosition() + i * 120, e));
+        std::uint32_t at = readLE<std::uint32_t>(e, 0);
+        std::int32_t length = readLE<std::int32_t>(e, 4);
+        std::string content(static_cast<std::size_t>(length), '\0');
+        ASSERT_TRUE(f->readAt(view.layout.attachmentData.start + at + 30,
+                              {reinterpret_cast<std::uint8_t*>(content.data()), content.size()}));
+        contents.push_back(content);
+    }
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second!"}));
+}
+
 TEST(AutoSave, PeriodAndHoldOff) {
     AutoSaveTimer t(2);
     EXPECT_EQ(t.periodMs(), 120000);
