@@ -183,6 +183,21 @@ Conversion<std::string> utf8ToGbk(std::string_view utf8) {
     return out;
 }
 
+std::u16string utf8ToUtf16Lossy(std::string_view utf8) {
+    std::u16string out(utf8.size(), u'\0');
+    int32_t len = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                         &len, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr,
+                         &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(len) : 0);
+    return out;
+}
+
+std::string utf16ToUtf8Lossy(std::u16string_view utf16) {
+    return utf16ToUtf8(utf16);
+}
+
 std::filesystem::path gbkToPath(std::string_view gbk) {
     std::string utf8 = gbkToUtf8Lossy(gbk);
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));

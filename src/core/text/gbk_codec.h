@@ -35,6 +35,10 @@ Conversion<std::u16string> gbkToUtf16(std::string_view gbk);
 std::u16string gbkToUtf16Lossy(std::string_view gbk);
 Conversion<std::string> utf16ToGbk(std::u16string_view utf16);
 
+// UTF-8 and UTF-16 between themselves (ill-formed input becomes U+FFFD).
+std::u16string utf8ToUtf16Lossy(std::string_view utf8);
+std::string utf16ToUtf8Lossy(std::u16string_view utf16);
+
 // File-system boundary: a stored GBK name becomes a path (UTF-8 on Linux);
 // undecodable bytes become U+FFFD rather than raw bytes in a file name.
 std::filesystem::path gbkToPath(std::string_view gbk);
