@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/cli_support.h"
+#include "pages/rtf/rtf_text.h"
 #include "store/book_writer.h"
 #include "store/data_file.h"
 #include "store/open_book.h"
@@ -318,6 +319,32 @@ int cmdCheck(int argc, char** argv) {
     }
     std::printf("ok: %zu Directories, format %s\n", t.absoluteCount(),
                 s.book->header().version().c_str());
+    return kOk;
+}
+
+int cmdText(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 2) return usage("text BOOK N");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    auto i = parseIndex(a->positional[1]);
+    if (!i || *i >= s.book->tree().absoluteCount()) {
+        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
+        return kUsage;
+    }
+    const auto& r = s.book->tree().node(*i)->record;
+    if (r.istxt() != 0) {
+        std::fprintf(stderr,
+                     "qzdoc-cli: Directory %zu is of content kind %u, which has no text yet\n", *i,
+                     r.istxt());
+        return kFailed;
+    }
+    auto page = s.book->readPage(*i);
+    if (!page) return failWith(s.prompter, page.error());
+    std::string_view bytes(reinterpret_cast<const char*>(page->data()), page->size());
+    std::string text = toUtf8(pages::rtf::pagePlainText(bytes, r.lks() == -1));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
     return kOk;
 }
 

@@ -14,5 +14,6 @@ int cmdRename(int argc, char** argv);
 int cmdCat(int argc, char** argv);
 int cmdSave(int argc, char** argv);
 int cmdCheck(int argc, char** argv);
+int cmdText(int argc, char** argv);
 
 }  // namespace qz::cli

@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  rm BOOK N                      delete Directory N with its sub-tree\n"
     "  rename BOOK N TITLE            rename Directory N\n"
     "  cat BOOK N [-o OUT]            the Page of Directory N\n"
+    "  text BOOK N                    the plain text of Directory N's text Page\n"
     "  save BOOK OUT                  save the Book under another name\n"
     "  check BOOK                     run every opening check, read every Page\n"
     "\n"
@@ -47,7 +48,7 @@ constexpr Command kCommands[] = {
     {"new", qz::cli::cmdNew},   {"info", qz::cli::cmdInfo},     {"tree", qz::cli::cmdTree},
     {"add", qz::cli::cmdAdd},   {"mkdir", qz::cli::cmdMkdir},   {"mv", qz::cli::cmdMove},
     {"rm", qz::cli::cmdRemove}, {"rename", qz::cli::cmdRename}, {"cat", qz::cli::cmdCat},
-    {"save", qz::cli::cmdSave}, {"check", qz::cli::cmdCheck},
+    {"save", qz::cli::cmdSave}, {"check", qz::cli::cmdCheck},   {"text", qz::cli::cmdText},
 };
 
 }  // namespace

@@ -107,7 +107,34 @@ class Decoders {
         auto it = map_.find(codepage);
         if (it != map_.end()) return it->second;
         UErrorCode status = U_ZERO_ERROR;
-        std::string name = codepage == 936 ? "windows-936-2000" : "cp" + std::to_string(codepage);
+        // The Windows code pages themselves: ICU's IBM tables of the same
+        // numbers differ in control characters.
+        std::string name;
+        switch (codepage) {
+            case 936:
+                name = "windows-936-2000";
+                break;
+            case 950:
+                name = "windows-950-2000";
+                break;
+            case 949:
+                name = "windows-949-2000";
+                break;
+            case 932:
+                name = "Windows-31j";
+                break;
+            case 874:
+                name = "windows-874-2000";
+                break;
+            case 437:
+                name = "ibm-437";
+                break;
+            case 10000:
+                name = "macintosh";
+                break;
+            default:
+                name = "windows-" + std::to_string(codepage);
+        }
         UConverter* c = ucnv_open(name.c_str(), &status);
         if (U_FAILURE(status)) c = nullptr;
         if (c)
@@ -290,6 +317,7 @@ class Reader {
         flushText();
         if (fontNumber_ < 0) return;
         std::u16string name = fontName_;
+        std::erase_if(name, [](char16_t c) { return c < 0x20; });  // no control characters in names
         while (!name.empty() && (name.back() == u';' || name.back() == u' ')) name.pop_back();
         Font f;
         f.name = name;
@@ -328,6 +356,7 @@ class Reader {
             target = s.substr(q1 + 1, q2 - q1 - 1);
         else {
             target = s.substr(at + 9);
+            std::erase(target, u'"');
             while (!target.empty() && target.front() == u' ') target.erase(0, 1);
         }
         std::string link = text::utf16ToUtf8Lossy(target);
@@ -519,6 +548,22 @@ class Reader {
             w == "bkmkend" || w == "fonttbl_" || star)
             return setDest(Dest::Skip);
 
+        // Unicode characters count in every text destination.
+        if (w == "uc") {
+            st().uc = std::clamp(p, 0, 10);
+            return;
+        }
+        if (w == "u") {
+            if (ucSkip_ > 0) {
+                --ucSkip_;
+                return;
+            }
+            char16_t ch = static_cast<char16_t>(p < 0 ? p + 65536 : p);
+            appendText(std::u16string_view(&ch, 1));
+            ucSkip_ = st().uc;
+            return;
+        }
+
         if (st().dest == Dest::FontTable || st().dest == Dest::FontEntry) {
             if (w == "f") {
                 if (st().dest == Dest::FontTable && fontNumber_ >= 0) finishFont();
@@ -543,21 +588,6 @@ class Reader {
             for (auto& s : stack_) s.codepage = p;
             return;
         }
-        if (w == "uc") {
-            st().uc = std::clamp(p, 0, 10);
-            return;
-        }
-        if (w == "u") {
-            if (ucSkip_ > 0) {
-                --ucSkip_;
-                return;
-            }
-            char16_t ch = static_cast<char16_t>(p < 0 ? p + 65536 : p);
-            appendText(std::u16string_view(&ch, 1));
-            ucSkip_ = st().uc;
-            return;
-        }
-
         // Paragraphs
         if (w == "par") return newParagraph();
         if (w == "pard") {

@@ -213,7 +213,11 @@ std::string writeRtf(const Document& doc) {
             // A hyperlink spans the consecutive runs with the same target.
             if (!r.link.empty() && (ri == 0 || p.runs[ri - 1].link != r.link)) {
                 out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-                appendText(out, text::utf8ToUtf16Lossy(r.link));
+                // A quote cannot stand inside the quoted target; the field
+                // is read with whatever font came before, so no \'hh here.
+                std::u16string target = text::utf8ToUtf16Lossy(r.link);
+                std::erase(target, u'"');
+                appendText(out, target, false);
                 out += "\"}}{\\fldrslt{";
             }
             out += "\\plain";
