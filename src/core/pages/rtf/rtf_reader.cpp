@@ -9,6 +9,7 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace qz::pages::rtf {
 namespace {
@@ -86,6 +87,11 @@ class Decoders {
     // Appends the decoded bytes to `out`.
     void decode(int codepage, std::string_view bytes, std::u16string& out) {
         if (bytes.empty()) return;
+        if (std::all_of(bytes.begin(), bytes.end(),
+                        [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+            out.append(bytes.begin(), bytes.end());  // ASCII reads the same in every code page
+            return;
+        }
         UConverter* c = get(codepage);
         if (!c) {
             for (unsigned char b : bytes) out.push_back(b);
@@ -153,9 +159,229 @@ int hexValue(char c) {
     return -1;
 }
 
+// Control words this reader acts on, looked up once per word.
+enum class W : std::uint8_t {
+    Unknown,
+    ansicpg,
+    b,
+    bin,
+    bkmkend,
+    bkmkstart,
+    blipuid,
+    blue,
+    bullet,
+    cb,
+    cell,
+    cf,
+    colorschememapping,
+    colortbl,
+    datastore,
+    dibitmap,
+    dn,
+    emdash,
+    emfblip,
+    emspace,
+    endash,
+    enspace,
+    f,
+    fbidi,
+    fcharset,
+    fdecor,
+    fi,
+    field,
+    fldinst,
+    fldrslt,
+    fmodern,
+    fnil,
+    fonttbl,
+    footer,
+    footerl,
+    footerr,
+    footnote,
+    froman,
+    fs,
+    fscript,
+    fswiss,
+    ftech,
+    generator,
+    green,
+    header,
+    headerl,
+    headerr,
+    highlight,
+    i,
+    info,
+    jpegblip,
+    latentstyles,
+    ldblquote,
+    li,
+    line,
+    listoverridetable,
+    listtable,
+    lquote,
+    mmathPr,
+    nonshppict,
+    nosupersub,
+    object,
+    par,
+    pard,
+    pich,
+    pichgoal,
+    picprop,
+    picscalex,
+    picscaley,
+    pict,
+    picw,
+    picwgoal,
+    plain,
+    pngblip,
+    pntext,
+    qc,
+    qj,
+    ql,
+    qr,
+    rdblquote,
+    red,
+    ri,
+    row,
+    rquote,
+    rsidtbl,
+    sa,
+    sb,
+    shppict,
+    sl,
+    slmult,
+    strike,
+    stylesheet,
+    tab,
+    themedata,
+    u,
+    uc,
+    ul,
+    ulnone,
+    up,
+    wbitmap,
+    wmetafile,
+    xmlnstbl,
+};
+
+W wordId(std::string_view w) {
+    static const std::unordered_map<std::string_view, W> ids = {
+        {"ansicpg", W::ansicpg},
+        {"b", W::b},
+        {"bin", W::bin},
+        {"bkmkend", W::bkmkend},
+        {"bkmkstart", W::bkmkstart},
+        {"blipuid", W::blipuid},
+        {"blue", W::blue},
+        {"bullet", W::bullet},
+        {"cb", W::cb},
+        {"cell", W::cell},
+        {"cf", W::cf},
+        {"colorschememapping", W::colorschememapping},
+        {"colortbl", W::colortbl},
+        {"datastore", W::datastore},
+        {"dibitmap", W::dibitmap},
+        {"dn", W::dn},
+        {"emdash", W::emdash},
+        {"emfblip", W::emfblip},
+        {"emspace", W::emspace},
+        {"endash", W::endash},
+        {"enspace", W::enspace},
+        {"f", W::f},
+        {"fbidi", W::fbidi},
+        {"fcharset", W::fcharset},
+        {"fdecor", W::fdecor},
+        {"fi", W::fi},
+        {"field", W::field},
+        {"fldinst", W::fldinst},
+        {"fldrslt", W::fldrslt},
+        {"fmodern", W::fmodern},
+        {"fnil", W::fnil},
+        {"fonttbl", W::fonttbl},
+        {"footer", W::footer},
+        {"footerl", W::footerl},
+        {"footerr", W::footerr},
+        {"footnote", W::footnote},
+        {"froman", W::froman},
+        {"fs", W::fs},
+        {"fscript", W::fscript},
+        {"fswiss", W::fswiss},
+        {"ftech", W::ftech},
+        {"generator", W::generator},
+        {"green", W::green},
+        {"header", W::header},
+        {"headerl", W::headerl},
+        {"headerr", W::headerr},
+        {"highlight", W::highlight},
+        {"i", W::i},
+        {"info", W::info},
+        {"jpegblip", W::jpegblip},
+        {"latentstyles", W::latentstyles},
+        {"ldblquote", W::ldblquote},
+        {"li", W::li},
+        {"line", W::line},
+        {"listoverridetable", W::listoverridetable},
+        {"listtable", W::listtable},
+        {"lquote", W::lquote},
+        {"mmathPr", W::mmathPr},
+        {"nonshppict", W::nonshppict},
+        {"nosupersub", W::nosupersub},
+        {"object", W::object},
+        {"par", W::par},
+        {"pard", W::pard},
+        {"pich", W::pich},
+        {"pichgoal", W::pichgoal},
+        {"picprop", W::picprop},
+        {"picscalex", W::picscalex},
+        {"picscaley", W::picscaley},
+        {"pict", W::pict},
+        {"picw", W::picw},
+        {"picwgoal", W::picwgoal},
+        {"plain", W::plain},
+        {"pngblip", W::pngblip},
+        {"pntext", W::pntext},
+        {"qc", W::qc},
+        {"qj", W::qj},
+        {"ql", W::ql},
+        {"qr", W::qr},
+        {"rdblquote", W::rdblquote},
+        {"red", W::red},
+        {"ri", W::ri},
+        {"row", W::row},
+        {"rquote", W::rquote},
+        {"rsidtbl", W::rsidtbl},
+        {"sa", W::sa},
+        {"sb", W::sb},
+        {"shppict", W::shppict},
+        {"sl", W::sl},
+        {"slmult", W::slmult},
+        {"strike", W::strike},
+        {"stylesheet", W::stylesheet},
+        {"tab", W::tab},
+        {"themedata", W::themedata},
+        {"u", W::u},
+        {"uc", W::uc},
+        {"ul", W::ul},
+        {"ulnone", W::ulnone},
+        {"up", W::up},
+        {"wbitmap", W::wbitmap},
+        {"wmetafile", W::wmetafile},
+        {"xmlnstbl", W::xmlnstbl},
+    };
+    auto it = ids.find(w);
+    return it == ids.end() ? W::Unknown : it->second;
+}
+
 class Reader {
   public:
-    explicit Reader(std::string_view in) : in_(in) {}
+    // `textOnly` collects the plain text alone, without runs or pictures.
+    Reader(std::string_view in, bool textOnly) : in_(in), textOnly_(textOnly) {}
+
+    std::u16string plain() {
+        run();
+        return std::move(plain_);
+    }
 
     Document run() {
         stack_.push_back(State{});
@@ -206,9 +432,24 @@ class Reader {
             case '\n':
                 ++pos_;
                 return;
-            default:
+            default: {
+                // Plain text comes in runs: take the whole run at once.
+                const Dest d = st().dest;
+                if (ucSkip_ == 0 && (d == Dest::Text || d == Dest::FieldResult)) {
+                    std::size_t end = pos_;
+                    while (end < in_.size()) {
+                        char x = in_[end];
+                        if (x == '{' || x == '}' || x == '\\' || x == '\r' || x == '\n') break;
+                        ++end;
+                    }
+                    if (pendingBytes_.empty()) pendingCodepage_ = st().codepage;
+                    pendingBytes_.append(in_.substr(pos_, end - pos_));
+                    pos_ = end;
+                    return;
+                }
                 ++pos_;
                 literal(c);
+            }
         }
     }
 
@@ -262,6 +503,7 @@ class Reader {
                 }
                 break;
             case Dest::Picture: {
+                if (textOnly_) break;
                 int v = hexValue(c);
                 if (v < 0) break;
                 if (halfByte_ < 0)
@@ -290,6 +532,15 @@ class Reader {
         switch (st().dest) {
             case Dest::Text:
             case Dest::FieldResult: {
+                if (textOnly_) {
+                    for (char16_t ch : text) {
+                        if (ch == u'\n')
+                            plain_ += u"\r\n";
+                        else
+                            plain_.push_back(ch);
+                    }
+                    break;
+                }
                 auto& runs = doc_.paragraphs.back().runs;
                 if (runs.empty() || runs.back().isPicture || !(runs.back().format == st().format) ||
                     runs.back().link != currentLink_) {
@@ -332,6 +583,7 @@ class Reader {
     }
 
     void emitPicture() {
+        if (textOnly_) return;
         Run r;
         r.isPicture = true;
         r.picture = std::move(picture_);
@@ -366,6 +618,10 @@ class Reader {
     void newParagraph() {
         flushText();
         if (st().dest != Dest::Text && st().dest != Dest::FieldResult) return;
+        if (textOnly_) {
+            plain_ += u"\r\n";
+            return;
+        }
         Paragraph p;
         p.format = paraFormat_;
         doc_.paragraphs.back().format = paraFormat_;
@@ -463,6 +719,7 @@ class Reader {
         // Any control word ends a run of text bytes, except those that only
         // change nothing about the text's decoding.
         flushText();
+        const W id = wordId(w);
         const bool star = starAfterBrace_;
         starAfterBrace_ = false;
         CharFormat& f = st().format;
@@ -470,90 +727,90 @@ class Reader {
 
         if (st().dest == Dest::ColourTable) {
             std::uint8_t v = static_cast<std::uint8_t>(std::clamp(p, 0, 255));
-            if (w == "red")
+            if (id == W::red)
                 colour_.red = v, colourSeen_ = true;
-            else if (w == "green")
+            else if (id == W::green)
                 colour_.green = v, colourSeen_ = true;
-            else if (w == "blue")
+            else if (id == W::blue)
                 colour_.blue = v, colourSeen_ = true;
             return;
         }
         if (st().dest == Dest::Picture) {
-            if (w == "pngblip")
+            if (id == W::pngblip)
                 picture_.kind = PictureKind::Png;
-            else if (w == "jpegblip")
+            else if (id == W::jpegblip)
                 picture_.kind = PictureKind::Jpeg;
-            else if (w == "dibitmap")
+            else if (id == W::dibitmap)
                 picture_.kind = PictureKind::Dib, picture_.mode = p;
-            else if (w == "wbitmap")
+            else if (id == W::wbitmap)
                 picture_.kind = PictureKind::WBitmap, picture_.mode = p;
-            else if (w == "wmetafile")
+            else if (id == W::wmetafile)
                 picture_.kind = PictureKind::Wmf, picture_.mode = p;
-            else if (w == "emfblip")
+            else if (id == W::emfblip)
                 picture_.kind = PictureKind::Emf;
-            else if (w == "picw")
+            else if (id == W::picw)
                 picture_.width = p;
-            else if (w == "pich")
+            else if (id == W::pich)
                 picture_.height = p;
-            else if (w == "picwgoal")
+            else if (id == W::picwgoal)
                 picture_.goalWidth = p;
-            else if (w == "pichgoal")
+            else if (id == W::pichgoal)
                 picture_.goalHeight = p;
-            else if (w == "picscalex")
+            else if (id == W::picscalex)
                 picture_.scaleX = p;
-            else if (w == "picscaley")
+            else if (id == W::picscaley)
                 picture_.scaleY = p;
-            else if (w == "bin" && p > 0) {  // raw binary data follows
+            else if (id == W::bin && p > 0) {  // raw binary data follows
                 std::size_t n =
                     std::min<std::size_t>(static_cast<std::size_t>(p), in_.size() - pos_);
                 picture_.data.insert(picture_.data.end(),
                                      in_.begin() + static_cast<std::ptrdiff_t>(pos_),
                                      in_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
                 pos_ += n;
-            } else if (w == "blipuid" || w == "picprop") {
+            } else if (id == W::blipuid || id == W::picprop) {
                 // nested properties: their hex is not picture data
             }
             return;
         }
 
         // Destinations
-        if (w == "fonttbl") return setDest(Dest::FontTable);
-        if (w == "colortbl") {
+        if (id == W::fonttbl) return setDest(Dest::FontTable);
+        if (id == W::colortbl) {
             colour_ = Colour{};
             colourSeen_ = false;
             return setDest(Dest::ColourTable);
         }
-        if (w == "pict") {
+        if (id == W::pict) {
             picture_ = Picture{};
             halfByte_ = -1;
             return setDest(Dest::Picture);
         }
-        if (w == "fldinst") {
+        if (id == W::fldinst) {
             fieldInstruction_.clear();
             return setDest(Dest::FieldInst);
         }
-        if (w == "fldrslt") {
+        if (id == W::fldrslt) {
             currentLink_ = pendingLink_;
             pendingLink_.clear();
             st().fieldResult = true;
             return setDest(Dest::FieldResult);
         }
-        if (w == "shppict" || w == "field") return;  // their content is ours
-        if (w == "nonshppict" || w == "stylesheet" || w == "info" || w == "object" ||
-            w == "header" || w == "footer" || w == "headerl" || w == "headerr" || w == "footerl" ||
-            w == "footerr" || w == "footnote" || w == "pntext" || w == "listtable" ||
-            w == "listoverridetable" || w == "rsidtbl" || w == "themedata" ||
-            w == "colorschememapping" || w == "latentstyles" || w == "datastore" ||
-            w == "xmlnstbl" || w == "generator" || w == "mmathPr" || w == "bkmkstart" ||
-            w == "bkmkend" || w == "fonttbl_" || star)
+        if (id == W::shppict || id == W::field) return;  // their content is ours
+        if (id == W::nonshppict || id == W::stylesheet || id == W::info || id == W::object ||
+            id == W::header || id == W::footer || id == W::headerl || id == W::headerr ||
+            id == W::footerl || id == W::footerr || id == W::footnote || id == W::pntext ||
+            id == W::listtable || id == W::listoverridetable || id == W::rsidtbl ||
+            id == W::themedata || id == W::colorschememapping || id == W::latentstyles ||
+            id == W::datastore || id == W::xmlnstbl || id == W::generator || id == W::mmathPr ||
+            id == W::bkmkstart || id == W::bkmkend || star)
             return setDest(Dest::Skip);
 
         // Unicode characters count in every text destination.
-        if (w == "uc") {
+        if (id == W::uc) {
             st().uc = std::clamp(p, 0, 10);
             return;
         }
-        if (w == "u") {
+        if (id == W::u) {
             if (ucSkip_ > 0) {
                 --ucSkip_;
                 return;
@@ -565,117 +822,119 @@ class Reader {
         }
 
         if (st().dest == Dest::FontTable || st().dest == Dest::FontEntry) {
-            if (w == "f") {
+            if (id == W::f) {
                 if (st().dest == Dest::FontTable && fontNumber_ >= 0) finishFont();
                 if (stack_.size() >= 2 && stack_[stack_.size() - 2].dest == Dest::FontTable)
                     setDest(Dest::FontEntry);
                 fontNumber_ = p;
-            } else if (w == "fcharset") {
+            } else if (id == W::fcharset) {
                 fontCharset_ = p;
                 st().codepage = codepageOf(p, ansiCodepage_);
                 pendingCodepage_ = st().codepage;
             } else if (w.size() > 1 && w[0] == 'f' &&
-                       (w == "fnil" || w == "froman" || w == "fswiss" || w == "fmodern" ||
-                        w == "fscript" || w == "fdecor" || w == "ftech" || w == "fbidi")) {
+                       (id == W::fnil || id == W::froman || id == W::fswiss || id == W::fmodern ||
+                        id == W::fscript || id == W::fdecor || id == W::ftech || id == W::fbidi)) {
                 fontFamily_ = std::string(w);
             }
             return;
         }
 
         // Document-wide
-        if (w == "ansicpg") {
+        if (id == W::ansicpg) {
             ansiCodepage_ = p;
             for (auto& s : stack_) s.codepage = p;
             return;
         }
         // Paragraphs
-        if (w == "par") return newParagraph();
-        if (w == "pard") {
+        if (id == W::par) return newParagraph();
+        if (id == W::pard) {
             paraFormat_ = ParaFormat{};
             return;
         }
         // Table cells end like paragraphs (one cell a line in plain text);
         // the row mark after the last cell adds nothing.
-        if (w == "cell") return newParagraph();
-        if (w == "row") {
-            if (!doc_.paragraphs.back().runs.empty()) newParagraph();
+        if (id == W::cell) return newParagraph();
+        if (id == W::row) {
+            const bool hasText = textOnly_ ? !(plain_.empty() || plain_.ends_with(u"\r\n"))
+                                           : !doc_.paragraphs.back().runs.empty();
+            if (hasText) newParagraph();
             return;
         }
-        if (w == "li")
+        if (id == W::li)
             paraFormat_.leftIndent = p;
-        else if (w == "fi")
+        else if (id == W::fi)
             paraFormat_.firstIndent = p;
-        else if (w == "ri")
+        else if (id == W::ri)
             paraFormat_.rightIndent = p;
-        else if (w == "sb")
+        else if (id == W::sb)
             paraFormat_.spaceBefore = p;
-        else if (w == "sa")
+        else if (id == W::sa)
             paraFormat_.spaceAfter = p;
-        else if (w == "sl")
+        else if (id == W::sl)
             paraFormat_.lineSpacing = p;
-        else if (w == "slmult")
+        else if (id == W::slmult)
             paraFormat_.lineMultiple = p != 0;
-        else if (w == "ql")
+        else if (id == W::ql)
             paraFormat_.align = Align::Left;
-        else if (w == "qc")
+        else if (id == W::qc)
             paraFormat_.align = Align::Center;
-        else if (w == "qr")
+        else if (id == W::qr)
             paraFormat_.align = Align::Right;
-        else if (w == "qj")
+        else if (id == W::qj)
             paraFormat_.align = Align::Justify;
         // Characters
-        else if (w == "plain") {
+        else if (id == W::plain) {
             f = CharFormat{};
-        } else if (w == "b")
+        } else if (id == W::b)
             on(f.bold);
-        else if (w == "i")
+        else if (id == W::i)
             on(f.italic);
-        else if (w == "ul")
+        else if (id == W::ul)
             on(f.underline);
-        else if (w == "ulnone")
+        else if (id == W::ulnone)
             f.underline = false;
-        else if (w == "strike")
+        else if (id == W::strike)
             on(f.strike);
-        else if (w == "f") {
+        else if (id == W::f) {
             auto it = fontIndex_.find(p);
             f.font = it == fontIndex_.end() ? 0 : it->second;
             if (it != fontIndex_.end())
                 st().codepage = codepageOf(doc_.fonts[static_cast<std::size_t>(it->second)].charset,
                                            ansiCodepage_);
-        } else if (w == "fs")
+        } else if (id == W::fs)
             f.sizeHalfPoints = std::clamp(p, 1, 3276);
-        else if (w == "cf")
+        else if (id == W::cf)
             f.colour = std::max(p, 0);
-        else if (w == "highlight" || w == "cb")
+        else if (id == W::highlight || id == W::cb)
             f.highlight = std::max(p, 0);
-        else if (w == "up")
+        else if (id == W::up)
             f.baselineShift = hasParam ? p : 6;
-        else if (w == "dn")
+        else if (id == W::dn)
             f.baselineShift = -(hasParam ? p : 6);
-        else if (w == "nosupersub")
+        else if (id == W::nosupersub)
             f.baselineShift = 0;
         // Special characters
-        else if (w == "tab")
+        else if (id == W::tab)
             special(u'\t');
-        else if (w == "line")
+        else if (id == W::line)
             special(u'\n');
-        else if (w == "emdash")
+        else if (id == W::emdash)
             special(u'\u2014');
-        else if (w == "endash")
+        else if (id == W::endash)
             special(u'\u2013');
-        else if (w == "lquote")
+        else if (id == W::lquote)
             special(u'\u2018');
-        else if (w == "rquote")
+        else if (id == W::rquote)
             special(u'\u2019');
-        else if (w == "ldblquote")
+        else if (id == W::ldblquote)
             special(u'\u201C');
-        else if (w == "rdblquote")
+        else if (id == W::rdblquote)
             special(u'\u201D');
-        else if (w == "bullet")
+        else if (id == W::bullet)
             special(u'\u2022');
-        else if (w == "emspace")
+        else if (id == W::emspace)
             special(u'\u2003');
-        else if (w == "enspace")
+        else if (id == W::enspace)
             special(u'\u2002');
     }
 
@@ -694,6 +953,8 @@ class Reader {
     }
 
     std::string_view in_;
+    bool textOnly_ = false;
+    std::u16string plain_;
     std::size_t pos_ = 0;
     std::vector<State> stack_;
     std::size_t skipDepth_ = 0;
@@ -727,7 +988,11 @@ class Reader {
 }  // namespace
 
 Document readRtf(std::string_view rtf) {
-    return Reader(rtf).run();
+    return Reader(rtf, false).run();
+}
+
+std::u16string readRtfText(std::string_view rtf) {
+    return Reader(rtf, true).plain();
 }
 
 bool looksLikeRtf(std::string_view bytes) {

@@ -4,6 +4,7 @@
 // it keeps by the input's size.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "pages/rtf/rtf_document.h"
@@ -11,6 +12,10 @@
 namespace qz::pages::rtf {
 
 Document readRtf(std::string_view rtf);
+
+// Only the plain text, in one pass without building the model: paragraphs
+// and soft breaks as CR LF, pictures dropped.
+std::u16string readRtfText(std::string_view rtf);
 
 // True when the bytes start like RTF ("{\rtf").
 bool looksLikeRtf(std::string_view bytes);
