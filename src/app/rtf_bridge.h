@@ -1,0 +1,19 @@
+// Between the Page model and Qt's QTextDocument: the rich-text editor shows
+// and edits a QTextDocument, the Book stores RTF.
+#pragma once
+
+#include <QTextDocument>
+
+#include "pages/rtf/rtf_document.h"
+
+namespace qz::app {
+
+// Fills `out` (cleared first) with the document's text and formats.
+// Pictures become image resources; their stored bytes travel with them.
+void toTextDocument(const pages::rtf::Document& doc, QTextDocument& out);
+
+// The model of what `doc` shows, with font and colour tables rebuilt from
+// the formats in use.
+pages::rtf::Document fromTextDocument(const QTextDocument& doc);
+
+}  // namespace qz::app
