@@ -211,7 +211,7 @@ TEST(RtfWriter, GbkAsHexPairsAndPictureInsertionForm) {
 
 // Our plain text against the other program's own text conversion.
 TEST(RtfText, MatchesTheOracle) {
-    for (const char* name : {"lo_mixed", "lo_scripts"}) {
+    for (const char* name : {"lo_mixed", "lo_scripts", "ours_written"}) {
         std::string rtf = test::readFile(std::string(QZ_FIXTURES) + "/" + name + ".rtf");
         std::string expected = test::readFile(std::string(QZ_FIXTURES) + "/" + name + ".txt");
         if (expected.rfind("\xEF\xBB\xBF", 0) == 0) expected.erase(0, 3);  // BOM
@@ -226,12 +226,10 @@ TEST(RtfText, MatchesTheOracle) {
         // Characters GBK lacks (the Korean) become '?' in ours.
         std::string want = normalise(expected);
         std::string got = normalise(ours);
-        if (std::string(name) == "lo_scripts") {
-            std::u16string w = u16(want);
-            std::u16string r;
-            for (char16_t c : w) r.push_back(text::utf16ToGbk(std::u16string(1, c)).ok ? c : u'?');
-            want = utf8(r);
-        }
+        std::u16string w = u16(want);
+        std::u16string r;
+        for (char16_t c : w) r.push_back(text::utf16ToGbk(std::u16string(1, c)).ok ? c : u'?');
+        want = utf8(r);
         EXPECT_EQ(got, want) << name;
     }
 }
