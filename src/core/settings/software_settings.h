@@ -1,0 +1,77 @@
+// The user's software settings: a 1,720-byte binary record ("qzwsini1.ini",
+// written twice back to back), its defaults and the migration of records
+// written by older versions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "store/fixed_record.h"
+
+namespace qz::settings {
+
+inline constexpr std::size_t kSettingsRecordBytes = 1720;
+inline constexpr std::string_view kSettingsVersion = "9.0.74";
+
+// Windows colour values: red in the low byte.
+constexpr std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return r | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16);
+}
+
+class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
+  public:
+    // The defaults of a first start.
+    SoftwareSettings();
+
+    // Reads "qzwsini1.ini" over the defaults (a file of 1,200 bytes or less
+    // is ignored) and migrates. `migratedVersion` is the version whose rows
+    // already ran on this machine (kept outside the record; empty when
+    // none): rows are applied only above both it and the stored version.
+    static SoftwareSettings load(const std::filesystem::path& file,
+                                 std::string_view migratedVersion = {});
+    // Applies every migration row above `version`.
+    void migrate(std::string_view version);
+
+    // Rewrites the file with the record twice; `confirm` (the settings
+    // window's OK) sets the version to the current one. Atomic.
+    bool save(const std::filesystem::path& file, bool confirm);
+
+    std::uint32_t mainWindowColour() const { return u32(0); }
+    std::uint32_t pageBackground() const { return u32(4); }
+    std::uint32_t treeBackground() const { return u32(8); }
+    void setTreeBackground(std::uint32_t c) { setU32(8, c); }
+    std::uint32_t menuBackground() const { return u32(12); }
+    std::uint32_t menuFont() const { return u32(20); }
+    std::string defaultFolder() const { return str(32, 255); }
+    void setDefaultFolder(std::string_view gbk) { setStr(32, 255, gbk); }
+    std::string textFontName() const { return str(288, 50); }
+    std::int32_t textFontSize() const { return i32(340); }
+    std::string treeFontName() const { return str(663, 22); }
+    std::int32_t treeFontSize() const { return i32(688); }
+    bool autoBackup() const { return bytes_[696] != 0; }
+    std::string version() const { return str(697, 7); }
+    std::uint8_t byteAt(std::size_t offset) const { return bytes_[offset]; }
+    void setByteAt(std::size_t offset, std::uint8_t v) { bytes_[offset] = v; }
+    bool blankNewDirectory() const { return bytes_[717] != 0; }
+    bool treeAutoExpand() const { return bytes_[737] != 0; }
+    // "10.搜索关键字背景色" / "11.搜索关键字字体色": 0 reads as the default.
+    std::uint32_t searchKeywordBackground() const {
+        return u32(1008) ? u32(1008) : rgb(10, 36, 106);
+    }
+    void setSearchKeywordBackground(std::uint32_t c) { setU32(1008, c); }
+    std::uint32_t searchKeywordColour() const { return u32(1012) ? u32(1012) : rgb(255, 0, 0); }
+    // "62." automatic save interval in minutes (stored as one byte).
+    std::uint8_t autoSaveMinutes() const { return bytes_[1125]; }
+    void setAutoSaveMinutes(int minutes) {
+        bytes_[1125] = static_cast<std::uint8_t>(minutes & 0xFF);
+    }
+    std::uint8_t treeItemSpacing() const { return bytes_[1133]; }
+    void setTreeItemSpacing(std::uint8_t v) { bytes_[1133] = v; }
+    // The menu font colour as applied: black, or white on a black menu,
+    // when it equals the menu background.
+    std::uint32_t effectiveMenuFont() const;
+};
+
+}  // namespace qz::settings

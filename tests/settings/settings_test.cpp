@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "settings/launch_request.h"
+#include "settings/recent_files.h"
+#include "settings/software_settings.h"
+#include "support/temp_dir.h"
+#include "text/ini_file.h"
+#include "text/line_list.h"
+
+namespace qz::settings {
+namespace {
+
+const std::string kExe = "/usr/bin/qzdoc";
+
+TEST(LaunchRequest, KeyTitleAndBook) {
+    const struct {
+        std::vector<std::string> args;
+        std::string key, title, book;
+        bool named;
+    } cases[] = {
+        {{}, "\"/usr/bin/qzdoc\"", "", "", false},
+        {{"/home/u/Books/Demo.QZD"},
+         "\"/usr/bin/qzdoc\" /home/u/books/demo.qzd",
+         "",
+         "/home/u/Books/Demo.QZD",
+         true},
+        {{"/b/书.qzd", "第二章"}, "\"/usr/bin/qzdoc\" /b/书.qzd", "第二章", "/b/书.qzd", true},
+        {{"/b/a.qzd", "Chapter", "One"},
+         "\"/usr/bin/qzdoc\" /b/a.qzd",
+         "Chapter One",
+         "/b/a.qzd",
+         true},
+    };
+    for (const auto& c : cases) {
+        std::string line = commandLineOf(kExe, c.args);
+        LaunchRequest r = parseCommandLine(line, kExe);
+        EXPECT_EQ(r.key, c.key);
+        EXPECT_EQ(r.titleArgument, c.title);
+        EXPECT_EQ(r.bookPath, c.book);
+        EXPECT_EQ(r.startedWithBook, !c.book.empty());
+        EXPECT_EQ(instanceName(r, line, kExe).has_value(), c.named) << line;
+    }
+}
+
+TEST(LaunchRequest, LongPathsShareTheSixtyThreeCharactersBeforeQzd) {
+    std::string dir = "/home/user/" + std::string(80, 'x') + "/";
+    std::string a = commandLineOf(kExe, {dir + "same-tail.qzd"});
+    std::string b = commandLineOf(kExe, {"/other" + dir + "same-tail.qzd", "标题"});
+    LaunchRequest ra = parseCommandLine(a, kExe), rb = parseCommandLine(b, kExe);
+    EXPECT_EQ(ra.key.size(), 63u);
+    EXPECT_EQ(ra.key, rb.key);
+    EXPECT_EQ(ra.key.substr(ra.key.size() - 9), "same-tail");
+    EXPECT_EQ(*instanceName(ra, a, kExe), *instanceName(rb, b, kExe));
+}
+
+TEST(LaunchRequest, SpecialExecutablesAndTheHelpBook) {
+    std::string line = commandLineOf("/opt/qzdocusoft/qzdoc", {"/b/a.qzd"});
+    EXPECT_EQ(instanceName(parseCommandLine(line, "/opt/qzdocusoft/qzdoc"), line,
+                           "/opt/qzdocusoft/qzdoc"),
+              "qzdocusoft");
+    std::string help = commandLineOf(kExe, {"/usr/share/qzdoc/Qzdoc使用帮助.qzd"});
+    EXPECT_TRUE(parseCommandLine(help, kExe).helpBook);
+
+    EXPECT_EQ(handOffTitle(handOffMessage(" 第二章 ")), "第二章");
+    EXPECT_EQ(handOffTitle("plain text"), "plain text");
+}
+
+TEST(SoftwareSettings, DefaultsMigrationAndFile) {
+    test::TempDir dir;
+    auto file = dir / "qzwsini1.ini";
+    // A record of 1,200 bytes or less is ignored: defaults, every row.
+    test::writeFile(file, std::string(1200, '\x7F'));
+    SoftwareSettings s = SoftwareSettings::load(file);
+    EXPECT_EQ(s.mainWindowColour(), rgb(117, 189, 254));
+    EXPECT_EQ(s.treeFontSize(), 9);
+    EXPECT_TRUE(s.autoBackup());
+    EXPECT_EQ(s.byteAt(1069), 14);
+    EXPECT_EQ(s.treeItemSpacing(), 24);
+
+    // A record stored by 8.9.5 gets the rows above it only.
+    SoftwareSettings old;
+    for (std::size_t off : {696u, 1127u, 1112u, 1133u, 1069u, 1128u}) old.setByteAt(off, 77);
+    old.save(file, false);
+    {
+        auto bytes = test::readFile(file);
+        ASSERT_EQ(bytes.size(), 3440u);
+        bytes[697] = 5;
+        bytes.replace(698, 5, "8.9.5");
+        test::writeFile(file, bytes);
+    }
+    SoftwareSettings migrated = SoftwareSettings::load(file);
+    EXPECT_EQ(migrated.byteAt(1127), 1);   // 8.9.8
+    EXPECT_EQ(migrated.byteAt(1112), 1);   // 8.9.9
+    EXPECT_EQ(migrated.byteAt(1133), 24);  // 9.0.11
+    EXPECT_EQ(migrated.byteAt(1069), 14);  // 9.0.74
+    EXPECT_EQ(migrated.byteAt(1128), 77);  // 8.9.5: not above
+    EXPECT_EQ(migrated.byteAt(696), 77);   // 5.0: not above
+
+    // Once the rows ran, they do not reset what the user changed since.
+    SoftwareSettings marked = SoftwareSettings::load(file, "9.0.74");
+    EXPECT_EQ(marked.byteAt(1127), 77);
+
+    s.setAutoSaveMinutes(300);
+    EXPECT_EQ(s.autoSaveMinutes(), 44);
+    s.setSearchKeywordBackground(0);
+    EXPECT_EQ(s.searchKeywordBackground(), rgb(10, 36, 106));
+    s.setByteAt(1500, 9);
+    ASSERT_TRUE(s.save(file, true));
+    SoftwareSettings back = SoftwareSettings::load(file);
+    EXPECT_EQ(back.version(), "9.0.74");
+    EXPECT_EQ(back.byteAt(1500), 0);  // 1137..1718 are written as zero
+    EXPECT_EQ(back.autoSaveMinutes(), 44);
+}
+
+TEST(RecentFiles, OrderDuplicatesDeletedFilesAndHistory) {
+    test::TempDir dir;
+    std::set<std::string> existing;
+    RecentFiles recent(dir / "reopenf1.re", dir / "qzdinipz.ini");
+    recent.exists = [&](const std::string& p) { return existing.count(p) > 0; };
+    for (int i = 1; i <= 10; ++i) {
+        std::string p = "/b/" + std::to_string(i) + ".qzd";
+        existing.insert(p);
+        recent.record(p, 1, false);
+    }
+    ASSERT_EQ(recent.entries().size(), 9u);
+    EXPECT_EQ(recent.entries().front(), "/b/10.qzd");
+    EXPECT_EQ(recent.entries().back(), "/b/2.qzd");  // the first one went
+    recent.record(" /b/5.qzd ", 1, false);
+    EXPECT_EQ(recent.entries().front(), "/b/5.qzd");
+    EXPECT_EQ(std::count(recent.entries().begin(), recent.entries().end(), "/b/5.qzd"), 1);
+    EXPECT_EQ(recent.caption(1), "&1 /b/5.qzd");
+    recent.record("/b/x.exe", 1, false);
+    EXPECT_EQ(recent.entries().front(), "/b/5.qzd");
+
+    existing.erase("/b/10.qzd");
+    RecentFiles again(dir / "reopenf1.re", dir / "qzdinipz.ini");
+    again.exists = recent.exists;
+    again.load();
+    EXPECT_EQ(again.entries().size(), 8u);
+    EXPECT_EQ(text::LineList::load(dir / "reopenf1.re")->lines().back(), "/b/2.qzd");
+
+    // Eleven records so far: slot 11; after 30 comes 1.
+    auto ini = text::IniFile::load(dir / "qzdinipz.ini");
+    EXPECT_EQ(ini.readInt("saopfile", "saopnum", 0), 11);
+    for (int i = 0; i < 20; ++i) recent.record("/b/1.qzd", 0, false);
+    ini = text::IniFile::load(dir / "qzdinipz.ini");
+    EXPECT_EQ(ini.readInt("saopfile", "saopnum", 0), 1);
+    EXPECT_EQ(ini.readString("saopfile", "1", ""), "/b/1.qzd");
+}
+
+}  // namespace
+}  // namespace qz::settings
