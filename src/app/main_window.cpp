@@ -1,10 +1,286 @@
 #include "app/main_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/directory_tree_view.h"
+#include "app/file_controller.h"
+#include "app/tree_controller.h"
+#include "pages/rtf/rtf_text.h"
+#include "store/session_items.h"
+#include "text/gbk_codec.h"
+#include "text/ini_file.h"
+#include "tree/location_trail.h"
+
 namespace qz::app {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("qzdoc"));
-    resize(1024, 720);
+namespace fs = std::filesystem;
+
+namespace {
+QString u8(const std::string& gbk) {
+    return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
+}
+}  // namespace
+
+MainWindow::MainWindow(AppPaths paths, QWidget* parent)
+    : QMainWindow(parent), paths_(std::move(paths)) {
+    setWindowTitle(programName());
+    resize(1100, 760);
+    prompter_ = std::make_unique<QtPrompter>(this, programName());
+    errors_ = std::make_unique<ErrorReporter>(this, paths_.errorLog, programName(),
+                                              QStringLiteral(QZ_VERSION));
+    errors_->done = [this] { endBusy(); };
+    prompter_->onProgress = [this](const QString& text) {
+        if (progress_->isVisible()) {
+            progress_->setText(text);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    recent_ = std::make_unique<settings::RecentFiles>(paths_.settingsFolder / "reopenf1.re",
+                                                      paths_.settingsFolder / "qzdinipz.ini");
+    book_ = std::make_unique<store::OpenBook>(
+        store::BookContext{paths_.workRoot, prompter_.get(), programName().toStdString()});
+    buildPanels();
+    files_ = std::make_unique<FileController>(*this);
+    treeControl_ = std::make_unique<TreeController>(*this);
+    buildMenus();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildPanels() {
+    auto* splitter = new QSplitter(this);
+
+    // Left: the four tabs, the summary box under the tree.
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftTabs_ = new QTabWidget(left);
+    auto* treePage = new QWidget;
+    auto* treeLayout = new QVBoxLayout(treePage);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeView_ = new DirectoryTreeView(treePage);
+    treeLayout->addWidget(treeView_, 3);
+    summary_ = new QPlainTextEdit(treePage);
+    summary_->setPlaceholderText(QStringLiteral("摘要"));
+    summary_->setMaximumHeight(110);
+    treeLayout->addWidget(summary_);
+    leftTabs_->addTab(treePage, QStringLiteral("目录"));
+    leftTabs_->addTab(new QWidget, QStringLiteral("搜索"));
+    leftTabs_->addTab(new QWidget, QStringLiteral("书签"));
+    leftTabs_->addTab(new QWidget, QStringLiteral("索引"));
+    leftLayout->addWidget(leftTabs_);
+
+    // Right: the location bar, the Page area, the Attachment list.
+    auto* right = new QWidget(splitter);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    location_ = new QLabel(QStringLiteral("当前位置："), right);
+    rightLayout->addWidget(location_);
+    pages_ = new QStackedWidget(right);
+    textView_ = new QTextEdit(pages_);
+    textView_->setReadOnly(true);
+    pages_->addWidget(textView_);
+    rightLayout->addWidget(pages_, 1);
+    attachments_ = new QListWidget(right);
+    attachments_->setMaximumHeight(70);
+    rightLayout->addWidget(attachments_);
+
+    splitter->setStretchFactor(1, 3);
+    splitter->setSizes({300, 800});
+    setCentralWidget(splitter);
+
+    progress_ = new QLabel(this);
+    progress_->setAlignment(Qt::AlignCenter);
+    progress_->setStyleSheet(QStringLiteral(
+        "background: rgba(255,255,255,220); border: 1px solid #7ab; font-size: 14pt;"));
+    progress_->hide();
+
+    connect(treeView_, &QTreeWidget::currentItemChanged, this, [this] {
+        long i = treeView_->currentIndex();
+        if (i >= 0) book_->tree().current = i;
+        showCurrent();
+    });
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    files_->fillMenu(*file);
+    menuBar()->addMenu(QStringLiteral("生成可执行文件(&M)"))->setEnabled(false);
+    menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
+    menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
+    menuBar()->addMenu(QStringLiteral("密码修改(&M)"))->setEnabled(false);
+    QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
+    treeControl_->fillMenu(*settingsMenu);
+    menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
+    menuBar()->addMenu(QStringLiteral("使用帮助(&H)"))->setEnabled(false);
+    menuBar()->addMenu(QStringLiteral("文书助手(&G) "))->setEnabled(false);
+
+    auto* bar = addToolBar(QStringLiteral("目录"));
+    treeControl_->fillToolBar(*bar);
+}
+
+void MainWindow::applySettings() {
+    treeSettings_.blankNewDirectory = softwareSettings_.blankNewDirectory();
+    treeSettings_.itemHeight = tree::treeItemHeight(softwareSettings_.treeItemSpacing());
+    treeSettings_.readingMode = book_->readingMode();
+    treeView_->setStyleSheet(
+        QStringLiteral("QTreeView::item { height: %1px; }").arg(treeSettings_.itemHeight));
+    const std::uint32_t bg = softwareSettings_.treeBackground();
+    treeView_->setStyleSheet(treeView_->styleSheet() +
+                             QStringLiteral("QTreeView { background: rgb(%1,%2,%3); }")
+                                 .arg(bg & 0xFF)
+                                 .arg((bg >> 8) & 0xFF)
+                                 .arg((bg >> 16) & 0xFF));
+}
+
+bool MainWindow::startUp(const settings::LaunchRequest& request) {
+    paths_.ensure();
+    const fs::path settingsFile = paths_.settingsFolder / "qzwsini1.ini";
+    const fs::path ini = paths_.settingsFolder / "qzdinipz.ini";
+    const std::string migrated = text::iniReadString(ini, "softpz", "migrated", "");
+    softwareSettings_ = settings::SoftwareSettings::load(settingsFile, migrated);
+    // The migration ran once: the rows are not applied again at every start.
+    text::iniWriteString(ini, "softpz", "migrated", settings::kSettingsVersion);
+    softwareSettings_.save(settingsFile, false);
+    recent_->load();
+    files_->refreshRecent();
+
+    if (request.startedWithBook) {
+        const fs::path path = request.bookPath;
+        std::error_code ec;
+        if (!fs::exists(path, ec)) {
+            prompter_->message("打开的文件不存在" + request.bookPath + "!");
+            return false;
+        }
+        files_->open(path);
+        if (!request.titleArgument.empty())
+            Fileindexstr(QString::fromStdString(settings::handOffMessage(request.titleArgument)));
+    } else if (!book_->createNew()) {
+        errors_->showerror(7, QStringLiteral("op"));
+    }
+    applySettings();
+    treeControl_->refresh();
+    refreshCaption();
+    return true;
+}
+
+void MainWindow::refreshCaption() {
+    if (!book_->isOpen() || book_->path().empty()) {
+        setWindowTitle(programName());
+        return;
+    }
+    if (book_->readingMode())
+        setWindowTitle(QString::fromStdString(book_->path().stem().string()));
+    else
+        setWindowTitle(programName() + "-" + QString::fromStdString(book_->path().string()));
+}
+
+void MainWindow::showCurrent() {
+    const auto& t = book_->tree();
+    const long i = t.current;
+    textView_->clear();
+    summary_->clear();
+    if (i < 0 || static_cast<std::size_t>(i) >= t.absoluteCount()) {
+        location_->setText(QStringLiteral("当前位置："));
+        return;
+    }
+    // The location trail.
+    QString trail = QStringLiteral("当前位置：");
+    if (static_cast<std::size_t>(i) < t.main.size()) {
+        auto lt = tree::gettreeml(t.main, static_cast<std::size_t>(i), treeSettings_.showPath,
+                                  book_->path().parent_path());
+        QStringList names;
+        for (std::size_t k : lt.items) names << u8(t.main[k].name);
+        trail += names.join(QStringLiteral("->"));
+    }
+    location_->setText(trail);
+
+    const auto& r = t.node(static_cast<std::size_t>(i))->record;
+    if (r.istxt() != 0) {
+        textView_->setPlainText(QStringLiteral("(内容类型 %1)").arg(r.istxt()));
+        return;
+    }
+    auto page = book_->readPage(static_cast<std::size_t>(i));
+    if (!page) {
+        textView_->setPlainText(QString::fromStdString(page.error().message));
+        return;
+    }
+    std::string_view bytes(reinterpret_cast<const char*>(page->data()), page->size());
+    textView_->setPlainText(u8(pages::rtf::pagePlainText(bytes, r.lks() == -1)));
+    if (r.summaryLength() > 0) {
+        if (auto where = book_->locator().summary(r))
+            if (auto s = store::readPrefixedItem(*where))
+                summary_->setPlainText(u8(std::string(s->begin(), s->end())));
+    }
+}
+
+void MainWindow::beginBusy(const QString& text) {
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    progress_->setGeometry(rect().adjusted(width() / 4, height() / 3, -width() / 4, -height() / 3));
+    progress_->setText(text);
+    progress_->show();
+    progress_->raise();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::endBusy() {
+    progress_->hide();
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+}
+
+void MainWindow::Fileindexstr(const QString& message) {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    const std::string title = settings::handOffTitle(message.toStdString());
+    if (title.empty()) return;
+    auto gbk = text::utf8ToGbk(title);
+    if (!gbk.ok) return;
+    const auto& t = book_->tree();
+    for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
+        if (t.node(i)->name != gbk.text) continue;
+        if (i == 0) return;  // the root is not shown this way
+        book_->tree().current = static_cast<long>(i);
+        treeView_->selectIndex(static_cast<long>(i));
+        showCurrent();
+        return;
+    }
+}
+
+bool MainWindow::canClose() {
+    return files_->releaseBook();
+}
+
+bool MainWindow::mayEndSession() {
+    const auto s = book_->state();
+    const bool changed = s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed;
+    if (changed && !book_->readingMode() && !book_->tree().main.empty()) {
+        prompter_->message("为确保数据保存完整，请关闭" + programName().toStdString() +
+                           "软件后，再关机！");
+        raise();
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!canClose()) {
+        event->ignore();
+        return;
+    }
+    softwareSettings_.save(paths_.settingsFolder / "qzwsini1.ini", false);
+    book_->close();
+    event->accept();
+    emit closed();
 }
 
 }  // namespace qz::app

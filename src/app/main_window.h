@@ -1,15 +1,100 @@
-// The main window: owns the open Book and hands each feature to its own
-// controller.
+// The main window: owns the open Book and the panels, and hands each
+// feature to its own controller (files, tree).
 #pragma once
 
+#include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <memory>
+
+#include "app/app_paths.h"
+#include "app/error_reporter.h"
+#include "app/qt_prompter.h"
+#include "settings/launch_request.h"
+#include "settings/recent_files.h"
+#include "settings/software_settings.h"
+#include "store/open_book.h"
+#include "tree/tree_settings.h"
 
 namespace qz::app {
+
+class DirectoryTreeView;
+class FileController;
+class TreeController;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(AppPaths paths, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up of a full start: settings, which Book to open. False
+    // when the program must end at once (the message was shown).
+    bool startUp(const settings::LaunchRequest& request);
+
+    store::OpenBook& book() { return *book_; }
+    DirectoryTreeView& treeView() { return *treeView_; }
+    tree::TreeSettings& treeSettings() { return treeSettings_; }
+    QtPrompter& prompter() { return *prompter_; }
+    ErrorReporter& errors() { return *errors_; }
+    settings::RecentFiles& recent() { return *recent_; }
+    FileController& files() { return *files_; }
+    TreeController& treeControl() { return *treeControl_; }
+    const AppPaths& paths() const { return paths_; }
+    QString programName() const { return QStringLiteral("qzdoc"); }
+
+    // Shows the Page of the current Directory (text Pages for now).
+    void showCurrent();
+    void refreshCaption();
+    // The progress panel over the window during long work.
+    void beginBusy(const QString& text);
+    void endBusy();
+
+    // The hand-off of a second start: come forward and show the first
+    // Directory with that title (not the root).
+    void Fileindexstr(const QString& message);
+    // Whether the window may close (asks to save a changed Book).
+    bool canClose();
+
+    // The desktop session is ending: a changed Book refuses (with the
+    // message) so that nothing is lost.
+    bool mayEndSession();
+
+  signals:
+    // The window accepted its close: the collector window ends the program.
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildMenus();
+    void buildPanels();
+    void applySettings();
+
+    AppPaths paths_;
+    settings::SoftwareSettings softwareSettings_;
+    tree::TreeSettings treeSettings_;
+    std::unique_ptr<QtPrompter> prompter_;
+    std::unique_ptr<ErrorReporter> errors_;
+    std::unique_ptr<settings::RecentFiles> recent_;
+    std::unique_ptr<store::OpenBook> book_;
+
+    DirectoryTreeView* treeView_ = nullptr;
+    QTabWidget* leftTabs_ = nullptr;
+    QPlainTextEdit* summary_ = nullptr;
+    QLabel* location_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QTextEdit* textView_ = nullptr;
+    QListWidget* attachments_ = nullptr;
+    QLabel* progress_ = nullptr;
+
+    std::unique_ptr<FileController> files_;
+    std::unique_ptr<TreeController> treeControl_;
 };
 
 }  // namespace qz::app

@@ -1,15 +1,141 @@
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/directory_tree_view.h"
+#include "app/file_controller.h"
 #include "app/main_window.h"
+#include "app/single_instance.h"
+#include "app/tree_controller.h"
+#include "settings/launch_request.h"
+#include "text/gbk_codec.h"
+#include "tree/tree_editor.h"
+
+using namespace qz;
+
+namespace {
+
+std::string gbk(const char* utf8) {
+    return text::utf8ToGbk(utf8).text;
+}
+
+// A window whose questions are answered by `answer` and whose files live
+// in a temporary home.
+struct Fixture {
+    QTemporaryDir home;
+    std::unique_ptr<app::MainWindow> window;
+    Answer answer = Answer::Cancel;
+
+    Fixture() {
+        qputenv("QZDOC_HOME", home.path().toUtf8());
+        window = std::make_unique<app::MainWindow>(app::AppPaths::standard());
+        window->prompter().script = [this](const QString&, Buttons) { return answer; };
+    }
+    std::filesystem::path file(const char* name) const {
+        return (home.path() + "/" + name).toStdString();
+    }
+
+    void addDirectories(std::initializer_list<const char*> names) {
+        auto& book = window->book();
+        tree::TreeEditor editor(book.tree(), window->treeSettings(), window->prompter(),
+                                book.state());
+        for (const char* n : names) (void)editor.addtreeml(tree::AddMode::After, {.name = gbk(n)});
+        window->treeControl().refresh();
+    }
+    QStringList names() const {
+        QStringList out;
+        for (const auto& n : window->book().tree().main.nodes())
+            out << QString::fromStdString(text::gbkToUtf8Lossy(n.name));
+        return out;
+    }
+};
+
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
   private slots:
-    void showsAnEmptyWindow() {
-        qz::app::MainWindow w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.windowTitle(), QStringLiteral("qzdoc"));
+    void showsTheChineseMenusAndTabs() {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QStringList menus;
+        for (QAction* a : f.window->menuBar()->actions()) menus << a->text();
+        QVERIFY(menus.contains(QStringLiteral("文件(&F)")));
+        QVERIFY(menus.contains(QStringLiteral("设置(&S)")));
+        auto* tabs = f.window->findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("目录"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("索引"));
+    }
+
+    void aMissingBookEndsTheStartWithItsMessage() {
+        Fixture f;
+        const std::string exe = "/usr/bin/qzdoc";
+        const std::string missing = f.file("missing.qzd").string();
+        auto request = settings::parseCommandLine(settings::commandLineOf(exe, {missing}), exe);
+        QVERIFY(!f.window->startUp(request));
+        QCOMPARE(f.window->prompter().shown.value(0),
+                 QString::fromStdString("打开的文件不存在" + missing + "!"));
+        QVERIFY(!f.window->isVisible());
+    }
+
+    void aSecondStartHandsTheTitleOver() {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.addDirectories({"封面", "第一章", "第二章", "第二章"});
+        app::SingleInstance instance;
+        const QString key = QStringLiteral("test-key-%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(instance.listen(key));
+        connect(&instance, &app::SingleInstance::messageReceived, f.window.get(),
+                &app::MainWindow::Fileindexstr);
+        f.window->book().tree().current = 0;
+
+        QVERIFY(app::SingleInstance::handOff(
+            key, QString::fromStdString(settings::handOffMessage("第二章"))));
+        QTRY_COMPARE(f.window->book().tree().current, 2L);  // the first of the two
+        // The root's title shows nothing.
+        QVERIFY(app::SingleInstance::handOff(
+            key, QString::fromStdString(settings::handOffMessage("封面"))));
+        QTest::qWait(200);
+        QCOMPARE(f.window->book().tree().current, 2L);
+    }
+
+    void closingAChangedBookAsksAndCancelKeepsIt() {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.addDirectories({"一"});
+        f.answer = Answer::Cancel;
+        QVERIFY(!f.window->canClose());
+        QCOMPARE(f.window->prompter().shown.last(),
+                 QStringLiteral("文件\"无标题\"已修改，是否保存?"));
+        QCOMPARE(f.names(), QStringList{QStringLiteral("一")});
+        QVERIFY(!f.window->mayEndSession());  // the desktop session may not end either
+        f.answer = Answer::No;
+        QVERIFY(f.window->canClose());
+    }
+
+    void editSaveAndReopenShowTheSameTree() {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.addDirectories({"甲", "乙", "丙"});
+        auto& tc = f.window->treeControl();
+        tc.move(2, 0, tree::AttachMode::AddChild);  // 丙 under 甲
+        const auto path = f.file("book.qzd");
+        QVERIFY(f.window->book().savefile1(path, store::SaveMode::Save).ok());
+        QVERIFY(f.window->canClose());
+        f.window->book().close();
+
+        Fixture g;
+        QVERIFY(g.window->startUp({}));
+        QVERIFY(g.window->files().open(path));
+        QCOMPARE(g.names(),
+                 (QStringList{QStringLiteral("甲"), QStringLiteral("丙"), QStringLiteral("乙")}));
+        QCOMPARE(g.window->book().tree().main[1].depth, 1);
+        QCOMPARE(g.window->treeView().topLevelItemCount(), 2);
+        QVERIFY(g.window->windowTitle().endsWith(QString::fromStdString(path.string())));
     }
 };
 

@@ -1,0 +1,197 @@
+#include "app/file_controller.h"
+
+#include <unistd.h>
+#include <QApplication>
+#include <QFileDialog>
+
+#include <system_error>
+
+#include "app/directory_tree_view.h"
+#include "app/main_window.h"
+#include "app/single_instance.h"
+#include "app/tree_controller.h"
+#include "settings/launch_request.h"
+#include "text/gbk_codec.h"
+#include "text/ini_file.h"
+
+namespace qz::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kFilter = "Qz格式文件(*.qzd)";
+std::string gbkOf(const fs::path& p) {
+    return text::pathToGbk(p).text;
+}
+}  // namespace
+
+FileController::FileController(MainWindow& window)
+    : w_(window), registry_(window.paths().settingsFolder / "opfileOneAfile") {}
+
+void FileController::fillMenu(QMenu& menu) {
+    menu.addAction(QStringLiteral("新建(&N)"), this, &FileController::newBook);
+    menu.addAction(QStringLiteral("打开(&O)"), QKeySequence::Open, this,
+                   &FileController::openDialog);
+    menu.addAction(QStringLiteral("保存(&S)"), QKeySequence::Save, this, &FileController::save);
+    menu.addAction(QStringLiteral("另存为(&A)"), this, &FileController::saveAs);
+    recentMenu_ = menu.addMenu(QStringLiteral("重新打开(&R)"));
+    menu.addAction(QStringLiteral("清空打开文书记录(&C)"), this, [this] {
+        if (w_.prompter().ask("是否清空打开文书的记录?", Buttons::YesNo) != Answer::Yes) return;
+        w_.recent().clear();
+        refreshRecent();
+    });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("退出(&X)"), &w_, &QWidget::close);
+    refreshRecent();
+}
+
+void FileController::refreshRecent() {
+    if (!recentMenu_) return;
+    recentMenu_->clear();
+    const auto& entries = w_.recent().entries();
+    for (std::size_t n = 1; n <= entries.size(); ++n) {
+        const std::string path = entries[n - 1];
+        recentMenu_->addAction(QString::fromStdString(text::gbkToUtf8Lossy(w_.recent().caption(n))),
+                               this, [this, path] {
+                                   fs::path p = text::gbkToPath(path);
+                                   std::error_code ec;
+                                   if (!fs::exists(p, ec)) {
+                                       w_.prompter().message("不存在文件 " + p.string());
+                                       w_.recent().record(path, 0, w_.book().readingMode());
+                                       refreshRecent();
+                                       return;
+                                   }
+                                   open(p);
+                               });
+    }
+    recentMenu_->menuAction()->setVisible(!entries.empty());
+}
+
+bool FileController::releaseBook() {
+    auto& book = w_.book();
+    if (!book.isOpen() && book.tree().main.empty()) return true;
+    const auto s = book.state();
+    if ((s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed) &&
+        !book.tree().main.empty() && !book.readingMode()) {
+        const std::string name = book.path().empty() ? std::string("无标题") : book.path().string();
+        switch (w_.prompter().ask("文件\"" + name + "\"已修改，是否保存?", Buttons::YesNoCancel)) {
+            case Answer::Yes:
+                if (!save()) return false;
+                break;
+            case Answer::No:
+                break;
+            default:
+                return false;
+        }
+    } else if (s == store::ChangeState::Unchanged && book.isOpen()) {
+        (void)book.updateRecordsInPlace();
+    }
+    registry_.removeOwner(::getpid());
+    return true;
+}
+
+void FileController::newBook() {
+    if (!releaseBook()) return;
+    (void)w_.book().createNew();
+    w_.treeControl().refresh();
+    w_.refreshCaption();
+}
+
+void FileController::openDialog() {
+    const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
+    QString last = QString::fromStdString(
+        text::gbkToUtf8Lossy(text::iniReadString(ini, "file", "openqzdfile", "")));
+    QString chosen =
+        QFileDialog::getOpenFileName(&w_, QStringLiteral("打开文件"), last,
+                                     QStringLiteral("Qz格式文件(*.qzd);;备份文件(*.bak1)"));
+    if (chosen.isEmpty()) return;
+    fs::path path = chosen.toStdString();
+    text::iniWriteString(ini, "file", "openqzdfile", gbkOf(path));
+    // A backup is opened under the Book's own extension.
+    if (path.extension() == ".bak1") {
+        fs::path renamed = path;
+        renamed.replace_extension(".qzd");
+        std::error_code ec;
+        if (fs::exists(renamed, ec)) {
+            w_.prompter().message("同一目录下已经存在文件" + renamed.string() +
+                                  "\r\n请重命名名该文件后，再打开备份文件");
+            return;
+        }
+        fs::rename(path, renamed, ec);
+        if (ec) return;
+        path = renamed;
+    }
+    // Another instance has it open: bring that one forward instead.
+    if (auto owner = registry_.findOwner(path); owner && *owner != ::getpid()) {
+        const std::string exe = QCoreApplication::applicationFilePath().toStdString();
+        const std::string line = settings::commandLineOf(exe, {path.string()});
+        SingleInstance::handOff(QString::fromStdString(settings::parseCommandLine(line, exe).key),
+                                QString());
+        return;
+    }
+    open(path);
+}
+
+bool FileController::open(const fs::path& path) {
+    if (!releaseBook()) return false;
+    w_.beginBusy(QStringLiteral("正在打开文件"));
+    auto r = w_.book().openqzdfile(path);
+    w_.endBusy();
+    if (!r) {
+        if (r.error().code != "already-open" && r.error().code != "format" &&
+            r.error().code != "changed" && r.error().code != "unwritten" &&
+            r.error().code != "newer" && r.error().code != "newer-records" &&
+            r.error().code != "damaged" && r.error().code != "large-file")
+            w_.errors().showerror(0, QString::fromStdString(r.error().message));
+        (void)w_.book().createNew();
+        w_.treeControl().refresh();
+        w_.refreshCaption();
+        return false;
+    }
+    registry_.add(path, ::getpid());
+    w_.recent().record(gbkOf(path), 1, w_.book().readingMode());
+    refreshRecent();
+    w_.treeControl().refresh();
+    w_.refreshCaption();
+    return true;
+}
+
+bool FileController::saveTo(const fs::path& path, int mode) {
+    w_.beginBusy(QStringLiteral("正在初始化数据"));
+    auto r = w_.book().savefile1(path, static_cast<store::SaveMode>(mode));
+    w_.endBusy();
+    if (!r) {
+        const std::string& code = r.error().code;
+        if (code == "SA" || code == "write" || code == "io")
+            w_.errors().showerror(0, QString::fromStdString(r.error().message));
+        return false;
+    }
+    w_.recent().record(gbkOf(path), 1, false);
+    refreshRecent();
+    w_.refreshCaption();
+    return true;
+}
+
+bool FileController::save() {
+    auto& book = w_.book();
+    if (book.path().empty()) return saveAs();
+    return saveTo(book.path(), 0);
+}
+
+bool FileController::saveAs() {
+    const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
+    QString last = QString::fromStdString(
+        text::gbkToUtf8Lossy(text::iniReadString(ini, "file", "saveqzdfile", "")));
+    QString chosen = QFileDialog::getSaveFileName(&w_, QStringLiteral("保存文件"), last,
+                                                  QString::fromUtf8(kFilter));
+    if (chosen.isEmpty()) return false;
+    fs::path path = chosen.toStdString();
+    if (path.extension() != ".qzd") path += ".qzd";
+    text::iniWriteString(ini, "file", "saveqzdfile", gbkOf(path));
+    const bool first = w_.book().path().empty();
+    if (!saveTo(path, first ? 0 : 1)) return false;
+    if (first) registry_.add(path, ::getpid());
+    return true;
+}
+
+}  // namespace qz::app

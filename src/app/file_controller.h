@@ -1,0 +1,41 @@
+// The File menu: new, open (with the backup rule), save, save as, the
+// recently opened Books, and releasing a changed Book before another one
+// comes or the window closes.
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <filesystem>
+
+#include "store/open_registry.h"
+
+namespace qz::app {
+
+class MainWindow;
+
+class FileController : public QObject {
+    Q_OBJECT
+  public:
+    explicit FileController(MainWindow& window);
+
+    void fillMenu(QMenu& menu);
+    void refreshRecent();
+
+    void newBook();
+    void openDialog();
+    // Opens `path` (after releasing the current Book); false when refused.
+    bool open(const std::filesystem::path& path);
+    bool save();
+    bool saveAs();
+    // Offers to save a changed Book; false when the user cancelled.
+    bool releaseBook();
+
+  private:
+    bool saveTo(const std::filesystem::path& path, int mode);
+
+    MainWindow& w_;
+    store::OpenRegistry registry_;
+    QMenu* recentMenu_ = nullptr;
+};
+
+}  // namespace qz::app

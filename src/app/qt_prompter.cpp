@@ -1,0 +1,65 @@
+#include "app/qt_prompter.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace qz::app {
+namespace {
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+}  // namespace
+
+void QtPrompter::message(std::string_view text) {
+    if (script) {
+        shown << qs(text);
+        return;
+    }
+    QMessageBox::information(parent_, caption_, qs(text));
+}
+
+Answer QtPrompter::ask(std::string_view text, Buttons buttons) {
+    if (script) {
+        shown << qs(text);
+        return script(qs(text), buttons);
+    }
+    QMessageBox::StandardButtons b;
+    switch (buttons) {
+        case Buttons::Ok:
+            b = QMessageBox::Ok;
+            break;
+        case Buttons::OkCancel:
+            b = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case Buttons::YesNo:
+            b = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case Buttons::YesNoCancel:
+            b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+    }
+    switch (QMessageBox::question(parent_, caption_, qs(text), b)) {
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
+}
+
+std::optional<std::string> QtPrompter::input(std::string_view prompt, std::string_view initial) {
+    bool ok = false;
+    QString v =
+        QInputDialog::getText(parent_, caption_, qs(prompt), QLineEdit::Normal, qs(initial), &ok);
+    if (!ok) return std::nullopt;
+    return v.toStdString();
+}
+
+void QtPrompter::progress(std::string_view text) {
+    if (onProgress) onProgress(qs(text));
+}
+
+}  // namespace qz::app

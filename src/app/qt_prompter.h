@@ -1,0 +1,34 @@
+// The core's questions as modal message boxes with the program's caption.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "common/prompter.h"
+
+namespace qz::app {
+
+class QtPrompter : public Prompter {
+  public:
+    QtPrompter(QWidget* parent, QString caption) : parent_(parent), caption_(std::move(caption)) {}
+
+    void message(std::string_view text) override;
+    Answer ask(std::string_view text, Buttons buttons) override;
+    std::optional<std::string> input(std::string_view prompt, std::string_view initial) override;
+    void progress(std::string_view text) override;
+
+    // Where progress texts go (the progress panel).
+    std::function<void(const QString&)> onProgress;
+    // Set by tests: every message is recorded and every question answered
+    // by this instead of a dialog.
+    std::function<Answer(const QString& text, Buttons)> script;
+    QStringList shown;
+
+  private:
+    QWidget* parent_;
+    QString caption_;
+};
+
+}  // namespace qz::app

@@ -1,0 +1,49 @@
+#include "app/single_instance.h"
+
+#include <unistd.h>
+#include <QCryptographicHash>
+#include <QLocalSocket>
+
+namespace qz::app {
+
+QString instanceSocketName(const QString& key) {
+    QByteArray hash =
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return QStringLiteral("qzdoc-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+bool SingleInstance::handOff(const QString& key, const QString& message, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(instanceSocketName(key));
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    QByteArray payload = message.toUtf8();
+    socket.write(payload + '\n');
+    socket.flush();
+    socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool SingleInstance::listen(const QString& key) {
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = instanceSocketName(key);
+    if (!server_->listen(name)) {
+        // A socket left by a crashed instance: nobody answers on it.
+        QLocalServer::removeServer(name);
+        if (!server_->listen(name)) return false;
+    }
+    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* s = server_->nextPendingConnection()) {
+            connect(s, &QLocalSocket::readyRead, this, [this, s] {
+                if (!s->canReadLine()) return;
+                QString message = QString::fromUtf8(s->readLine()).trimmed();
+                emit messageReceived(message);
+            });
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    return true;
+}
+
+}  // namespace qz::app
