@@ -21,10 +21,13 @@ test: deps
 	@bash scripts/fuzz-smoke.sh
 	ctest --preset asan -j $(JOBS)
 
+DEMO_BOOK := build/demo.qzd
+
 run: deps
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target qzdoc
-	./build/default/src/app/qzdoc $(DEMO)
+	cmake --build --preset default -j $(JOBS) --target qzdoc qzdoc-cli
+	bash scripts/make-demo.sh build/default/src/cli/qzdoc-cli $(DEMO_BOOK)
+	./build/default/src/app/qzdoc $(if $(DEMO),$(DEMO),$(DEMO_BOOK))
 
 bench: deps
 	cmake --preset default

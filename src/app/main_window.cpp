@@ -10,7 +10,9 @@
 
 #include "app/directory_tree_view.h"
 #include "app/file_controller.h"
+#include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
+#include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
 #include "store/session_items.h"
 #include "text/gbk_codec.h"
@@ -212,7 +214,10 @@ void MainWindow::showCurrent() {
         return;
     }
     std::string_view bytes(reinterpret_cast<const char*>(page->data()), page->size());
-    textView_->setPlainText(u8(pages::rtf::pagePlainText(bytes, r.lks() == -1)));
+    if (r.lks() != -1 && pages::rtf::looksLikeRtf(bytes))
+        toTextDocument(pages::rtf::readRtf(bytes), *textView_->document());
+    else
+        textView_->setPlainText(u8(pages::rtf::pagePlainText(bytes, r.lks() == -1)));
     if (r.summaryLength() > 0) {
         if (auto where = book_->locator().summary(r))
             if (auto s = store::readPrefixedItem(*where))

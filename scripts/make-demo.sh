@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the demo Book from samples/ with qzdoc-cli: make-demo.sh CLI OUT
+set -euo pipefail
+cli=$1
+out=$2
+here="$(cd "$(dirname "$0")/.." && pwd)"
+rm -f "$out"
+"$cli" new "$out"
+"$cli" mkdir "$out" --title "qzdoc 演示" >/dev/null
+"$cli" add "$out" "$here/samples/说明.txt" --parent 0 >/dev/null
+"$cli" add "$out" "$here/samples/第一章.rtf" --parent 0 >/dev/null
+"$cli" add "$out" "$here/samples/网页.htm" --parent 0 >/dev/null
+"$cli" add "$out" "$here/samples/封面.png" --parent 0 --title "图片" >/dev/null
+echo "demo Book: $out"
