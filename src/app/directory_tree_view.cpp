@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 
 #include "text/gbk_codec.h"
 
@@ -56,6 +57,18 @@ void DirectoryTreeView::selectIndex(long index) {
         setCurrentItem(item);
         scrollToItem(item);
     }
+}
+
+void DirectoryTreeView::mousePressEvent(QMouseEvent* event) {
+    const long index = indexOf(QTreeWidget::itemAt(event->position().toPoint()));
+    const auto mods = event->modifiers();
+    if (index >= 0 && (mods & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        emit markRequested(static_cast<std::size_t>(index), (mods & Qt::ShiftModifier) != 0);
+        event->accept();
+        return;
+    }
+    emit plainClick();
+    QTreeWidget::mousePressEvent(event);
 }
 
 void DirectoryTreeView::dropEvent(QDropEvent* event) {

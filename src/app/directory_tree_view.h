@@ -25,9 +25,14 @@ class DirectoryTreeView : public QTreeWidget {
 
   signals:
     void moveRequested(std::size_t node, std::size_t target, qz::tree::AttachMode mode);
+    // Ctrl+click (extend) or Shift+click (range) on a Directory; a plain
+    // click reports neither and ends a multi-selection.
+    void markRequested(std::size_t index, bool range);
+    void plainClick();
 
   protected:
     void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     std::vector<QTreeWidgetItem*> items_;

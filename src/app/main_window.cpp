@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QSplitter>
@@ -14,9 +15,11 @@
 #include "app/tree_controller.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
+#include "store/embedded_book.h"
 #include "store/session_items.h"
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
+#include "text/line_list.h"
 #include "tree/location_trail.h"
 
 namespace qz::app {
@@ -163,8 +166,35 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
         files_->open(path);
         if (!request.titleArgument.empty())
             Fileindexstr(QString::fromStdString(settings::handOffMessage(request.titleArgument)));
+    } else if (const fs::path self = QCoreApplication::applicationFilePath().toStdString();
+               store::findEmbeddedBook(self, store::EmbeddedKind::ReaderBook)) {
+        // A Reader build opens the Book it carries.
+        files_->open(self);
     } else if (!book_->createNew()) {
         errors_->showerror(7, QStringLiteral("op"));
+    }
+    // Run from inside an unpacked archive (the executable in the temporary
+    // folder) without a Book: refused, as the work would be lost with it.
+    {
+        std::error_code ec;
+        const fs::path exe = QCoreApplication::applicationFilePath().toStdString();
+        const fs::path temp = fs::temp_directory_path(ec);
+        if (!request.startedWithBook && !book_->isOpen() && !temp.empty() &&
+            exe.string().rfind(temp.string() + "/", 0) == 0 &&
+            !qEnvironmentVariableIsSet("QZDOC_HOME")) {
+            prompter_->message("软件不能在压缩状态下运行，请解压缩到硬盘后运行!");
+            return false;
+        }
+    }
+    // The work-folder list: this session's folder, owner, open mode, date.
+    if (!book_->session().folder().empty()) {
+        const std::string line =
+            book_->session().folder().string() + ",,,," +
+            std::to_string(QCoreApplication::applicationPid()) + ",,,," +
+            std::to_string(static_cast<int>(book_->openMode())) + ",,,," +
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+        text::lineListOperation(paths_.settingsFolder / "opfilejlA", line, text::LineListOp::Append,
+                                0);
     }
     applySettings();
     treeControl_->refresh();

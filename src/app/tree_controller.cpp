@@ -35,6 +35,20 @@ std::string gbk(const QString& s) {
 TreeController::TreeController(MainWindow& window) : w_(window) {
     auto& view = w_.treeView();
     connect(&view, &DirectoryTreeView::moveRequested, this, &TreeController::move);
+    connect(&view, &DirectoryTreeView::markRequested, this, [this](std::size_t index, bool range) {
+        if (w_.book().readingMode()) return;
+        auto& t = w_.book().tree();
+        if (range)
+            t.shiftClick(index);
+        else
+            t.ctrlClick(index);
+        refresh();
+    });
+    connect(&view, &DirectoryTreeView::plainClick, this, [this] {
+        if (!w_.book().tree().multiSelecting()) return;
+        w_.book().tree().clearMarks();
+        refresh();
+    });
     connect(&view, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         if (refreshing_) return;
         long i = DirectoryTreeView::indexOf(item);
