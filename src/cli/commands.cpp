@@ -28,6 +28,9 @@ struct Session {
         book = std::make_unique<OpenBook>(store::BookContext{workRoot(), &prompter, "qzdoc"});
     }
     Status open(const std::string& path) { return book->openqzdfile(path); }
+    tree::TreeEditor editor() {
+        return tree::TreeEditor(book->tree(), settings, prompter, book->state());
+    }
 };
 
 int usage(const char* text) {
@@ -48,6 +51,11 @@ std::optional<std::size_t> directoryIndex(const Session& s, const std::string& w
 int saveBack(Session& s) {
     auto r = s.book->savefile1(s.book->path(), store::SaveMode::Save);
     return r ? kOk : failWith(s.prompter, r.error());
+}
+
+// An edit of the tree: saved when it worked, reported when not.
+int finish(Session& s, const Status& r) {
+    return r ? saveBack(s) : failWith(s.prompter, r.error());
 }
 
 // Where --parent/--before put a new Directory (default: last at the top).
@@ -176,16 +184,15 @@ int cmdAdd(int argc, char** argv) {
         std::fprintf(stderr, "qzdoc-cli: no file %s\n", file.c_str());
         return kFailed;
     }
-    tree::NewDirectory spec;
-    spec.source = file;
+    tree::NewDirectory wanted;
+    wanted.source = file;
     if (auto title = a->value("--title")) {
         auto g = toGbk(*title);
         if (!g) return kFailed;
-        spec.name = *g;
+        wanted.name = *g;
     }
     s.book->tree().current = where->current;
-    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
-    auto added = editor.addtreeml(where->mode, spec);
+    auto added = s.editor().addtreeml(where->mode, wanted);
     if (!added) return failWith(s.prompter, added.error());
     if (auto r = s.book->storePageFile(*added, file); !r) return failWith(s.prompter, r.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
@@ -204,8 +211,7 @@ int cmdMkdir(int argc, char** argv) {
     auto title = toGbk(*a->value("--title"));
     if (!title) return kFailed;
     s.book->tree().current = where->current;
-    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
-    auto added = editor.addtreeml(where->mode, {.name = *title});
+    auto added = s.editor().addtreeml(where->mode, {.name = *title});
     if (!added) return failWith(s.prompter, added.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
     std::printf("%zu\n", *added);
@@ -228,11 +234,9 @@ int cmdMove(int argc, char** argv) {
         if (!t) return kUsage;
         target = *t;
     }
-    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
     auto mode = child ? tree::AttachMode::AddChild
                       : (before ? tree::AttachMode::Insert : tree::AttachMode::Add);
-    if (auto r = editor.Treemove(*node, target, mode); !r) return failWith(s.prompter, r.error());
-    return saveBack(s);
+    return finish(s, s.editor().Treemove(*node, target, mode));
 }
 
 int cmdRemove(int argc, char** argv) {
@@ -242,9 +246,7 @@ int cmdRemove(int argc, char** argv) {
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
     auto node = directoryIndex(s, a->positional[1]);
     if (!node) return kUsage;
-    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
-    if (auto r = editor.deleteml(*node); !r) return failWith(s.prompter, r.error());
-    return saveBack(s);
+    return finish(s, s.editor().deleteml(*node));
 }
 
 int cmdRename(int argc, char** argv) {
@@ -256,9 +258,7 @@ int cmdRename(int argc, char** argv) {
     if (!node) return kUsage;
     auto title = toGbk(a->positional[2]);
     if (!title) return kFailed;
-    tree::TreeEditor editor(s.book->tree(), s.settings, s.prompter, s.book->state());
-    if (auto r = editor.rename(*node, *title); !r) return failWith(s.prompter, r.error());
-    return saveBack(s);
+    return finish(s, s.editor().rename(*node, *title));
 }
 
 int cmdCat(int argc, char** argv) {

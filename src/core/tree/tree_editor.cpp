@@ -72,7 +72,7 @@ Status TreeEditor::editable() const {
     return Ok{};
 }
 
-Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& spec) {
+Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& wanted) {
     if (auto e = editable(); !e) return e.error();
     DirectoryTree& m = t_.main;
     if (m.size() >= limit_) {
@@ -82,12 +82,12 @@ Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& spec
     }
 
     std::string name;
-    if (spec.name)
-        name = zlmldata(*spec.name);
-    else if (spec.source)
-        name = getmlstr1(*spec.source, s_.firstLineOfTextAsTitle);
-    else if (spec.editorText && spec.richText)
-        name = getmlstr(*spec.editorText);
+    if (wanted.name)
+        name = zlmldata(*wanted.name);
+    else if (wanted.source)
+        name = getmlstr1(*wanted.source, s_.firstLineOfTextAsTitle);
+    else if (wanted.editorText && wanted.richText)
+        name = getmlstr(*wanted.editorText);
     else
         name = std::string(kUnnamed);
 
@@ -118,10 +118,10 @@ Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& spec
 
     TreeNode n;
     n.depth = 0;
-    initree1data(n.record, s_, spec.richText, spec.linked);
+    initree1data(n.record, s_, wanted.richText, wanted.linked);
     initree2data(n.record, m.size());
-    if (spec.source) {
-        if (auto k = pages::kindForFile(*spec.source)) n.record.setIstxt(*k);
+    if (wanted.source) {
+        if (auto k = pages::kindForFile(*wanted.source)) n.record.setIstxt(*k);
     }
     n.name = std::move(name);
     m.put(pos, depth, {std::move(n)});
@@ -353,12 +353,12 @@ Result<std::size_t> TreeEditor::deleteEmpty() {
     return removed;
 }
 
-Status TreeEditor::batchRename(BatchRename& spec) {
+Status TreeEditor::batchRename(BatchRename& wanted) {
     if (auto e = editable(); !e) return e;
-    auto start = parseNumber(spec.start);
-    if (!start) spec.start = "1";
-    auto digits = parseNumber(spec.digits);
-    if (!digits) spec.digits = "1";
+    auto start = parseNumber(wanted.start);
+    if (!start) wanted.start = "1";
+    auto digits = parseNumber(wanted.digits);
+    if (!digits) wanted.digits = "1";
     long number = start.value_or(1);
     const long width = digits.value_or(1);
     for (std::size_t i : t_.marks()) {
@@ -368,9 +368,9 @@ Status TreeEditor::batchRename(BatchRename& spec) {
             std::string num = std::to_string(number);
             if (static_cast<long>(num.size()) < width)
                 num.insert(0, static_cast<std::size_t>(width) - num.size(), '0');
-            name = spec.prefix + num;
+            name = wanted.prefix + num;
         } else {
-            name = spec.prefix + replaceAll(t_.main[i].name, spec.find, spec.replace);
+            name = wanted.prefix + replaceAll(t_.main[i].name, wanted.find, wanted.replace);
         }
         t_.main[i].name = zlmldata(name);
         ++number;

@@ -55,7 +55,7 @@ class TreeEditor {
     void setLimit(std::size_t limit) { limit_ = limit; }
 
     // Adds a Directory relative to the current one; returns its index.
-    Result<std::size_t> addtreeml(AddMode mode, const NewDirectory& spec);
+    Result<std::size_t> addtreeml(AddMode mode, const NewDirectory& wanted);
     Status rename(std::size_t index, std::string_view name);
     // Moves the Directory (or, during a multi-selection, every marked one)
     // with its sub-tree to the end of the recycle bin.
@@ -82,7 +82,7 @@ class TreeEditor {
     Result<std::size_t> deleteEmpty();
     // Renames the marked Directories; non-numeric start or digits fields
     // count as 1 and are set to "1".
-    Status batchRename(BatchRename& spec);
+    Status batchRename(BatchRename& wanted);
 
     // The index for a typed number from 1 to the count, else nullopt.
     std::optional<std::size_t> jump(std::string_view typed) const;
