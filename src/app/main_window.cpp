@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -15,12 +16,14 @@
 #include "app/tree_controller.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
+#include "settings/old_settings.h"
 #include "store/embedded_book.h"
 #include "store/session_items.h"
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
 #include "tree/location_trail.h"
+#include "tree/properties.h"
 
 namespace qz::app {
 
@@ -75,6 +78,16 @@ void MainWindow::buildPanels() {
     summary_->setPlaceholderText(QStringLiteral("摘要"));
     summary_->setMaximumHeight(110);
     treeLayout->addWidget(summary_);
+    auto* storeSummary = new QPushButton(QStringLiteral("确定"), treePage);
+    storeSummary->setToolTip(QStringLiteral("摘要设置"));
+    treeLayout->addWidget(storeSummary);
+    connect(storeSummary, &QPushButton::clicked, this, [this] {
+        const long i = book_->tree().current;
+        tree::PropertiesEditor props(book_->tree(), treeSettings_, *prompter_, book_->state(),
+                                     book_->session());
+        (void)props.storeSummary(i < 0 ? book_->tree().main.size() : static_cast<std::size_t>(i),
+                                 text::utf8ToGbk(summary_->toPlainText().toStdString()).text);
+    });
     leftTabs_->addTab(treePage, QStringLiteral("目录"));
     leftTabs_->addTab(new QWidget, QStringLiteral("搜索"));
     leftTabs_->addTab(new QWidget, QStringLiteral("书签"));
@@ -146,6 +159,7 @@ void MainWindow::applySettings() {
 
 bool MainWindow::startUp(const settings::LaunchRequest& request) {
     paths_.ensure();
+    settings::copyOldSettings(paths_.workRoot, paths_.settingsFolder);
     const fs::path settingsFile = paths_.settingsFolder / "qzwsini1.ini";
     const fs::path ini = paths_.settingsFolder / "qzdinipz.ini";
     const std::string migrated = text::iniReadString(ini, "softpz", "migrated", "");

@@ -106,6 +106,7 @@ void TreeController::fillMenu(QMenu& menu) {
         (void)e.unhideAll();
         refresh();
     });
+    menu.addAction(QStringLiteral("批量修改目录名"), this, &TreeController::batchRename);
     menu.addSeparator();
     menu.addAction(QStringLiteral("属性设置(&S)"), this, &TreeController::properties);
 }
@@ -216,6 +217,31 @@ void TreeController::showBin() {
     button(QStringLiteral("清空"), [&] { (void)editor().emptyBin(); });
     layout->addLayout(buttons);
     dialog.exec();
+}
+
+void TreeController::batchRename() {
+    QDialog dialog(&w_);
+    dialog.setWindowTitle(QStringLiteral("批量修改目录名"));
+    auto* form = new QFormLayout(&dialog);
+    auto* prefix = new QLineEdit(&dialog);
+    auto* start = new QLineEdit(QStringLiteral("1"), &dialog);
+    auto* digits = new QLineEdit(QStringLiteral("1"), &dialog);
+    auto* find = new QLineEdit(&dialog);
+    auto* replace = new QLineEdit(&dialog);
+    form->addRow(QStringLiteral("目录名前缀"), prefix);
+    form->addRow(QStringLiteral("起始序号"), start);
+    form->addRow(QStringLiteral("编号位数"), digits);
+    form->addRow(QStringLiteral("替换"), find);
+    form->addRow(QString(), replace);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) return;
+    tree::BatchRename b{gbk(prefix->text()), start->text().toStdString(),
+                        digits->text().toStdString(), gbk(find->text()), gbk(replace->text())};
+    (void)editor().batchRename(b);
+    refresh();
 }
 
 void TreeController::properties() {

@@ -31,6 +31,7 @@ class TreeController : public QObject {
     void counts();
     void jump();
     void properties();
+    void batchRename();
     void move(std::size_t node, std::size_t target, tree::AttachMode mode);
 
   private:

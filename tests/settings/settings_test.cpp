@@ -152,3 +152,29 @@ TEST(RecentFiles, OrderDuplicatesDeletedFilesAndHistory) {
 
 }  // namespace
 }  // namespace qz::settings
+
+#include "settings/old_settings.h"
+
+namespace qz::settings {
+namespace {
+
+TEST(OldSettings, CopiedOnceNothingDeleted) {
+    test::TempDir dir;
+    auto old = dir / "qztmp1";
+    auto now = dir / "QZebookset";
+    std::filesystem::create_directories(old / "inifile");
+    test::writeFile(old / "opfileOneA", "registry");
+    test::writeFile(old / "qzwsini1.ini", "old record");
+    test::writeFile(old / "inifile" / "a.htm", "<p>");
+    std::filesystem::create_directories(now);
+    test::writeFile(now / "qzwsini1.ini", "current record");
+    EXPECT_EQ(copyOldSettings(old, now), 2);
+    EXPECT_EQ(test::readFile(now / "opfileOneAfile"), "registry");
+    EXPECT_EQ(test::readFile(now / "qzwsini1.ini"), "current record");  // not replaced
+    EXPECT_EQ(test::readFile(now / "inifile" / "a.htm"), "<p>");
+    EXPECT_TRUE(std::filesystem::exists(old / "opfileOneA"));
+    EXPECT_EQ(copyOldSettings(old, now), 0);
+}
+
+}  // namespace
+}  // namespace qz::settings
