@@ -132,10 +132,10 @@ void FileController::openDialog() {
     open(path);
 }
 
-bool FileController::open(const fs::path& path) {
+bool FileController::open(const fs::path& path, std::optional<std::uint64_t> start) {
     if (!releaseBook()) return false;
     w_.beginBusy(QStringLiteral("正在打开文件"));
-    auto r = w_.book().openqzdfile(path);
+    auto r = w_.book().openqzdfile(path, start);
     w_.endBusy();
     if (!r) {
         if (r.error().code != "already-open" && r.error().code != "format" &&

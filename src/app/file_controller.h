@@ -5,7 +5,9 @@
 
 #include <QMenu>
 #include <QObject>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "store/open_registry.h"
 
@@ -24,7 +26,8 @@ class FileController : public QObject {
     void newBook();
     void openDialog();
     // Opens `path` (after releasing the current Book); false when refused.
-    bool open(const std::filesystem::path& path);
+    // `start` is the Book's offset inside an executable when known.
+    bool open(const std::filesystem::path& path, std::optional<std::uint64_t> start = std::nullopt);
     bool save();
     bool saveAs();
     // Offers to save a changed Book; false when the user cancelled.

@@ -170,7 +170,19 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
     recent_->load();
     files_->refreshRecent();
 
-    if (request.startedWithBook) {
+    const fs::path self = QCoreApplication::applicationFilePath().toStdString();
+    std::string requested = fs::path(request.bookPath).filename().string();
+    for (char& c : requested)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (request.startedWithBook && requested == "qzdoc帮助.qzd") {
+        // The help Book travels inside the program itself.
+        auto help = store::findEmbeddedBook(self, store::EmbeddedKind::HelpBook);
+        if (!help) {
+            prompter_->message("帮助文件已损坏!");
+            return false;
+        }
+        files_->open(self, help->start);
+    } else if (request.startedWithBook) {
         const fs::path path = request.bookPath;
         std::error_code ec;
         if (!fs::exists(path, ec)) {
@@ -180,8 +192,7 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
         files_->open(path);
         if (!request.titleArgument.empty())
             Fileindexstr(QString::fromStdString(settings::handOffMessage(request.titleArgument)));
-    } else if (const fs::path self = QCoreApplication::applicationFilePath().toStdString();
-               store::findEmbeddedBook(self, store::EmbeddedKind::ReaderBook)) {
+    } else if (store::findEmbeddedBook(self, store::EmbeddedKind::ReaderBook)) {
         // A Reader build opens the Book it carries.
         files_->open(self);
     } else if (!book_->createNew()) {

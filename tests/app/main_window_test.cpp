@@ -3,12 +3,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fstream>
+
 #include "app/directory_tree_view.h"
 #include "app/file_controller.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "settings/launch_request.h"
+#include "store/data_file.h"
+#include "store/embedded_book.h"
 #include "text/gbk_codec.h"
 #include "tree/tree_editor.h"
 
@@ -80,6 +84,38 @@ class MainWindowTest : public QObject {
         QCOMPARE(f.window->prompter().shown.value(0),
                  QString::fromStdString("打开的文件不存在" + missing + "!"));
         QVERIFY(!f.window->isVisible());
+    }
+
+    void theHelpBookMustBeInsideTheProgram() {
+        Fixture f;
+        const std::string exe = "/usr/bin/qzdoc";
+        auto request =
+            settings::parseCommandLine(settings::commandLineOf(exe, {"/x/Qzdoc帮助.qzd"}), exe);
+        QVERIFY(!f.window->startUp(request));  // this test program carries none
+        QCOMPARE(f.window->prompter().shown.value(0), QStringLiteral("帮助文件已损坏!"));
+
+        // A program that carries one opens it at its offset.
+        Fixture g;
+        QVERIFY(g.window->startUp({}));
+        g.addDirectories({"帮助"});
+        const auto book = g.file("help.qzd");
+        QVERIFY(g.window->book().savefile1(book, store::SaveMode::Save).ok());
+        g.window->book().close();
+        const auto program = g.file("program");
+        {
+            std::ofstream out(program, std::ios::binary);
+            out << std::string(5000, 'x');
+            std::ifstream in(book, std::ios::binary);
+            out << in.rdbuf();
+        }
+        {
+            auto file = store::DataFile::open(program, store::DataFile::Mode::ReadWrite);
+            QVERIFY(store::appendFooter(*file, store::EmbeddedKind::HelpBook, 5000).ok());
+        }
+        auto help = store::findEmbeddedBook(program, store::EmbeddedKind::HelpBook);
+        QVERIFY(help.has_value());
+        QVERIFY(g.window->files().open(program, help->start));
+        QCOMPARE(g.names(), QStringList{QStringLiteral("帮助")});
     }
 
     void aSecondStartHandsTheTitleOver() {

@@ -113,8 +113,10 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
             return makeError("damaged", msg::kReaderDamaged);
         }
         length = file->size() - e;
-        if (auto book = findEmbeddedBook(*file, EmbeddedKind::ReaderBook); book && book->start == e)
-            length = book->length;
+        // The Book's own length, when a footer (Reader or help) describes it.
+        for (auto kind : {EmbeddedKind::ReaderBook, EmbeddedKind::HelpBook})
+            if (auto book = findEmbeddedBook(*file, kind); book && book->start == e)
+                length = book->length;
     } else if (auto book = findEmbeddedBook(*file, EmbeddedKind::ReaderBook)) {
         e = book->start;
         length = book->length;
