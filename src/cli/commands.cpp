@@ -108,12 +108,7 @@ int cmdNew(int argc, char** argv) {
     }
     store::BookSections s;
     s.header = store::BookHeader::makeNew("qzdoc");
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char name[32];
-    std::strftime(name, sizeof name, "%y%m%d%H%M%S.bj", &tm);
-    s.settings.setBookmarkFileName(name);
+    s.settings.setBookmarkFileName(store::newBookmarkFileName());
     auto r = store::writeBook(*file, s);
     if (!r) {
         fs::remove(path, ec);

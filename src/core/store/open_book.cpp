@@ -72,12 +72,7 @@ Status OpenBook::resetToEmpty() {
 Status OpenBook::createNew() {
     if (auto r = resetToEmpty(); !r) return r;
     // A new Book's bookmark file is named after its creation time.
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char name[32];
-    std::strftime(name, sizeof name, "%y%m%d%H%M%S.bj", &tm);
-    settings_.setBookmarkFileName(name);
+    settings_.setBookmarkFileName(newBookmarkFileName());
     bookId_ = settings_.bookId();
     state_ = ChangeState::NewUnsaved;
     return Ok{};

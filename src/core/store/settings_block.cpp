@@ -1,5 +1,7 @@
 #include "store/settings_block.h"
 
+#include <ctime>
+
 #include "text/gbk_bytes.h"
 #include "text/version.h"
 
@@ -23,6 +25,15 @@ std::string SettingsBlock::bookId() const {
     std::string name = bookmarkFileName();
     std::size_t at = text::find(name, ".bj");
     return at == std::string::npos ? name : name.substr(0, at);
+}
+
+std::string newBookmarkFileName() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[32];
+    std::strftime(name, sizeof name, "%y%m%d%H%M%S.bj", &tm);
+    return name;
 }
 
 }  // namespace qz::store

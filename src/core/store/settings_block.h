@@ -86,4 +86,7 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     std::string bookId() const;
 };
 
+// The bookmark file name of a Book made now: "yymmddhhnnss.bj".
+std::string newBookmarkFileName();
+
 }  // namespace qz::store
