@@ -138,10 +138,10 @@ bool FileController::open(const fs::path& path, std::optional<std::uint64_t> sta
     auto r = w_.book().openqzdfile(path, start);
     w_.endBusy();
     if (!r) {
-        if (r.error().code != "already-open" && r.error().code != "format" &&
-            r.error().code != "changed" && r.error().code != "unwritten" &&
-            r.error().code != "newer" && r.error().code != "newer-records" &&
-            r.error().code != "damaged" && r.error().code != "large-file")
+        // Refusals of the checks told the user already; failures while
+        // reading (tags "op", "opw") and of the re-save go to the reporter.
+        const std::string& code = r.error().code;
+        if (code == "op" || code == "opw" || code == "SA")
             w_.errors().showerror(0, QString::fromStdString(r.error().message));
         (void)w_.book().createNew();
         w_.treeControl().refresh();

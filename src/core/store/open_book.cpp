@@ -9,6 +9,7 @@
 #include "store/embedded_book.h"
 #include "store/packed_folder.h"
 #include "store/session_items.h"
+#include "text/gbk_bytes.h"
 #include "text/version.h"
 #include "tree/names.h"
 
@@ -173,7 +174,7 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
     }
 
     // The checks passed: this Book replaces whatever was open.
-    if (auto r = resetToEmpty(); !r) return r;
+    if (auto r = resetToEmpty(); !r) return fail("op", 1, r.error().message);
     file_ = std::move(*file);
     path_ = path;
     start_ = e;
@@ -320,7 +321,7 @@ Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
     r.setPageSelector(1);
     r.setIstxt(kind);
     r.setFormatMark(71);
-    if (file.extension() == ".txt" || file.extension() == ".TXT") r.setLks(-1);
+    if (text::lowerAscii(file.extension().string()) == ".txt") r.setLks(-1);  // plain text
     state_ = savemarkzt(state_);
     return Ok{};
 }
