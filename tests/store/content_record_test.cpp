@@ -137,6 +137,62 @@ TEST(ContentRecord, ChunkLengthRunningPastTheRecordIsRefused) {
     EXPECT_FALSE(decodeAny(chunked).ok());
 }
 
+// A flipped bit anywhere in a record either fails to decode or changes
+// nothing: damaged bytes are never delivered.
+TEST(ContentRecord, EveryFlippedBitIsCaughtOrHarmless) {
+    Bytes source = test::randomBytes(600, 9);
+    Bytes text = test::textBytes(2000);
+    source.insert(source.end(), text.begin(), text.end());
+    for (Compression level : {Compression::Default, Compression::Stored}) {
+        const Bytes stored = encodeRecord(source, level, 40);
+        std::size_t caught = 0;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            Bytes bad = stored;
+            bad[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
+            auto r = decodeAny(bad);
+            if (r.ok())
+                EXPECT_EQ(*r, source) << "byte " << i;
+            else
+                ++caught;
+        }
+        // Only the trailer's unchecked bytes and deflate's few don't-care
+        // bits may pass.
+        EXPECT_GE(caught, stored.size() - 8);
+    }
+}
+
+TEST(ContentRecord, StreamsThatDoNotEndWhereTheyShouldAreDamaged) {
+    const Bytes source = test::textBytes(5000);
+    const Bytes plain = plainRecord(source, 6);
+    struct Case {
+        const char* what;
+        std::uint32_t sizeField;
+        std::size_t cut;  // bytes dropped from the stream's end
+    } cases[] = {
+        {"size field smaller than the stream", 4000, 0},
+        {"stream cut before its checksum", 5000, 3},
+        {"stream cut inside its data", 5000, 20},
+    };
+    for (const auto& c : cases) {
+        Bytes rec(plain.begin(), plain.end() - static_cast<std::ptrdiff_t>(c.cut));
+        writeLE<std::uint32_t>(rec, 0, c.sizeField);
+        auto r = decodeAny(rec);  // no trailer: read as a plain record
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.error().code, "damaged") << c.what;
+    }
+}
+
+TEST(ContentRecord, ADamagedChunkMarkerIsDamageNotTheEnd) {
+    const Bytes source = test::textBytes(2 * record::kChunkSourceBytes + 100);
+    Bytes chunked = encodeSource(source);
+    std::size_t second = 12 + readLE<std::uint32_t>(chunked, 8);
+    ASSERT_TRUE(startsWithChunkMarker(std::span(chunked).subspan(second)));
+    chunked[second + 3] ^= 0x40;
+    auto r = decodeAny(chunked);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, "damaged");
+}
+
 TEST(ContentRecord, MediaExtensionsAreStoredUncompressed) {
     const struct {
         const char* path;

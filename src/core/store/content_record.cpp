@@ -89,6 +89,9 @@ class SinkOutput {
 
 // Inflates a zlib stream whose first bytes are `head` and whose remaining
 // `tailLength` bytes `readTail` supplies, producing exactly `expected` bytes.
+// The stream is read to its end, so that its Adler-32 checksum is verified:
+// a stream that is cut off, damaged, or longer than its size field says is
+// an error, whatever was produced before.
 template <typename Output, typename ReadTail>
 Result<std::uint64_t> inflateExactly(std::span<const std::uint8_t> head, std::uint64_t tailLength,
                                      ReadTail readTail, std::uint64_t expected, Output& out) {
@@ -103,12 +106,16 @@ Result<std::uint64_t> inflateExactly(std::span<const std::uint8_t> head, std::ui
     std::uint64_t tailDone = 0;
     std::span<const std::uint8_t> input = head;
     bool headDone = false;
-    while (produced < expected) {
+    std::array<std::uint8_t, 64> overflow{};  // output past the size field lands here
+    for (;;) {
         if (zs.avail_in == 0) {
             if (!headDone) {
                 headDone = true;
             } else {
-                if (tailDone >= tailLength) break;
+                if (tailDone >= tailLength)
+                    return damaged(produced < expected
+                                       ? "the compressed stream is shorter than its size field"
+                                       : "the compressed stream is cut off");
                 auto block = readTail(tailDone);
                 if (block.empty()) return makeError("io", "read failed inside a record");
                 input = block;
@@ -118,14 +125,19 @@ Result<std::uint64_t> inflateExactly(std::span<const std::uint8_t> head, std::ui
             zs.avail_in = static_cast<uInt>(input.size());
             if (zs.avail_in == 0) continue;
         }
-        auto space = out.space(expected - produced);
+        const bool past = produced >= expected;
+        auto space = past ? std::span<std::uint8_t>(overflow) : out.space(expected - produced);
         zs.next_out = space.data();
         zs.avail_out = static_cast<uInt>(space.size());
         int rc = inflate(&zs, Z_NO_FLUSH);
         std::size_t used = space.size() - zs.avail_out;
-        produced += used;
-        if (!out.commit(used, space.size()))
-            return makeError("write", "the output could not be written");
+        if (past) {
+            if (used > 0) return damaged("the compressed stream is longer than its size field");
+        } else {
+            produced += used;
+            if (!out.commit(used, space.size()))
+                return makeError("write", "the output could not be written");
+        }
         if (rc == Z_STREAM_END) break;
         if (rc == Z_BUF_ERROR && zs.avail_in == 0) continue;  // needs more input
         if (rc != Z_OK) return damaged("the compressed stream is damaged");
@@ -286,16 +298,20 @@ Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t positio
         !startsWithChunkMarker(marker))
         return decodeRecordTo(src, position, storedLength, sink);
 
+    if (position > src.size() || storedLength > src.size() - position)
+        return makeError("past-end", "the record runs past the end of its data file");
+    // Every chunk up to the stored length must be there and whole: a chunk
+    // marker that is not one is damage, not the end of the record.
     std::uint64_t consumed = 0;
     std::uint64_t produced = 0;
     std::uint64_t pos = position;
-    const std::uint64_t fileSize = src.size();
     while (consumed < storedLength) {
-        if (pos + marker.size() > fileSize) break;  // the data file ends here
-        if (!src.read(pos, marker) || !startsWithChunkMarker(marker)) break;
-        std::array<std::uint8_t, 4> len{};
-        if (consumed + kChunkHeaderBytes > storedLength || !src.read(pos + 8, len))
+        if (consumed + kChunkHeaderBytes > storedLength)
             return damaged("a chunk header is cut off");
+        if (!src.read(pos, marker)) return makeError("io", "read failed");
+        if (!startsWithChunkMarker(marker)) return damaged("a chunk marker is damaged");
+        std::array<std::uint8_t, 4> len{};
+        if (!src.read(pos + 8, len)) return makeError("io", "read failed");
         std::int32_t m = readLE<std::int32_t>(len, 0);
         if (m < 0 || consumed + kChunkHeaderBytes + static_cast<std::uint64_t>(m) > storedLength)
             return damaged("a chunk length runs past the record");
