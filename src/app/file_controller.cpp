@@ -83,8 +83,10 @@ bool FileController::releaseBook() {
             default:
                 return false;
         }
-    } else if (s == store::ChangeState::Unchanged && book.isOpen()) {
-        (void)book.updateRecordsInPlace();
+    } else if (book.needsRecordUpdate()) {
+        // Only bookmark flags changed: the records go back into the file.
+        if (auto r = book.updateRecordsInPlace(); !r)
+            w_.errors().showerror(0, QString::fromStdString(r.error().message));
     }
     registry_.removeOwner(::getpid());
     return true;

@@ -19,6 +19,7 @@
 #include "settings/old_settings.h"
 #include "store/embedded_book.h"
 #include "store/session_items.h"
+#include "store/work_folder.h"
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
@@ -159,6 +160,8 @@ void MainWindow::applySettings() {
 
 bool MainWindow::startUp(const settings::LaunchRequest& request) {
     paths_.ensure();
+    // Session folders of killed runs (their owner's lock is free) go now.
+    store::removeStaleWorkFolders(paths_.workRoot);
     settings::copyOldSettings(paths_.workRoot, paths_.settingsFolder);
     const fs::path settingsFile = paths_.settingsFolder / "qzwsini1.ini";
     const fs::path ini = paths_.settingsFolder / "qzdinipz.ini";

@@ -1,9 +1,15 @@
 #include "cli/cli_support.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
+#include "settings/app_folders.h"
+#include "store/work_folder.h"
 #include "text/gbk_codec.h"
 
 namespace qz::cli {
@@ -26,19 +32,59 @@ void CliPrompter::progress(std::string_view text) {
 }
 
 std::filesystem::path workRoot() {
-    std::filesystem::path base;
-    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x)
-        base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        base = std::filesystem::path(h) / ".cache";
-    else
-        base = std::filesystem::temp_directory_path();
-    std::filesystem::path root = base / "qztmp1";
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
-    return root;
+    const auto folders = settings::AppFolders::standard();
+    folders.ensure();
+    store::removeStaleWorkFolders(folders.workRoot);
+    return folders.workRoot;
+}
+
+namespace {
+bool outputFailed = false;
+int outputErrno = 0;
+}  // namespace
+
+bool writeOut(std::string_view bytes) {
+    if (outputFailed) return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        outputFailed = true;
+        outputErrno = errno;
+    }
+    return !outputFailed;
+}
+
+int finishOutput(int code) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        if (!outputFailed) outputErrno = errno;
+        outputFailed = true;
+    }
+    if (!outputFailed) return code;
+    std::fprintf(stderr, "qzdoc-cli: cannot write the output: %s\n",
+                 std::strerror(outputErrno ? outputErrno : EIO));
+    return kFailed;
+}
+
+std::string forTerminal(std::string_view utf8) {
+    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    if (!terminal) return std::string(utf8);
+    std::string out;
+    auto escape = [&](unsigned c) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c > 0xFF ? "\\u%04X" : "\\x%02X", c);
+        out += hex;
+    };
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+        if (c < 0x20 || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(next);  // C1 controls, U+0080 to U+009F
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> toGbk(std::string_view utf8) {

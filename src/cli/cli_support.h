@@ -35,8 +35,22 @@ class CliPrompter : public Prompter {
     bool verbose_ = false;
 };
 
-// The per-user work root ("qztmp1" below the cache folder), created 0700.
+// The per-user work root, the GUI's own ("qztmp1" below the cache folder,
+// or below QZDOC_HOME), created 0700; session folders of killed runs found
+// there are removed.
 std::filesystem::path workRoot();
+
+// Standard output, checked: every write and the final flush. A failed
+// write (a full disk, a closed pipe) makes the command fail.
+bool writeOut(std::string_view bytes);
+// Ends a command: flushes standard output and turns a failed write into
+// exit 1 with the reason.
+int finishOutput(int code);
+
+// A title for the terminal: control characters (which could retitle or
+// reprogram it) are shown as \xHH when standard output is a terminal, and
+// passed through when it is a pipe or a file.
+std::string forTerminal(std::string_view utf8);
 
 // GBK for the core from a UTF-8 argument; nullopt (with a message) when the
 // text has no GBK form.

@@ -10,6 +10,7 @@
 #include "store/book_writer.h"
 #include "store/data_file.h"
 #include "store/open_book.h"
+#include "text/atomic_file.h"
 #include "tree/tree_editor.h"
 
 namespace qz::cli {
@@ -23,9 +24,12 @@ struct Session {
     std::unique_ptr<OpenBook> book;
     tree::TreeSettings settings;
 
-    explicit Session(const Args& a) : prompter(a.has("--yes")) {
+    // `reading`: the command only reads the Book, which is then never
+    // written (not even to bring an old format up to date).
+    Session(const Args& a, bool reading = false) : prompter(a.has("--yes")) {
         prompter.setVerbose(a.has("--verbose"));
-        book = std::make_unique<OpenBook>(store::BookContext{workRoot(), &prompter, "qzdoc"});
+        book =
+            std::make_unique<OpenBook>(store::BookContext{workRoot(), &prompter, "qzdoc", reading});
     }
     Status open(const std::string& path) { return book->openqzdfile(path); }
     tree::TreeEditor editor() {
@@ -121,46 +125,53 @@ int cmdNew(int argc, char** argv) {
 int cmdInfo(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 1) return usage("info BOOK");
-    Session s(*a);
+    Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
     const auto& h = s.book->header();
     const auto& l = s.book->layout();
-    std::printf("title:          %s\n", toUtf8(h.title()).c_str());
-    std::printf("format version: %s\n", h.version().c_str());
-    std::printf("author:         %s\n", toUtf8(h.author()).c_str());
-    std::printf("saved:          %s\n", h.saveDate().c_str());
-    std::printf("signature:      %s\n", h.signature().c_str());
-    std::printf("open mode:      %s\n", modeName(h.openMode()));
-    std::printf("page turning:   %s\n", h.pageTurning() ? "yes" : "no");
-    std::printf("data mode:      %u\n", h.dataModeByte());
-    std::printf("record size:    %d\n", h.recordSize());
-    std::printf("start (E):      %llu\n", static_cast<unsigned long long>(s.book->start()));
-    std::printf("directories:    %d (tree %zu, hidden %zu)\n", h.directoryCount(),
-                s.book->tree().main.size(), s.book->tree().hidden.size());
-    std::printf("book id:        %s\n", s.book->bookId().c_str());
-    std::printf("page area:      %llu bytes\n", static_cast<unsigned long long>(l.pageArea.length));
-    std::printf("link area:      %llu bytes\n", static_cast<unsigned long long>(l.linkArea.length));
-    std::printf("music area:     %llu bytes\n",
-                static_cast<unsigned long long>(l.musicArea.length));
-    std::printf("attachments:    %llu + %llu bytes\n",
-                static_cast<unsigned long long>(l.attachmentIndex.length),
-                static_cast<unsigned long long>(l.attachmentData.length));
-    std::printf("summaries:      %llu bytes\n",
-                static_cast<unsigned long long>(l.summaryArea.length));
+    std::string out;
+    auto line = [&](const char* label, const std::string& value) {
+        out += std::string(label) + value + "\n";
+    };
+    auto num = [](auto v) { return std::to_string(v); };
+    line("title:          ", forTerminal(toUtf8(h.title())));
+    line("format version: ", forTerminal(h.version()));
+    line("author:         ", forTerminal(toUtf8(h.author())));
+    line("saved:          ", forTerminal(h.saveDate()));
+    line("signature:      ", forTerminal(h.signature()));
+    line("open mode:      ", modeName(h.openMode()));
+    line("page turning:   ", h.pageTurning() ? "yes" : "no");
+    line("data mode:      ", num(unsigned{h.dataModeByte()}));
+    line("record size:    ", num(h.recordSize()));
+    line("start (E):      ", num(s.book->start()));
+    line("directories:    ", num(h.directoryCount()) + " (tree " + num(s.book->tree().main.size()) +
+                                 ", hidden " + num(s.book->tree().hidden.size()) + ")");
+    line("book id:        ", forTerminal(s.book->bookId()));
+    line("page area:      ", num(l.pageArea.length) + " bytes");
+    line("link area:      ", num(l.linkArea.length) + " bytes");
+    line("music area:     ", num(l.musicArea.length) + " bytes");
+    line("attachments:    ",
+         num(l.attachmentIndex.length) + " + " + num(l.attachmentData.length) + " bytes");
+    line("summaries:      ", num(l.summaryArea.length) + " bytes");
+    for (const auto& w : s.book->warnings()) std::fprintf(stderr, "warning: %s\n", w.c_str());
+    writeOut(out);
     return kOk;
 }
 
 int cmdTree(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 1) return usage("tree BOOK");
-    Session s(*a);
+    Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
     const auto& t = s.book->tree();
     for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
         const auto* n = t.node(i);
-        std::string indent(static_cast<std::size_t>(n->depth) * 2, ' ');
-        std::printf("%6zu  %s%s%s\n", i, indent.c_str(), toUtf8(n->name).c_str(),
-                    i >= t.main.size() ? "  (hidden)" : "");
+        char number[24];
+        std::snprintf(number, sizeof number, "%6zu  ", i);
+        std::string row = number + std::string(static_cast<std::size_t>(n->depth) * 2, ' ') +
+                          forTerminal(toUtf8(n->name)) + (i >= t.main.size() ? "  (hidden)" : "") +
+                          "\n";
+        if (!writeOut(row)) break;
     }
     return kOk;
 }
@@ -191,7 +202,7 @@ int cmdAdd(int argc, char** argv) {
     if (!added) return failWith(s.prompter, added.error());
     if (auto r = s.book->storePageFile(*added, file); !r) return failWith(s.prompter, r.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
-    std::printf("%zu\n", *added);
+    writeOut(std::to_string(*added) + "\n");
     return kOk;
 }
 
@@ -209,7 +220,7 @@ int cmdMkdir(int argc, char** argv) {
     auto added = s.editor().addtreeml(where->mode, {.name = *title});
     if (!added) return failWith(s.prompter, added.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
-    std::printf("%zu\n", *added);
+    writeOut(std::to_string(*added) + "\n");
     return kOk;
 }
 
@@ -259,27 +270,28 @@ int cmdRename(int argc, char** argv) {
 int cmdCat(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {"-o"});
     if (!a || a->positional.size() != 2) return usage("cat BOOK N [-o OUT]");
-    Session s(*a);
+    Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
     auto i = parseIndex(a->positional[1]);
     if (!i || *i >= s.book->tree().absoluteCount()) {
         std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
         return kUsage;
     }
-    auto page = s.book->readPage(*i);
-    if (!page) return failWith(s.prompter, page.error());
     if (auto out = a->value("-o")) {
-        std::ofstream f(*out, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(page->data()),
-                static_cast<std::streamsize>(page->size()));
-        if (!f) {
-            std::fprintf(stderr, "qzdoc-cli: cannot write %s\n", out->c_str());
+        if (s.book->holdsFile(*out)) {
+            std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out->c_str());
             return kFailed;
         }
-    } else {
-        std::fwrite(page->data(), 1, page->size(), stdout);
+        auto written = text::writeStreamAtomically(*out, [&](const text::ChunkWriter& sink) {
+            auto r = s.book->copyPage(*i, sink);
+            return r ? Status(Ok{}) : Status(r.error());
+        });
+        return written ? kOk : failWith(s.prompter, written.error());
     }
-    return kOk;
+    auto r = s.book->copyPage(*i, [](std::span<const std::uint8_t> piece) {
+        return writeOut({reinterpret_cast<const char*>(piece.data()), piece.size()});
+    });
+    return r ? kOk : failWith(s.prompter, r.error());
 }
 
 int cmdSave(int argc, char** argv) {
@@ -294,33 +306,36 @@ int cmdSave(int argc, char** argv) {
 int cmdCheck(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 1) return usage("check BOOK");
-    Session s(*a);
+    Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
-    // Every Page must be readable where its record says it is.
-    std::size_t bad = 0;
+    // Every stored item must be readable where its record says it is, and
+    // every stream must decode to its end with its checksum right.
+    std::size_t bad = 0, damagedDirectories = 0;
     const auto& t = s.book->tree();
     for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
-        if (auto p = s.book->readPage(i); !p) {
-            ++bad;
-            std::fprintf(stderr, "Directory %zu (%s): %s\n", i, toUtf8(t.node(i)->name).c_str(),
-                         p.error().message.c_str());
-        }
+        const std::size_t found = s.book->verifyDirectory(i, [&](std::string_view what) {
+            std::fprintf(stderr, "Directory %zu (%s): %.*s\n", i,
+                         forTerminal(toUtf8(t.node(i)->name)).c_str(),
+                         static_cast<int>(what.size()), what.data());
+        });
+        bad += found;
+        damagedDirectories += found > 0;
     }
     for (const auto& w : s.book->warnings()) std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (bad) {
-        std::fprintf(stderr, "qzdoc-cli: %zu of %zu Pages cannot be read\n", bad,
-                     t.absoluteCount());
+        std::fprintf(stderr, "qzdoc-cli: %zu damaged items in %zu of %zu Directories\n", bad,
+                     damagedDirectories, t.absoluteCount());
         return kFailed;
     }
-    std::printf("ok: %zu Directories, format %s\n", t.absoluteCount(),
-                s.book->header().version().c_str());
+    writeOut("ok: " + std::to_string(t.absoluteCount()) + " Directories, format " +
+             s.book->header().version() + "\n");
     return kOk;
 }
 
 int cmdText(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 2) return usage("text BOOK N");
-    Session s(*a);
+    Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
     auto i = parseIndex(a->positional[1]);
     if (!i || *i >= s.book->tree().absoluteCount()) {
@@ -338,8 +353,8 @@ int cmdText(int argc, char** argv) {
     if (!page) return failWith(s.prompter, page.error());
     std::string_view bytes(reinterpret_cast<const char*>(page->data()), page->size());
     std::string text = toUtf8(pages::rtf::pagePlainText(bytes, r.lks() == -1));
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
+    if (!text.empty() && text.back() != '\n') text.push_back('\n');
+    writeOut(text);
     return kOk;
 }
 

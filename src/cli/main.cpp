@@ -1,6 +1,10 @@
 // qzdoc-cli: a scriptable front end to the same core as the GUI.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
 #include <string_view>
 
 #include "cli/cli_support.h"
@@ -60,15 +64,26 @@ int main(int argc, char** argv) {
     }
     std::string_view arg = argv[1];
     if (arg == "--help" || arg == "-h") {
-        std::fputs(kUsage, stdout);
-        return qz::cli::kOk;
+        qz::cli::writeOut(kUsage);
+        return qz::cli::finishOutput(qz::cli::kOk);
     }
     if (arg == "--version") {
-        std::printf("qzdoc-cli %s\n", QZ_VERSION);
-        return qz::cli::kOk;
+        qz::cli::writeOut(std::string("qzdoc-cli ") + QZ_VERSION + "\n");
+        return qz::cli::finishOutput(qz::cli::kOk);
     }
-    for (const auto& c : kCommands)
-        if (arg == c.name) return c.run(argc, argv);
+    // A write to a closed pipe is an error to report, not a signal to die of.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const auto& c : kCommands) {
+        if (arg != c.name) continue;
+        try {
+            return qz::cli::finishOutput(c.run(argc, argv));
+        } catch (const std::bad_alloc&) {
+            std::fputs("qzdoc-cli: out of memory\n", stderr);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qzdoc-cli: %s\n", e.what());
+        }
+        return qz::cli::kFailed;
+    }
     std::fprintf(stderr, "qzdoc-cli: unknown command '%s' (see --help)\n", argv[1]);
     return qz::cli::kUsage;
 }

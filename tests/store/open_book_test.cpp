@@ -263,6 +263,8 @@ TEST_F(Books, InPlaceRecordUpdateKeepsTheFileValid) {
         auto book = makeBook();
         ASSERT_TRUE(book->openqzdfile(path()).ok());
         book->tree().main[2].record.setBookmarkFlag(1);
+        EXPECT_FALSE(book->updateRecordsInPlace().ok());  // nothing marked as changed
+        book->setBookmarksChanged(true);
         ASSERT_TRUE(book->updateRecordsInPlace().ok());
         // And the Book is still saved normally afterwards.
         ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());

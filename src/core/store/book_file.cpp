@@ -65,9 +65,21 @@ Result<std::string> readTreeText(const DataFile& file, const BookLayout& l, cons
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.tree.length));
     if (!file.readAt(l.tree.start, raw)) return readFailed("tree record");
     if (!text::versionGreater(h.version(), "5.0.5")) return decodeOldTreeText(raw, h.noticeKey());
-    auto decoded = decodeAny(raw);
+    // A line per Directory: the text cannot need more than this, however
+    // large its size field claims it is.
+    const std::uint64_t limit =
+        (static_cast<std::uint64_t>(std::max(h.directoryCount(), 0)) + 1) * kMaxTreeLineBytes;
+    std::string text;
+    bool tooLong = false;
+    RecordSource src(std::span<const std::uint8_t>(raw.data(), raw.size()));
+    auto decoded = decodeAnyTo(src, 0, raw.size(), [&](std::span<const std::uint8_t> piece) {
+        if (piece.size() > limit - text.size()) return !(tooLong = true);
+        text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        return true;
+    });
+    if (tooLong) return makeError("damaged", "the tree text is longer than its Directories need");
     if (!decoded) return decoded.error();
-    return std::string(decoded->begin(), decoded->end());
+    return text;
 }
 
 Result<SettingsBlock> readSettingsBlock(const DataFile& file, const BookLayout& l) {

@@ -18,7 +18,9 @@
 #include "common/byte_io.h"
 #include "store/book_writer.h"
 #include "store/embedded_book.h"
+#include "store/item_files.h"
 #include "store/open_book.h"
+#include "store/work_folder.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 #include "tree/new_record.h"
@@ -31,10 +33,7 @@ namespace {
 
 constexpr std::uint64_t kMaxAttachment = 629145600;  // 600 MiB
 constexpr std::size_t kEntryBytes = 120;
-
-bool hasStamp(std::uint8_t kind) {
-    return kind == 4 || kind == 5 || kind == 6;
-}
+constexpr std::size_t kAttachmentHeaderBytes = 30;
 
 bool samePath(const fs::path& a, const fs::path& b) {
     std::error_code ec;
@@ -46,49 +45,29 @@ std::string today() {
     return tree::timestamp().substr(0, 10);
 }
 
-// A source file opened once per save, by path.
-class Sources {
-  public:
-    Result<const DataFile*> get(const fs::path& p) {
-        for (auto& [path, file] : open_)
-            if (path == p) return &file;
-        auto f = DataFile::open(p, DataFile::Mode::Read);
-        if (!f) return makeError("missing", "数据文件已被删除！");
-        open_.emplace_back(p, std::move(*f));
-        return &open_.back().second;
-    }
-
-  private:
-    std::list<std::pair<fs::path, DataFile>> open_;  // stable addresses
-};
-
-// A byte range of a source, checked against its size.
-Result<FileRange> rangeOf(Sources& sources, const fs::path& file, std::uint64_t offset,
-                          std::uint64_t length) {
-    auto f = sources.get(file);
-    if (!f) return f.error();
-    if (offset > (*f)->size() || length > (*f)->size() - offset)
-        return makeError("past-end", "an item lies past the end of " + file.string());
-    return FileRange{*f, offset, length};
-}
-
 std::string titleUtf8(const std::string& gbk) {
     return text::gbkToUtf8Lossy(gbk);
 }
 
-// Temporary files of saves whose process died ("<stem><pid>" with no such
-// process any more) are removed; a running save's file is left alone.
-void removeStaleTemporaries(const fs::path& folder, const std::string& stem) {
+// The file a save replaces: a link is followed, so that the link stays and
+// its target gets the new Book.
+fs::path realTarget(const fs::path& target) {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
-        const std::string digits = name.substr(stem.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) fs::remove(e.path(), ec);
+    if (fs::is_symlink(target, ec)) {
+        fs::path real = fs::weakly_canonical(target, ec);
+        if (!ec) return real;
     }
+    return target;
+}
+
+fs::path folderOf(const fs::path& p) {
+    return p.has_parent_path() ? p.parent_path() : fs::path(".");
+}
+
+// The item of a Directory that could not be read: the save stops, naming it.
+Error unreadable(std::size_t number, const std::string& title, const char* item, const Error& why) {
+    return makeError("item", "第" + std::to_string(number) + "个目录“" + titleUtf8(title) + "”的" +
+                                 item + "无法读取，没有保存：" + why.message);
 }
 
 }  // namespace
@@ -104,65 +83,101 @@ struct OpenBook::Written {
 
 Status OpenBook::consolidateBin() {
     // Items of deleted Directories must stay readable in this session after
-    // the old Book file is gone: move those still in the Book file into the
-    // session files.
+    // the old Book file is gone (a restore brings them back): those still in
+    // the Book file move into the session files first.
     ItemLocator loc = locator();
-    Sources sources;
+    ItemFiles files(path_, &file_);
+    // Copies `length` bytes at `from` to the end of a session file; the
+    // 0-based offset they landed at.
     auto copyToSession = [&](const ItemLocation& from, std::uint64_t length,
                              SessionFileKind kind) -> Result<std::uint64_t> {
-        auto range = rangeOf(sources, from.file, from.offset, length);
+        auto range = files.range(from, length);
         if (!range) return range.error();
         auto out = DataFile::open(session_.file(kind), DataFile::Mode::ReadWrite);
         if (!out) return makeError("append", "保存数据出错32！");
-        std::uint64_t at = out->size();
+        const std::uint64_t at = out->size();
         AreaSource area;
         area.add(*range);
         std::uint64_t pos = at;
-        if (!writeArea(*out, pos, area)) return makeError("append", "保存数据出错32！");
+        if (!writeArea(*out, pos, area)) {
+            out->truncate(at);
+            return makeError("append", "保存数据出错32！");
+        }
         return at;
     };
     for (std::size_t i = 0; i < tree_.bin.size(); ++i) {
         auto& r = tree_.bin[i].record;
+        const std::string& title = tree_.bin[i].name;
+        const std::size_t number = i + 1;
+        auto moved = [&](const char* item, const Result<ItemLocation>& where, std::uint64_t length,
+                         SessionFileKind kind) -> Result<std::uint64_t> {
+            if (!where) return unreadable(number, title, item, where.error());
+            auto at = copyToSession(*where, length, kind);
+            if (!at) return unreadable(number, title, item, at.error());
+            return at;
+        };
         if (r.pageSelector() == 0 && r.flen() > 0 && r.ft() > 0) {
-            auto where = loc.page(r);
-            if (where) {
-                auto at = copyToSession(*where, 4 + (hasStamp(r.istxt()) ? 30 : 0) + r.flen(),
-                                        SessionFileKind::Pages);
-                if (at) {
-                    r.setFt(static_cast<std::uint32_t>(*at + 1));
-                    r.setPageSelector(1);
-                }
-            }
+            auto at = moved("正文", loc.page(r), r.pageItemBytes(), SessionFileKind::Pages);
+            if (!at) return at.error();
+            r.setFt(static_cast<std::uint32_t>(*at + 1));
+            r.setPageSelector(1);
         }
         if (r.linkSelector() == 0 && r.lks() > 0 && r.linkLength() > 0) {
-            if (auto where = loc.link(r)) {
-                if (auto at = copyToSession(*where, 4 + r.linkLength(), SessionFileKind::Links)) {
-                    r.setLks(static_cast<std::int32_t>(*at + 1));
-                    r.setLinkSelector(1);
-                }
-            }
+            auto at = moved("链接数据", loc.link(r), 4 + std::uint64_t{r.linkLength()},
+                            SessionFileKind::Links);
+            if (!at) return at.error();
+            r.setLks(static_cast<std::int32_t>(*at + 1));
+            r.setLinkSelector(1);
         }
         if (r.musicSelector() == 0 && r.musicLength() > 0 && r.musicPosition() > 0) {
-            if (auto where = loc.music(r)) {
-                if (auto at = copyToSession(*where, r.musicLength(), SessionFileKind::Music)) {
-                    r.setMusicPosition(static_cast<std::uint32_t>(*at + 1));
-                    r.setMusicSelectorByte(static_cast<std::uint8_t>(r.musicSelectorByte() + 1));
-                }
-            }
+            auto at = moved("音乐", loc.music(r), r.musicLength(), SessionFileKind::Music);
+            if (!at) return at.error();
+            r.setMusicPosition(static_cast<std::uint32_t>(*at + 1));
+            r.setMusicSelectorByte(static_cast<std::uint8_t>(r.musicSelectorByte() + 1));
         }
         if (r.summarySelector() == 0 && r.summaryLength() > 0 && r.summaryPosition() > 0) {
-            if (auto where = loc.summary(r)) {
-                if (auto at =
-                        copyToSession(*where, 4 + r.summaryLength(), SessionFileKind::Summaries)) {
-                    r.setSummaryPosition(static_cast<std::uint32_t>(*at + 1));
-                    r.setSummarySelector(1);
-                }
-            }
+            auto at = moved("摘要", loc.summary(r), 4 + std::uint64_t{r.summaryLength()},
+                            SessionFileKind::Summaries);
+            if (!at) return at.error();
+            r.setSummaryPosition(static_cast<std::uint32_t>(*at + 1));
+            r.setSummarySelector(1);
         }
-        // Attachments of deleted Directories stay where they are; they are
-        // dropped from the bin copy rather than left pointing at a file
-        // that is about to go.
-        if (r.attachmentSelector() == 0 && r.attachmentCount() > 0) r.setAttachmentCount(0);
+        if (r.attachmentSelector() == 0 && r.attachmentCount() > 0) {
+            // Each Attachment's header and record go to the end of the
+            // session attachment file, then the entries, pointing at them.
+            const std::uint64_t count = r.attachmentCount();
+            auto index =
+                loc.locate(ItemKind::AttachmentIndex, 0,
+                           std::uint64_t{r.attachmentIndexPosition()} + 1, count * kEntryBytes);
+            if (!index) return unreadable(number, title, "附件索引", index.error());
+            auto range = files.range(*index, count * kEntryBytes);
+            if (!range) return unreadable(number, title, "附件索引", range.error());
+            ByteVector entries(static_cast<std::size_t>(count * kEntryBytes));
+            if (!range->file->readAt(range->offset, entries))
+                return unreadable(number, title, "附件索引", makeError("io", "read failed"));
+            for (std::uint64_t a = 0; a < count; ++a) {
+                std::span<std::uint8_t> entry(entries.data() + a * kEntryBytes, kEntryBytes);
+                const std::int32_t length = readLE<std::int32_t>(entry, 4);
+                if (length < 0)
+                    return unreadable(number, title, "附件",
+                                      makeError("damaged", "an entry's length is negative"));
+                auto at = moved("附件",
+                                loc.locate(ItemKind::AttachmentData, 0,
+                                           std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
+                                kAttachmentHeaderBytes + static_cast<std::uint64_t>(length),
+                                SessionFileKind::Attachments);
+                if (!at) return at.error();
+                writeLE<std::uint32_t>(entry, 0, static_cast<std::uint32_t>(*at));
+            }
+            auto out = DataFile::open(session_.file(SessionFileKind::Attachments),
+                                      DataFile::Mode::ReadWrite);
+            std::uint64_t at = 0;
+            if (!out || !out->append(entries, &at))
+                return unreadable(number, title, "附件索引",
+                                  makeError("append", "保存数据出错32！"));
+            r.setAttachmentIndexPosition(static_cast<std::uint32_t>(at));
+            r.setAttachmentSelector(1);
+        }
     }
     return Ok{};
 }
@@ -178,7 +193,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 
     // The target's folder must take the temporary file.
     std::error_code ec;
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path folder = folderOf(target);
     if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0) {
         if (p) p->message(msg::kReadOnlyTarget);
         return makeError("read-only", msg::kReadOnlyTarget);
@@ -188,7 +203,8 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     fs::path temporary = folder / (stem + std::to_string(::getpid()));
     fs::remove(temporary, ec);
     auto out = DataFile::open(temporary, DataFile::Mode::ReadWrite);
-    if (!out) {
+    // Locked from the start: a temporary nobody holds is a dead save's.
+    if (!out || !out->tryLockExclusive()) {
         if (p) p->message(msg::kTargetOpenFailed);
         return makeError("open-target", msg::kTargetOpenFailed);
     }
@@ -226,11 +242,10 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     s.interfaceBlock = interface_;
 
     ItemLocator loc = locator();
-    Sources sources;
+    ItemFiles files(path_, &file_);
     // The byte range of an item that `where` located.
     auto itemRange = [&](const Result<ItemLocation>& where, std::uint64_t length) {
-        return where ? rangeOf(sources, where->file, where->offset, length)
-                     : Result<FileRange>(where.error());
+        return where ? files.range(*where, length) : Result<FileRange>(where.error());
     };
     std::uint64_t pageSum = 0, linkSum = 0, musicSum = 0, indexSum = 0, dataSum = 0, summarySum = 0;
     const bool pageTurning = header_.pageTurning();
@@ -248,32 +263,23 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             r.flen() > 0 && r.ft() > 0 &&
             (!pageTurning || kind == 0 || kind == 11 || kind == 12 || kind == 15 || kind == 16);
         if (pageKept) {
-            const std::uint64_t size = 4 + (hasStamp(kind) ? 30 : 0) + r.flen();
+            const std::uint64_t size = r.pageItemBytes();
             auto range = itemRange(loc.page(r), size);
-            if (range) {
-                std::array<std::uint8_t, 4> prefix{};
-                range->file->readAt(range->offset, prefix);
-                if (readLE<std::uint32_t>(prefix, 0) != 0 && r.storedCompressed() && p)
-                    p->message(std::string(partial ? "提示1：第" : "提示2：第") +
-                               std::to_string(number) +
-                               "个目录数据可能存在异常，请查看，如果有异常，则进行备份并打开备份文"
-                               "件！\n目录名：" +
-                               titleUtf8(node.name));
-                s.pageArea.add(*range);
-                r.setFt(static_cast<std::uint32_t>(pageSum + 1));
-                r.setPageSelector(0);
-                pageSum += size;
-            } else {
-                if (p)
-                    p->message(std::string(partial ? "提示1：第" : "提示2：第") +
-                               std::to_string(number) +
-                               "个目录数据可能存在异常，请查看，如果有异常，则进行备份并打开备份文"
-                               "件！\n目录名：" +
-                               titleUtf8(node.name));
-                r.setFt(0);
-                r.setFlen(0);
-                r.setHtl(0);
-            }
+            if (!range) return discard(unreadable(number, node.name, "正文", range.error()));
+            std::array<std::uint8_t, 4> prefix{};
+            if (!range->file->readAt(range->offset, prefix))
+                return discard(
+                    unreadable(number, node.name, "正文", makeError("io", "read failed")));
+            if (readLE<std::uint32_t>(prefix, 0) != 0 && r.storedCompressed() && p)
+                p->message(std::string(partial ? "提示1：第" : "提示2：第") +
+                           std::to_string(number) +
+                           "个目录数据可能存在异常，请查看，如果有异常，则进行备份并打开备份文"
+                           "件！\n目录名：" +
+                           titleUtf8(node.name));
+            s.pageArea.add(*range);
+            r.setFt(static_cast<std::uint32_t>(pageSum + 1));
+            r.setPageSelector(0);
+            pageSum += size;
         } else {
             r.setFt(0);
             r.setFlen(0);
@@ -287,15 +293,11 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
                                (kind == 10 && !browseWithoutTurning));
         if (linkKept) {
             auto range = itemRange(loc.link(r), 4 + std::uint64_t{r.linkLength()});
-            if (range) {
-                s.linkArea.add(*range);
-                r.setLks(static_cast<std::int32_t>(linkSum + 1));
-                r.setLinkSelector(0);
-                linkSum += 4 + r.linkLength();
-            } else {
-                r.setLks(0);
-                r.setLinkLength(0);
-            }
+            if (!range) return discard(unreadable(number, node.name, "链接数据", range.error()));
+            s.linkArea.add(*range);
+            r.setLks(static_cast<std::int32_t>(linkSum + 1));
+            r.setLinkSelector(0);
+            linkSum += 4 + r.linkLength();
         } else if (r.lks() > 0) {
             r.setLks(0);
             r.setLinkLength(0);
@@ -304,14 +306,10 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         // Music
         if (r.musicLength() > 0 && r.musicPosition() > 0) {
             auto range = itemRange(loc.music(r), r.musicLength());
-            if (range) {
-                s.musicArea.add(*range);
-                r.setMusicPosition(static_cast<std::uint32_t>(musicSum + 1));
-                musicSum += r.musicLength();
-            } else {
-                r.setMusicPosition(0);
-                r.setMusicLength(0);
-            }
+            if (!range) return discard(unreadable(number, node.name, "音乐", range.error()));
+            s.musicArea.add(*range);
+            r.setMusicPosition(static_cast<std::uint32_t>(musicSum + 1));
+            musicSum += r.musicLength();
         }
         r.setMusicSelectorByte(r.wordWrapOff() ? 10 : 0);
 
@@ -323,17 +321,20 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
                 loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
                            std::uint64_t{r.attachmentIndexPosition()} + 1, count * kEntryBytes),
                 count * kEntryBytes);
-            ByteVector mine;
+            if (!entries)
+                return discard(unreadable(number, node.name, "附件索引", entries.error()));
+            ByteVector mine(static_cast<std::size_t>(count * kEntryBytes));
+            if (!entries->file->readAt(entries->offset, mine))
+                return discard(
+                    unreadable(number, node.name, "附件索引", makeError("io", "read failed")));
             std::vector<FileRange> data;
-            bool broken = !entries;
-            if (entries) {
-                mine.resize(static_cast<std::size_t>(count * kEntryBytes));
-                broken = !entries->file->readAt(entries->offset, mine);
-            }
+            bool broken = false;
             std::uint64_t localSum = dataSum;
-            for (std::uint64_t a = 0; !broken && a < count; ++a) {
+            for (std::uint64_t a = 0; a < count; ++a) {
                 std::span<std::uint8_t> entry(mine.data() + a * kEntryBytes, kEntryBytes);
                 const std::int32_t length = readLE<std::int32_t>(entry, 4);
+                // An entry of an impossible length ends the Directory's list:
+                // its Attachments cannot be told apart any more.
                 if (length < 0 || static_cast<std::uint64_t>(length) > kMaxAttachment) {
                     broken = true;
                     break;
@@ -341,16 +342,16 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
                 auto range =
                     itemRange(loc.locate(ItemKind::AttachmentData, r.attachmentSelector(),
                                          std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
-                              30 + static_cast<std::uint64_t>(length));
-                if (!range) {
-                    broken = true;
-                    break;
-                }
+                              kAttachmentHeaderBytes + static_cast<std::uint64_t>(length));
+                if (!range) return discard(unreadable(number, node.name, "附件", range.error()));
                 writeLE<std::uint32_t>(entry, 0, static_cast<std::uint32_t>(localSum));
                 data.push_back(*range);
-                localSum += 30 + static_cast<std::uint64_t>(length);
+                localSum += kAttachmentHeaderBytes + static_cast<std::uint64_t>(length);
             }
             if (broken) {
+                if (p)
+                    p->message("第" + std::to_string(number) + "个目录附件索引出错,附件数：" +
+                               std::to_string(count));
                 r.setAttachmentCount(0);
             } else {
                 r.setAttachmentIndexPosition(static_cast<std::uint32_t>(indexSum));
@@ -365,14 +366,10 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         // Summary
         if (r.summaryLength() > 0 && r.summaryPosition() > 0) {
             auto range = itemRange(loc.summary(r), 4 + std::uint64_t{r.summaryLength()});
-            if (range) {
-                s.summaryArea.add(*range);
-                r.setSummaryPosition(static_cast<std::uint32_t>(summarySum + 1));
-                summarySum += 4 + r.summaryLength();
-            } else {
-                r.setSummaryPosition(0);
-                r.setSummaryLength(0);
-            }
+            if (!range) return discard(unreadable(number, node.name, "摘要", range.error()));
+            s.summaryArea.add(*range);
+            r.setSummaryPosition(static_cast<std::uint32_t>(summarySum + 1));
+            summarySum += 4 + r.summaryLength();
         }
         r.setSummarySelector(0);
         r.setLinkSelector(0);
@@ -399,6 +396,15 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         keep(layout_.externalFiles, s.externalFiles);
         keep(layout_.webTemplate, s.webTemplate);
         keep(layout_.bookSettings, s.bookSettings);
+    }
+
+    // A Book past the size limit could not address its own items.
+    const std::uint64_t items = s.pageArea.size() + s.linkArea.size() + s.musicArea.size() +
+                                s.attachmentIndex.size() + s.attachmentData.size() +
+                                s.summaryArea.size();
+    if (items > kMaxBookData) {
+        if (p) p->message(msg::kTooLarge);
+        return discard(makeError("too-large", msg::kTooLarge));
     }
 
     auto start = writeBook(*out, s, progress);
@@ -438,7 +444,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 void OpenBook::adopt(Written&& w, const fs::path& target) {
     // The new file replaces the old one as the Book held open; the records
     // in memory now point into it.
-    file_ = std::move(w.file);
+    holdFile(std::move(w.file));
     path_ = target;
     start_ = w.start;
     header_ = w.header;
@@ -448,30 +454,68 @@ void OpenBook::adopt(Written&& w, const fs::path& target) {
         layout_ = *layout;
         (void)locateTrailingAreas(layout_, settings_, header_.version());
     }
-    for (std::size_t i = 0; i < w.records.size() && i < tree_.main.size(); ++i)
+    for (std::size_t i = 0; i < w.records.size() && i < tree_.main.size(); ++i) {
         tree_.main[i].record = w.records[i];
-    recordedSize_ = file_.size();
+        tree_.main[i].slot = static_cast<long>(i);
+    }
     open_ = true;
 }
 
-Status OpenBook::savefile1(const fs::path& target, SaveMode mode) {
+namespace {
+
+// Puts a complete temporary file in the place of `target`: the target's
+// mode, owner and group carry over, the data reaches the disk before the
+// rename, the rename before success is reported.
+Status commitTemporary(DataFile& file, const fs::path& temporary, const fs::path& target) {
+    std::error_code ec;
+    if (fs::exists(target, ec)) (void)file.copyModeFrom(target);
+    if (!file.sync()) {
+        fs::remove(temporary, ec);
+        return makeError("SA", "step 31: the file could not be flushed");
+    }
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return makeError("SA", "step 32: cannot replace " + target.string());
+    }
+    syncFolder(folderOf(target));
+    return Ok{};
+}
+
+}  // namespace
+
+Status OpenBook::refuseHeldTarget(const fs::path& target) const {
+    // A Book another process holds open must not be replaced under it: its
+    // next save would bring back its own version and lose this one.
+    std::error_code ec;
+    if (!fs::exists(target, ec) || holdsFile(target)) return Ok{};
+    auto other = DataFile::open(target, DataFile::Mode::Read);
+    if (other && !other->tryLockExclusive()) {
+        tell(msg::kAlreadyOpen);
+        return makeError("already-open", msg::kAlreadyOpen);
+    }
+    return Ok{};
+}
+
+Status OpenBook::savefile1(const fs::path& requested, SaveMode mode) {
     Prompter* p = ctx_.prompter;
     auto say = [&](const std::string& text) {
         if (p) p->message(text);
     };
     // 1.
     if (readingMode() && mode != SaveMode::ReaderBuild) return makeError("reading-mode", "");
+    const fs::path target = realTarget(requested);
     const bool sameAsCurrent = open_ && !path_.empty() && samePath(target, path_);
     // 3.
     if (dataError_ && sameAsCurrent) {
         say(msg::kDataErrorSave);
         return makeError("data-error", msg::kDataErrorSave);
     }
-    // 4. Someone else changed the Book file since it was opened or saved.
+    // 4. Someone else changed or replaced the Book file since it was opened
+    // or saved: its size, time or inode differ.
     if (open_ && file_.isOpen()) {
-        std::error_code ec;
-        auto size = fs::file_size(path_, ec);
-        if (ec || size != recordedSize_) {
+        auto now = identityOf(path_);
+        if (!now || !recorded_ || *now != *recorded_) {
             const std::string p8 = path_.string();
             say("文件" + p8 +
                 "已被修改过!可能是多次打开同一文件操作!"
@@ -485,72 +529,76 @@ Status OpenBook::savefile1(const fs::path& target, SaveMode mode) {
     }
     // 5.
     if (tree_.main.empty() || target.empty()) return makeError("empty", "");
+    if (auto held = refuseHeldTarget(target); !held) return held;
 
     const bool adoptIt = mode == SaveMode::Save || (mode == SaveMode::SaveAs && sameAsCurrent);
     if (adoptIt) {
         if (p) p->progress("正在初始化数据-整理数据");
-        if (auto c = consolidateBin(); !c) return c;
+        if (auto c = consolidateBin(); !c) {
+            say(c.error().message);
+            dataError_ = true;
+            return c;
+        }
     }
     auto written = writeTo(target, mode, 0, tree_.main.size());
     if (!written) {
         dataError_ = true;
+        if (written.error().code == "item") say(written.error().message);
         return written.error();
     }
-    // Hold the new file locked before it appears at the target's name.
-    written->file.tryLockExclusive();
-    std::error_code ec;
-    fs::rename(written->temporary, target, ec);
-    if (ec) {
-        fs::remove(written->temporary, ec);
+    if (auto c = commitTemporary(written->file, written->temporary, target); !c) {
         dataError_ = true;
-        return makeError("SA", "step 32: cannot replace " + target.string());
-    }
-    if (int dir = ::open((target.has_parent_path() ? target.parent_path() : fs::path(".")).c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+        return c;
     }
     if (adoptIt) {
         adopt(std::move(*written), target);
         if (mode == SaveMode::Save) state_ = ChangeState::Unchanged;
+        bookmarksChanged_ = false;
         dataError_ = false;
     }
     if (p) p->progress(msg::kSaved);
     return Ok{};
 }
 
-Status OpenBook::savePartial(const fs::path& target, std::size_t first) {
+Status OpenBook::savePartial(const fs::path& requested, std::size_t first) {
     if (first >= tree_.main.size()) return makeError("index", "no such Directory");
+    const fs::path target = realTarget(requested);
+    if (auto held = refuseHeldTarget(target); !held) return held;
     auto written = writeTo(target, SaveMode::SaveAs, first, tree_.main.subtreeEnd(first));
-    if (!written) return written.error();
-    std::error_code ec;
-    fs::rename(written->temporary, target, ec);
-    if (ec) {
-        fs::remove(written->temporary, ec);
-        return makeError("SA", "cannot replace " + target.string());
+    if (!written) {
+        if (written.error().code == "item" && ctx_.prompter)
+            ctx_.prompter->message(written.error().message);
+        return written.error();
     }
-    return Ok{};
+    return commitTemporary(written->file, written->temporary, target);
 }
 
 Status OpenBook::updateRecordsInPlace() {
-    if (!open_ || state_ != ChangeState::Unchanged)
-        return makeError("state", "records can be updated in place only in an unchanged Book");
-    auto rw = DataFile::open(path_, DataFile::Mode::ReadWrite);
-    if (!rw) return makeError("io", "cannot write " + path_.string());
+    if (!needsRecordUpdate())
+        return makeError("state", "records are written back only when just bookmarks changed");
+    // Each record goes back to the slot it was read from; hidden Directories
+    // (moved out of the main tree in reading mode) included. A Directory
+    // without a slot means the tree changed: that needs a full save.
     const std::size_t size = layout_.recordSize;
-    for (std::size_t i = 0; i < tree_.main.size(); ++i) {
-        const auto& bytes = tree_.main[i].record.bytes();
-        if (!rw->writeAt(layout_.records.start + i * size, std::span(bytes).first(size)))
-            return makeError("io", "cannot write the records");
-    }
-    std::array<std::uint8_t, 4> sum{};
-    writeLE<std::uint32_t>(sum, 0, computeBookChecksum(*rw, start_, bookLength_));
-    if (!rw->writeAt(start_ + 228, sum) || !rw->sync())
-        return makeError("io", "cannot write the checksum");
-    header_.setBookChecksum(readLE<std::uint32_t>(sum, 0));
-    recordedSize_ = rw->size();
-    return Ok{};
+    const std::size_t count = layout_.records.length / std::max<std::size_t>(size, 1);
+    std::vector<const tree::TreeNode*> bySlot(count, nullptr);
+    for (const auto* t : {&tree_.main, &tree_.hidden})
+        for (const auto& n : t->nodes()) {
+            if (n.slot < 0 || static_cast<std::size_t>(n.slot) >= count || bySlot[n.slot])
+                return makeError("state", "the tree changed since the Book was read");
+            bySlot[static_cast<std::size_t>(n.slot)] = &n;
+        }
+    auto r = rewriteHeldFile([&](DataFile& f) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!bySlot[i]) continue;
+            const auto& bytes = bySlot[i]->record.bytes();
+            if (!f.writeAt(layout_.records.start + i * size, std::span(bytes).first(size)))
+                return false;
+        }
+        return true;
+    });
+    if (r) bookmarksChanged_ = false;
+    return r;
 }
 
 }  // namespace qz::store

@@ -13,6 +13,32 @@
 
 namespace qz::store {
 
+namespace {
+
+FileIdentity identityFrom(const struct stat& st) {
+    return FileIdentity{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::uint64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return identityFrom(st);
+}
+
+bool syncFolder(const std::filesystem::path& folder) {
+    int dir = ::open((folder.empty() ? std::filesystem::path(".") : folder).c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool ok = ::fsync(dir) == 0;
+    ::close(dir);
+    return ok;
+}
+
 DataFile::~DataFile() {
     close();
 }
@@ -119,6 +145,20 @@ bool DataFile::tryLockExclusive() {
 
 bool DataFile::sync() {
     return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+std::optional<FileIdentity> DataFile::identity() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return identityFrom(st);
+}
+
+bool DataFile::copyModeFrom(const std::filesystem::path& original) {
+    struct stat st {};
+    if (fd_ < 0 || ::stat(original.c_str(), &st) != 0) return false;
+    // Owner and group first: changing them may clear set-id bits.
+    (void)!::fchown(fd_, st.st_uid, st.st_gid);
+    return ::fchmod(fd_, st.st_mode & 07777) == 0;
 }
 
 void DataFile::close() {

@@ -5,12 +5,30 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "common/result.h"
 
 namespace qz::store {
+
+// What tells one file from another, and whether it changed: device and
+// inode, size and modification time.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool sameFile(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at `path` (links followed); nullopt when none.
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+
+// Flushes a folder's entries (after a rename into it).
+bool syncFolder(const std::filesystem::path& folder);
 
 class DataFile {
   public:
@@ -49,6 +67,12 @@ class DataFile {
     bool tryLockExclusive();
     bool sync();
     void close();
+
+    std::optional<FileIdentity> identity() const;
+    // Gives this file the permission bits, owner and group of `original`
+    // (owner and group where permitted), so that a file written anew in
+    // its place keeps them.
+    bool copyModeFrom(const std::filesystem::path& original);
 
   private:
     int fd_ = -1;

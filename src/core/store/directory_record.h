@@ -63,6 +63,13 @@ class DirectoryRecord : public FixedRecord<format::kRecordBytes> {
     std::uint8_t isv() const { return bytes_[40]; }
     void setIsv(std::uint8_t v) { bytes_[40] = v; }
     bool storedCompressed() const { return isv() == 1 || isv() == 4; }
+    // Pages of kinds 4, 5 and 6 carry a 30-byte stamp block between their
+    // 32-bit prefix and their record.
+    bool pageHasStamp() const { return istxt() == 4 || istxt() == 5 || istxt() == 6; }
+    // The bytes a Page item takes in its area: prefix, stamp, record.
+    std::uint64_t pageItemBytes() const {
+        return 4 + (pageHasStamp() ? 30 : 0) + std::uint64_t{flen()};
+    }
 
     // Attachments
     std::uint32_t attachmentCount() const { return u32(44); }

@@ -1,5 +1,7 @@
 #include "store/open_book.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "common/byte_io.h"
@@ -7,6 +9,7 @@
 #include "store/content_record.h"
 #include "store/content_record_file.h"
 #include "store/embedded_book.h"
+#include "store/item_files.h"
 #include "store/packed_folder.h"
 #include "store/session_items.h"
 #include "text/gbk_bytes.h"
@@ -25,7 +28,7 @@ OpenBook::~OpenBook() {
     close();
 }
 
-void OpenBook::tell(std::string_view text) {
+void OpenBook::tell(std::string_view text) const {
     if (ctx_.prompter) ctx_.prompter->message(text);
 }
 
@@ -36,26 +39,40 @@ Error OpenBook::fail(const char* tag, int step, std::string detail) {
 
 void OpenBook::close() {
     file_.close();
-    if (!session_.folder().empty()) {
-        std::error_code ec;
-        fs::remove_all(session_.folder(), ec);
+    // Only the folder this process made goes; in browse mode the random
+    // levels above it go too once empty.
+    if (workLock_.held()) {
+        const fs::path folder = workLock_.folder();
+        workLock_.release();
+        removeWithEmptyParents(folder, ctx_.workRoot);
     }
     session_ = SessionFiles{};
-    if (!browseRoot_.empty()) {
-        std::error_code ec;
-        fs::remove_all(browseRoot_, ec);
-        browseRoot_.clear();
-    }
     tree_.reset();
     open_ = false;
+    bookmarksChanged_ = false;
     path_.clear();
+}
+
+Status OpenBook::takeSession(const fs::path& parent) {
+    auto session = SessionFiles::create(parent);
+    if (!session) return session.error();
+    session_ = std::move(*session);
+    if (!workLock_.held()) {
+        auto lock = WorkFolderLock::take(session_.folder());
+        if (!lock) {
+            std::error_code ec;
+            fs::remove_all(session_.folder(), ec);
+            session_ = SessionFiles{};
+            return lock.error();
+        }
+        workLock_ = std::move(*lock);
+    }
+    return Ok{};
 }
 
 Status OpenBook::resetToEmpty() {
     close();
-    auto session = SessionFiles::create(ctx_.workRoot);
-    if (!session) return session.error();
-    session_ = std::move(*session);
+    if (auto r = takeSession(ctx_.workRoot); !r) return r;
     header_ = BookHeader::makeNew(ctx_.programName);
     settings_ = SettingsBlock{};
     layout_ = BookLayout{};
@@ -66,7 +83,8 @@ Status OpenBook::resetToEmpty() {
     openMode_ = OpenMode::Normal;
     dataError_ = false;
     warnings_.clear();
-    start_ = bookLength_ = recordedSize_ = 0;
+    start_ = bookLength_ = 0;
+    recorded_.reset();
     return Ok{};
 }
 
@@ -85,10 +103,23 @@ Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> 
         dataError_ = true;
         return r;
     }
+    if (ctx_.readOnly) return Ok{};
     const std::string v = header_.version();
     if (v == "7.0.1" || v == "5.2.4" || v == "5.2.4.8") {
-        // Old formats are written anew in the current one right away.
-        if (auto s = savefile1(path_, SaveMode::Save); !s) return s;
+        // Old formats are written anew in the current one right away; when
+        // that cannot be done here, the Book is used as it is.
+        if (auto s = savefile1(path_, SaveMode::Save); !s) {
+            dataError_ = false;
+            warnings_.push_back("旧版本的文件没有转换为新格式：" +
+                                (s.error().message.empty() ? s.error().code : s.error().message));
+        }
+    } else if (headerUpgraded_ && readingMode()) {
+        warnings_.push_back("文件头没有升级：阅读模式下不写入文件");
+    } else if (headerUpgraded_) {
+        // A header older than "2.2" is brought up to date in the file.
+        auto upgraded =
+            rewriteHeldFile([&](DataFile& f) { return f.writeAt(start_, header_.bytes()); });
+        if (!upgraded) warnings_.push_back("文件头没有升级：" + upgraded.error().message);
     }
     return Ok{};
 }
@@ -143,21 +174,19 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
         tell(text);
         return makeError("large-file", text);
     }
-    // 9. Very old headers are upgraded in place.
-    if (versionLess(v, "2.2")) {
+    // 9. Very old headers are upgraded: version "2.2" and fresh checksums,
+    // which therefore always match. The upgrade is made in memory; the
+    // file gets it only after every check passed, and never when the Book
+    // is opened to read.
+    const bool upgrade = versionLess(v, "2.2");
+    if (upgrade) {
         h.setVersion("2.2");
         h.updateHeaderChecksum();
-        h.setBookChecksum(0);
-        auto rw = DataFile::open(path, DataFile::Mode::ReadWrite);
-        if (!rw || !rw->writeAt(e, h.bytes())) return fail("op", 9, "cannot upgrade the header");
-        std::array<std::uint8_t, 4> sum{};
-        writeLE<std::uint32_t>(sum, 0, computeBookChecksum(*rw, e, length));
-        if (!rw->writeAt(e + 228, sum)) return fail("op", 9, "cannot upgrade the header");
-        h = *readHeader(*rw, e);
     }
     // 10 - 12. Checksums and signature.
     const bool skipChecks = v == "5.2.4" || v == "5.2.4.8";
-    const bool bookSumOk = skipChecks || h.bookChecksum() == computeBookChecksum(*file, e, length);
+    const bool bookSumOk =
+        skipChecks || upgrade || h.bookChecksum() == computeBookChecksum(*file, e, length);
     if (!skipChecks) {
         if (!h.signatureAccepted()) {
             tell(msg::kBadFormat);
@@ -180,6 +209,8 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
     start_ = e;
     bookLength_ = length;
     header_ = h;
+    headerUpgraded_ = upgrade;
+    if (upgrade) header_.setBookChecksum(computeBookChecksum(file_, e, length));
     return open1qzdfile();
 }
 
@@ -189,15 +220,20 @@ Status OpenBook::open1qzdfile() {
     openMode_ = header_.openMode().value_or(OpenMode::Normal);
 
     if (openMode_ == OpenMode::Browse) {
-        // Extracted files of a published Book do not sit at a fixed place.
+        // Extracted files of a published Book do not sit at a fixed place:
+        // the session moves into a random work folder, owned instead.
         auto work = makeBrowseWorkFolder(ctx_.workRoot);
         if (!work) return fail("opw", 7, work.error().message);
-        browseRoot_ = ctx_.workRoot / work->lexically_relative(ctx_.workRoot).begin()->string();
-        std::error_code ec;
-        fs::remove_all(session_.folder(), ec);
-        auto session = SessionFiles::create(*work);
-        if (!session) return fail("opw", 7, session.error().message);
-        session_ = std::move(*session);
+        const fs::path old = workLock_.folder();
+        workLock_.release();
+        removeWithEmptyParents(old, ctx_.workRoot);
+        auto lock = WorkFolderLock::take(*work);
+        if (!lock) {
+            removeWithEmptyParents(*work, ctx_.workRoot);
+            return fail("opw", 7, lock.error().message);
+        }
+        workLock_ = std::move(*lock);
+        if (auto r = takeSession(*work); !r) return fail("opw", 7, r.error().message);
     }
 
     // 8. Sections up to the settings block.
@@ -221,17 +257,11 @@ Status OpenBook::open1qzdfile() {
     if (auto s = locateTrailingAreas(layout_, settings_, v); !s)
         return fail("opw", 8, s.error().message);
 
-    // 10. The Book settings go to the session folder.
-    if (layout_.bookSettings.present())
-        (void)readPackedFolder(file_, layout_.bookSettings.start, layout_.bookSettings.length,
-                               session_.folder());
+    // 10, 12, 20. The packed folders (Book settings, side folder, external
+    // files, web template) stay in the Book until a feature asks for one
+    // (unpackSection): opening writes nothing it does not need.
     // 11.
     bookId_ = settings_.bookId();
-    // 12. A published Book carries its side folder.
-    if (openMode_ == OpenMode::Browse && layout_.sideFolderImage.present() &&
-        versionGreater(v, "5.2.5.9"))
-        (void)readPackedFolder(file_, layout_.sideFolderImage.start, layout_.sideFolderImage.length,
-                               session_.folder().parent_path());
 
     // 5. The password-panel notice.
     if (auto notice = readNotice(file_, layout_, header_)) notice_ = *notice;
@@ -268,16 +298,9 @@ Status OpenBook::open1qzdfile() {
     }
     // 19.
     if (auto iface = readInterfaceBlock(file_, layout_)) interface_ = *iface;
-    // 20. External files and the web template go to the session folder.
-    if (layout_.externalFiles.present())
-        (void)readPackedFolder(file_, layout_.externalFiles.start, layout_.externalFiles.length,
-                               session_.folder());
-    if (layout_.webTemplate.present() && !header_.pageTurning())
-        (void)readPackedFolder(file_, layout_.webTemplate.start, layout_.webTemplate.length,
-                               session_.folder());
 
     if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
-    recordedSize_ = file_.size();
+    recorded_ = file_.identity();
     open_ = true;
     return Ok{};
 }
@@ -287,33 +310,85 @@ ItemLocator OpenBook::locator() const {
     return ItemLocator(book, session_);
 }
 
+bool OpenBook::holdsFile(const fs::path& path) const {
+    auto held = file_.identity();
+    auto other = identityOf(path);
+    return held && other && held->sameFile(*other);
+}
+
 namespace {
 
-// Pages of these kinds carry a 30-byte stamp block before their record.
-bool hasStamp(std::uint8_t kind) {
-    return kind == 4 || kind == 5 || kind == 6;
+constexpr std::size_t kAttachmentEntryBytes = 120;
+constexpr std::size_t kAttachmentHeaderBytes = 30;
+
+std::uint64_t sizeOf(const fs::path& p) {
+    std::error_code ec;
+    auto n = fs::file_size(p, ec);
+    return ec ? 0 : n;
 }
 
 }  // namespace
+
+std::uint64_t OpenBook::dataSize() const {
+    std::uint64_t total = 0;
+    for (auto kind : {SessionFileKind::Pages, SessionFileKind::Links, SessionFileKind::Music,
+                      SessionFileKind::Attachments, SessionFileKind::Summaries})
+        if (!session_.folder().empty()) total += sizeOf(session_.file(kind));
+    // The Book file counts while any Page still lies in it.
+    bool inBook = false;
+    for (const auto* t : {&tree_.main, &tree_.hidden, &tree_.bin})
+        for (const auto& n : t->nodes())
+            inBook = inBook || (n.record.pageSelector() == 0 && n.record.flen() > 0);
+    if (inBook && file_.isOpen()) total += file_.size();
+    return total;
+}
+
+Status OpenBook::checkSizeLimit(std::uint64_t more) const {
+    if (more <= kMaxBookData && dataSize() <= kMaxBookData - more) return Ok{};
+    tell(msg::kTooLarge);
+    return makeError("too-large", msg::kTooLarge);
+}
+
+Status OpenBook::unpackSection(const Area& area, const fs::path& target) const {
+    if (!area.present()) return Ok{};
+    auto report = readPackedFolder(file_, area.start, area.length, target);
+    if (!report) {
+        if (report.error().code == "no-space") tell(report.error().message);
+        return report.error();
+    }
+    return Ok{};
+}
 
 Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
     if (index >= tree_.main.size()) return makeError("index", "no such Directory");
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return makeError("missing", "数据文件已被删除！");
+    // Refused before anything is written: stored media is as large as the
+    // file, and a Book cannot hold more than its positions can address.
+    const std::uint64_t sourceSize = fs::file_size(file, ec);
+    if (ec) return makeError("io", "cannot read " + file.string());
+    if (sourceSize > kMaxBookData) {
+        tell(msg::kTooLarge);
+        return makeError("too-large", msg::kTooLarge);
+    }
     auto& r = tree_.main[index].record;
     const std::uint8_t kind = pages::kindForFile(file).value_or(pages::kind::kWeb);
     const fs::path pages = session_.file(SessionFileKind::Pages);
     auto data = DataFile::open(pages, DataFile::Mode::ReadWrite);
     if (!data) return makeError("append", "保存数据出错32！");
     const std::uint64_t at = data->size();
-    std::vector<std::uint8_t> prefix(4 + (hasStamp(kind) ? 30 : 0), 0);
-    if (!data->writeAt(at, prefix)) return makeError("append", "保存数据出错32！");
-    data->close();
+    auto undo = [&](Error e) -> Error {
+        data->truncate(at);
+        return e;
+    };
+    std::vector<std::uint8_t> prefix(4 + ((kind == 4 || kind == 5 || kind == 6) ? 30 : 0), 0);
+    if (!data->writeAt(at, prefix)) return undo(makeError("append", "保存数据出错32！"));
     auto rec = Compressionfile1(file, pages);
-    if (!rec) {
-        if (auto d = DataFile::open(pages, DataFile::Mode::ReadWrite)) d->truncate(at);
-        return rec.error();
-    }
+    if (!rec) return undo(rec.error());
+    // A source that vanished or shrank to nothing meanwhile is no Page.
+    if (rec->storedLength == 0 && sourceSize > 0)
+        return undo(makeError("io", "cannot read " + file.string()));
+    if (auto limit = checkSizeLimit(0); !limit) return undo(limit.error());
     r.setFt(static_cast<std::uint32_t>(at + 1));
     r.setFlen(static_cast<std::uint32_t>(rec->storedLength));
     r.setHtl(0);
@@ -326,33 +401,143 @@ Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
     return Ok{};
 }
 
-Result<std::vector<std::uint8_t>> OpenBook::readPage(std::size_t index) const {
+Result<std::uint64_t> OpenBook::copyPage(std::size_t index, const ByteSink& sink) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return makeError("index", "no such Directory");
     const auto& r = n->record;
-    if (r.flen() == 0 || r.ft() == 0) return std::vector<std::uint8_t>{};
+    if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
     auto where = locator().page(r);
     if (!where) return where.error();
-    std::uint64_t offset = where->offset + 4 + (hasStamp(r.istxt()) ? 30 : 0);
+    std::uint64_t offset = where->offset + r.pageItemBytes() - r.flen();
     std::uint64_t length = r.flen();
     if (r.htl() > 0 && r.htl() + 4 <= length) length -= r.htl() + 4;
-    auto file = DataFile::open(where->file, DataFile::Mode::Read);
-    if (!file) return makeError("missing", "数据文件已被删除！");
-    if (offset > file->size() || length > file->size() - offset)
-        return makeError("past-end", "the Page lies past the end of its data file");
-    std::vector<std::uint8_t> out;
+    ItemFiles files(path_, &file_);
+    auto range = files.range({where->file, offset, length}, length);
+    if (!range) return range.error();
     if (!r.storedCompressed()) {
-        out.resize(static_cast<std::size_t>(length));
-        if (!file->readAt(offset, out)) return makeError("io", "read failed");
-        return out;
+        std::vector<std::uint8_t> block(
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 20)));
+        for (std::uint64_t done = 0; done < length;) {
+            std::span<std::uint8_t> piece(
+                block.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - done)));
+            if (!range->file->readAt(offset + done, piece)) return makeError("io", "read failed");
+            if (!sink(piece)) return makeError("write", "the output could not be written");
+            done += piece.size();
+        }
+        return length;
     }
-    RecordSource src(*file);
-    auto dec = decodeAnyTo(src, offset, length, [&](std::span<const std::uint8_t> p) {
+    RecordSource src(*range->file);
+    return decodeAnyTo(src, offset, length, sink);
+}
+
+Result<std::vector<std::uint8_t>> OpenBook::readPage(std::size_t index) const {
+    std::vector<std::uint8_t> out;
+    auto r = copyPage(index, [&](std::span<const std::uint8_t> p) {
         out.insert(out.end(), p.begin(), p.end());
         return true;
     });
-    if (!dec) return dec.error();
+    if (!r) return r.error();
     return out;
+}
+
+std::size_t OpenBook::verifyDirectory(std::size_t index,
+                                      const std::function<void(std::string_view)>& report) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return 0;
+    const auto& r = n->record;
+    const ByteSink discard = [](std::span<const std::uint8_t>) { return true; };
+    ItemLocator loc = locator();
+    ItemFiles files(path_, &file_);
+    std::size_t bad = 0;
+    auto problem = [&](const std::string& what, const Error& e) {
+        ++bad;
+        report(what + ": " + e.message);
+    };
+    // One stored Content record (behind a prefix of `skip` bytes) at `where`.
+    auto verifyRecord = [&](const std::string& what, const Result<ItemLocation>& where,
+                            std::uint64_t skip, std::uint64_t length) {
+        if (!where) return problem(what, where.error());
+        auto range = files.range({where->file, where->offset + skip, length}, length);
+        if (!range) return problem(what, range.error());
+        RecordSource src(*range->file);
+        if (auto d = decodeAnyTo(src, range->offset, length, discard); !d) problem(what, d.error());
+    };
+
+    if (r.flen() > 0 && r.ft() > 0) {
+        if (auto p = copyPage(index, discard); !p) problem("Page", p.error());
+    }
+    if (r.lks() > 0 && r.linkLength() > 0)
+        verifyRecord("link data", loc.link(r), 4, r.linkLength());
+    if (r.musicLength() > 0 && r.musicPosition() > 0)
+        verifyRecord("music", loc.music(r), 0, r.musicLength());
+    if (r.summaryLength() > 0 && r.summaryPosition() > 0)
+        verifyRecord("summary", loc.summary(r), 4, r.summaryLength());
+    if (r.attachmentCount() > 0) {
+        const std::uint64_t count = r.attachmentCount();
+        auto where = loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
+                                std::uint64_t{r.attachmentIndexPosition()} + 1,
+                                count * kAttachmentEntryBytes);
+        if (!where) return problem("attachment index", where.error()), bad;
+        auto range = files.range(*where, count * kAttachmentEntryBytes);
+        if (!range) return problem("attachment index", range.error()), bad;
+        std::vector<std::uint8_t> entries(static_cast<std::size_t>(count * kAttachmentEntryBytes));
+        if (!range->file->readAt(range->offset, entries))
+            return problem("attachment index", makeError("io", "read failed")), bad;
+        for (std::uint64_t a = 0; a < count; ++a) {
+            std::span<const std::uint8_t> entry(entries.data() + a * kAttachmentEntryBytes,
+                                                kAttachmentEntryBytes);
+            const std::int32_t length = readLE<std::int32_t>(entry, 4);
+            const std::string what = "attachment " + std::to_string(a + 1);
+            if (length < 0) {
+                problem(what, makeError("damaged", "its length is negative"));
+                continue;
+            }
+            verifyRecord(what,
+                         loc.locate(ItemKind::AttachmentData, r.attachmentSelector(),
+                                    std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
+                         kAttachmentHeaderBytes, static_cast<std::uint64_t>(length));
+        }
+    }
+    return bad;
+}
+
+Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
+    if (!file_.isOpen() || path_.empty()) return makeError("state", "no Book file is open");
+    const fs::path target = fs::weakly_canonical(path_);
+    const fs::path folder = target.parent_path();
+    const std::string stem = "." + target.filename().string() + ".saving";
+    removeStaleTemporaries(folder, stem);
+    const fs::path temporary = folder / (stem + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    auto out = DataFile::open(temporary, DataFile::Mode::ReadWrite);
+    if (!out || !out->tryLockExclusive())
+        return makeError("io", "cannot write beside " + target.string());
+    auto discard = [&](std::string why) -> Error {
+        out->close();
+        fs::remove(temporary, ec);
+        return makeError("io", std::move(why));
+    };
+    const std::uint64_t size = file_.size();
+    if (!out->copyFrom(file_, 0, size, 0)) return discard("cannot copy " + target.string());
+    if (!patch(*out)) return discard("cannot write the copy of " + target.string());
+    std::array<std::uint8_t, 4> sum{};
+    const std::uint32_t checksum = computeBookChecksum(*out, start_, bookLength_);
+    writeLE<std::uint32_t>(sum, 0, checksum);
+    if (!out->writeAt(start_ + 228, sum) || !out->copyModeFrom(target) || !out->sync())
+        return discard("cannot write the copy of " + target.string());
+    fs::rename(temporary, target, ec);
+    if (ec) return discard("cannot replace " + target.string());
+    syncFolder(folder);
+    header_.setBookChecksum(checksum);
+    holdFile(std::move(*out));
+    return Ok{};
+}
+
+void OpenBook::holdFile(DataFile file) {
+    file_ = std::move(file);
+    recorded_ = file_.identity();
 }
 
 }  // namespace qz::store

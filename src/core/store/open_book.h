@@ -13,9 +13,11 @@
 #include "common/result.h"
 #include "store/book_file.h"
 #include "store/change_state.h"
+#include "store/content_record.h"
 #include "store/data_file.h"
 #include "store/item_locator.h"
 #include "store/session_files.h"
+#include "store/work_folder.h"
 #include "tree/book_tree.h"
 
 namespace qz::store {
@@ -25,7 +27,14 @@ struct BookContext {
     std::filesystem::path workRoot;  // "qztmp1": session folders live below it
     Prompter* prompter = nullptr;
     std::string programName = "qzdoc";
+    // Opening only to read (listing, extracting, checking): the Book file is
+    // never written, not even to bring an old format up to date.
+    bool readOnly = false;
 };
+
+// The most a Book's data may hold: 2 x 1,024,000,000 bytes. Positions in
+// the records are 32-bit; past this they would wrap.
+inline constexpr std::uint64_t kMaxBookData = 2048000000ull;
 
 // Save modes.
 enum class SaveMode : int { Save = 0, SaveAs = 1, ReaderBuild = 2, Upgrade = 5 };
@@ -50,9 +59,16 @@ class OpenBook {
     Status savefile1(const std::filesystem::path& target, SaveMode mode);
     // Writes the sub-tree of main-tree Directory `first` as a Book.
     Status savePartial(const std::filesystem::path& target, std::size_t first);
-    // Writes the Directory records back into the open Book file in place
-    // (only bookmark flags changed).
+    // Writes the Directory records back into the open Book file at their
+    // own slots, when only bookmark flags changed since it was opened or
+    // saved. The file is replaced as a whole (copy, patch, rename), so a
+    // crash leaves the old Book or the new one.
     Status updateRecordsInPlace();
+    // Whether closing has records to write back (see above).
+    bool needsRecordUpdate() const {
+        return open_ && state_ == ChangeState::Unchanged && bookmarksChanged_;
+    }
+    void setBookmarksChanged(bool on) { bookmarksChanged_ = on; }
 
     // Releases the Book: closes the file and removes the session folder.
     void close();
@@ -82,20 +98,51 @@ class OpenBook {
 
     // Where a Directory's items lie now.
     ItemLocator locator() const;
+    // True when `path` names the Book file held open (the same file, by
+    // device and inode, whatever the name).
+    bool holdsFile(const std::filesystem::path& path) const;
+
+    // The bytes the Book's data would take now (session files, and the
+    // Book file while items still lie in it), and whether `more` bytes
+    // still fit under kMaxBookData; when not, the user is told.
+    std::uint64_t dataSize() const;
+    Status checkSizeLimit(std::uint64_t more) const;
+
+    // Unpacks one of the Book's packed folders (Book settings, external
+    // files, web template, side folder) below `target`, when a feature
+    // needs it. Refused when the file system lacks room for what the
+    // folder unpacks to; a failed extraction fails the whole call.
+    Status unpackSection(const Area& area, const std::filesystem::path& target) const;
 
     // Stores `file` as the Page of main-tree Directory `index`: appended to
     // the session Page file, kind from its extension.
     Status storePageFile(std::size_t index, const std::filesystem::path& file);
     // The Page content of absolute Directory `index` (decoded for stored
-    // Content records), without its text part.
+    // Content records), without its text part, handed to `sink` in pieces:
+    // a Page of any size is read in constant memory. Returns its size.
+    Result<std::uint64_t> copyPage(std::size_t index, const ByteSink& sink) const;
+    // The same, in memory (for Pages that are shown or converted whole).
     Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
+
+    // Reads and verifies every stored item of absolute Directory `index`
+    // (Page, link data, music, summary, attachments) without keeping
+    // anything; each damaged one is reported to `report` by name.
+    std::size_t verifyDirectory(std::size_t index,
+                                const std::function<void(std::string_view)>& report) const;
 
   private:
     Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
     Status open1qzdfile();
     Status resetToEmpty();
     Error fail(const char* tag, int step, std::string detail);
-    void tell(std::string_view text);
+    void tell(std::string_view text) const;
+    Status takeSession(const std::filesystem::path& parent);
+    // Writes a copy of the held Book file with `patch` applied and the Book
+    // checksum recomputed, then puts it in the Book's place.
+    Status rewriteHeldFile(const std::function<bool(DataFile&)>& patch);
+    void holdFile(DataFile file);
+    // Refuses a save target that another process holds open.
+    Status refuseHeldTarget(const std::filesystem::path& target) const;
 
     BookContext ctx_;
     bool open_ = false;
@@ -103,7 +150,7 @@ class OpenBook {
     DataFile file_;
     std::uint64_t start_ = 0;
     std::uint64_t bookLength_ = 0;
-    std::uint64_t recordedSize_ = 0;  // file size at opening or the last save
+    std::optional<FileIdentity> recorded_;  // the Book file at opening or the last save
     BookHeader header_;
     SettingsBlock settings_;
     BookLayout layout_;
@@ -113,7 +160,11 @@ class OpenBook {
     std::vector<std::uint8_t> annotationRecord_;  // stored form
     tree::BookTree tree_;
     SessionFiles session_;
-    std::filesystem::path browseRoot_;  // the random work folder of a browse-mode Book
+    // The folder this process made and owns: the session folder, or in
+    // browse mode the random work folder that holds it.
+    WorkFolderLock workLock_;
+    bool bookmarksChanged_ = false;
+    bool headerUpgraded_ = false;  // a header below "2.2" upgraded in memory
     OpenMode openMode_ = OpenMode::Normal;
     ChangeState state_ = ChangeState::NewUnsaved;
     bool dataError_ = false;
@@ -145,6 +196,7 @@ inline constexpr const char* kDataErrorSave =
 inline constexpr const char* kReadOnlyTarget = "该文件的属性是只读或不可写！请另存一文件!";
 inline constexpr const char* kTargetOpenFailed = "该文件打开出错！请另存一文件!";
 inline constexpr const char* kSaved = "数据保存成功";
+inline constexpr const char* kTooLarge = "管理的文件不能超过2G，请另建一qzd文件使用！";
 }  // namespace msg
 
 }  // namespace qz::store

@@ -6,6 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "store/work_folder.h"
+
 namespace qz::store {
 namespace {
 
@@ -27,18 +29,17 @@ std::string sessionNameAt(std::chrono::system_clock::time_point when) {
 
 Result<SessionFiles> SessionFiles::create(const fs::path& workRoot,
                                           std::chrono::system_clock::time_point now) {
-    const std::string base = sessionNameAt(now);
-    std::error_code ec;
-    for (int n = 1; n < 10000; ++n) {
-        std::string name = n == 1 ? base : base + std::to_string(n);
-        SessionFiles s(workRoot / name, name);
-        if (fs::exists(s.file(SessionFileKind::Pages), ec)) continue;
-        fs::create_directories(s.folder_, ec);
-        if (ec) return makeError("io", "cannot create the session folder " + s.folder_.string());
-        if (auto r = s.reset(); !r) return r.error();
-        return s;
+    // The folder is made with one mkdir: two processes started in the same
+    // millisecond get two folders, never one shared.
+    auto folder = createFreshFolder(workRoot, sessionNameAt(now));
+    if (!folder) return folder.error();
+    SessionFiles s(*folder, folder->filename().string());
+    if (auto r = s.reset(); !r) {
+        std::error_code ec;
+        fs::remove_all(*folder, ec);
+        return r.error();
     }
-    return makeError("io", "no free session name below " + workRoot.string());
+    return s;
 }
 
 fs::path SessionFiles::file(SessionFileKind kind) const {
@@ -64,12 +65,21 @@ Result<fs::path> makeBrowseWorkFolder(const fs::path& tempRoot) {
     auto pick = [](unsigned lo, unsigned hi) {
         return std::to_string(std::uniform_int_distribution<unsigned>(lo, hi)(rng));
     };
-    fs::path p = tempRoot / pick(11234, 21233) / pick(3421, 12420) / pick(7865, 16864);
-    std::error_code ec;
-    fs::create_directories(p, ec);
-    if (ec) return makeError("io", "cannot create " + p.string());
-    fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
-    return p;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path parent = tempRoot / pick(11234, 21233) / pick(3421, 12420);
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec) return makeError("io", "cannot create " + parent.string());
+        // The last level is made with one mkdir: it is this Book's alone,
+        // even when the random numbers meet another's.
+        fs::path p = parent / pick(7865, 16864);
+        if (fs::create_directory(p, ec)) {
+            fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
+            return p;
+        }
+        if (ec) return makeError("io", "cannot create " + p.string());
+    }
+    return makeError("io", "no free work folder below " + tempRoot.string());
 }
 
 }  // namespace qz::store

@@ -23,9 +23,9 @@ class SessionFiles {
     SessionFiles(std::filesystem::path folder, std::string name)
         : folder_(std::move(folder)), name_(std::move(name)) {}
 
-    // Makes a new session below `workRoot`: the name of the current time,
-    // followed by 2, 3, ... while a session of that name already has its
-    // Page file; creates the folder and the five empty files.
+    // Makes a new session below `workRoot`: a folder named after the
+    // current time (followed by 2, 3, ... when taken) that did not exist
+    // before, with the five empty files.
     static Result<SessionFiles> create(
         const std::filesystem::path& workRoot,
         std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

@@ -12,6 +12,9 @@
 
 namespace qz::store {
 
+// The most one line of the tree text may take: its indentation and title.
+inline constexpr std::size_t kMaxTreeLineBytes = 4096;
+
 struct TreeLine {
     int depth = 0;
     std::string title;  // GBK

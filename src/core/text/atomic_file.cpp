@@ -1,6 +1,7 @@
 #include "text/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,16 +38,62 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
 }  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    return writeStreamAtomically(
+               target,
+               [&](const ChunkWriter& write) -> Status {
+                   if (!write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}))
+                       return makeError("write", "write failed");
+                   return Ok{};
+               })
+        .ok();
+}
+
+Status writeStreamAtomically(const std::filesystem::path& target,
+                             const std::function<Status(const ChunkWriter&)>& produce) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::path tmp = temporaryBeside(target);
+    int writeErrno = 0;
+    auto writerFor = [&](int fd) -> ChunkWriter {
+        return [fd, &writeErrno](std::span<const std::uint8_t> piece) {
+            if (writeAll(fd, {reinterpret_cast<const char*>(piece.data()), piece.size()}))
+                return true;
+            writeErrno = errno;
+            return false;
+        };
+    };
+    auto failure = [&](const Error& e) -> Error {
+        if (writeErrno == 0) return e;
+        return makeError("write", "cannot write " + target.string() + ": " +
+                                      std::system_category().message(writeErrno));
+    };
+    const auto status = fs::status(target, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return makeError("write", "cannot open " + target.string());
+        Status r = produce(writerFor(fd));
+        if (::close(fd) != 0 && r && writeErrno == 0) writeErrno = errno;
+        if (!r || writeErrno) return failure(r ? makeError("write", "") : r.error());
+        return Ok{};
+    }
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    fs::path tmp = temporaryBeside(target);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) std::filesystem::remove(tmp, ec);
-    return ok;
+    if (fd < 0) return makeError("write", "cannot write beside " + target.string());
+    if (fs::exists(status)) ::fchmod(fd, static_cast<mode_t>(status.permissions()));
+    Status r = produce(writerFor(fd));
+    bool ok = r.ok() && ::fsync(fd) == 0;
+    if (!ok && r && writeErrno == 0) writeErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        writeErrno = errno;
+        ok = false;
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        writeErrno = errno;
+        ok = false;
+    }
+    if (ok) return Ok{};
+    fs::remove(tmp, ec);
+    return failure(r ? makeError("write", "cannot write " + target.string()) : r.error());
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {

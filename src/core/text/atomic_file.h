@@ -1,12 +1,29 @@
 // Whole-file replacement that a concurrent reader never sees half done.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace qz::text {
+
+// Takes the bytes of a file being written, piece by piece; false when they
+// could not be written.
+using ChunkWriter = std::function<bool(std::span<const std::uint8_t>)>;
+
+// Streams a file into place the same way: `produce` hands its bytes to the
+// writer it is given; when it fails, or a write, the flush or the rename
+// fails, `target` is left as it was. The target keeps its permission bits.
+// A target that exists and is not a regular file (a device, a pipe) is
+// written directly, every write checked.
+Status writeStreamAtomically(const std::filesystem::path& target,
+                             const std::function<Status(const ChunkWriter&)>& produce);
 
 // Writes `bytes` to a temporary file beside `target`, flushes it to disk and
 // renames it over `target`. On failure `target` is left as it was and the

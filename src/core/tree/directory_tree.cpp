@@ -15,7 +15,8 @@ Result<DirectoryTree> DirectoryTree::fromLines(std::span<const store::TreeLine> 
     int previous = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int depth = std::clamp(lines[i].depth, 0, previous + 1);
-        t.nodes_.push_back(TreeNode{depth, lines[i].title, std::move(records[i])});
+        t.nodes_.push_back(
+            TreeNode{depth, lines[i].title, std::move(records[i]), static_cast<long>(i)});
         previous = depth;
     }
     return t;

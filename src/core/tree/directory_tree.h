@@ -22,6 +22,9 @@ struct TreeNode {
     int depth = 0;
     std::string name;  // GBK
     store::DirectoryRecord record;
+    // Where this Directory's record lies in the Book file it was read from
+    // (its index there); -1 for Directories made since.
+    long slot = -1;
 };
 
 class DirectoryTree {
