@@ -1,4 +1,6 @@
-// Packed folders: whatever the names say, nothing lands outside the target.
+// Packed folders: whatever the names say, nothing lands outside the target,
+// and no more than the budget is written (the smoke run's file-size limit
+// turns a bomb that got past it into a crash).
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto file = DataFile::open(memory.fill(data, size), DataFile::Mode::Read);
     if (!file) return 0;
-    (void)readPackedFolder(*file, 0, size, target);
+    (void)readPackedFolder(*file, 0, size, target, 8u << 20);
 
     // Only the target may have gained entries.
     for (const auto& dir : {root, root / "a", root / "a" / "b"}) {

@@ -30,8 +30,11 @@ for h in "${harnesses[@]}"; do
   echo "fuzz-smoke: $name for ${seconds}s"
   args=("$corpus")
   [ -d "$seeds" ] && args+=("$seeds")
-  if ! "$h" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-        -print_final_stats=0 "${args[@]}" >"build/fuzz/$name.log" 2>&1; then
+  # Memory and output limits: an input that makes a reader allocate or
+  # write without bound fails the run (a file past 32 MiB: SIGXFSZ).
+  if ! ( ulimit -f 65536; exec "$h" -max_total_time="$seconds" -rss_limit_mb=2048 \
+        -malloc_limit_mb=512 -max_len=65536 -print_final_stats=0 "${args[@]}" ) \
+        >"build/fuzz/$name.log" 2>&1; then
     echo "fuzz-smoke: $name FAILED"
     tail -n 60 "build/fuzz/$name.log"
     exit 1

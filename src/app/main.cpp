@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", platform::noDisplayMessage().toLocal8Bit().constData());
         return 3;
     }
+    // A save past a file-size limit fails and keeps the old Book; the
+    // signal would end the program instead.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qzdoc"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
         qz::cli::writeOut(std::string("qzdoc-cli ") + QZ_VERSION + "\n");
         return qz::cli::finishOutput(qz::cli::kOk);
     }
-    // A write to a closed pipe is an error to report, not a signal to die of.
+    // A write to a closed pipe or past a file-size limit is an error to
+    // report (and to clean up after), not a signal to die of.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     for (const auto& c : kCommands) {
         if (arg != c.name) continue;
         try {

@@ -39,4 +39,51 @@ printf 'not a book at all' > bad.qzd
 "$cli" rm b.qzd 2>/dev/null; check "usage" 2 $?
 "$cli" rm b.qzd 99 2>/dev/null; check "no such Directory" 2 $?
 [ -z "$(ls -A "$dir/cache/qztmp1")" ]; check "session folders removed" 0 $?
+
+# Output that cannot be written fails the command.
+"$cli" cat c.qzd 1 -o c.qzd 2>/dev/null; check "cat -o onto the Book itself refused" 1 $?
+"$cli" check c.qzd >/dev/null; check "the Book survived it" 0 $?
+"$cli" cat c.qzd 1 -o /dev/full 2>/dev/null; check "cat -o a full device" 1 $?
+"$cli" tree c.qzd >/dev/full 2>/dev/null; check "tree onto a full device" 1 $?
+"$cli" info c.qzd >/dev/full 2>/dev/null; check "info onto a full device" 1 $?
+"$cli" cat c.qzd 1 >/dev/full 2>/dev/null; check "cat onto a full device" 1 $?
+( ulimit -f 100; "$cli" cat c.qzd 1 -o limited.jpg ) 2>/dev/null; check "cat past a file-size limit" 1 $?
+[ ! -e limited.jpg ]; check "no partial output left" 0 $?
+
+# Damage past the checksummed start is found by cat and check.
+cp c.qzd d.qzd
+size=$(stat -c %s d.qzd)
+printf '\x55' | dd of=d.qzd bs=1 seek=$((size - 200000)) conv=notrunc status=none
+"$cli" check d.qzd >/dev/null 2>&1; check "check finds a flipped byte" 1 $?
+"$cli" cat d.qzd 1 -o flipped.jpg 2>/dev/null; check "cat refuses the damaged Page" 1 $?
+[ ! -e flipped.jpg ]; check "cat wrote nothing" 0 $?
+
+# Larger than a Book may hold: refused, nothing stored.
+truncate -s 2100000000 huge.mp4
+"$cli" add c.qzd huge.mp4 2>/dev/null; check "a file past 2 GB refused" 1 $?
+check "the Book unchanged" "0 封面|1 big" "$("$cli" tree c.qzd | awk '{print $1, $2}' | paste -sd'|')"
+
+# Many writers at once, each on its own Book: every Page arrives.
+for n in 1 2 3 4 5 6; do "$cli" new "p$n.qzd"; done
+for round in 1 2 3; do
+  for n in 1 2 3 4 5 6; do "$cli" add "p$n.qzd" note.txt >/dev/null & done
+  wait
+done
+ok=0
+for n in 1 2 3 4 5 6; do
+  "$cli" check "p$n.qzd" >/dev/null 2>&1 || ok=1
+  [ "$("$cli" tree "p$n.qzd" | wc -l)" = 3 ] || ok=1
+  [ "$("$cli" text "p$n.qzd" 2 | tr -d '\r')" = "plain 中文" ] || ok=1
+done
+check "parallel adds on six Books" 0 $ok
+
+# Titles cannot reach the terminal's control sequences.
+"$cli" mkdir c.qzd --title "$(printf 'x\033]0;owned\007y')" >/dev/null
+check "a raw title through a pipe" "$(printf 'x\033]0;owned\007y')" "$("$cli" tree c.qzd | sed -n 3p | awk '{print $2}')"
+script -qc "'$cli' tree c.qzd" /dev/null > tty.out 2>&1 || true
+grep -q 'x\\x1B\]0;owned\\x07y' tty.out; check "an escaped title on a terminal" 0 $?
+
+# QZDOC_HOME moves the work root, as it does for the program.
+QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null
+[ -d "$dir/home/cache/qztmp1" ] && [ ! -e "$dir/other/qztmp1" ]; check "QZDOC_HOME honoured" 0 $?
 exit $fail

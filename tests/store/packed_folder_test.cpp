@@ -30,6 +30,37 @@ class PackedFolders : public ::testing::Test {
     test::TempDir dir_;
 };
 
+// A small Book section that unpacks to a lot: refused before anything is
+// written; a file that does not decode fails the whole extraction.
+TEST_F(PackedFolders, WhatItUnpacksToIsCountedFirstAndDamageFailsIt) {
+    auto main = put("bomb.htm", std::string(3 << 20, 'z'));  // 3 MiB, a few KB packed
+    put("bomb.files/more.txt", std::string(1 << 20, 'y'));
+    DataFile f = packFile();
+    auto written = writePackedFolder(f, main, dir_ / "src" / "bomb.files");
+    ASSERT_TRUE(written.ok());
+    ASSERT_LT(*written, 64u * 1024);
+    auto declared = packedFolderSize(f, 0, *written);
+    ASSERT_TRUE(declared.ok());
+    EXPECT_EQ(*declared, (3u << 20) + (1u << 20));
+
+    auto out = dir_ / "out";
+    auto r = readPackedFolder(f, 0, *written, out, 1 << 20);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, "no-space");
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_TRUE(readPackedFolder(f, 0, *written, out, 4u << 20).ok());
+
+    // The checksum of the second file's stream flipped (before the trailer
+    // and the end entry, 10 bytes each).
+    std::string bytes = test::readFile(dir_ / "book.bin");
+    bytes[bytes.size() - 22] ^= 0x01;
+    test::writeFile(dir_ / "book.bin", bytes);
+    auto damaged = DataFile::open(dir_ / "book.bin", DataFile::Mode::Read);
+    auto again = readPackedFolder(*damaged, 0, *written, dir_ / "out2");
+    ASSERT_FALSE(again.ok());
+    EXPECT_FALSE(fs::exists(dir_ / "out2" / "bomb.files" / "more.txt"));
+}
+
 TEST_F(PackedFolders, RoundTripWithChineseNamesAndSkips) {
     auto main = put("网页.htm", "<html>page</html>");
     put("网页.files/图片.jpg", std::string(5000, 'j'));

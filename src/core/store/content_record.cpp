@@ -325,6 +325,50 @@ Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t positio
     return produced;
 }
 
+namespace {
+
+Result<std::uint64_t> declaredSizeOfRecord(const RecordSource& src, std::uint64_t position,
+                                           std::uint64_t storedLength) {
+    if (storedLength == 0) return std::uint64_t{0};
+    std::array<std::uint8_t, kTrailerBytes> trailer{};
+    if (storedLength > kTrailerBytes && !src.read(position + storedLength - kTrailerBytes, trailer))
+        return makeError("io", "read failed");
+    RecordShape shape = shapeOf(storedLength, trailer);
+    if (shape.length < kSizeFieldBytes) return damaged("the record is too short");
+    auto head =
+        readHead(shape, [&](std::span<std::uint8_t> out) { return src.read(position, out); });
+    if (!head) return head.error();
+    return head->expected;
+}
+
+}  // namespace
+
+Result<std::uint64_t> declaredSize(const RecordSource& src, std::uint64_t position,
+                                   std::uint64_t storedLength) {
+    if (position > src.size() || storedLength > src.size() - position)
+        return makeError("past-end", "the record runs past the end of its data file");
+    std::array<std::uint8_t, 8> marker{};
+    if (storedLength < marker.size() || !src.read(position, marker) ||
+        !startsWithChunkMarker(marker))
+        return declaredSizeOfRecord(src, position, storedLength);
+    std::uint64_t total = 0;
+    for (std::uint64_t consumed = 0; consumed < storedLength;) {
+        std::array<std::uint8_t, 4> len{};
+        if (consumed + kChunkHeaderBytes > storedLength || !src.read(position + consumed, marker) ||
+            !startsWithChunkMarker(marker) || !src.read(position + consumed + 8, len))
+            return damaged("a chunk header is damaged");
+        const std::int32_t m = readLE<std::int32_t>(len, 0);
+        if (m < 0 || consumed + kChunkHeaderBytes + static_cast<std::uint64_t>(m) > storedLength)
+            return damaged("a chunk length runs past the record");
+        auto part = declaredSizeOfRecord(src, position + consumed + kChunkHeaderBytes,
+                                         static_cast<std::uint64_t>(m));
+        if (!part) return part.error();
+        total += *part;
+        consumed += kChunkHeaderBytes + static_cast<std::uint64_t>(m);
+    }
+    return total;
+}
+
 Result<std::vector<std::uint8_t>> decodeRecord(std::span<const std::uint8_t> stored) {
     // Inflates straight into the result: no intermediate buffer.
     if (stored.empty()) return std::vector<std::uint8_t>{};

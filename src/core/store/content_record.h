@@ -69,6 +69,12 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
 Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t position,
                                   std::uint64_t storedLength, const ByteSink& sink);
 
+// The original size a single or chunked record declares (its size fields,
+// summed over the chunks), without decoding it. Impossible sizes for the
+// stream's length are damage.
+Result<std::uint64_t> declaredSize(const RecordSource& src, std::uint64_t position,
+                                   std::uint64_t storedLength);
+
 // Whole-buffer helpers.
 Result<std::vector<std::uint8_t>> decodeRecord(std::span<const std::uint8_t> stored);
 Result<std::vector<std::uint8_t>> decodeAny(std::span<const std::uint8_t> stored);

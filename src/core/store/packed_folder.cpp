@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <system_error>
 
 #include "common/byte_io.h"
 #include "store/content_record.h"
 #include "store/content_record_file.h"
 #include "store/data_file.h"
+#include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 
@@ -187,18 +189,19 @@ Result<std::uint64_t> writePackedFolder(DataFile& out, const std::optional<fs::p
     return w.written();
 }
 
-Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position,
-                                      std::uint64_t length, const fs::path& target) {
-    UnpackReport report;
+namespace {
+
+// Walks the entries of a packed folder; `visit` gets each one's type, name
+// and, for files, the position and stored length of its record.
+using EntryVisitor = std::function<Status(std::uint8_t type, const std::string& name,
+                                          std::uint64_t recordAt, std::uint32_t stored)>;
+
+Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length,
+                        const EntryVisitor& visit) {
     const std::uint64_t fileSize = in.size();
     if (position > fileSize) return makeError("past-end", "the packed folder lies past the file");
     const std::uint64_t end = position + std::min(length, fileSize - position);
     std::uint64_t at = position + 4;  // the leading zero
-    std::error_code ec;
-    fs::create_directories(target, ec);
-    fs::path current = target;
-    bool currentRefused = false;
-
     auto readU32 = [&](std::uint32_t& v) {
         std::array<std::uint8_t, 4> b{};
         if (at + 4 > end || !in.readAt(at, b)) return false;
@@ -206,49 +209,93 @@ Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position
         at += 4;
         return true;
     };
-    auto readName = [&](std::string& name) -> bool {
-        std::uint32_t n = 0;
-        if (!readU32(n) || n > kMaxStoredName || at + n > end) return false;
-        name.assign(n, '\0');
-        if (!in.readAt(at, {reinterpret_cast<std::uint8_t*>(name.data()), n})) return false;
-        at += n;
-        return true;
-    };
     auto damaged = [] { return makeError("damaged", "the packed folder is damaged"); };
-
     while (at + kEntryHeaderBytes <= end) {
         std::array<std::uint8_t, kEntryHeaderBytes> h{};
         if (!in.readAt(at, h)) break;
         if (h[0] != kFolderEntry && h[0] != kFileEntry) break;
         at += kEntryHeaderBytes;
-        std::string name;
-        if (!readName(name)) return damaged();
-        if (h[0] == kFolderEntry) {
-            auto dir = confinedPath(target, name);
-            currentRefused = !dir;
-            if (!dir) {
-                report.refused.push_back(name);
-                continue;
-            }
-            fs::create_directories(*dir, ec);
-            current = *dir;
-            continue;
-        }
+        std::uint32_t n = 0;
+        if (!readU32(n) || n > kMaxStoredName || at + n > end) return damaged();
+        std::string name(n, '\0');
+        if (!in.readAt(at, {reinterpret_cast<std::uint8_t*>(name.data()), n})) return damaged();
+        at += n;
         std::uint32_t stored = 0;
-        if (!readU32(stored) || at + stored > end) return damaged();
-        std::uint64_t recordAt = at;
+        if (h[0] == kFileEntry && (!readU32(stored) || at + stored > end)) return damaged();
+        if (auto s = visit(h[0], name, at, stored); !s) return s;
         at += stored;
-        std::optional<fs::path> out;
-        if (!currentRefused && plainFileName(name)) out = confinedPath(current, name);
-        if (!out || !isInside(*out, target)) {
-            report.refused.push_back(name);
-            continue;
-        }
-        auto decoded = DeCompressionfile(in.path(), *out, true, stored, recordAt);
-        if (!decoded) return decoded.error();
-        ++report.files;
-        if (!report.firstFile && current == target) report.firstFile = *out;
     }
+    return Ok{};
+}
+
+}  // namespace
+
+Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t position,
+                                       std::uint64_t length) {
+    std::uint64_t total = 0;
+    auto walked = walkPackedFolder(in, position, length,
+                                   [&](std::uint8_t type, const std::string&, std::uint64_t at,
+                                       std::uint32_t stored) -> Status {
+                                       if (type != kFileEntry || stored == 0) return Ok{};
+                                       RecordSource src(in);
+                                       auto size = declaredSize(src, at, stored);
+                                       if (!size) return size.error();
+                                       total += *size;
+                                       return Ok{};
+                                   });
+    if (!walked) return walked.error();
+    return total;
+}
+
+Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position,
+                                      std::uint64_t length, const fs::path& target,
+                                      std::uint64_t budget) {
+    // What the files unpack to must fit before the first byte is written.
+    auto total = packedFolderSize(in, position, length);
+    if (!total) return total.error();
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    auto space = fs::space(target, ec);
+    if (*total > budget || (!ec && *total > space.available))
+        return makeError("no-space", kNoSpaceMessage);
+
+    UnpackReport report;
+    fs::path current = target;
+    bool currentRefused = false;
+    auto walked = walkPackedFolder(
+        in, position, length,
+        [&](std::uint8_t type, const std::string& name, std::uint64_t recordAt,
+            std::uint32_t stored) -> Status {
+            if (type == kFolderEntry) {
+                auto dir = confinedPath(target, name);
+                currentRefused = !dir;
+                if (!dir) {
+                    report.refused.push_back(name);
+                    return Ok{};
+                }
+                fs::create_directories(*dir, ec);
+                current = *dir;
+                return Ok{};
+            }
+            std::optional<fs::path> out;
+            if (!currentRefused && plainFileName(name)) out = confinedPath(current, name);
+            if (!out || !isInside(*out, target)) {
+                report.refused.push_back(name);
+                return Ok{};
+            }
+            // Read through the open file, not its name; a file that does not
+            // decode completely is not left behind half written.
+            auto written = text::writeStreamAtomically(*out, [&](const text::ChunkWriter& sink) {
+                RecordSource src(in);
+                auto decoded = decodeAnyTo(src, recordAt, stored, sink);
+                return decoded ? Status(Ok{}) : Status(decoded.error());
+            });
+            if (!written) return written.error();
+            ++report.files;
+            if (!report.firstFile && current == target) report.firstFile = *out;
+            return Ok{};
+        });
+    if (!walked) return walked.error();
     return report;
 }
 

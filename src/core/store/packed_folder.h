@@ -40,9 +40,18 @@ struct UnpackReport {
 
 // Restores the packed folder of `length` bytes at `position` below
 // `target`. Stops at the first entry that is neither folder nor file, at
-// the end of the data or when `length` is used up.
+// the end of the data or when `length` is used up. Before anything is
+// written, the sizes the files declare are added up: more than `budget`
+// bytes, or more than the target's file system has free, is refused
+// ("no-space"); every file is then cut off at its declared size. A file
+// that cannot be extracted fails the whole call.
 Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position,
-                                      std::uint64_t length, const std::filesystem::path& target);
+                                      std::uint64_t length, const std::filesystem::path& target,
+                                      std::uint64_t budget = UINT64_MAX);
+
+// The bytes the files of a packed folder declare they unpack to.
+Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t position,
+                                       std::uint64_t length);
 
 // The path below `target` that a stored relative name (GBK, "\" or "/"
 // separated) denotes; nullopt when it is absolute, climbs with "..", or
