@@ -34,17 +34,6 @@ class DataSafety : public ::testing::Test, public test::BookFixture {
         EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
         return book;
     }
-    // Rewrites the header with `change` applied, keeping both checksums valid.
-    void rewriteHeader(const fs::path& p, const std::function<void(BookHeader&)>& change) {
-        auto f = DataFile::open(p, DataFile::Mode::ReadWrite);
-        BookHeader h = *readHeader(*f, 0);
-        change(h);
-        h.updateHeaderChecksum();
-        ASSERT_TRUE(f->writeAt(0, h.bytes()));
-        std::array<std::uint8_t, 4> sum{};
-        writeLE<std::uint32_t>(sum, 0, computeBookChecksum(*f, 0, f->size()));
-        ASSERT_TRUE(f->writeAt(228, sum));
-    }
     static std::int64_t modified(const fs::path& p) { return identityOf(p)->modifiedNs; }
 };
 

@@ -38,17 +38,6 @@ class Books : public ::testing::Test, public test::BookFixture {
         damage(b);
         test::writeFile(p, std::string(b.begin(), b.end()));
     }
-    // Rewrites the header with `change` applied, keeping both checksums valid.
-    void rewriteHeader(const fs::path& p, const std::function<void(BookHeader&)>& change) {
-        auto f = DataFile::open(p, DataFile::Mode::ReadWrite);
-        BookHeader h = *readHeader(*f, 0);
-        change(h);
-        h.updateHeaderChecksum();
-        ASSERT_TRUE(f->writeAt(0, h.bytes()));
-        std::array<std::uint8_t, 4> sum{};
-        writeLE<std::uint32_t>(sum, 0, computeBookChecksum(*f, 0, f->size()));
-        ASSERT_TRUE(f->writeAt(228, sum));
-    }
 };
 
 TEST_F(Books, SaveAndReopenKeepsEveryPage) {

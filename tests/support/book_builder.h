@@ -2,10 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/byte_io.h"
+#include "store/book_file.h"
+#include "store/data_file.h"
 #include "store/open_book.h"
 #include "support/bytes.h"
 #include "support/scripted_prompter.h"
@@ -39,6 +43,19 @@ struct BookFixture {
         auto stored = book.storePageFile(*at, file);
         EXPECT_TRUE(stored.ok()) << (stored.ok() ? "" : stored.error().message);
         return *at;
+    }
+
+    // Rewrites the header with `change` applied, keeping both checksums valid.
+    static void rewriteHeader(const std::filesystem::path& p,
+                              const std::function<void(store::BookHeader&)>& change) {
+        auto f = store::DataFile::open(p, store::DataFile::Mode::ReadWrite);
+        store::BookHeader h = *store::readHeader(*f, 0);
+        change(h);
+        h.updateHeaderChecksum();
+        ASSERT_TRUE(f->writeAt(0, h.bytes()));
+        std::array<std::uint8_t, 4> sum{};
+        writeLE<std::uint32_t>(sum, 0, store::computeBookChecksum(*f, 0, f->size()));
+        ASSERT_TRUE(f->writeAt(228, sum));
     }
 
     // A saved Book at `path` with Pages of several kinds; returns their bytes

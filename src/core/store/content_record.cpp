@@ -256,28 +256,74 @@ bool RecordSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
     return true;
 }
 
-Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t position,
-                                     std::uint64_t storedLength, const ByteSink& sink) {
-    if (storedLength == 0) return std::uint64_t{0};
+namespace {
+
+// The shape and descrambled head of the single record at `position`.
+struct LocatedRecord {
+    RecordShape shape;
+    RecordHead head;
+};
+Result<LocatedRecord> locateRecord(const RecordSource& src, std::uint64_t position,
+                                   std::uint64_t storedLength) {
     std::uint64_t total = src.size();
     if (position > total || storedLength > total - position)
         return makeError("past-end", "the record runs past the end of its data file");
-
     std::array<std::uint8_t, kTrailerBytes> trailer{};
     if (storedLength > kTrailerBytes && !src.read(position + storedLength - kTrailerBytes, trailer))
         return makeError("io", "read failed");
     RecordShape shape = shapeOf(storedLength, trailer);
     if (shape.length < kSizeFieldBytes) return damaged("the record is too short");
-
     auto head =
         readHead(shape, [&](std::span<std::uint8_t> out) { return src.read(position, out); });
     if (!head) return head.error();
-    const std::size_t headLength = head->length;
-    const std::uint64_t expected = head->expected;
+    return LocatedRecord{shape, *head};
+}
 
+// Runs `single(position, length)` over a chunked record's chunks (or once
+// over a single record) and adds up what it returns. Every chunk up to the
+// stored length must be there and whole: a chunk marker that is not one is
+// damage, not the end of the record.
+template <typename Single>
+Result<std::uint64_t> overChunks(const RecordSource& src, std::uint64_t position,
+                                 std::uint64_t storedLength, Single single) {
+    std::array<std::uint8_t, 8> marker{};
+    if (storedLength < marker.size() || !src.read(position, marker) ||
+        !startsWithChunkMarker(marker))
+        return single(position, storedLength);
+    if (position > src.size() || storedLength > src.size() - position)
+        return makeError("past-end", "the record runs past the end of its data file");
+    std::uint64_t consumed = 0;
+    std::uint64_t total = 0;
+    while (consumed < storedLength) {
+        const std::uint64_t pos = position + consumed;
+        if (consumed + kChunkHeaderBytes > storedLength)
+            return damaged("a chunk header is cut off");
+        if (!src.read(pos, marker)) return makeError("io", "read failed");
+        if (!startsWithChunkMarker(marker)) return damaged("a chunk marker is damaged");
+        std::array<std::uint8_t, 4> len{};
+        if (!src.read(pos + 8, len)) return makeError("io", "read failed");
+        const std::int32_t m = readLE<std::int32_t>(len, 0);
+        if (m < 0 || consumed + kChunkHeaderBytes + static_cast<std::uint64_t>(m) > storedLength)
+            return damaged("a chunk length runs past the record");
+        auto part = single(pos + kChunkHeaderBytes, static_cast<std::uint64_t>(m));
+        if (!part) return part.error();
+        total += *part;
+        consumed += kChunkHeaderBytes + static_cast<std::uint64_t>(m);
+    }
+    return total;
+}
+
+}  // namespace
+
+Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t position,
+                                     std::uint64_t storedLength, const ByteSink& sink) {
+    if (storedLength == 0) return std::uint64_t{0};
+    auto rec = locateRecord(src, position, storedLength);
+    if (!rec) return rec.error();
+    const std::size_t headLength = rec->head.length;
     std::vector<std::uint8_t> block;
     std::uint64_t tailStart = position + headLength;
-    std::uint64_t tailLength = shape.length - headLength;
+    std::uint64_t tailLength = rec->shape.length - headLength;
     auto readTail = [&](std::uint64_t done) -> std::span<const std::uint8_t> {
         std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kIoBlock, tailLength - done));
@@ -286,87 +332,27 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
         return block;
     };
     SinkOutput out(sink);
-    return inflateExactly(std::span<const std::uint8_t>(head->bytes)
+    return inflateExactly(std::span<const std::uint8_t>(rec->head.bytes)
                               .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
-                          tailLength, readTail, expected, out);
+                          tailLength, readTail, rec->head.expected, out);
 }
 
 Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t position,
                                   std::uint64_t storedLength, const ByteSink& sink) {
-    std::array<std::uint8_t, 8> marker{};
-    if (storedLength < marker.size() || !src.read(position, marker) ||
-        !startsWithChunkMarker(marker))
-        return decodeRecordTo(src, position, storedLength, sink);
-
-    if (position > src.size() || storedLength > src.size() - position)
-        return makeError("past-end", "the record runs past the end of its data file");
-    // Every chunk up to the stored length must be there and whole: a chunk
-    // marker that is not one is damage, not the end of the record.
-    std::uint64_t consumed = 0;
-    std::uint64_t produced = 0;
-    std::uint64_t pos = position;
-    while (consumed < storedLength) {
-        if (consumed + kChunkHeaderBytes > storedLength)
-            return damaged("a chunk header is cut off");
-        if (!src.read(pos, marker)) return makeError("io", "read failed");
-        if (!startsWithChunkMarker(marker)) return damaged("a chunk marker is damaged");
-        std::array<std::uint8_t, 4> len{};
-        if (!src.read(pos + 8, len)) return makeError("io", "read failed");
-        std::int32_t m = readLE<std::int32_t>(len, 0);
-        if (m < 0 || consumed + kChunkHeaderBytes + static_cast<std::uint64_t>(m) > storedLength)
-            return damaged("a chunk length runs past the record");
-        auto part =
-            decodeRecordTo(src, pos + kChunkHeaderBytes, static_cast<std::uint64_t>(m), sink);
-        if (!part) return part.error();
-        produced += *part;
-        pos += kChunkHeaderBytes + static_cast<std::uint64_t>(m);
-        consumed += kChunkHeaderBytes + static_cast<std::uint64_t>(m);
-    }
-    return produced;
+    return overChunks(src, position, storedLength, [&](std::uint64_t at, std::uint64_t length) {
+        return decodeRecordTo(src, at, length, sink);
+    });
 }
-
-namespace {
-
-Result<std::uint64_t> declaredSizeOfRecord(const RecordSource& src, std::uint64_t position,
-                                           std::uint64_t storedLength) {
-    if (storedLength == 0) return std::uint64_t{0};
-    std::array<std::uint8_t, kTrailerBytes> trailer{};
-    if (storedLength > kTrailerBytes && !src.read(position + storedLength - kTrailerBytes, trailer))
-        return makeError("io", "read failed");
-    RecordShape shape = shapeOf(storedLength, trailer);
-    if (shape.length < kSizeFieldBytes) return damaged("the record is too short");
-    auto head =
-        readHead(shape, [&](std::span<std::uint8_t> out) { return src.read(position, out); });
-    if (!head) return head.error();
-    return head->expected;
-}
-
-}  // namespace
 
 Result<std::uint64_t> declaredSize(const RecordSource& src, std::uint64_t position,
                                    std::uint64_t storedLength) {
-    if (position > src.size() || storedLength > src.size() - position)
-        return makeError("past-end", "the record runs past the end of its data file");
-    std::array<std::uint8_t, 8> marker{};
-    if (storedLength < marker.size() || !src.read(position, marker) ||
-        !startsWithChunkMarker(marker))
-        return declaredSizeOfRecord(src, position, storedLength);
-    std::uint64_t total = 0;
-    for (std::uint64_t consumed = 0; consumed < storedLength;) {
-        std::array<std::uint8_t, 4> len{};
-        if (consumed + kChunkHeaderBytes > storedLength || !src.read(position + consumed, marker) ||
-            !startsWithChunkMarker(marker) || !src.read(position + consumed + 8, len))
-            return damaged("a chunk header is damaged");
-        const std::int32_t m = readLE<std::int32_t>(len, 0);
-        if (m < 0 || consumed + kChunkHeaderBytes + static_cast<std::uint64_t>(m) > storedLength)
-            return damaged("a chunk length runs past the record");
-        auto part = declaredSizeOfRecord(src, position + consumed + kChunkHeaderBytes,
-                                         static_cast<std::uint64_t>(m));
-        if (!part) return part.error();
-        total += *part;
-        consumed += kChunkHeaderBytes + static_cast<std::uint64_t>(m);
-    }
-    return total;
+    return overChunks(src, position, storedLength,
+                      [&](std::uint64_t at, std::uint64_t length) -> Result<std::uint64_t> {
+                          if (length == 0) return std::uint64_t{0};
+                          auto rec = locateRecord(src, at, length);
+                          if (!rec) return rec.error();
+                          return rec->head.expected;
+                      });
 }
 
 Result<std::vector<std::uint8_t>> decodeRecord(std::span<const std::uint8_t> stored) {
