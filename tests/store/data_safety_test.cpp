@@ -95,6 +95,19 @@ TEST_F(DataSafety, ClosingRemovesOnlyItsOwnFolder) {
     EXPECT_EQ(*page, test::textBytes(100));
 }
 
+TEST_F(DataSafety, TemporariesOfDeadSavesGoThoseOfLiveOnesStay) {
+    makeSavedBook(path());
+    const fs::path dead = dir / ".book.qzd.saving999999";
+    const fs::path live = dir / ".book.qzd.saving999998";
+    test::writeFile(dead, "half a Book");
+    test::writeFile(live, "a Book being written");
+    auto held = DataFile::open(live, DataFile::Mode::Read);
+    ASSERT_TRUE(held->tryLockExclusive());  // as a running save holds it
+    auto book = openBook(path());
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+}
+
 // --- Damage is reported, never delivered ---------------------------------
 
 TEST_F(DataSafety, AFlippedBytePastTheCheckedStartIsFoundByReadAndCheck) {

@@ -32,6 +32,11 @@ void OpenBook::tell(std::string_view text) const {
     if (ctx_.prompter) ctx_.prompter->message(text);
 }
 
+void OpenBook::warn(std::string text) {
+    tell(text);
+    warnings_.push_back(std::move(text));
+}
+
 Error OpenBook::fail(const char* tag, int step, std::string detail) {
     dataError_ = true;
     return makeError(tag, "step " + std::to_string(step) + ": " + detail);
@@ -109,17 +114,16 @@ Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> 
         // Old formats are written anew in the current one right away; when
         // that cannot be done here, the Book is used as it is.
         if (auto s = savefile1(path_, SaveMode::Save); !s) {
-            dataError_ = false;
-            warnings_.push_back("旧版本的文件没有转换为新格式：" +
-                                (s.error().message.empty() ? s.error().code : s.error().message));
+            warn("旧版本的文件没有转换为新格式：" +
+                 (s.error().message.empty() ? s.error().code : s.error().message));
         }
     } else if (headerUpgraded_ && readingMode()) {
-        warnings_.push_back("文件头没有升级：阅读模式下不写入文件");
+        warn("文件头没有升级：阅读模式下不写入文件");
     } else if (headerUpgraded_) {
         // A header older than "2.2" is brought up to date in the file.
         auto upgraded =
             rewriteHeldFile([&](DataFile& f) { return f.writeAt(start_, header_.bytes()); });
-        if (!upgraded) warnings_.push_back("文件头没有升级：" + upgraded.error().message);
+        if (!upgraded) warn("文件头没有升级：" + upgraded.error().message);
     }
     return Ok{};
 }
@@ -202,6 +206,13 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
         }
     }
 
+    // Temporary files of saves of this Book that died with their process.
+    if (!ctx_.readOnly) {
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(path, ec);
+        if (!ec)
+            removeStaleTemporaries(real.parent_path(), "." + real.filename().string() + ".saving");
+    }
     // The checks passed: this Book replaces whatever was open.
     if (auto r = resetToEmpty(); !r) return fail("op", 1, r.error().message);
     file_ = std::move(*file);

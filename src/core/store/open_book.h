@@ -136,6 +136,8 @@ class OpenBook {
     Status resetToEmpty();
     Error fail(const char* tag, int step, std::string detail);
     void tell(std::string_view text) const;
+    // Told to the user and kept in warnings().
+    void warn(std::string text);
     Status takeSession(const std::filesystem::path& parent);
     // Writes a copy of the held Book file with `patch` applied and the Book
     // checksum recomputed, then puts it in the Book's place.
