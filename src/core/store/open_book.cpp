@@ -515,12 +515,13 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
 
 Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
     if (!file_.isOpen() || path_.empty()) return makeError("state", "no Book file is open");
-    const fs::path target = fs::weakly_canonical(path_);
-    const fs::path folder = target.parent_path();
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(path_, ec);  // through a link to the file itself
+    if (ec) target = path_;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string stem = "." + target.filename().string() + ".saving";
     removeStaleTemporaries(folder, stem);
     const fs::path temporary = folder / (stem + std::to_string(::getpid()));
-    std::error_code ec;
     fs::remove(temporary, ec);
     auto out = DataFile::open(temporary, DataFile::Mode::ReadWrite);
     if (!out || !out->tryLockExclusive())
