@@ -114,8 +114,10 @@ Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> 
         // Old formats are written anew in the current one right away; when
         // that cannot be done here, the Book is used as it is.
         if (auto s = savefile1(path_, SaveMode::Save); !s) {
-            warn("旧版本的文件没有转换为新格式：" +
-                 (s.error().message.empty() ? s.error().code : s.error().message));
+            warn(std::string("旧版本的文件没有转换为新格式：") +
+                 (s.error().code == "reading-mode" ? "阅读模式下不写入文件"
+                  : s.error().message.empty()      ? s.error().code
+                                                   : s.error().message));
         }
     } else if (headerUpgraded_ && readingMode()) {
         warn("文件头没有升级：阅读模式下不写入文件");
