@@ -10,7 +10,14 @@ if(QZ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Warnings as errors for our own code; third-party headers come in as SYSTEM.
+# Warnings for our own code; third-party headers come in as SYSTEM. They are
+# errors where a build checks the code (the asan and fuzz presets, which CI
+# runs); a user's optimised build is never stopped by an optimiser's false
+# positive (GCC 12's -Warray-bounds and -Wrestrict at -O2).
+option(QZ_WERROR "Treat warnings in qzdoc's own code as errors" OFF)
 function(qz_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QZ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()

@@ -31,8 +31,8 @@ BookSections sampleBook() {
     s.notice = "{\\rtf1 notice}";
     s.tree = {{0, "\xB5\xDA\xD2\xBB"}, {1, "child"}, {0, "last"}};
     Bytes page = encodeRecord(test::textBytes(3000));
-    Bytes pageArea(4, 0);
-    pageArea.insert(pageArea.end(), page.begin(), page.end());
+    Bytes pageArea(4 + page.size(), 0);  // the 32-bit prefix, then the record
+    std::copy(page.begin(), page.end(), pageArea.begin() + 4);
     s.pageArea = pageArea;
     for (std::size_t i = 0; i < s.tree.size(); ++i) {
         DirectoryRecord r;
