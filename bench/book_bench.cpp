@@ -17,6 +17,7 @@
 
 #include "common/prompter.h"
 #include "store/book_writer.h"
+#include "store/content_record.h"
 #include "store/data_file.h"
 #include "store/open_book.h"
 #include "tree/tree_editor.h"
@@ -148,6 +149,54 @@ void BM_Save1GiBAgainstCp(benchmark::State& state) {
     state.counters["save_per_cp"] = cp > 0 ? save / cp : 0;
 }
 BENCHMARK(BM_Save1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A one-Directory edit of a Book of 20,000 Directories with small Pages, as
+// `qzdoc-cli mkdir` makes it: open, add, save, close. Target <= 20 ms.
+const fs::path& pagedBook() {
+    static const fs::path path = [] {
+        fs::path p = scratch() / "paged.qzd";
+        auto f = store::DataFile::open(p, store::DataFile::Mode::ReadWrite);
+        store::BookSections s;
+        s.header = store::BookHeader::makeNew("qzdoc");
+        s.settings.setBookmarkFileName("2.bj");
+        store::ByteVector pages;
+        for (int i = 0; i < 20000; ++i) {
+            s.tree.push_back({i == 0 ? 0 : 1, "Directory " + std::to_string(i)});
+            const std::string text = "Page " + std::to_string(i) + " of the benchmark Book.\r\n";
+            auto rec = store::encodeRecord(
+                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            store::DirectoryRecord r;
+            r.setDirectoryId("{00000000-0000-0000-0000-" + std::to_string(100000000000 + i) + "}");
+            r.setFt(static_cast<std::uint32_t>(pages.size() + 1));
+            r.setFlen(static_cast<std::uint32_t>(rec.size()));
+            r.setIsv(1);
+            pages.insert(pages.end(), 4, 0);
+            pages.insert(pages.end(), rec.begin(), rec.end());
+            s.records.push_back(r);
+        }
+        s.pageArea = pages;
+        (void)store::writeBook(*f, s);
+        return p;
+    }();
+    return path;
+}
+
+void BM_SmallEdit20k(benchmark::State& state) {
+    const fs::path& path = pagedBook();
+    FixedPrompter prompter(Answer::Ok);
+    tree::TreeSettings settings;
+    for (auto _ : state) {
+        store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+        if (!book.openqzdfile(path)) state.SkipWithError("open failed");
+        tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
+        editor.setLimit(100000);
+        book.tree().current = 0;
+        (void)editor.addtreeml(tree::AddMode::Child, {.name = "new"});
+        if (!book.savefile1(path, store::SaveMode::Save)) state.SkipWithError("save failed");
+    }
+    state.counters["directories"] = 20000;
+}
+BENCHMARK(BM_SmallEdit20k)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -81,6 +81,29 @@ TEST_F(DataSafety, StaleSessionFoldersGoLiveOnesStay) {
     EXPECT_EQ(folders, 2u);
 }
 
+TEST_F(DataSafety, ACrashedSessionWithItemsIsKeptForRecovery) {
+    fs::path session;
+    pid_t child = ::fork();
+    if (child == 0) {
+        OpenBook* leaked = new OpenBook(BookContext{dir / "work", nullptr, "qzdoc"});
+        (void)leaked->createNew();
+        addPage(*leaked, "typed.txt", test::textBytes(300));
+        ::_exit(0);  // a crash: the Page lives only in the session files
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (const auto& e : fs::directory_iterator(dir / "work")) session = e.path();
+    ASSERT_FALSE(session.empty());
+    EXPECT_EQ(removeStaleWorkFolders(dir / "work"), 0u);
+    EXPECT_TRUE(fs::exists(session));
+    // Ten days later nobody recovered it: it goes.
+    for (const auto& e : fs::directory_iterator(session))
+        fs::last_write_time(e.path(),
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * 11));
+    EXPECT_EQ(removeStaleWorkFolders(dir / "work"), 1u);
+    EXPECT_FALSE(fs::exists(session));
+}
+
 TEST_F(DataSafety, ClosingRemovesOnlyItsOwnFolder) {
     auto a = makeBook();
     auto b = makeBook();

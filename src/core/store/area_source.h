@@ -25,13 +25,31 @@ class AreaSource {
     AreaSource() = default;
     AreaSource(ByteVector bytes) { add(std::move(bytes)); }  // NOLINT: a plain area
 
+    // Neighbouring parts are joined: bytes to the bytes before them, a range
+    // to the range it continues. A Book saved once lays its items out in
+    // tree order, so a save after a small edit copies a few long ranges
+    // rather than one per item.
     void add(ByteVector bytes) {
         size_ += bytes.size();
-        if (!bytes.empty()) parts_.emplace_back(std::move(bytes));
+        if (bytes.empty()) return;
+        if (!parts_.empty())
+            if (auto* last = std::get_if<ByteVector>(&parts_.back())) {
+                last->insert(last->end(), bytes.begin(), bytes.end());
+                return;
+            }
+        parts_.emplace_back(std::move(bytes));
     }
+    void add(std::span<const std::uint8_t> bytes) { add(ByteVector(bytes.begin(), bytes.end())); }
     void add(FileRange range) {
         size_ += range.length;
-        if (range.length) parts_.emplace_back(range);
+        if (!range.length) return;
+        if (!parts_.empty())
+            if (auto* last = std::get_if<FileRange>(&parts_.back());
+                last && last->file == range.file && last->offset + last->length == range.offset) {
+                last->length += range.length;
+                return;
+            }
+        parts_.emplace_back(range);
     }
     std::uint64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }

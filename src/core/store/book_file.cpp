@@ -25,16 +25,18 @@ std::uint32_t computeBookChecksum(const DataFile& file, std::uint64_t base,
                                   std::uint64_t bookLength) {
     const std::uint64_t limit = std::min<std::uint64_t>(
         bookLength, format::kChecksumBlockBytes * format::kChecksumMaxBlocks);
-    std::vector<std::uint8_t> block(format::kChecksumBlockBytes);
+    // Read in large pieces (the sum does not depend on the block size).
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::min<std::uint64_t>(limit, 1 << 19)));
     std::uint32_t sum = 0;
     for (std::uint64_t at = 0; at < limit; at += block.size()) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - at));
         if (!file.readAt(base + at, std::span(block).first(n))) break;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint64_t pos = at + i;
-            if (pos >= 228 && pos < 232) continue;
-            sum += block[i];
-        }
+        for (std::size_t i = 0; i < n; ++i) sum += block[i];
+        // The checksum field itself does not count.
+        for (std::uint64_t pos = std::max<std::uint64_t>(at, 228);
+             pos < std::min<std::uint64_t>(at + n, 232); ++pos)
+            sum -= block[static_cast<std::size_t>(pos - at)];
     }
     return sum - format::kBookChecksumOffset;
 }
@@ -50,11 +52,22 @@ Result<std::string> readNotice(const DataFile& file, const BookLayout& l, const 
 Result<std::vector<DirectoryRecord>> readDirectoryRecords(const DataFile& file, const BookLayout& l,
                                                           const BookHeader& h) {
     const std::size_t count = static_cast<std::size_t>(std::max(h.directoryCount(), 0));
+    const std::string version = h.version();
+    if (l.recordSize == format::kRecordBytes && l.records.length == count * l.recordSize) {
+        // Records of the current size are read straight into place, then
+        // given their version defaults one by one.
+        static_assert(sizeof(DirectoryRecord) == format::kRecordBytes);
+        std::vector<DirectoryRecord> records(count);
+        if (!file.readAt(l.records.start, {reinterpret_cast<std::uint8_t*>(records.data()),
+                                           count * format::kRecordBytes}))
+            return readFailed("Directory records");
+        for (auto& r : records) r = DirectoryRecord::fromStored(r.bytes(), version);
+        return records;
+    }
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.records.length));
     if (!file.readAt(l.records.start, raw)) return readFailed("Directory records");
     std::vector<DirectoryRecord> records;
     records.reserve(count);
-    const std::string version = h.version();
     for (std::size_t i = 0; i < count; ++i)
         records.push_back(DirectoryRecord::fromStored(
             std::span(raw).subspan(i * l.recordSize, l.recordSize), version));

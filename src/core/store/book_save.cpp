@@ -251,6 +251,8 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     const bool pageTurning = header_.pageTurning();
     const int baseDepth = tree_.main[first].depth;
     ByteVector attachmentIndex;
+    s.records.reserve(end - first);
+    s.tree.reserve(end - first);
 
     for (std::size_t i = first; i < end; ++i) {
         const tree::TreeNode& node = tree_.main[i];
@@ -267,7 +269,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             auto range = itemRange(loc.page(r), size);
             if (!range) return discard(unreadable(number, node.name, "正文", range.error()));
             std::array<std::uint8_t, 4> prefix{};
-            if (!range->file->readAt(range->offset, prefix))
+            if (!files.readSmall(*range, prefix))
                 return discard(
                     unreadable(number, node.name, "正文", makeError("io", "read failed")));
             if (readLE<std::uint32_t>(prefix, 0) != 0 && r.storedCompressed() && p)
@@ -420,13 +422,14 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         if (auto backup = DataFile::open(session_.indexBackup(), DataFile::Mode::ReadWrite)) {
             backup->truncate(0);
             std::uint64_t at = 0;
+            // Copied from the new Book itself, inside the kernel.
             AreaSource b;
-            b.add(ByteVector(s.header.bytes().begin(), s.header.bytes().end()));
-            for (const auto& r : s.records) b.add(ByteVector(r.bytes().begin(), r.bytes().end()));
-            std::uint64_t treeAt = *start + format::kHeaderBytes + s.notice.size() +
-                                   s.records.size() * format::kRecordBytes;
-            b.add(FileRange{&*out, treeAt, s.header.treeRecordLength()});
-            for (const auto& r : s.records) b.add(ByteVector(r.bytes().begin(), r.bytes().end()));
+            const std::uint64_t recordsAt = *start + format::kHeaderBytes + s.notice.size();
+            const std::uint64_t recordsLength = s.records.size() * format::kRecordBytes;
+            b.add(s.header.bytes());
+            b.add(FileRange{&*out, recordsAt, recordsLength});
+            b.add(FileRange{&*out, recordsAt + recordsLength, s.header.treeRecordLength()});
+            b.add(FileRange{&*out, recordsAt, recordsLength});
             (void)writeArea(*backup, at, b);
         }
     }
@@ -454,6 +457,7 @@ void OpenBook::adopt(Written&& w, const fs::path& target) {
         layout_ = *layout;
         (void)locateTrailingAreas(layout_, settings_, header_.version());
     }
+    pagesInBookFile_ = layout_.pageArea.length > 0;
     for (std::size_t i = 0; i < w.records.size() && i < tree_.main.size(); ++i) {
         tree_.main[i].record = w.records[i];
         tree_.main[i].slot = static_cast<long>(i);

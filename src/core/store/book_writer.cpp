@@ -1,6 +1,7 @@
 #include "store/book_writer.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "common/byte_io.h"
 #include "store/book_file.h"
@@ -15,6 +16,15 @@ std::uint32_t len32(std::size_t n) {
 }
 
 }  // namespace
+
+std::span<const std::uint8_t> recordBytes(std::span<const DirectoryRecord> records) {
+    // A record is its 296 bytes and nothing else, so the records of a
+    // vector lie one after another exactly as they are stored.
+    static_assert(sizeof(DirectoryRecord) == format::kRecordBytes);
+    static_assert(std::is_standard_layout_v<DirectoryRecord>);
+    return {reinterpret_cast<const std::uint8_t*>(records.data()),
+            records.size() * format::kRecordBytes};
+}
 
 Result<std::uint64_t> writeBook(DataFile& out, BookSections& s,
                                 const std::function<void(std::string_view)>& progress) {
@@ -99,7 +109,9 @@ Result<std::uint64_t> writeBook(DataFile& out, BookSections& s,
 
     bool ok = put(h.bytes()) &&
               put({reinterpret_cast<const std::uint8_t*>(notice.data()), notice.size()});
-    for (const auto& r : s.records) ok = ok && put(r.bytes());
+    // The records in one write: a Book of 20,000 Directories is not 20,000
+    // system calls.
+    ok = ok && put(recordBytes(s.records));
     step("正在写正文数据(" + std::to_string(s.records.size()) + ")-");
     ok = ok && put(treeRecord) && area(s.pageArea) && area(s.linkArea);
     step("正在写设置数据");

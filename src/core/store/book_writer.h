@@ -48,6 +48,9 @@ struct BookSections {
 // before) and returns S. The header copy at the end is written for Books
 // in normal open mode. Records must match the tree line for line.
 // `progress` receives the text of each step.
+// The records one after another, as they are stored (a view of `records`).
+std::span<const std::uint8_t> recordBytes(std::span<const DirectoryRecord> records);
+
 Result<std::uint64_t> writeBook(DataFile& out, BookSections& sections,
                                 const std::function<void(std::string_view)>& progress = {});
 

@@ -89,6 +89,7 @@ Status OpenBook::resetToEmpty() {
     dataError_ = false;
     warnings_.clear();
     start_ = bookLength_ = 0;
+    pagesInBookFile_ = false;
     recorded_.reset();
     return Ok{};
 }
@@ -312,6 +313,7 @@ Status OpenBook::open1qzdfile() {
     // 19.
     if (auto iface = readInterfaceBlock(file_, layout_)) interface_ = *iface;
 
+    pagesInBookFile_ = layout_.pageArea.length > 0;
     if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
     recorded_ = file_.identity();
     open_ = true;
@@ -347,12 +349,9 @@ std::uint64_t OpenBook::dataSize() const {
     for (auto kind : {SessionFileKind::Pages, SessionFileKind::Links, SessionFileKind::Music,
                       SessionFileKind::Attachments, SessionFileKind::Summaries})
         if (!session_.folder().empty()) total += sizeOf(session_.file(kind));
-    // The Book file counts while any Page still lies in it.
-    bool inBook = false;
-    for (const auto* t : {&tree_.main, &tree_.hidden, &tree_.bin})
-        for (const auto& n : t->nodes())
-            inBook = inBook || (n.record.pageSelector() == 0 && n.record.flen() > 0);
-    if (inBook && file_.isOpen()) total += file_.size();
+    // The Book file counts while Pages lie in it: from its opening or last
+    // save on (kept, not recounted at every store, so counted generously).
+    if (file_.isOpen() && pagesInBookFile_) total += file_.size();
     return total;
 }
 

@@ -166,7 +166,9 @@ class OpenBook {
     // browse mode the random work folder that holds it.
     WorkFolderLock workLock_;
     bool bookmarksChanged_ = false;
-    bool headerUpgraded_ = false;  // a header below "2.2" upgraded in memory
+    bool headerUpgraded_ = false;
+    bool pagesInBookFile_ = false;  // the held file's Page area is not empty  // a header below
+                                    // "2.2" upgraded in memory
     OpenMode openMode_ = OpenMode::Normal;
     ChangeState state_ = ChangeState::NewUnsaved;
     bool dataError_ = false;

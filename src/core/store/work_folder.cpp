@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -92,15 +93,41 @@ bool ownerGone(const fs::path& marker) {
     return free;
 }
 
-void collectStale(const fs::path& folder, int depth, std::vector<fs::path>& out) {
+// A session file: "", "lk", "mu", "fj" or "sx", then digits, then ".tmp".
+bool isSessionFile(const std::string& name) {
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+    std::string stem = name.substr(0, name.size() - 4);
+    for (const char* prefix : {"lk", "mu", "fj", "sx"})
+        if (stem.rfind(prefix, 0) == 0) {
+            stem.erase(0, 2);
+            break;
+        }
+    return !stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// True when a dead session's files still hold Pages or other items written
+// in the last `keep`: they are what recovery works from.
+bool holdsRecentData(const fs::path& folder, std::chrono::hours keep) {
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
+        if (!e.is_regular_file(ec) || e.is_symlink(ec)) continue;
+        if (!isSessionFile(e.path().filename().string()) || e.file_size(ec) == 0) continue;
+        if (now - e.last_write_time(ec) < keep) return true;
+    }
+    return false;
+}
+
+void collectStale(const fs::path& folder, int depth, std::chrono::hours keep,
+                  std::vector<fs::path>& out) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
         if (!e.is_directory(ec) || e.is_symlink(ec)) continue;
         const fs::path marker = e.path() / kOwnerMarker;
         if (fs::is_regular_file(fs::symlink_status(marker, ec))) {
-            if (ownerGone(marker)) out.push_back(e.path());
+            if (ownerGone(marker) && !holdsRecentData(e.path(), keep)) out.push_back(e.path());
         } else if (depth > 1) {
-            collectStale(e.path(), depth - 1, out);
+            collectStale(e.path(), depth - 1, keep, out);
         }
     }
 }
@@ -117,9 +144,9 @@ void removeWithEmptyParents(const fs::path& folder, const fs::path& root) {
         if (!fs::remove(p, ec)) break;  // not empty, or gone
 }
 
-std::size_t removeStaleWorkFolders(const fs::path& workRoot) {
+std::size_t removeStaleWorkFolders(const fs::path& workRoot, std::chrono::hours keep) {
     std::vector<fs::path> stale;
-    collectStale(workRoot, 4, stale);
+    collectStale(workRoot, 4, keep, stale);
     for (const auto& f : stale) removeWithEmptyParents(f, workRoot);
     return stale.size();
 }

@@ -6,6 +6,7 @@
 // trusting process ids, which are reused.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "common/result.h"
@@ -47,8 +48,12 @@ Result<std::filesystem::path> createFreshFolder(const std::filesystem::path& par
 
 // Removes the owned folders below `workRoot` (up to four levels down) whose
 // owner is gone, and the folders left empty above them. Returns how many
-// were removed. Folders without a marker are left alone.
-std::size_t removeStaleWorkFolders(const std::filesystem::path& workRoot);
+// were removed. Folders without a marker are left alone, and so, for
+// `keep` (ten days), is the folder of a session that died holding items in
+// its session files: recovery restores them from there.
+inline constexpr std::chrono::hours kKeepCrashedSessions{24 * 10};
+std::size_t removeStaleWorkFolders(const std::filesystem::path& workRoot,
+                                   std::chrono::hours keep = kKeepCrashedSessions);
 
 // Removes `folder` and then each empty parent up to, not including, `root`.
 void removeWithEmptyParents(const std::filesystem::path& folder, const std::filesystem::path& root);
