@@ -16,10 +16,10 @@
 #include <string>
 
 #include "common/prompter.h"
-#include "store/book_writer.h"
-#include "store/content_record.h"
-#include "store/data_file.h"
-#include "store/open_book.h"
+#include "format/book_writer.h"
+#include "format/content_record.h"
+#include "format/data_file.h"
+#include "book/open_book.h"
 #include "tree/tree_editor.h"
 
 extern char** environ;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "store/content_record.h"
-#include "store/content_record_format.h"
+#include "format/content_record.h"
+#include "format/content_record_format.h"
 
 namespace {
 

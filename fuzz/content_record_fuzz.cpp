@@ -4,7 +4,7 @@
 #include <span>
 
 #include "common/byte_io.h"
-#include "store/content_record.h"
+#include "format/content_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> bytes(data, size);

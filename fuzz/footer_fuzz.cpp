@@ -4,8 +4,8 @@
 #include <span>
 
 #include "fuzz_file.h"
-#include "store/data_file.h"
-#include "store/embedded_book.h"
+#include "format/data_file.h"
+#include "format/embedded_book.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qz::store;

@@ -8,7 +8,7 @@
 
 #include "common/prompter.h"
 #include "fuzz_file.h"
-#include "store/open_book.h"
+#include "book/open_book.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;

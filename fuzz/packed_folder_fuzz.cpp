@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_file.h"
-#include "store/data_file.h"
-#include "store/packed_folder.h"
+#include "format/data_file.h"
+#include "format/packed_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "fuzz_file.h"
-#include "store/book_file.h"
-#include "store/data_file.h"
-#include "store/tree_text.h"
+#include "format/book_file.h"
+#include "format/data_file.h"
+#include "format/tree_text.h"
 
 namespace {
 

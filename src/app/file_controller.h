@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "store/open_registry.h"
+#include "book/open_registry.h"
 
 namespace qz::app {
 

@@ -14,12 +14,12 @@
 #include "app/file_controller.h"
 #include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
+#include "book/session_items.h"
+#include "book/work_folder.h"
+#include "format/embedded_book.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
 #include "settings/old_settings.h"
-#include "store/embedded_book.h"
-#include "store/session_items.h"
-#include "store/work_folder.h"
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
@@ -85,7 +85,7 @@ void MainWindow::buildPanels() {
     connect(storeSummary, &QPushButton::clicked, this, [this] {
         const long i = book_->tree().current;
         tree::PropertiesEditor props(book_->tree(), treeSettings_, *prompter_, book_->state(),
-                                     book_->session());
+                                     *book_);
         (void)props.storeSummary(i < 0 ? book_->tree().main.size() : static_cast<std::size_t>(i),
                                  text::utf8ToGbk(summary_->toPlainText().toStdString()).text);
     });

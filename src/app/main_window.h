@@ -14,10 +14,10 @@
 #include "app/app_paths.h"
 #include "app/error_reporter.h"
 #include "app/qt_prompter.h"
+#include "book/open_book.h"
 #include "settings/launch_request.h"
 #include "settings/recent_files.h"
 #include "settings/software_settings.h"
-#include "store/open_book.h"
 #include "tree/tree_settings.h"
 
 namespace qz::app {

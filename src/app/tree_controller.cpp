@@ -252,8 +252,7 @@ void TreeController::properties() {
         return;
     }
     const auto& record = book.tree().main[static_cast<std::size_t>(current)].record;
-    tree::PropertiesEditor props(book.tree(), w_.treeSettings(), w_.prompter(), book.state(),
-                                 book.session());
+    tree::PropertiesEditor props(book.tree(), w_.treeSettings(), w_.prompter(), book.state(), book);
 
     QDialog dialog(&w_);
     dialog.setWindowTitle(QStringLiteral("目录属性设置"));

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "book/work_folder.h"
 #include "settings/app_folders.h"
-#include "store/work_folder.h"
 #include "text/gbk_codec.h"
 
 namespace qz::cli {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <system_error>
 
+#include "book/open_book.h"
 #include "cli/cli_support.h"
+#include "format/book_writer.h"
+#include "format/data_file.h"
 #include "pages/rtf/rtf_text.h"
-#include "store/book_writer.h"
-#include "store/data_file.h"
-#include "store/open_book.h"
 #include "text/atomic_file.h"
 #include "tree/tree_editor.h"
 

@@ -10,9 +10,9 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
+#include "format/data_file.h"
+#include "format/embedded_book.h"
 #include "settings/launch_request.h"
-#include "store/data_file.h"
-#include "store/embedded_book.h"
 #include "text/gbk_codec.h"
 #include "tree/tree_editor.h"
 

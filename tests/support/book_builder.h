@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/byte_io.h"
-#include "store/book_file.h"
-#include "store/data_file.h"
-#include "store/open_book.h"
+#include "format/book_file.h"
+#include "format/data_file.h"
+#include "book/open_book.h"
 #include "support/bytes.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/session_items.h"
+#include "book/session_items.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 #include "text/gbk_codec.h"
@@ -16,18 +16,18 @@ namespace fs = std::filesystem;
 class Properties : public ::testing::Test {
   protected:
     void SetUp() override {
-        session_ = *store::SessionFiles::create(dir_.path());
         std::vector<store::TreeLine> lines = {{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}};
         tree_.main = *DirectoryTree::fromLines(lines, std::vector<store::DirectoryRecord>(4));
         tree_.current = 0;
     }
     test::TempDir dir_;
-    store::SessionFiles session_;
+    store::SessionFiles session_ = *store::SessionFiles::create(dir_.path());
     BookTree tree_;
     TreeSettings settings_;
     test::ScriptedPrompter prompter_;
     store::ChangeState state_ = store::ChangeState::Unchanged;
-    PropertiesEditor editor_{tree_, settings_, prompter_, state_, session_};
+    store::SessionItemWriter items_{session_};
+    PropertiesEditor editor_{tree_, settings_, prompter_, state_, items_};
 };
 
 TEST_F(Properties, IconsForTheSubTreeOrTheMarked) {

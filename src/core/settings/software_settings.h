@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/fixed_record.h"
+#include "format/fixed_record.h"
 
 namespace qz::settings {
 

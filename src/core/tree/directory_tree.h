@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/result.h"
-#include "store/directory_record.h"
-#include "store/tree_text.h"
+#include "format/directory_record.h"
+#include "format/tree_text.h"
 
 namespace qz::tree {
 

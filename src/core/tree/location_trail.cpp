@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
-#include "common/path_lookup.h"
-#include "store/packed_folder.h"
+#include "format/packed_folder.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 #include "text/line_list.h"
+#include "text/path_lookup.h"
 
 namespace qz::tree {
 

@@ -5,17 +5,14 @@
 #include <cstddef>
 #include <string>
 
-#include "store/directory_record.h"
+#include "common/ids_and_times.h"
+#include "format/directory_record.h"
 #include "tree/tree_settings.h"
 
 namespace qz::tree {
 
-// A new GUID in braces, 38 characters, upper-case hex.
-std::string newGuid();
-
-// "yyyy-mm-dd hh:nn:ss" in local time.
-std::string timestamp(
-    std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+using qz::newGuid;
+using qz::timestamp;
 
 // The display and behaviour defaults of a new Directory: `richText` when
 // the rich-text editor shows (kind 0, else 10), `linked` for a Directory

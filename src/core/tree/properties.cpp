@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "pages/content_kind.h"
-#include "store/session_items.h"
+#include "format/content_kind.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 #include "tree/icons.h"
@@ -86,7 +85,7 @@ Status PropertiesEditor::link(std::size_t index, std::uint8_t type, std::string_
     auto& r = t_.main[index].record;
     std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(target.data()),
                                         target.size());
-    auto item = store::appendSessionItem(session_.file(store::SessionFileKind::Links), bytes);
+    auto item = items_.append(ItemWriter::Item::LinkData, bytes);
     if (!item) return item.error();
     r.setFt(0);
     r.setFlen(0);
@@ -98,9 +97,9 @@ Status PropertiesEditor::link(std::size_t index, std::uint8_t type, std::string_
     r.setLinkSelector(1);
     if (type == 1) {
         auto path = text::gbkToPath(target);
-        if (auto k = pages::kindForFile(path)) r.setIstxt(*k);
+        if (auto k = store::kindForFile(path)) r.setIstxt(*k);
     } else {
-        r.setIstxt(pages::kind::kWeb);
+        r.setIstxt(store::kind::kWeb);
     }
     return Ok{};
 }
@@ -170,8 +169,7 @@ Status PropertiesEditor::storeSummary(std::size_t index, std::string_view text) 
     } else {
         std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(trimmed.data()),
                                             trimmed.size());
-        auto item =
-            store::appendSessionItem(session_.file(store::SessionFileKind::Summaries), bytes);
+        auto item = items_.append(ItemWriter::Item::Summary, bytes);
         if (!item) return item.error();
         r.setSummaryPosition(item->position);
         r.setSummaryLength(item->length);

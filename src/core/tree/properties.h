@@ -9,9 +9,9 @@
 
 #include "common/prompter.h"
 #include "common/result.h"
-#include "store/change_state.h"
-#include "store/session_files.h"
+#include "format/change_state.h"
 #include "tree/book_tree.h"
+#include "tree/item_writer.h"
 #include "tree/tree_settings.h"
 
 namespace qz::tree {
@@ -59,8 +59,8 @@ struct DirectoryInfo {
 class PropertiesEditor {
   public:
     PropertiesEditor(BookTree& tree, const TreeSettings& settings, Prompter& prompter,
-                     store::ChangeState& state, const store::SessionFiles& session)
-        : t_(tree), s_(settings), p_(prompter), state_(state), session_(session) {}
+                     store::ChangeState& state, ItemWriter& items)
+        : t_(tree), s_(settings), p_(prompter), state_(state), items_(items) {}
 
     Status applyIcons(const IconsTab& tab);
     Status applyPageTurn(const PageTurnTab& tab);
@@ -70,8 +70,8 @@ class PropertiesEditor {
     Status applyOther(const OtherTab& tab);
     DirectoryInfo info(std::size_t index) const;
 
-    // The summary: a non-empty trimmed text is stored in the session's
-    // summary file; an empty one removes the summary.
+    // The summary: a non-empty trimmed text is stored as a summary item;
+    // an empty one removes the summary.
     Status storeSummary(std::size_t index, std::string_view text);
 
   private:
@@ -87,7 +87,7 @@ class PropertiesEditor {
     const TreeSettings& s_;
     Prompter& p_;
     store::ChangeState& state_;
-    const store::SessionFiles& session_;
+    ItemWriter& items_;
 };
 
 std::string dataSizeText(std::uint32_t flen);

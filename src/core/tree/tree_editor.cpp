@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "pages/content_kind.h"
+#include "format/content_kind.h"
 #include "text/collation.h"
 #include "text/gbk_bytes.h"
 #include "tree/icons.h"
@@ -121,7 +121,7 @@ Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& want
     initree1data(n.record, s_, wanted.richText, wanted.linked);
     initree2data(n.record, m.size());
     if (wanted.source) {
-        if (auto k = pages::kindForFile(*wanted.source)) n.record.setIstxt(*k);
+        if (auto k = store::kindForFile(*wanted.source)) n.record.setIstxt(*k);
     }
     n.name = std::move(name);
     m.put(pos, depth, {std::move(n)});

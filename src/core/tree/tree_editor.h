@@ -12,7 +12,7 @@
 
 #include "common/prompter.h"
 #include "common/result.h"
-#include "store/change_state.h"
+#include "format/change_state.h"
 #include "tree/book_tree.h"
 #include "tree/tree_settings.h"
 

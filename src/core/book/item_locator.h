@@ -1,0 +1,64 @@
+// Where a stored item of a Directory lies: every (position, length) pair of
+// a Directory record comes with a data-file selector. 0: the Book file's
+// area; 1: the session file of the item's kind; 2 and above: volume
+// selector - 1.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "book/session_files.h"
+#include "common/result.h"
+#include "format/book_layout.h"
+#include "format/directory_record.h"
+
+namespace qz::store {
+
+enum class ItemKind { Page, Link, Music, AttachmentIndex, AttachmentData, Summary };
+
+// Absolute starts of the areas of one Book file (or volume).
+struct AreaStarts {
+    std::uint64_t page = 0, link = 0, music = 0, summary = 0, attachmentIndex = 0,
+                  attachmentData = 0;
+    std::uint64_t of(ItemKind kind) const;
+};
+AreaStarts areaStartsOf(const BookLayout& layout);
+
+struct DataSource {
+    std::filesystem::path file;
+    AreaStarts areas;
+};
+
+struct ItemLocation {
+    std::filesystem::path file;
+    std::uint64_t offset = 0;  // absolute, 0-based
+    std::uint64_t length = 0;
+};
+
+class ItemLocator {
+  public:
+    ItemLocator(DataSource book, SessionFiles session, std::vector<DataSource> volumes = {})
+        : book_(std::move(book)), session_(std::move(session)), volumes_(std::move(volumes)) {}
+
+    // `position` is 1-based (0: no item). Attachment positions are 0-based
+    // in their index entries: add one before calling.
+    Result<ItemLocation> locate(ItemKind kind, std::uint8_t selector, std::uint64_t position,
+                                std::uint64_t length) const;
+
+    Result<ItemLocation> page(const DirectoryRecord& r) const;
+    Result<ItemLocation> link(const DirectoryRecord& r) const;
+    Result<ItemLocation> summary(const DirectoryRecord& r) const;
+    // Music selector 0 means the Book file's music area, or the volume the
+    // Page selector names.
+    Result<ItemLocation> music(const DirectoryRecord& r) const;
+
+    std::size_t volumeCount() const { return volumes_.size(); }
+
+  private:
+    DataSource book_;
+    SessionFiles session_;
+    std::vector<DataSource> volumes_;
+};
+
+}  // namespace qz::store

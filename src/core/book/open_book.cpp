@@ -1,0 +1,561 @@
+#include "book/open_book.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "book/item_files.h"
+#include "book/session_items.h"
+#include "common/byte_io.h"
+#include "format/content_kind.h"
+#include "format/content_record.h"
+#include "format/content_record_file.h"
+#include "format/embedded_book.h"
+#include "format/packed_folder.h"
+#include "text/gbk_bytes.h"
+#include "text/version.h"
+#include "tree/names.h"
+
+namespace qz::store {
+
+namespace fs = std::filesystem;
+using text::versionGreater;
+using text::versionLess;
+
+OpenBook::OpenBook(BookContext context) : ctx_(std::move(context)) {}
+
+OpenBook::~OpenBook() {
+    close();
+}
+
+void OpenBook::tell(std::string_view text) const {
+    if (ctx_.prompter) ctx_.prompter->message(text);
+}
+
+void OpenBook::warn(std::string text) {
+    tell(text);
+    warnings_.push_back(std::move(text));
+}
+
+Error OpenBook::fail(const char* tag, int step, std::string detail) {
+    dataError_ = true;
+    return makeError(tag, "step " + std::to_string(step) + ": " + detail);
+}
+
+void OpenBook::close() {
+    file_.close();
+    // Only the folder this process made goes; in browse mode the random
+    // levels above it go too once empty.
+    if (workLock_.held()) {
+        const fs::path folder = workLock_.folder();
+        workLock_.release();
+        removeWithEmptyParents(folder, ctx_.workRoot);
+    }
+    session_ = SessionFiles{};
+    tree_.reset();
+    open_ = false;
+    bookmarksChanged_ = false;
+    path_.clear();
+}
+
+Status OpenBook::takeSession(const fs::path& parent) {
+    auto session = SessionFiles::create(parent);
+    if (!session) return session.error();
+    session_ = std::move(*session);
+    if (!workLock_.held()) {
+        auto lock = WorkFolderLock::take(session_.folder());
+        if (!lock) {
+            std::error_code ec;
+            fs::remove_all(session_.folder(), ec);
+            session_ = SessionFiles{};
+            return lock.error();
+        }
+        workLock_ = std::move(*lock);
+    }
+    return Ok{};
+}
+
+Status OpenBook::resetToEmpty() {
+    close();
+    if (auto r = takeSession(ctx_.workRoot); !r) return r;
+    header_ = BookHeader::makeNew(ctx_.programName);
+    settings_ = SettingsBlock{};
+    layout_ = BookLayout{};
+    interface_ = {};
+    notice_.clear();
+    bookId_.clear();
+    annotationRecord_.clear();
+    openMode_ = OpenMode::Normal;
+    dataError_ = false;
+    warnings_.clear();
+    start_ = bookLength_ = 0;
+    pagesInBookFile_ = false;
+    recorded_.reset();
+    return Ok{};
+}
+
+Status OpenBook::createNew() {
+    if (auto r = resetToEmpty(); !r) return r;
+    // A new Book's bookmark file is named after its creation time.
+    settings_.setBookmarkFileName(newBookmarkFileName());
+    bookId_ = settings_.bookId();
+    state_ = ChangeState::NewUnsaved;
+    return Ok{};
+}
+
+Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start) {
+    auto r = checkAndRead(path, start);
+    if (!r) {
+        dataError_ = true;
+        return r;
+    }
+    if (ctx_.readOnly) return Ok{};
+    const std::string v = header_.version();
+    if (v == "7.0.1" || v == "5.2.4" || v == "5.2.4.8") {
+        // Old formats are written anew in the current one right away; when
+        // that cannot be done here, the Book is used as it is.
+        if (auto s = savefile1(path_, SaveMode::Save); !s) {
+            warn(std::string("旧版本的文件没有转换为新格式：") +
+                 (s.error().code == "reading-mode" ? "阅读模式下不写入文件"
+                  : s.error().message.empty()      ? s.error().code
+                                                   : s.error().message));
+        }
+    } else if (headerUpgraded_ && readingMode()) {
+        warn("文件头没有升级：阅读模式下不写入文件");
+    } else if (headerUpgraded_) {
+        // A header older than "2.2" is brought up to date in the file.
+        auto upgraded =
+            rewriteHeldFile([&](DataFile& f) { return f.writeAt(start_, header_.bytes()); });
+        if (!upgraded) warn("文件头没有升级：" + upgraded.error().message);
+    }
+    return Ok{};
+}
+
+Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t> start) {
+    // 1. Open and lock: a second opener is refused.
+    auto file = DataFile::open(path, DataFile::Mode::Read);
+    if (!file || !file->tryLockExclusive()) {
+        tell(msg::kAlreadyOpen);
+        return makeError("already-open", msg::kAlreadyOpen);
+    }
+    // 2. A Book inside an executable starts at E.
+    std::uint64_t e = 0, length = file->size();
+    if (start) {
+        e = *start;
+        if (e > file->size()) {
+            tell(msg::kReaderDamaged);
+            return makeError("damaged", msg::kReaderDamaged);
+        }
+        length = file->size() - e;
+        // The Book's own length, when a footer (Reader or help) describes it.
+        for (auto kind : {EmbeddedKind::ReaderBook, EmbeddedKind::HelpBook})
+            if (auto book = findEmbeddedBook(*file, kind); book && book->start == e)
+                length = book->length;
+    } else if (auto book = findEmbeddedBook(*file, EmbeddedKind::ReaderBook)) {
+        e = book->start;
+        length = book->length;
+    }
+    // 3. The header.
+    auto header = readHeader(*file, e);
+    if (!header) {
+        tell(msg::kBadFormat);
+        return makeError("format", msg::kBadFormat);
+    }
+    BookHeader h = *header;
+    // 4. Blocks never written.
+    if (h.looksUnwritten()) {
+        tell(msg::kUnwritten);
+        return makeError("unwritten", msg::kUnwritten);
+    }
+    const std::string v = h.version();
+    // 5. A newer format.
+    if (h.formatMarker() >= 3 && versionGreater(v, "7.7.5")) {
+        tell(msg::kNewerVersion);
+        return makeError("newer", msg::kNewerVersion);
+    }
+    // 6.
+    if (versionLess(v, "9.0.5")) h.clearOptionBytes100();
+    // 7, 8. Large-file Books keep their data beside the Book file.
+    if (h.dataMode() != DataMode::Inside && h.directoryCount() == 0) {
+        const char* text = "该文件的数据保存在大文件数据目录中，本版本还不能打开这种文件";
+        tell(text);
+        return makeError("large-file", text);
+    }
+    // 9. Very old headers are upgraded: version "2.2" and fresh checksums,
+    // which therefore always match. The upgrade is made in memory; the
+    // file gets it only after every check passed, and never when the Book
+    // is opened to read.
+    const bool upgrade = versionLess(v, "2.2");
+    if (upgrade) {
+        h.setVersion("2.2");
+        h.updateHeaderChecksum();
+    }
+    // 10 - 12. Checksums and signature.
+    const bool skipChecks = v == "5.2.4" || v == "5.2.4.8";
+    const bool bookSumOk =
+        skipChecks || upgrade || h.bookChecksum() == computeBookChecksum(*file, e, length);
+    if (!skipChecks) {
+        if (!h.signatureAccepted()) {
+            tell(msg::kBadFormat);
+            return makeError("format", msg::kBadFormat);
+        }
+        if (!h.headerChecksumValid()) {
+            tell(msg::kChangedHeader);
+            return makeError("changed", msg::kChangedHeader);
+        }
+        if (!bookSumOk) {
+            tell(msg::kChangedBook);
+            return makeError("changed", msg::kChangedBook);
+        }
+    }
+
+    // Temporary files of saves of this Book that died with their process.
+    if (!ctx_.readOnly) {
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(path, ec);
+        if (!ec)
+            removeStaleTemporaries(real.parent_path(), "." + real.filename().string() + ".saving");
+    }
+    // The checks passed: this Book replaces whatever was open.
+    if (auto r = resetToEmpty(); !r) return fail("op", 1, r.error().message);
+    file_ = std::move(*file);
+    path_ = path;
+    start_ = e;
+    bookLength_ = length;
+    header_ = h;
+    headerUpgraded_ = upgrade;
+    if (upgrade) header_.setBookChecksum(computeBookChecksum(file_, e, length));
+    return open1qzdfile();
+}
+
+Status OpenBook::open1qzdfile() {
+    state_ = ChangeState::Unchanged;
+    const std::string v = header_.version();
+    openMode_ = header_.openMode().value_or(OpenMode::Normal);
+
+    if (openMode_ == OpenMode::Browse) {
+        // Extracted files of a published Book do not sit at a fixed place:
+        // the session moves into a random work folder, owned instead.
+        auto work = makeBrowseWorkFolder(ctx_.workRoot);
+        if (!work) return fail("opw", 7, work.error().message);
+        const fs::path old = workLock_.folder();
+        workLock_.release();
+        removeWithEmptyParents(old, ctx_.workRoot);
+        auto lock = WorkFolderLock::take(*work);
+        if (!lock) {
+            removeWithEmptyParents(*work, ctx_.workRoot);
+            return fail("opw", 7, lock.error().message);
+        }
+        workLock_ = std::move(*lock);
+        if (auto r = takeSession(*work); !r) return fail("opw", 7, r.error().message);
+    }
+
+    // 8. Sections up to the settings block.
+    auto layout = locateLeadingAreas(header_, start_, bookLength_);
+    if (!layout) {
+        if (layout.error().code == "record-size") {
+            tell(msg::kNewerRecords);
+            return makeError("newer-records", msg::kNewerRecords);
+        }
+        return fail("opw", 8, layout.error().message);
+    }
+    layout_ = *layout;
+    auto settings = readSettingsBlock(file_, layout_);
+    if (!settings) return fail("opw", 8, settings.error().message);
+    settings_ = *settings;
+    // 9. A block without its ".bj" name was not completely written.
+    if (!settings_.bookmarkNameValid()) {
+        warnings_.push_back(msg::kIncomplete);
+        tell(msg::kIncomplete);
+    }
+    if (auto s = locateTrailingAreas(layout_, settings_, v); !s)
+        return fail("opw", 8, s.error().message);
+
+    // 10, 12, 20. The packed folders (Book settings, side folder, external
+    // files, web template) stay in the Book until a feature asks for one
+    // (unpackSection): opening writes nothing it does not need.
+    // 11.
+    bookId_ = settings_.bookId();
+
+    // 5. The password-panel notice.
+    if (auto notice = readNotice(file_, layout_, header_)) notice_ = *notice;
+
+    // 13. The tree, repaired line by line when it does not load.
+    auto text = readTreeText(file_, layout_, header_);
+    if (!text) return fail("opw", 13, text.error().message);
+    auto lines = parseTreeText(*text);
+    std::vector<TreeLine> tree;
+    if (lines) {
+        tree = std::move(*lines);
+    } else {
+        tree = repairTreeText(*text);
+        warnings_.push_back("目录树出错，请进行检查");
+    }
+
+    // 14. The records, attached to the tree by index.
+    auto records = readDirectoryRecords(file_, layout_, header_);
+    if (!records) return fail("opw", 14, records.error().message);
+    while (tree.size() < records->size()) tree.push_back({0, tree::numberedName(tree.size() + 1)});
+    if (tree.size() > records->size()) {
+        warnings_.push_back("目录树出错，请进行检查");
+        tree.resize(records->size());
+    }
+    auto built = tree::DirectoryTree::fromLines(tree, std::move(*records));
+    if (!built) return fail("opw", 14, built.error().message);
+    tree_.main = std::move(*built);
+    tree_.current = tree_.main.empty() ? -1 : 0;
+
+    // 18. The annotation is kept in its stored form.
+    if (layout_.annotation.present()) {
+        annotationRecord_.resize(static_cast<std::size_t>(layout_.annotation.length));
+        if (!file_.readAt(layout_.annotation.start, annotationRecord_)) annotationRecord_.clear();
+    }
+    // 19.
+    if (auto iface = readInterfaceBlock(file_, layout_)) interface_ = *iface;
+
+    pagesInBookFile_ = layout_.pageArea.length > 0;
+    if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
+    recorded_ = file_.identity();
+    open_ = true;
+    return Ok{};
+}
+
+ItemLocator OpenBook::locator() const {
+    DataSource book{path_, areaStartsOf(layout_)};
+    return ItemLocator(book, session_);
+}
+
+bool OpenBook::holdsFile(const fs::path& path) const {
+    auto held = file_.identity();
+    auto other = identityOf(path);
+    return held && other && held->sameFile(*other);
+}
+
+namespace {
+
+constexpr std::size_t kAttachmentEntryBytes = 120;
+constexpr std::size_t kAttachmentHeaderBytes = 30;
+
+std::uint64_t sizeOf(const fs::path& p) {
+    std::error_code ec;
+    auto n = fs::file_size(p, ec);
+    return ec ? 0 : n;
+}
+
+}  // namespace
+
+std::uint64_t OpenBook::dataSize() const {
+    std::uint64_t total = 0;
+    for (auto kind : {SessionFileKind::Pages, SessionFileKind::Links, SessionFileKind::Music,
+                      SessionFileKind::Attachments, SessionFileKind::Summaries})
+        if (!session_.folder().empty()) total += sizeOf(session_.file(kind));
+    // The Book file counts while Pages lie in it: from its opening or last
+    // save on (kept, not recounted at every store, so counted generously).
+    if (file_.isOpen() && pagesInBookFile_) total += file_.size();
+    return total;
+}
+
+Status OpenBook::checkSizeLimit(std::uint64_t more) const {
+    if (more <= kMaxBookData && dataSize() <= kMaxBookData - more) return Ok{};
+    tell(msg::kTooLarge);
+    return makeError("too-large", msg::kTooLarge);
+}
+
+Status OpenBook::unpackSection(const Area& area, const fs::path& target) const {
+    if (!area.present()) return Ok{};
+    auto report = readPackedFolder(file_, area.start, area.length, target);
+    if (!report) {
+        if (report.error().code == "no-space") tell(report.error().message);
+        return report.error();
+    }
+    return Ok{};
+}
+
+Result<tree::StoredItem> OpenBook::append(Item item, std::span<const std::uint8_t> content) {
+    if (session_.folder().empty()) return makeError("state", "no Book is open");
+    return SessionItemWriter(session_).append(item, content);
+}
+
+Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
+    if (index >= tree_.main.size()) return makeError("index", "no such Directory");
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return makeError("missing", "数据文件已被删除！");
+    // Refused before anything is written: stored media is as large as the
+    // file, and a Book cannot hold more than its positions can address.
+    const std::uint64_t sourceSize = fs::file_size(file, ec);
+    if (ec) return makeError("io", "cannot read " + file.string());
+    if (sourceSize > kMaxBookData) {
+        tell(msg::kTooLarge);
+        return makeError("too-large", msg::kTooLarge);
+    }
+    auto& r = tree_.main[index].record;
+    const std::uint8_t kind = store::kindForFile(file).value_or(store::kind::kWeb);
+    const fs::path pages = session_.file(SessionFileKind::Pages);
+    auto data = DataFile::open(pages, DataFile::Mode::ReadWrite);
+    if (!data) return makeError("append", "保存数据出错32！");
+    const std::uint64_t at = data->size();
+    auto undo = [&](Error e) -> Error {
+        data->truncate(at);
+        return e;
+    };
+    std::vector<std::uint8_t> prefix(4 + ((kind == 4 || kind == 5 || kind == 6) ? 30 : 0), 0);
+    if (!data->writeAt(at, prefix)) return undo(makeError("append", "保存数据出错32！"));
+    auto rec = Compressionfile1(file, pages);
+    if (!rec) return undo(rec.error());
+    // A source that vanished or shrank to nothing meanwhile is no Page.
+    if (rec->storedLength == 0 && sourceSize > 0)
+        return undo(makeError("io", "cannot read " + file.string()));
+    if (auto limit = checkSizeLimit(0); !limit) return undo(limit.error());
+    r.setFt(static_cast<std::uint32_t>(at + 1));
+    r.setFlen(static_cast<std::uint32_t>(rec->storedLength));
+    r.setHtl(0);
+    r.setIsv(1);
+    r.setPageSelector(1);
+    r.setIstxt(kind);
+    r.setFormatMark(71);
+    if (text::lowerAscii(file.extension().string()) == ".txt") r.setLks(-1);  // plain text
+    state_ = savemarkzt(state_);
+    return Ok{};
+}
+
+Result<std::uint64_t> OpenBook::copyPage(std::size_t index, const ByteSink& sink) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return makeError("index", "no such Directory");
+    const auto& r = n->record;
+    if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
+    auto where = locator().page(r);
+    if (!where) return where.error();
+    std::uint64_t offset = where->offset + r.pageItemBytes() - r.flen();
+    std::uint64_t length = r.flen();
+    if (r.htl() > 0 && r.htl() + 4 <= length) length -= r.htl() + 4;
+    ItemFiles files(path_, &file_);
+    auto range = files.range({where->file, offset, length}, length);
+    if (!range) return range.error();
+    if (!r.storedCompressed()) {
+        std::vector<std::uint8_t> block(
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 20)));
+        for (std::uint64_t done = 0; done < length;) {
+            std::span<std::uint8_t> piece(
+                block.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - done)));
+            if (!range->file->readAt(offset + done, piece)) return makeError("io", "read failed");
+            if (!sink(piece)) return makeError("write", "the output could not be written");
+            done += piece.size();
+        }
+        return length;
+    }
+    RecordSource src(*range->file);
+    return decodeAnyTo(src, offset, length, sink);
+}
+
+Result<std::vector<std::uint8_t>> OpenBook::readPage(std::size_t index) const {
+    std::vector<std::uint8_t> out;
+    auto r = copyPage(index, [&](std::span<const std::uint8_t> p) {
+        out.insert(out.end(), p.begin(), p.end());
+        return true;
+    });
+    if (!r) return r.error();
+    return out;
+}
+
+std::size_t OpenBook::verifyDirectory(std::size_t index,
+                                      const std::function<void(std::string_view)>& report) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return 0;
+    const auto& r = n->record;
+    const ByteSink discard = [](std::span<const std::uint8_t>) { return true; };
+    ItemLocator loc = locator();
+    ItemFiles files(path_, &file_);
+    std::size_t bad = 0;
+    auto problem = [&](const std::string& what, const Error& e) {
+        ++bad;
+        report(what + ": " + e.message);
+    };
+    // One stored Content record (behind a prefix of `skip` bytes) at `where`.
+    auto verifyRecord = [&](const std::string& what, const Result<ItemLocation>& where,
+                            std::uint64_t skip, std::uint64_t length) {
+        if (!where) return problem(what, where.error());
+        auto range = files.range({where->file, where->offset + skip, length}, length);
+        if (!range) return problem(what, range.error());
+        RecordSource src(*range->file);
+        if (auto d = decodeAnyTo(src, range->offset, length, discard); !d) problem(what, d.error());
+    };
+
+    if (r.flen() > 0 && r.ft() > 0) {
+        if (auto p = copyPage(index, discard); !p) problem("Page", p.error());
+    }
+    if (r.lks() > 0 && r.linkLength() > 0)
+        verifyRecord("link data", loc.link(r), 4, r.linkLength());
+    if (r.musicLength() > 0 && r.musicPosition() > 0)
+        verifyRecord("music", loc.music(r), 0, r.musicLength());
+    if (r.summaryLength() > 0 && r.summaryPosition() > 0)
+        verifyRecord("summary", loc.summary(r), 4, r.summaryLength());
+    if (r.attachmentCount() > 0) {
+        const std::uint64_t count = r.attachmentCount();
+        auto where = loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
+                                std::uint64_t{r.attachmentIndexPosition()} + 1,
+                                count * kAttachmentEntryBytes);
+        if (!where) return problem("attachment index", where.error()), bad;
+        auto range = files.range(*where, count * kAttachmentEntryBytes);
+        if (!range) return problem("attachment index", range.error()), bad;
+        std::vector<std::uint8_t> entries(static_cast<std::size_t>(count * kAttachmentEntryBytes));
+        if (!range->file->readAt(range->offset, entries))
+            return problem("attachment index", makeError("io", "read failed")), bad;
+        for (std::uint64_t a = 0; a < count; ++a) {
+            std::span<const std::uint8_t> entry(entries.data() + a * kAttachmentEntryBytes,
+                                                kAttachmentEntryBytes);
+            const std::int32_t length = readLE<std::int32_t>(entry, 4);
+            const std::string what = "attachment " + std::to_string(a + 1);
+            if (length < 0) {
+                problem(what, makeError("damaged", "its length is negative"));
+                continue;
+            }
+            verifyRecord(what,
+                         loc.locate(ItemKind::AttachmentData, r.attachmentSelector(),
+                                    std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
+                         kAttachmentHeaderBytes, static_cast<std::uint64_t>(length));
+        }
+    }
+    return bad;
+}
+
+Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
+    if (!file_.isOpen() || path_.empty()) return makeError("state", "no Book file is open");
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(path_, ec);  // through a link to the file itself
+    if (ec) target = path_;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string stem = "." + target.filename().string() + ".saving";
+    removeStaleTemporaries(folder, stem);
+    const fs::path temporary = folder / (stem + std::to_string(::getpid()));
+    fs::remove(temporary, ec);
+    auto out = DataFile::open(temporary, DataFile::Mode::ReadWrite);
+    if (!out || !out->tryLockExclusive())
+        return makeError("io", "cannot write beside " + target.string());
+    auto discard = [&](std::string why) -> Error {
+        out->close();
+        fs::remove(temporary, ec);
+        return makeError("io", std::move(why));
+    };
+    const std::uint64_t size = file_.size();
+    if (!out->copyFrom(file_, 0, size, 0)) return discard("cannot copy " + target.string());
+    if (!patch(*out)) return discard("cannot write the copy of " + target.string());
+    std::array<std::uint8_t, 4> sum{};
+    const std::uint32_t checksum = computeBookChecksum(*out, start_, bookLength_);
+    writeLE<std::uint32_t>(sum, 0, checksum);
+    if (!out->writeAt(start_ + 228, sum) || !out->copyModeFrom(target) || !out->sync())
+        return discard("cannot write the copy of " + target.string());
+    fs::rename(temporary, target, ec);
+    if (ec) return discard("cannot replace " + target.string());
+    syncFolder(folder);
+    header_.setBookChecksum(checksum);
+    holdFile(std::move(*out));
+    return Ok{};
+}
+
+void OpenBook::holdFile(DataFile file) {
+    file_ = std::move(file);
+    recorded_ = file_.identity();
+}
+
+}  // namespace qz::store

@@ -1,0 +1,212 @@
+// The open Book: the Book file held open for reading, its header, settings
+// and layout, the Directory trees with their records, the session files and
+// the state of changes. Opening checks the file; saving writes it anew.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "book/item_locator.h"
+#include "book/session_files.h"
+#include "book/work_folder.h"
+#include "common/prompter.h"
+#include "common/result.h"
+#include "format/book_file.h"
+#include "format/change_state.h"
+#include "format/content_record.h"
+#include "format/data_file.h"
+#include "tree/book_tree.h"
+#include "tree/item_writer.h"
+
+namespace qz::store {
+
+// Where the program keeps its work files, and who it asks.
+struct BookContext {
+    std::filesystem::path workRoot;  // "qztmp1": session folders live below it
+    Prompter* prompter = nullptr;
+    std::string programName = "qzdoc";
+    // Opening only to read (listing, extracting, checking): the Book file is
+    // never written, not even to bring an old format up to date.
+    bool readOnly = false;
+};
+
+// The most a Book's data may hold: 2 x 1,024,000,000 bytes. Positions in
+// the records are 32-bit; past this they would wrap.
+inline constexpr std::uint64_t kMaxBookData = 2048000000ull;
+
+// Save modes.
+enum class SaveMode : int { Save = 0, SaveAs = 1, ReaderBuild = 2, Upgrade = 5 };
+
+// The open Book owns its Directories' items: tree operations store the
+// items they make through it (tree::ItemWriter).
+class OpenBook : public tree::ItemWriter {
+  public:
+    explicit OpenBook(BookContext context);
+    ~OpenBook() override;
+    OpenBook(const OpenBook&) = delete;
+    OpenBook& operator=(const OpenBook&) = delete;
+
+    // An empty new Book (state 0) with fresh session files.
+    Status createNew();
+
+    // Checks and opens a Book file (`openqzdfile`). `start` is E for a Book
+    // inside an executable (nullopt: found from the file's footer when it
+    // has one, else 0).
+    Status openqzdfile(const std::filesystem::path& path,
+                       std::optional<std::uint64_t> start = std::nullopt);
+
+    // The full save (`savefile1`); see SaveMode.
+    Status savefile1(const std::filesystem::path& target, SaveMode mode);
+    // Writes the sub-tree of main-tree Directory `first` as a Book.
+    Status savePartial(const std::filesystem::path& target, std::size_t first);
+    // Writes the Directory records back into the open Book file at their
+    // own slots, when only bookmark flags changed since it was opened or
+    // saved. The file is replaced as a whole (copy, patch, rename), so a
+    // crash leaves the old Book or the new one.
+    Status updateRecordsInPlace();
+    // Whether closing has records to write back (see above).
+    bool needsRecordUpdate() const {
+        return open_ && state_ == ChangeState::Unchanged && bookmarksChanged_;
+    }
+    void setBookmarksChanged(bool on) { bookmarksChanged_ = on; }
+
+    // Releases the Book: closes the file and removes the session folder.
+    void close();
+
+    bool isOpen() const { return open_; }
+    const std::filesystem::path& path() const { return path_; }
+    std::uint64_t start() const { return start_; }
+    BookHeader& header() { return header_; }
+    const BookHeader& header() const { return header_; }
+    SettingsBlock& settings() { return settings_; }
+    const BookLayout& layout() const { return layout_; }
+    tree::BookTree& tree() { return tree_; }
+    const tree::BookTree& tree() const { return tree_; }
+    const SessionFiles& session() const { return session_; }
+    OpenMode openMode() const { return openMode_; }
+    bool readingMode() const { return openMode_ != OpenMode::Normal; }
+    ChangeState& state() { return state_; }
+    ChangeState state() const { return state_; }
+    bool dataError() const { return dataError_; }
+    void setDataError(bool on) { dataError_ = on; }
+    bool autoSave() const { return autoSave_; }
+    void setAutoSave(bool on) { autoSave_ = on; }
+    const std::string& notice() const { return notice_; }
+    const std::string& bookId() const { return bookId_; }
+    // Non-fatal warnings of the last opening (the ".bj" check, repaired tree).
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+    // Where a Directory's items lie now.
+    ItemLocator locator() const;
+    // True when `path` names the Book file held open (the same file, by
+    // device and inode, whatever the name).
+    bool holdsFile(const std::filesystem::path& path) const;
+
+    // The bytes the Book's data would take now (session files, and the
+    // Book file while items still lie in it), and whether `more` bytes
+    // still fit under kMaxBookData; when not, the user is told.
+    std::uint64_t dataSize() const;
+    Status checkSizeLimit(std::uint64_t more) const;
+
+    // Unpacks one of the Book's packed folders (Book settings, external
+    // files, web template, side folder) below `target`, when a feature
+    // needs it. Refused when the file system lacks room for what the
+    // folder unpacks to; a failed extraction fails the whole call.
+    Status unpackSection(const Area& area, const std::filesystem::path& target) const;
+
+    // Link data and summaries, appended to their session files.
+    Result<tree::StoredItem> append(Item item, std::span<const std::uint8_t> content) override;
+
+    // Stores `file` as the Page of main-tree Directory `index`: appended to
+    // the session Page file, kind from its extension.
+    Status storePageFile(std::size_t index, const std::filesystem::path& file);
+    // The Page content of absolute Directory `index` (decoded for stored
+    // Content records), without its text part, handed to `sink` in pieces:
+    // a Page of any size is read in constant memory. Returns its size.
+    Result<std::uint64_t> copyPage(std::size_t index, const ByteSink& sink) const;
+    // The same, in memory (for Pages that are shown or converted whole).
+    Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
+
+    // Reads and verifies every stored item of absolute Directory `index`
+    // (Page, link data, music, summary, attachments) without keeping
+    // anything; each damaged one is reported to `report` by name.
+    std::size_t verifyDirectory(std::size_t index,
+                                const std::function<void(std::string_view)>& report) const;
+
+  private:
+    Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
+    Status open1qzdfile();
+    Status resetToEmpty();
+    Error fail(const char* tag, int step, std::string detail);
+    void tell(std::string_view text) const;
+    // Told to the user and kept in warnings().
+    void warn(std::string text);
+    Status takeSession(const std::filesystem::path& parent);
+    // Writes a copy of the held Book file with `patch` applied and the Book
+    // checksum recomputed, then puts it in the Book's place.
+    Status rewriteHeldFile(const std::function<bool(DataFile&)>& patch);
+    void holdFile(DataFile file);
+    // Refuses a save target that another process holds open.
+    Status refuseHeldTarget(const std::filesystem::path& target) const;
+
+    BookContext ctx_;
+    bool open_ = false;
+    std::filesystem::path path_;
+    DataFile file_;
+    std::uint64_t start_ = 0;
+    std::uint64_t bookLength_ = 0;
+    std::optional<FileIdentity> recorded_;  // the Book file at opening or the last save
+    BookHeader header_;
+    SettingsBlock settings_;
+    BookLayout layout_;
+    InterfaceBlock interface_{};
+    std::string notice_;
+    std::string bookId_;
+    std::vector<std::uint8_t> annotationRecord_;  // stored form
+    tree::BookTree tree_;
+    SessionFiles session_;
+    // The folder this process made and owns: the session folder, or in
+    // browse mode the random work folder that holds it.
+    WorkFolderLock workLock_;
+    bool bookmarksChanged_ = false;
+    bool headerUpgraded_ = false;
+    bool pagesInBookFile_ = false;  // the held file's Page area is not empty  // a header below
+                                    // "2.2" upgraded in memory
+    OpenMode openMode_ = OpenMode::Normal;
+    ChangeState state_ = ChangeState::NewUnsaved;
+    bool dataError_ = false;
+    bool autoSave_ = false;
+    std::vector<std::string> warnings_;
+
+    // Saving (book_save.cpp).
+    struct Written;
+    Result<Written> writeTo(const std::filesystem::path& target, SaveMode mode, std::size_t first,
+                            std::size_t end);
+    Status consolidateBin();
+    void adopt(Written&& w, const std::filesystem::path& target);
+};
+
+// Messages of opening and saving.
+namespace msg {
+inline constexpr const char* kAlreadyOpen = "文件已经被打开了，不能多次打开!";
+inline constexpr const char* kReaderDamaged = "文件已经被破坏，不能正常使用，请与制作者联系";
+inline constexpr const char* kUnwritten =
+    "该文件没有保存好，或存储盘损坏,如用U盘复制等，数据没有复制好，请重新操作!";
+inline constexpr const char* kNewerVersion = "请使用更高版本的软件打开该数据文件!";
+inline constexpr const char* kBadFormat = "文件格式错误！！";
+inline constexpr const char* kChangedHeader = "文件已被非法改动2,请关闭软件";
+inline constexpr const char* kChangedBook = "文件已被非法改动1,请关闭软件";
+inline constexpr const char* kIncomplete = "数据没有保存完整，可能导致后面目录的数据不对";
+inline constexpr const char* kNewerRecords = "请下载最新版使用！";
+inline constexpr const char* kDataErrorSave =
+    "数据出错不能进行保存，请另存为一不同名的文件!\r\n另存的文件只有正确的数据才能打开!";
+inline constexpr const char* kReadOnlyTarget = "该文件的属性是只读或不可写！请另存一文件!";
+inline constexpr const char* kTargetOpenFailed = "该文件打开出错！请另存一文件!";
+inline constexpr const char* kSaved = "数据保存成功";
+inline constexpr const char* kTooLarge = "管理的文件不能超过2G，请另建一qzd文件使用！";
+}  // namespace msg
+
+}  // namespace qz::store

@@ -1,0 +1,42 @@
+// Items appended to a session file while a Book is open: a 32-bit zero,
+// then the item's Content record. Records point at them with a 1-based
+// position and the record's stored length, selector 1.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "book/item_locator.h"
+#include "book/session_files.h"
+#include "common/result.h"
+#include "tree/item_writer.h"
+
+namespace qz::store {
+
+using tree::StoredItem;
+
+// Appends [0][record of `content`] to `sessionFile`.
+Result<StoredItem> appendSessionItem(const std::filesystem::path& sessionFile,
+                                     std::span<const std::uint8_t> content);
+
+// Reads the content of an item located by `where` (position of the item,
+// length of its record): skips the 32-bit prefix and decodes the record.
+Result<std::vector<std::uint8_t>> readPrefixedItem(const ItemLocation& where);
+
+// Stores the items tree operations make in the session files.
+class SessionItemWriter final : public tree::ItemWriter {
+  public:
+    explicit SessionItemWriter(SessionFiles session) : session_(std::move(session)) {}
+    Result<StoredItem> append(Item item, std::span<const std::uint8_t> content) override {
+        return appendSessionItem(session_.file(item == Item::LinkData ? SessionFileKind::Links
+                                                                      : SessionFileKind::Summaries),
+                                 content);
+    }
+
+  private:
+    SessionFiles session_;
+};
+
+}  // namespace qz::store

@@ -1,0 +1,137 @@
+#include "format/book_file.h"
+
+#include <algorithm>
+
+#include "format/content_record.h"
+#include "format/data_file.h"
+#include "text/version.h"
+
+namespace qz::store {
+namespace {
+
+Error readFailed(const char* what) {
+    return makeError("io", std::string("cannot read the ") + what);
+}
+
+}  // namespace
+
+Result<BookHeader> readHeader(const DataFile& file, std::uint64_t base) {
+    std::array<std::uint8_t, format::kHeaderBytes> bytes{};
+    if (!file.readAt(base, bytes)) return makeError("short", "the file is shorter than a header");
+    return BookHeader(bytes);
+}
+
+std::uint32_t computeBookChecksum(const DataFile& file, std::uint64_t base,
+                                  std::uint64_t bookLength) {
+    const std::uint64_t limit = std::min<std::uint64_t>(
+        bookLength, format::kChecksumBlockBytes * format::kChecksumMaxBlocks);
+    // Read in large pieces (the sum does not depend on the block size).
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::min<std::uint64_t>(limit, 1 << 19)));
+    std::uint32_t sum = 0;
+    for (std::uint64_t at = 0; at < limit; at += block.size()) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - at));
+        if (!file.readAt(base + at, std::span(block).first(n))) break;
+        for (std::size_t i = 0; i < n; ++i) sum += block[i];
+        // The checksum field itself does not count.
+        for (std::uint64_t pos = std::max<std::uint64_t>(at, 228);
+             pos < std::min<std::uint64_t>(at + n, 232); ++pos)
+            sum -= block[static_cast<std::size_t>(pos - at)];
+    }
+    return sum - format::kBookChecksumOffset;
+}
+
+Result<std::string> readNotice(const DataFile& file, const BookLayout& l, const BookHeader& h) {
+    std::string text(static_cast<std::size_t>(l.notice.length), '\0');
+    if (!file.readAt(l.notice.start, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}))
+        return readFailed("notice");
+    for (char& c : text) c = static_cast<char>(static_cast<std::uint8_t>(c) - h.noticeKey());
+    return text;
+}
+
+Result<std::vector<DirectoryRecord>> readDirectoryRecords(const DataFile& file, const BookLayout& l,
+                                                          const BookHeader& h) {
+    const std::size_t count = static_cast<std::size_t>(std::max(h.directoryCount(), 0));
+    const std::string version = h.version();
+    if (l.recordSize == format::kRecordBytes && l.records.length == count * l.recordSize) {
+        // Records of the current size are read straight into place, then
+        // given their version defaults one by one.
+        static_assert(sizeof(DirectoryRecord) == format::kRecordBytes);
+        std::vector<DirectoryRecord> records(count);
+        if (!file.readAt(l.records.start, {reinterpret_cast<std::uint8_t*>(records.data()),
+                                           count * format::kRecordBytes}))
+            return readFailed("Directory records");
+        for (auto& r : records) r = DirectoryRecord::fromStored(r.bytes(), version);
+        return records;
+    }
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.records.length));
+    if (!file.readAt(l.records.start, raw)) return readFailed("Directory records");
+    std::vector<DirectoryRecord> records;
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        records.push_back(DirectoryRecord::fromStored(
+            std::span(raw).subspan(i * l.recordSize, l.recordSize), version));
+    return records;
+}
+
+Result<std::string> readTreeText(const DataFile& file, const BookLayout& l, const BookHeader& h) {
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.tree.length));
+    if (!file.readAt(l.tree.start, raw)) return readFailed("tree record");
+    if (!text::versionGreater(h.version(), "5.0.5")) return decodeOldTreeText(raw, h.noticeKey());
+    // A line per Directory: the text cannot need more than this, however
+    // large its size field claims it is.
+    const std::uint64_t limit =
+        (static_cast<std::uint64_t>(std::max(h.directoryCount(), 0)) + 1) * kMaxTreeLineBytes;
+    std::string text;
+    bool tooLong = false;
+    RecordSource src(std::span<const std::uint8_t>(raw.data(), raw.size()));
+    auto decoded = decodeAnyTo(src, 0, raw.size(), [&](std::span<const std::uint8_t> piece) {
+        if (piece.size() > limit - text.size()) return !(tooLong = true);
+        text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        return true;
+    });
+    if (tooLong) return makeError("damaged", "the tree text is longer than its Directories need");
+    if (!decoded) return decoded.error();
+    return text;
+}
+
+Result<SettingsBlock> readSettingsBlock(const DataFile& file, const BookLayout& l) {
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.settingsBlock.length));
+    if (!file.readAt(l.settingsBlock.start, raw)) return readFailed("settings block");
+    return SettingsBlock(raw);
+}
+
+Result<InterfaceBlock> readInterfaceBlock(const DataFile& file, const BookLayout& l) {
+    InterfaceBlock block{};
+    if (l.interfaceBlock.present() &&
+        !file.readAt(l.interfaceBlock.start,
+                     std::span(block).first(static_cast<std::size_t>(l.interfaceBlock.length))))
+        return readFailed("interface settings");
+    return block;
+}
+
+Result<std::vector<std::uint8_t>> readAreaRecord(const DataFile& file, const Area& area) {
+    if (!area.present()) return std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> out;
+    RecordSource src(file);
+    auto r = decodeAnyTo(src, area.start, area.length, [&](std::span<const std::uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return true;
+    });
+    if (!r) return r.error();
+    return out;
+}
+
+Result<BookFileView> readBookStructure(const DataFile& file, std::uint64_t base,
+                                       std::uint64_t bookLength) {
+    auto header = readHeader(file, base);
+    if (!header) return header.error();
+    auto layout = locateLeadingAreas(*header, base, bookLength);
+    if (!layout) return layout.error();
+    auto settings = readSettingsBlock(file, *layout);
+    if (!settings) return settings.error();
+    if (auto s = locateTrailingAreas(*layout, *settings, header->version()); !s) return s.error();
+    return BookFileView{*header, *layout, *settings};
+}
+
+}  // namespace qz::store

@@ -1,0 +1,396 @@
+#include "format/content_record.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <random>
+#include <string>
+
+#include "common/byte_io.h"
+#include "format/content_record_format.h"
+#include "format/data_file.h"
+
+namespace qz::store {
+namespace {
+
+using namespace record;
+
+constexpr std::size_t kIoBlock = 256 * 1024;
+
+std::size_t scrambleCount(std::uint64_t recordLength) {
+    return static_cast<std::size_t>((recordLength - 1) % kScrambleMax) + 1;
+}
+
+void scramble(std::span<std::uint8_t> bytes, std::uint8_t key, int sign) {
+    for (std::size_t j = 0; j < bytes.size(); ++j) {
+        unsigned amount = (kScrambleCoefficient * static_cast<unsigned>(j) + key) & 0xFFu;
+        bytes[j] = static_cast<std::uint8_t>(bytes[j] + sign * static_cast<int>(amount));
+    }
+}
+
+// The trailer key when `trailer` (10 bytes) is one of ours.
+std::optional<std::uint8_t> trailerKey(std::span<const std::uint8_t> trailer) {
+    unsigned k = trailer[0];
+    for (std::size_t i = 1; i <= kTrailerCheckedBytes; ++i)
+        if (trailer[i] != k + i * kTrailerStep) return std::nullopt;
+    return static_cast<std::uint8_t>(k);
+}
+
+Error damaged(const std::string& what) {
+    return makeError("damaged", what);
+}
+
+// Where inflated bytes go: a growing vector, or a fixed buffer handed to a
+// sink piece by piece.
+class VectorOutput {
+  public:
+    VectorOutput(std::vector<std::uint8_t>& out, std::uint64_t expected) : out_(out) {
+        // Reserving touches no memory, so the size field may size it, up to
+        // a cap: a lying field costs address space, never real memory.
+        constexpr std::uint64_t kReserveCap = 64ull << 20;
+        out_.reserve(out_.size() + static_cast<std::size_t>(std::min(expected, kReserveCap)));
+    }
+    std::span<std::uint8_t> space(std::uint64_t left) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kIoBlock * 4));
+        if (out_.capacity() - out_.size() < want)
+            out_.reserve(std::max(out_.capacity() * 2, out_.size() + want));
+        std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(out_.capacity() - out_.size(), left));
+        start_ = out_.size();
+        out_.resize(start_ + room);
+        return {out_.data() + start_, room};
+    }
+    bool commit(std::size_t used, std::size_t offered) {
+        out_.resize(out_.size() - (offered - used));
+        return true;
+    }
+
+  private:
+    std::vector<std::uint8_t>& out_;
+    std::size_t start_ = 0;
+};
+
+class SinkOutput {
+  public:
+    explicit SinkOutput(const ByteSink& sink) : sink_(sink), buf_(kIoBlock) {}
+    std::span<std::uint8_t> space(std::uint64_t left) {
+        return {buf_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buf_.size()))};
+    }
+    bool commit(std::size_t used, std::size_t) {
+        return used == 0 || sink_(std::span<const std::uint8_t>(buf_.data(), used));
+    }
+
+  private:
+    const ByteSink& sink_;
+    std::vector<std::uint8_t> buf_;
+};
+
+// Inflates a zlib stream whose first bytes are `head` and whose remaining
+// `tailLength` bytes `readTail` supplies, producing exactly `expected` bytes.
+// The stream is read to its end, so that its Adler-32 checksum is verified:
+// a stream that is cut off, damaged, or longer than its size field says is
+// an error, whatever was produced before.
+template <typename Output, typename ReadTail>
+Result<std::uint64_t> inflateExactly(std::span<const std::uint8_t> head, std::uint64_t tailLength,
+                                     ReadTail readTail, std::uint64_t expected, Output& out) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return makeError("memory", "zlib could not start");
+    struct End {
+        z_stream* z;
+        ~End() { inflateEnd(z); }
+    } end{&zs};
+
+    std::uint64_t produced = 0;
+    std::uint64_t tailDone = 0;
+    std::span<const std::uint8_t> input = head;
+    bool headDone = false;
+    std::array<std::uint8_t, 64> overflow{};  // output past the size field lands here
+    for (;;) {
+        if (zs.avail_in == 0) {
+            if (!headDone) {
+                headDone = true;
+            } else {
+                if (tailDone >= tailLength)
+                    return damaged(produced < expected
+                                       ? "the compressed stream is shorter than its size field"
+                                       : "the compressed stream is cut off");
+                auto block = readTail(tailDone);
+                if (block.empty()) return makeError("io", "read failed inside a record");
+                input = block;
+                tailDone += block.size();
+            }
+            zs.next_in = const_cast<Bytef*>(input.data());
+            zs.avail_in = static_cast<uInt>(input.size());
+            if (zs.avail_in == 0) continue;
+        }
+        const bool past = produced >= expected;
+        auto space = past ? std::span<std::uint8_t>(overflow) : out.space(expected - produced);
+        zs.next_out = space.data();
+        zs.avail_out = static_cast<uInt>(space.size());
+        int rc = inflate(&zs, Z_NO_FLUSH);
+        std::size_t used = space.size() - zs.avail_out;
+        if (past) {
+            if (used > 0) return damaged("the compressed stream is longer than its size field");
+        } else {
+            produced += used;
+            if (!out.commit(used, space.size()))
+                return makeError("write", "the output could not be written");
+        }
+        if (rc == Z_STREAM_END) break;
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0) continue;  // needs more input
+        if (rc != Z_OK) return damaged("the compressed stream is damaged");
+    }
+    if (produced < expected) return damaged("the compressed stream is shorter than its size field");
+    return produced;
+}
+
+struct RecordShape {
+    std::uint64_t length = 0;  // size field + stream (trailer excluded)
+    std::optional<std::uint8_t> key;
+};
+
+RecordShape shapeOf(std::uint64_t storedLength, std::span<const std::uint8_t> trailer) {
+    RecordShape shape{storedLength, std::nullopt};
+    if (storedLength > kTrailerBytes) {
+        shape.key = trailerKey(trailer);
+        if (shape.key) shape.length -= kTrailerBytes;
+    }
+    return shape;
+}
+
+// The descrambled first bytes of a record and what its size field says.
+struct RecordHead {
+    std::array<std::uint8_t, kScrambleMax> bytes{};
+    std::size_t length = 0;      // bytes of `bytes` in use
+    std::uint64_t expected = 0;  // the original size
+};
+
+// `fill` copies the record's first `n` bytes into its argument.
+template <typename Fill>
+Result<RecordHead> readHead(const RecordShape& shape, Fill fill) {
+    RecordHead h;
+    h.length = static_cast<std::size_t>(std::min<std::uint64_t>(shape.length, kScrambleMax));
+    if (!fill(std::span(h.bytes).first(h.length))) return makeError("io", "read failed");
+    if (shape.key) scramble(std::span(h.bytes).first(scrambleCount(shape.length)), *shape.key, -1);
+    h.expected = readLE<std::uint32_t>(h.bytes, 0);
+    if (h.expected > (shape.length - kSizeFieldBytes) * kMaxInflateRatio + 64)
+        return damaged("the size field is impossible for the stream's length");
+    return h;
+}
+
+}  // namespace
+
+Compression compressionFor(const std::filesystem::path& source) {
+    std::string ext = source.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const std::array<const char*, 8> media = {".jpg", ".gif", ".mpg",  ".mpeg",
+                                                     ".mp3", ".mp4", ".rmvb", ".rm"};
+    for (const char* m : media)
+        if (ext == m) return Compression::Stored;
+    return Compression::Default;
+}
+
+std::uint8_t drawRecordKey() {
+    thread_local std::mt19937 rng{std::random_device{}()};
+    std::uniform_int_distribution<unsigned> dist(kKeyMin, kKeyMax);
+    return static_cast<std::uint8_t>(dist(rng));
+}
+
+std::vector<std::uint8_t> encodeRecord(std::span<const std::uint8_t> source, Compression level,
+                                       std::uint8_t key) {
+    uLong bound = compressBound(static_cast<uLong>(source.size()));
+    std::vector<std::uint8_t> out(kSizeFieldBytes + bound + kTrailerBytes);
+    writeLE<std::uint32_t>(out, 0, static_cast<std::uint32_t>(source.size()));
+    uLongf streamLength = bound;
+    int rc = compress2(out.data() + kSizeFieldBytes, &streamLength, source.data(),
+                       static_cast<uLong>(source.size()),
+                       level == Compression::Stored ? kStoredLevel : kDefaultLevel);
+    if (rc != Z_OK) throw std::bad_alloc();
+    std::size_t length = kSizeFieldBytes + streamLength;
+    out.resize(length + kTrailerBytes);
+    for (std::size_t i = 0; i < kTrailerBytes; ++i)
+        out[length + i] = static_cast<std::uint8_t>(key + i * kTrailerStep);
+    scramble(std::span(out).first(scrambleCount(length)), key, +1);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeRecord(std::span<const std::uint8_t> source, Compression level) {
+    return encodeRecord(source, level, drawRecordKey());
+}
+
+std::vector<std::uint8_t> encodeSource(std::span<const std::uint8_t> source, Compression level) {
+    if (source.size() <= kChunkSourceBytes) return encodeRecord(source, level);
+    std::vector<std::uint8_t> out;
+    for (std::size_t at = 0; at < source.size(); at += kChunkSourceBytes) {
+        auto piece = source.subspan(at, std::min(kChunkSourceBytes, source.size() - at));
+        auto rec = encodeRecord(piece, level);
+        out.insert(out.end(), kChunkMarker.begin(), kChunkMarker.end());
+        appendLE32(out, static_cast<std::uint32_t>(rec.size()));
+        out.insert(out.end(), rec.begin(), rec.end());
+    }
+    return out;
+}
+
+bool hasTrailer(std::span<const std::uint8_t> stored) {
+    return stored.size() > kTrailerBytes && trailerKey(stored.last(kTrailerBytes)).has_value();
+}
+
+bool startsWithChunkMarker(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= kChunkMarker.size() &&
+           std::equal(kChunkMarker.begin(), kChunkMarker.end(), bytes.begin());
+}
+
+RecordSource::RecordSource(const DataFile& file) : file_(&file) {}
+
+std::uint64_t RecordSource::size() const {
+    return file_ ? file_->size() : memory_.size();
+}
+
+bool RecordSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (file_) return file_->readAt(offset, out);
+    if (offset > memory_.size() || out.size() > memory_.size() - offset) return false;
+    std::copy_n(memory_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return true;
+}
+
+namespace {
+
+// The shape and descrambled head of the single record at `position`.
+struct LocatedRecord {
+    RecordShape shape;
+    RecordHead head;
+};
+Result<LocatedRecord> locateRecord(const RecordSource& src, std::uint64_t position,
+                                   std::uint64_t storedLength) {
+    std::uint64_t total = src.size();
+    if (position > total || storedLength > total - position)
+        return makeError("past-end", "the record runs past the end of its data file");
+    std::array<std::uint8_t, kTrailerBytes> trailer{};
+    if (storedLength > kTrailerBytes && !src.read(position + storedLength - kTrailerBytes, trailer))
+        return makeError("io", "read failed");
+    RecordShape shape = shapeOf(storedLength, trailer);
+    if (shape.length < kSizeFieldBytes) return damaged("the record is too short");
+    auto head =
+        readHead(shape, [&](std::span<std::uint8_t> out) { return src.read(position, out); });
+    if (!head) return head.error();
+    return LocatedRecord{shape, *head};
+}
+
+// Runs `single(position, length)` over a chunked record's chunks (or once
+// over a single record) and adds up what it returns. Every chunk up to the
+// stored length must be there and whole: a chunk marker that is not one is
+// damage, not the end of the record.
+template <typename Single>
+Result<std::uint64_t> overChunks(const RecordSource& src, std::uint64_t position,
+                                 std::uint64_t storedLength, Single single) {
+    std::array<std::uint8_t, 8> marker{};
+    if (storedLength < marker.size() || !src.read(position, marker) ||
+        !startsWithChunkMarker(marker))
+        return single(position, storedLength);
+    if (position > src.size() || storedLength > src.size() - position)
+        return makeError("past-end", "the record runs past the end of its data file");
+    std::uint64_t consumed = 0;
+    std::uint64_t total = 0;
+    while (consumed < storedLength) {
+        const std::uint64_t pos = position + consumed;
+        if (consumed + kChunkHeaderBytes > storedLength)
+            return damaged("a chunk header is cut off");
+        if (!src.read(pos, marker)) return makeError("io", "read failed");
+        if (!startsWithChunkMarker(marker)) return damaged("a chunk marker is damaged");
+        std::array<std::uint8_t, 4> len{};
+        if (!src.read(pos + 8, len)) return makeError("io", "read failed");
+        const std::int32_t m = readLE<std::int32_t>(len, 0);
+        if (m < 0 || consumed + kChunkHeaderBytes + static_cast<std::uint64_t>(m) > storedLength)
+            return damaged("a chunk length runs past the record");
+        auto part = single(pos + kChunkHeaderBytes, static_cast<std::uint64_t>(m));
+        if (!part) return part.error();
+        total += *part;
+        consumed += kChunkHeaderBytes + static_cast<std::uint64_t>(m);
+    }
+    return total;
+}
+
+}  // namespace
+
+Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t position,
+                                     std::uint64_t storedLength, const ByteSink& sink) {
+    if (storedLength == 0) return std::uint64_t{0};
+    auto rec = locateRecord(src, position, storedLength);
+    if (!rec) return rec.error();
+    const std::size_t headLength = rec->head.length;
+    std::vector<std::uint8_t> block;
+    std::uint64_t tailStart = position + headLength;
+    std::uint64_t tailLength = rec->shape.length - headLength;
+    auto readTail = [&](std::uint64_t done) -> std::span<const std::uint8_t> {
+        std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kIoBlock, tailLength - done));
+        block.resize(n);
+        if (!src.read(tailStart + done, block)) return {};
+        return block;
+    };
+    SinkOutput out(sink);
+    return inflateExactly(std::span<const std::uint8_t>(rec->head.bytes)
+                              .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
+                          tailLength, readTail, rec->head.expected, out);
+}
+
+Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t position,
+                                  std::uint64_t storedLength, const ByteSink& sink) {
+    return overChunks(src, position, storedLength, [&](std::uint64_t at, std::uint64_t length) {
+        return decodeRecordTo(src, at, length, sink);
+    });
+}
+
+Result<std::uint64_t> declaredSize(const RecordSource& src, std::uint64_t position,
+                                   std::uint64_t storedLength) {
+    return overChunks(src, position, storedLength,
+                      [&](std::uint64_t at, std::uint64_t length) -> Result<std::uint64_t> {
+                          if (length == 0) return std::uint64_t{0};
+                          auto rec = locateRecord(src, at, length);
+                          if (!rec) return rec.error();
+                          return rec->head.expected;
+                      });
+}
+
+Result<std::vector<std::uint8_t>> decodeRecord(std::span<const std::uint8_t> stored) {
+    // Inflates straight into the result: no intermediate buffer.
+    if (stored.empty()) return std::vector<std::uint8_t>{};
+    RecordShape shape =
+        shapeOf(stored.size(), stored.size() > kTrailerBytes ? stored.last(kTrailerBytes)
+                                                             : std::span<const std::uint8_t>{});
+    if (shape.length < kSizeFieldBytes) return damaged("the record is too short");
+    auto head = readHead(shape, [&](std::span<std::uint8_t> out) {
+        std::copy_n(stored.begin(), out.size(), out.begin());
+        return true;
+    });
+    if (!head) return head.error();
+    const std::size_t headLength = head->length;
+    const std::uint64_t expected = head->expected;
+
+    std::vector<std::uint8_t> out;
+    VectorOutput sink(out, expected);
+    auto tail = stored.subspan(headLength, static_cast<std::size_t>(shape.length) - headLength);
+    auto readTail = [&](std::uint64_t) { return tail; };
+    auto r = inflateExactly(std::span<const std::uint8_t>(head->bytes)
+                                .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
+                            tail.size(), readTail, expected, sink);
+    if (!r) return r.error();
+    return out;
+}
+
+Result<std::vector<std::uint8_t>> decodeAny(std::span<const std::uint8_t> stored) {
+    if (!startsWithChunkMarker(stored)) return decodeRecord(stored);
+    std::vector<std::uint8_t> out;
+    RecordSource src(stored);
+    auto r = decodeAnyTo(src, 0, stored.size(), [&](std::span<const std::uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return true;
+    });
+    if (!r) return r.error();
+    return out;
+}
+
+}  // namespace qz::store

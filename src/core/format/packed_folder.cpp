@@ -1,0 +1,281 @@
+#include "format/packed_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <system_error>
+
+#include "common/byte_io.h"
+#include "common/confined_path.h"
+#include "format/content_record.h"
+#include "format/content_record_file.h"
+#include "format/data_file.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
+
+namespace qz::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kFolderEntry = 1;
+constexpr std::uint8_t kFileEntry = 2;
+constexpr std::uint8_t kEndEntry = 100;
+constexpr std::size_t kEntryHeaderBytes = 10;
+constexpr std::size_t kMaxStoredName = 4096;
+constexpr std::size_t kMaxFolderPath = 255;
+
+class Writer {
+  public:
+    Writer(DataFile& out) : out_(out), start_(out.size()), at_(start_) {}
+
+    Status u32(std::uint32_t v) {
+        std::array<std::uint8_t, 4> b{};
+        writeLE<std::uint32_t>(b, 0, v);
+        return bytes(b);
+    }
+    Status bytes(std::span<const std::uint8_t> b) {
+        if (!out_.writeAt(at_, b))
+            return makeError("write", "cannot write " + out_.path().string());
+        at_ += b.size();
+        return Ok{};
+    }
+    Status header(std::uint8_t type) {
+        std::array<std::uint8_t, kEntryHeaderBytes> h{};
+        h[0] = type;
+        return bytes(h);
+    }
+    Status name(std::string_view gbk) {
+        if (auto s = u32(static_cast<std::uint32_t>(gbk.size())); !s) return s;
+        return bytes({reinterpret_cast<const std::uint8_t*>(gbk.data()), gbk.size()});
+    }
+    // A file entry: name, stored length, the file's record(s).
+    Status file(const fs::path& path, std::string_view storedName) {
+        if (auto s = header(kFileEntry); !s) return s;
+        if (auto s = name(storedName); !s) return s;
+        std::uint64_t lengthAt = at_;
+        if (auto s = u32(0); !s) return s;
+        // The record goes to the file's end, which is where this entry ends.
+        auto rec = Compressionfile1(path, out_.path(), 0);
+        if (!rec) return rec.error();
+        if (rec->storedLength > 0xFFFFFFFFull)
+            return makeError("too-large", path.string() + " is too large to pack");
+        std::array<std::uint8_t, 4> len{};
+        writeLE<std::uint32_t>(len, 0, static_cast<std::uint32_t>(rec->storedLength));
+        if (!out_.writeAt(lengthAt, len))
+            return makeError("write", "cannot write the packed folder");
+        at_ += rec->storedLength;
+        return Ok{};
+    }
+    void rollback() { out_.truncate(start_); }
+    std::uint64_t written() const { return at_ - start_; }
+
+  private:
+    DataFile& out_;
+    std::uint64_t start_;
+    std::uint64_t at_;
+};
+
+Result<std::string> gbkName(const fs::path& p) {
+    auto g = text::pathToGbk(p);
+    if (!g.ok) return makeError("name", "the name " + p.string() + " has no GBK form");
+    return g.text;
+}
+
+bool skipped(const std::string& gbkFileName) {
+    return text::contains(gbkFileName, "noqzsave") || text::equalsNoCase(gbkFileName, "Thumbs.db");
+}
+
+std::string toStoredSeparators(std::string s) {
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+Status packTree(Writer& w, const fs::path& folder, const fs::path& base) {
+    auto rel = gbkName(folder.lexically_relative(base));
+    if (!rel) return rel.error();
+    std::string stored = toStoredSeparators(*rel);
+    if (stored.size() > kMaxFolderPath) return makeError("name", kFolderNameTooLong);
+    if (auto s = w.header(kFolderEntry); !s) return s;
+    if (auto s = w.name(stored); !s) return s;
+
+    std::vector<fs::path> files, folders;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (e.is_directory(ec))
+            folders.push_back(e.path());
+        else if (e.is_regular_file(ec))
+            files.push_back(e.path());
+    }
+    if (ec) return makeError("io", "cannot list " + folder.string());
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    for (const auto& f : files) {
+        auto n = gbkName(f.filename());
+        if (!n) return n.error();
+        if (skipped(*n)) continue;
+        if (auto s = w.file(f, *n); !s) return s;
+    }
+    for (const auto& d : folders)
+        if (auto s = packTree(w, d, base); !s) return s;
+    return Ok{};
+}
+
+// A stored file name must be one plain component.
+bool plainFileName(std::string_view gbk) {
+    return !gbk.empty() && gbk != "." && gbk != ".." &&
+           gbk.find_first_of("/\\") == std::string_view::npos &&
+           gbk.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<fs::path> confinedPath(const fs::path& target, std::string_view storedName) {
+    if (storedName.find('\0') != std::string_view::npos) return std::nullopt;
+    return qz::confinedPath(target, text::gbkToUtf8Lossy(storedName));
+}
+
+Result<std::uint64_t> writePackedFolder(DataFile& out, const std::optional<fs::path>& mainFile,
+                                        const std::optional<fs::path>& folder) {
+    Writer w(out);
+    auto fail = [&](const Error& e) -> Error {
+        w.rollback();
+        return e;
+    };
+    if (auto s = w.u32(0); !s) return fail(s.error());
+    std::error_code ec;
+    if (mainFile && fs::is_regular_file(*mainFile, ec)) {
+        auto n = gbkName(mainFile->filename());
+        if (!n) return fail(n.error());
+        std::string stored = *n;
+        if (std::size_t cut = text::find(stored, "_ytmpf"); cut != std::string::npos)
+            stored = stored.substr(0, cut) + ".htm";
+        if (auto s = w.file(*mainFile, stored); !s) return fail(s.error());
+    }
+    if (folder) {
+        fs::path dir = *folder;
+        std::string leaf = dir.filename().string();
+        if (!fs::is_directory(dir, ec) && leaf.size() > 6 &&
+            leaf.compare(leaf.size() - 6, 6, ".files") == 0)
+            dir = dir.parent_path() / (leaf.substr(0, leaf.size() - 6) + "_files");
+        if (fs::is_directory(dir, ec)) {
+            fs::path base = mainFile ? mainFile->parent_path() : dir.parent_path();
+            if (auto s = packTree(w, dir, base); !s) return fail(s.error());
+        }
+    }
+    if (auto s = w.header(kEndEntry); !s) return fail(s.error());
+    return w.written();
+}
+
+namespace {
+
+// Walks the entries of a packed folder; `visit` gets each one's type, name
+// and, for files, the position and stored length of its record.
+using EntryVisitor = std::function<Status(std::uint8_t type, const std::string& name,
+                                          std::uint64_t recordAt, std::uint32_t stored)>;
+
+Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length,
+                        const EntryVisitor& visit) {
+    const std::uint64_t fileSize = in.size();
+    if (position > fileSize) return makeError("past-end", "the packed folder lies past the file");
+    const std::uint64_t end = position + std::min(length, fileSize - position);
+    std::uint64_t at = position + 4;  // the leading zero
+    auto readU32 = [&](std::uint32_t& v) {
+        std::array<std::uint8_t, 4> b{};
+        if (at + 4 > end || !in.readAt(at, b)) return false;
+        v = readLE<std::uint32_t>(b, 0);
+        at += 4;
+        return true;
+    };
+    auto damaged = [] { return makeError("damaged", "the packed folder is damaged"); };
+    while (at + kEntryHeaderBytes <= end) {
+        std::array<std::uint8_t, kEntryHeaderBytes> h{};
+        if (!in.readAt(at, h)) break;
+        if (h[0] != kFolderEntry && h[0] != kFileEntry) break;
+        at += kEntryHeaderBytes;
+        std::uint32_t n = 0;
+        if (!readU32(n) || n > kMaxStoredName || at + n > end) return damaged();
+        std::string name(n, '\0');
+        if (!in.readAt(at, {reinterpret_cast<std::uint8_t*>(name.data()), n})) return damaged();
+        at += n;
+        std::uint32_t stored = 0;
+        if (h[0] == kFileEntry && (!readU32(stored) || at + stored > end)) return damaged();
+        if (auto s = visit(h[0], name, at, stored); !s) return s;
+        at += stored;
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t position,
+                                       std::uint64_t length) {
+    std::uint64_t total = 0;
+    auto walked = walkPackedFolder(in, position, length,
+                                   [&](std::uint8_t type, const std::string&, std::uint64_t at,
+                                       std::uint32_t stored) -> Status {
+                                       if (type != kFileEntry || stored == 0) return Ok{};
+                                       RecordSource src(in);
+                                       auto size = declaredSize(src, at, stored);
+                                       if (!size) return size.error();
+                                       total += *size;
+                                       return Ok{};
+                                   });
+    if (!walked) return walked.error();
+    return total;
+}
+
+Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position,
+                                      std::uint64_t length, const fs::path& target,
+                                      std::uint64_t budget) {
+    // What the files unpack to must fit before the first byte is written.
+    auto total = packedFolderSize(in, position, length);
+    if (!total) return total.error();
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    auto space = fs::space(target, ec);
+    if (*total > budget || (!ec && *total > space.available))
+        return makeError("no-space", kNoSpaceMessage);
+
+    UnpackReport report;
+    fs::path current = target;
+    bool currentRefused = false;
+    auto walked = walkPackedFolder(
+        in, position, length,
+        [&](std::uint8_t type, const std::string& name, std::uint64_t recordAt,
+            std::uint32_t stored) -> Status {
+            if (type == kFolderEntry) {
+                auto dir = confinedPath(target, name);
+                currentRefused = !dir;
+                if (!dir) {
+                    report.refused.push_back(name);
+                    return Ok{};
+                }
+                fs::create_directories(*dir, ec);
+                current = *dir;
+                return Ok{};
+            }
+            std::optional<fs::path> out;
+            if (!currentRefused && plainFileName(name)) out = confinedPath(current, name);
+            if (!out || !isInside(*out, target)) {
+                report.refused.push_back(name);
+                return Ok{};
+            }
+            // Read through the open file, not its name; a file that does not
+            // decode completely is not left behind half written.
+            auto written = text::writeStreamAtomically(*out, [&](const text::ChunkWriter& sink) {
+                RecordSource src(in);
+                auto decoded = decodeAnyTo(src, recordAt, stored, sink);
+                return decoded ? Status(Ok{}) : Status(decoded.error());
+            });
+            if (!written) return written.error();
+            ++report.files;
+            if (!report.firstFile && current == target) report.firstFile = *out;
+            return Ok{};
+        });
+    if (!walked) return walked.error();
+    return report;
+}
+
+}  // namespace qz::store

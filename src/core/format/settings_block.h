@@ -1,0 +1,92 @@
+// The Book's settings block (656 bytes; 660 in files of versions above
+// "8.3.9" and below "8.4.6"), which also locates the later sections.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "format/book_format.h"
+#include "format/fixed_record.h"
+
+namespace qz::store {
+
+class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
+  public:
+    SettingsBlock() = default;
+    explicit SettingsBlock(std::span<const std::uint8_t> bytes) : FixedRecord(bytes) {}
+
+    // Bytes the block occupies in a file of `formatVersion`.
+    static std::size_t storedSize(std::string_view formatVersion);
+    // The bytes this program writes (656).
+    std::span<const std::uint8_t> written() const {
+        return std::span(bytes_).first(format::kSettingsBlockBytes);
+    }
+
+    std::string bookText() const { return str(0, 128); }
+    void setBookText(std::string_view v) { setStr(0, 128, v); }
+    std::uint32_t reservedLength() const { return u32(220); }
+    void setReservedLength(std::uint32_t v) { setU32(220, v); }
+    std::uint32_t annotationRecordLength() const { return u32(232); }
+    void setAnnotationRecordLength(std::uint32_t v) { setU32(232, v); }
+    std::string bookmarkFileName() const { return str(268, 20); }
+    void setBookmarkFileName(std::string_view v) { setStr(268, 20, v); }
+    std::uint32_t headerPictureRecordLength() const { return u32(292); }
+    void setHeaderPictureRecordLength(std::uint32_t v) { setU32(292, v); }
+    std::uint32_t musicAreaLength() const { return u32(296); }
+    void setMusicAreaLength(std::uint32_t v) { setU32(296, v); }
+    // Reserved + annotation + header picture lengths.
+    std::uint32_t leadingSectionsLength() const { return u32(300); }
+    void setLeadingSectionsLength(std::uint32_t v) { setU32(300, v); }
+    std::uint8_t upgradePasswordIndicator() const { return bytes_[305]; }
+    std::uint8_t upgradePasswordLength() const { return bytes_[306]; }
+    std::span<const std::uint8_t> upgradePasswordChars() const { return field(307, 15); }
+    // Bytes 305..321: indicator, length and characters together.
+    std::span<const std::uint8_t> upgradePasswordField() const { return field(305, 17); }
+    std::span<std::uint8_t> upgradePasswordField() { return field(305, 17); }
+    std::uint8_t openModeCopy() const { return bytes_[324]; }
+    void setOpenModeCopy(std::uint8_t v) { bytes_[324] = v; }
+    std::uint32_t pictureRecordLength() const { return u32(328); }
+    void setPictureRecordLength(std::uint32_t v) { setU32(328, v); }
+    std::uint32_t summaryAreaLength() const { return u32(336); }
+    void setSummaryAreaLength(std::uint32_t v) { setU32(336, v); }
+    std::uint8_t openingScreenKind() const { return bytes_[341]; }
+    std::uint8_t closingScreenKind() const { return bytes_[456]; }
+    // Values above 2000 are read as 0.
+    std::uint32_t setPictureLength() const { return u32(348) > 2000 ? 0 : u32(348); }
+    void setSetPictureLength(std::uint32_t v) { setU32(348, v); }
+    std::uint32_t sideFolderImageLength() const { return u32(368); }
+    void setSideFolderImageLength(std::uint32_t v) { setU32(368, v); }
+    std::uint32_t attachmentIndexEnd() const { return u32(388); }
+    void setAttachmentIndexEnd(std::uint32_t v) { setU32(388, v); }
+    std::uint32_t attachmentIndexStart() const { return u32(400); }
+    void setAttachmentIndexStart(std::uint32_t v) { setU32(400, v); }
+    std::uint32_t summaryAreaStart() const { return u32(424); }
+    void setSummaryAreaStart(std::uint32_t v) { setU32(424, v); }
+    std::uint32_t externalFilesStart() const { return u32(464); }
+    void setExternalFilesStart(std::uint32_t v) { setU32(464, v); }
+    std::uint32_t externalFilesLength() const { return u32(468); }
+    void setExternalFilesLength(std::uint32_t v) { setU32(468, v); }
+    std::uint32_t webTemplateStart() const { return u32(484); }
+    void setWebTemplateStart(std::uint32_t v) { setU32(484, v); }
+    std::uint32_t webTemplateLength() const { return u32(488); }
+    void setWebTemplateLength(std::uint32_t v) { setU32(488, v); }
+    std::uint32_t bookSettingsLength() const { return u32(588); }
+    void setBookSettingsLength(std::uint32_t v) { setU32(588, v); }
+    std::uint8_t pinyinSearch() const { return bytes_[600]; }
+    void setPinyinSearch(std::uint8_t v) { bytes_[600] = v; }
+
+    // Bytes 618..654, cleared at every save.
+    void clearSaveScratch();
+
+    // The block is complete when its bookmark file name ends in ".bj";
+    // otherwise the file was not completely written.
+    bool bookmarkNameValid() const;
+    // The Book id: the bookmark file name without ".bj".
+    std::string bookId() const;
+};
+
+// The bookmark file name of a Book made now: "yymmddhhnnss.bj".
+std::string newBookmarkFileName();
+
+}  // namespace qz::store
