@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
+
 #include "support/scripted_prompter.h"
 #include "text/gbk_codec.h"
 
@@ -266,6 +270,163 @@ TEST_F(Editing, TreeTextRoundTrip) {
     ASSERT_TRUE(again.ok());
     // A tab that slipped into a name reaches the text as a blank.
     EXPECT_EQ(shape(*again), gbk("第一章") + " .a b ..x y");
+}
+
+}  // namespace
+}  // namespace qz::tree
+
+namespace qz::tree {
+namespace {
+
+// A view's copy of a tree's shape, kept only from the notices: after every
+// edit it must equal the tree itself.
+class MirrorView : public TreeListener {
+  public:
+    explicit MirrorView(BookTree& t) : t_(t) {
+        rebuild(TreePart::Main);
+        rebuild(TreePart::Bin);
+    }
+    void aboutToChange(const TreeChange& c) override {
+        auto& kids = children_[c.part];
+        if (c.kind == TreeChange::Kind::Removed) {
+            auto& list = kids[c.at.parent];
+            ASSERT_LE(c.at.row + c.count, list.size());
+            list.erase(list.begin() + static_cast<long>(c.at.row),
+                       list.begin() + static_cast<long>(c.at.row + c.count));
+        } else if (c.kind == TreeChange::Kind::Moved) {
+            auto& from = kids[c.at.parent];
+            ASSERT_LT(c.at.row, from.size());
+            const DirectoryId id = from[c.at.row];
+            from.erase(from.begin() + static_cast<long>(c.at.row));
+            std::size_t row = c.to.row;
+            if (c.to.parent == c.at.parent && row > c.at.row) --row;
+            auto& to = kids[c.to.parent];
+            ASSERT_LE(row, to.size());
+            to.insert(to.begin() + static_cast<long>(row), id);
+        }
+    }
+    void changed(const TreeChange& c) override {
+        if (c.kind == TreeChange::Kind::Relaid) return rebuild(c.part);
+        if (c.kind != TreeChange::Kind::Inserted) return;
+        // The new rows' identities and sub-trees come from the tree itself.
+        const DirectoryTree& d = t_.part(c.part);
+        std::vector<DirectoryId> actual = childIds(d, c.at.parent);
+        auto& list = children_[c.part][c.at.parent];
+        ASSERT_LE(c.at.row, list.size());
+        for (std::size_t k = 0; k < c.count; ++k) {
+            const DirectoryId id = actual.at(c.at.row + k);
+            list.insert(list.begin() + static_cast<long>(c.at.row + k), id);
+            copySubtree(c.part, d, id);
+        }
+    }
+    // The shape as the mirror has it, and as the tree has it.
+    std::string mirrored(TreePart p) { return render(children_[p], 0); }
+    std::string actual(TreePart p) {
+        std::map<DirectoryId, std::vector<DirectoryId>> kids;
+        const DirectoryTree& d = t_.part(p);
+        for (std::size_t i = 0; i < d.size(); ++i) kids[d.place(i).parent].push_back(d[i].id);
+        return render(kids, 0);
+    }
+
+  private:
+    static std::vector<DirectoryId> childIds(const DirectoryTree& d, DirectoryId parent) {
+        std::vector<DirectoryId> out;
+        for (std::size_t i = 0; i < d.size(); ++i)
+            if (d.place(i).parent == parent) out.push_back(d[i].id);
+        return out;
+    }
+    void copySubtree(TreePart p, const DirectoryTree& d, DirectoryId id) {
+        auto kids = childIds(d, id);
+        children_[p][id] = kids;
+        for (DirectoryId k : kids) copySubtree(p, d, k);
+    }
+    void rebuild(TreePart p) {
+        children_[p].clear();
+        const DirectoryTree& d = t_.part(p);
+        for (std::size_t i = 0; i < d.size(); ++i)
+            children_[p][d.place(i).parent].push_back(d[i].id);
+    }
+    std::string render(std::map<DirectoryId, std::vector<DirectoryId>>& kids, DirectoryId at) {
+        std::string out;
+        for (DirectoryId k : kids[at]) out += "(" + std::to_string(k) + render(kids, k) + ")";
+        return out;
+    }
+
+    BookTree& t_;
+    std::map<TreePart, std::map<DirectoryId, std::vector<DirectoryId>>> children_;
+};
+
+class Notices : public Editing {
+  protected:
+    void expectMirrored(const char* after) {
+        EXPECT_EQ(view_->mirrored(TreePart::Main), view_->actual(TreePart::Main)) << after;
+        EXPECT_EQ(view_->mirrored(TreePart::Bin), view_->actual(TreePart::Bin)) << after;
+    }
+    std::unique_ptr<MirrorView> view_;
+};
+
+TEST_F(Notices, AViewFollowsEveryEditFromTheNoticesAlone) {
+    build({{0, "a"}, {1, "a1"}, {2, "a11"}, {1, "a2"}, {0, "b"}, {1, "b1"}, {0, "c"}});
+    view_ = std::make_unique<MirrorView>(tree_);
+    tree_.addListener(view_.get());
+    const struct {
+        const char* what;
+        std::function<Status()> edit;
+    } steps[] = {
+        {"add after a1",
+         [&] {
+             return editor_.add(AddMode::After, 1, {.name = "n1"}).ok()
+                        ? Status(Ok{})
+                        : Status(makeError("add", ""));
+         }},
+        {"add child of b",
+         [&] {
+             return editor_.add(AddMode::Child, 5, {.name = "n2"}).ok()
+                        ? Status(Ok{})
+                        : Status(makeError("add", ""));
+         }},
+        {"add before a",
+         [&] {
+             return editor_.add(AddMode::Before, 0, {.name = "n3"}).ok()
+                        ? Status(Ok{})
+                        : Status(makeError("add", ""));
+         }},
+        {"move a into c", [&] { return editor_.Treemove(1, 9, AttachMode::AddChild); }},
+        {"move b1 before n3", [&] { return editor_.Treemove(2, 0, AttachMode::Insert); }},
+        {"move n3 to the end", [&] { return editor_.Treemove(1, 0, AttachMode::Add); }},
+        {"move within its parent", [&] { return editor_.Treemove(0, 2, AttachMode::Insert); }},
+        {"delete a sub-tree", [&] { return editor_.deleteml(3); }},
+        {"delete a leaf", [&] { return editor_.deleteml(0); }},
+        {"restore before 1", [&] { return editor_.restore(0, 1); }},
+        {"rename", [&] { return editor_.rename(0, "x"); }},
+        {"sort", [&] { return editor_.sort(false); }},
+        {"delete empty",
+         [&] {
+             return editor_.deleteEmpty().ok() ? Status(Ok{}) : Status(makeError("empty", ""));
+         }},
+        {"restore all", [&] { return editor_.restoreAll(); }},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(step.edit().ok()) << step.what;
+        expectMirrored(step.what);
+    }
+    tree_.removeListener(view_.get());
+}
+
+TEST_F(Notices, MarksStayOnTheirDirectoriesThroughDeletesAndMoves) {
+    build({{0, "empty1"}, {0, "keep"}, {1, "m1"}, {0, "empty2"}, {0, "m2"}, {0, "x"}});
+    for (auto i : {2u, 4u, 5u}) tree_.main[i].record.setFlen(10);  // not empty
+    tree_.main[1].record.setFlen(10);
+    tree_.current = 2;
+    tree_.ctrlClick(4);  // marks m1 and m2
+    auto gone = editor_.deleteEmpty();
+    ASSERT_TRUE(gone.ok());
+    EXPECT_EQ(*gone, 2u);
+    ASSERT_TRUE(editor_.Treemove(3, 0, AttachMode::Insert).ok());  // x to the front
+    EXPECT_EQ(shape(), "x keep .m1 m2");
+    BatchRename wanted{.prefix = "R"};
+    ASSERT_TRUE(editor_.batchRename(wanted).ok());
+    EXPECT_EQ(shape(), "x keep .R1 R2");
 }
 
 }  // namespace

@@ -302,7 +302,8 @@ Status OpenBook::open1qzdfile() {
     }
     auto built = tree::DirectoryTree::fromLines(tree, std::move(*records));
     if (!built) return fail("opw", 14, built.error().message);
-    tree_.main = std::move(*built);
+    tree_.change({.kind = tree::TreeChange::Kind::Relaid},
+                 [&] { tree_.main = std::move(*built); });
     tree_.current = tree_.main.empty() ? -1 : 0;
 
     // 18. The annotation is kept in its stored form.

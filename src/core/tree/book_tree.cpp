@@ -16,31 +16,50 @@ const TreeNode* BookTree::node(std::size_t i) const {
     return const_cast<BookTree*>(this)->node(i);
 }
 
+void BookTree::addListener(TreeListener* l) {
+    if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end())
+        listeners_.push_back(l);
+}
+
+void BookTree::removeListener(TreeListener* l) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+}
+
 void BookTree::reset() {
-    main.clear();
-    hidden.clear();
-    bin.clear();
+    for (TreePart p : {TreePart::Main, TreePart::Hidden, TreePart::Bin})
+        change({.kind = TreeChange::Kind::Relaid, .part = p}, [&] { part(p).clear(); });
     current = -1;
     clearMarks();
 }
 
 void BookTree::moveHiddenOut() {
-    for (std::size_t i = 0; i < main.size();) {
-        if (main[i].record.hidden() != 0)
-            hidden.append(main.take(i));
-        else
-            ++i;
-    }
+    change({.kind = TreeChange::Kind::Relaid, .part = TreePart::Main}, [&] {
+        for (std::size_t i = 0; i < main.size();) {
+            if (main[i].record.hidden() != 0)
+                hidden.append(main.take(i));
+            else
+                ++i;
+        }
+    });
+    relaid(TreePart::Hidden);
     if (current >= static_cast<long>(main.size())) current = main.empty() ? -1 : 0;
 }
 
 bool BookTree::isMarked(std::size_t i) const {
-    return std::binary_search(marks_.begin(), marks_.end(), i);
+    return i < main.size() && std::binary_search(marks_.begin(), marks_.end(), main[i].id);
+}
+
+std::vector<std::size_t> BookTree::marks() const {
+    std::vector<std::size_t> out;
+    if (marks_.empty()) return out;
+    for (std::size_t i = 0; i < main.size(); ++i)
+        if (std::binary_search(marks_.begin(), marks_.end(), main[i].id)) out.push_back(i);
+    return out;
 }
 
 void BookTree::mark(std::size_t i) {
-    auto it = std::lower_bound(marks_.begin(), marks_.end(), i);
-    if (it == marks_.end() || *it != i) marks_.insert(it, i);
+    auto it = std::lower_bound(marks_.begin(), marks_.end(), main[i].id);
+    if (it == marks_.end() || *it != main[i].id) marks_.insert(it, main[i].id);
 }
 
 void BookTree::ctrlClick(std::size_t clicked) {

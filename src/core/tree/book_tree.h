@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tree/directory_tree.h"
+#include "tree/tree_change.h"
 
 namespace qz::tree {
 
@@ -32,12 +33,34 @@ class BookTree {
     // the hidden tree (opening in reading mode).
     void moveHiddenOut();
 
+    // Views that follow the edits (not owned).
+    void addListener(TreeListener* l);
+    void removeListener(TreeListener* l);
+    const std::vector<TreeListener*>& listeners() const { return listeners_; }
+    // Announces `change` around `edit`, which makes it.
+    template <typename Edit>
+    void change(const TreeChange& c, Edit&& edit) {
+        for (auto* l : listeners_) l->aboutToChange(c);
+        edit();
+        for (auto* l : listeners_) l->changed(c);
+    }
+    // Tells the views that `part` was replaced as a whole.
+    void relaid(TreePart part) {
+        change({.kind = TreeChange::Kind::Relaid, .part = part}, [] {});
+    }
+    void dataChanged(std::size_t mainIndex) {
+        change({.kind = TreeChange::Kind::DataChanged, .node = main[mainIndex].id}, [] {});
+    }
+    DirectoryTree& part(TreePart p) { return p == TreePart::Main ? main : p == TreePart::Hidden ? hidden : bin; }
+
     // Multi-selection, kept here rather than in the records' icon bytes so
-    // that a save during a selection stores the real icons.
+    // that a save during a selection stores the real icons. Marks are held
+    // by identity: they stay on their Directories whatever moves.
     bool multiSelecting() const { return anchor_ >= 0; }
     long anchor() const { return anchor_; }
     bool isMarked(std::size_t i) const;
-    const std::vector<std::size_t>& marks() const { return marks_; }
+    // The main-tree indexes of the marked Directories, in tree order.
+    std::vector<std::size_t> marks() const;
     // Ctrl+click: marks the current and the clicked Directory.
     void ctrlClick(std::size_t clicked);
     // Shift+click: marks every Directory between the current and the clicked
@@ -53,8 +76,9 @@ class BookTree {
   private:
     void mark(std::size_t i);
 
-    std::vector<std::size_t> marks_;  // sorted
+    std::vector<DirectoryId> marks_;  // sorted
     long anchor_ = -1;
+    std::vector<TreeListener*> listeners_;
 };
 
 }  // namespace qz::tree

@@ -1,5 +1,7 @@
 #include "tree/directory_tree.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <iterator>
 
@@ -27,6 +29,36 @@ std::size_t DirectoryTree::getchildnum(std::size_t i) const {
     std::size_t j = i + 1;
     while (j < nodes_.size() && nodes_[j].depth > d) ++j;
     return j - i - 1;
+}
+
+DirectoryId newDirectoryId() {
+    static std::atomic<DirectoryId> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::optional<std::size_t> DirectoryTree::indexOf(DirectoryId id) const {
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].id == id) return i;
+    return std::nullopt;
+}
+
+TreePlace DirectoryTree::placeFor(std::size_t pos, int depth) const {
+    // The parent is the nearest node before `pos` one level up; the row
+    // counts the siblings between it and `pos`.
+    TreePlace p;
+    std::size_t j = pos;
+    while (j-- > 0) {
+        if (nodes_[j].depth < depth) {
+            p.parent = nodes_[j].id;
+            break;
+        }
+        if (nodes_[j].depth == depth) ++p.row;
+    }
+    return p;
+}
+
+TreePlace DirectoryTree::place(std::size_t i) const {
+    return placeFor(i, nodes_[i].depth);
 }
 
 long DirectoryTree::parent(std::size_t i) const {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -18,6 +20,12 @@
 
 namespace qz::tree {
 
+// A Directory's identity for as long as the program runs: it survives
+// moves, sorts, deletion to the bin and restoring, where its index does
+// not. Never 0 (0 stands for "the top level" in change notices).
+using DirectoryId = std::uint64_t;
+DirectoryId newDirectoryId();
+
 struct TreeNode {
     int depth = 0;
     std::string name;  // GBK
@@ -25,6 +33,15 @@ struct TreeNode {
     // Where this Directory's record lies in the Book file it was read from
     // (its index there); -1 for Directories made since.
     long slot = -1;
+    DirectoryId id = newDirectoryId();
+};
+
+// Where a node sits as a model sees it: its parent (0 for the top level)
+// and its row among that parent's children.
+struct TreePlace {
+    DirectoryId parent = 0;
+    std::size_t row = 0;
+    bool operator==(const TreePlace&) const = default;
 };
 
 class DirectoryTree {
@@ -58,6 +75,13 @@ class DirectoryTree {
     }
     // Indexes of the direct children of `i` (of the top level for npos).
     std::vector<std::size_t> children(std::size_t i) const;
+
+    // The index of the node with this identity.
+    std::optional<std::size_t> indexOf(DirectoryId id) const;
+    // Where node `i` sits.
+    TreePlace place(std::size_t i) const;
+    // Where a node inserted at index `pos` with depth `depth` will sit.
+    TreePlace placeFor(std::size_t pos, int depth) const;
 
     // Removes the sub-tree of `i`; its root comes back at depth 0.
     std::vector<TreeNode> take(std::size_t i);

@@ -72,7 +72,18 @@ Status TreeEditor::editable() const {
     return Ok{};
 }
 
+std::optional<std::size_t> TreeEditor::currentIndex() const {
+    if (t_.current >= 0 && static_cast<std::size_t>(t_.current) < t_.main.size())
+        return static_cast<std::size_t>(t_.current);
+    return std::nullopt;
+}
+
 Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& wanted) {
+    return add(mode, currentIndex(), wanted);
+}
+
+Result<std::size_t> TreeEditor::add(AddMode mode, std::optional<std::size_t> anchor,
+                                    const NewDirectory& wanted) {
     if (auto e = editable(); !e) return e.error();
     DirectoryTree& m = t_.main;
     if (m.size() >= limit_) {
@@ -91,11 +102,10 @@ Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& want
     else
         name = std::string(kUnnamed);
 
-    const bool hasCurrent = t_.current >= 0 && static_cast<std::size_t>(t_.current) < m.size();
     std::size_t pos = 0;
     int depth = 0;
-    if (!m.empty() && hasCurrent) {
-        const std::size_t c = static_cast<std::size_t>(t_.current);
+    if (!m.empty() && anchor && *anchor < m.size()) {
+        const std::size_t c = *anchor;
         switch (mode) {
             case AddMode::After: {
                 long parent = m.parent(c);
@@ -124,8 +134,9 @@ Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& want
         if (auto k = store::kindForFile(*wanted.source)) n.record.setIstxt(*k);
     }
     n.name = std::move(name);
-    m.put(pos, depth, {std::move(n)});
-    if (m[pos].name == kUnnamed || m[pos].name.empty()) m[pos].name = numberedName(m.size());
+    if (n.name == kUnnamed || n.name.empty()) n.name = numberedName(m.size() + 1);
+    t_.change({.kind = TreeChange::Kind::Inserted, .at = m.placeFor(pos, depth), .count = 1},
+              [&] { m.put(pos, depth, {std::move(n)}); });
     t_.current = static_cast<long>(pos);
     t_.clearMarks();
     modified();
@@ -138,12 +149,36 @@ Status TreeEditor::rename(std::size_t index, std::string_view name) {
     std::string clean = zlmldata(name);
     if (clean.empty()) clean = numberedName(t_.main.size());
     t_.main[index].name = std::move(clean);
+    t_.dataChanged(index);
     modified();
     return Ok{};
 }
 
 void TreeEditor::moveToBin(std::size_t index) {
-    t_.bin.append(t_.main.take(index));
+    putInBin(takeFrom(TreePart::Main, index));
+}
+
+void TreeEditor::putInBin(std::vector<TreeNode> subtree) {
+    DirectoryTree& b = t_.bin;
+    t_.change({.kind = TreeChange::Kind::Inserted,
+               .part = TreePart::Bin,
+               .at = b.placeFor(b.size(), 0),
+               .count = 1},
+              [&] { b.append(std::move(subtree)); });
+}
+
+std::vector<TreeNode> TreeEditor::takeFrom(TreePart part, std::size_t index) {
+    std::vector<TreeNode> taken;
+    DirectoryTree& d = t_.part(part);
+    t_.change({.kind = TreeChange::Kind::Removed, .part = part, .at = d.place(index), .count = 1},
+              [&] { taken = d.take(index); });
+    return taken;
+}
+
+void TreeEditor::putInMain(std::size_t pos, int depth, std::vector<TreeNode> subtree) {
+    DirectoryTree& m = t_.main;
+    t_.change({.kind = TreeChange::Kind::Inserted, .at = m.placeFor(pos, depth), .count = 1},
+              [&] { m.put(pos, depth, std::move(subtree)); });
 }
 
 std::size_t TreeEditor::deleteOne(std::size_t index) {
@@ -167,8 +202,9 @@ Status TreeEditor::deleteml(std::size_t index) {
             roots.push_back(m);
         }
         std::vector<std::vector<TreeNode>> taken;
-        for (auto it = roots.rbegin(); it != roots.rend(); ++it) taken.push_back(t_.main.take(*it));
-        for (auto it = taken.rbegin(); it != taken.rend(); ++it) t_.bin.append(std::move(*it));
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+            taken.push_back(takeFrom(TreePart::Main, *it));
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it) putInBin(std::move(*it));
         t_.clearMarks();
         t_.current = t_.main.empty() ? -1
                                      : std::min<long>(static_cast<long>(roots.front()),
@@ -184,18 +220,20 @@ Status TreeEditor::deleteml(std::size_t index) {
 }
 
 Status TreeEditor::restore(std::size_t binIndex) {
+    return restore(binIndex, currentIndex());
+}
+
+Status TreeEditor::restore(std::size_t binIndex, std::optional<std::size_t> before) {
     if (auto e = editable(); !e) return e;
     if (binIndex >= t_.bin.size()) return refused("index");
-    auto sub = t_.bin.take(binIndex);
-    std::size_t pos = 0;
+    auto sub = takeFrom(TreePart::Bin, binIndex);
+    std::size_t pos = t_.main.size();
     int depth = 0;
-    if (t_.current >= 0 && static_cast<std::size_t>(t_.current) < t_.main.size()) {
-        pos = static_cast<std::size_t>(t_.current);
+    if (before && *before < t_.main.size()) {
+        pos = *before;
         depth = t_.main[pos].depth;
-    } else {
-        pos = t_.main.size();
     }
-    t_.main.put(pos, depth, std::move(sub));
+    putInMain(pos, depth, std::move(sub));
     t_.current = static_cast<long>(pos);
     t_.clearMarks();
     modified();
@@ -212,7 +250,7 @@ Status TreeEditor::restoreAll() {
         depth = t_.main[pos].depth;
     }
     std::vector<TreeNode> all(t_.bin.nodes().begin(), t_.bin.nodes().end());
-    t_.bin.clear();
+    t_.change({.kind = TreeChange::Kind::Relaid, .part = TreePart::Bin}, [&] { t_.bin.clear(); });
     for (auto& n : all) n.depth += depth;
     // Every root entry keeps its place in the bin's order.
     DirectoryTree& m = t_.main;
@@ -221,8 +259,10 @@ Status TreeEditor::restoreAll() {
     for (std::size_t i = 0; i < pos; ++i) merged.push_back(std::move(m[i]));
     for (auto& n : all) merged.push_back(std::move(n));
     for (std::size_t i = pos; i < m.size(); ++i) merged.push_back(std::move(m[i]));
-    m.clear();
-    m.put(0, 0, std::move(merged));
+    t_.change({.kind = TreeChange::Kind::Relaid}, [&] {
+        m.clear();
+        m.put(0, 0, std::move(merged));
+    });
     t_.current = static_cast<long>(pos);
     t_.clearMarks();
     modified();
@@ -234,14 +274,14 @@ Status TreeEditor::purge(std::size_t binIndex) {
     if (binIndex >= t_.bin.size()) return refused("index");
     if (p_.ask("是否要删除选中的节点??", Buttons::OkCancel) != Answer::Ok)
         return refused("cancelled");
-    t_.bin.take(binIndex);
+    (void)takeFrom(TreePart::Bin, binIndex);
     return Ok{};
 }
 
 Status TreeEditor::emptyBin() {
     if (auto e = editable(); !e) return e;
     if (p_.ask("是否要清空回收站??", Buttons::OkCancel) != Answer::Ok) return refused("cancelled");
-    t_.bin.clear();
+    t_.change({.kind = TreeChange::Kind::Relaid, .part = TreePart::Bin}, [&] { t_.bin.clear(); });
     return Ok{};
 }
 
@@ -255,7 +295,26 @@ Status TreeEditor::Treemove(std::size_t node, std::size_t target, AttachMode mod
         if (m.isDescendant(target, node))
             return refused("descendant", "a Directory cannot move into its own sub-tree");
     }
+    // Where it lands, as the views see the tree before the move.
+    TreeChange moved{.kind = TreeChange::Kind::Moved, .at = m.place(node), .count = 1};
+    switch (mode) {
+        case AttachMode::AddChild:
+            moved.to = {m[target].id, m.children(target).size()};
+            break;
+        case AttachMode::Insert:
+            moved.to = m.place(target);
+            break;
+        case AttachMode::Add: {
+            // After the last Directory outside the moving sub-tree.
+            std::size_t last = m.size() - 1;
+            if (last >= node && last < m.subtreeEnd(node)) last = node == 0 ? node : node - 1;
+            moved.to = m.place(last);
+            ++moved.to.row;
+            break;
+        }
+    }
     const std::size_t count = m.getchildnum(node) + 1;
+    for (auto* l : t_.listeners()) l->aboutToChange(moved);
     auto sub = m.take(node);
     if (mode != AttachMode::Add && target > node) target -= count;
     std::size_t pos = 0;
@@ -275,6 +334,7 @@ Status TreeEditor::Treemove(std::size_t node, std::size_t target, AttachMode mod
             break;
     }
     m.put(pos, depth, std::move(sub));
+    for (auto* l : t_.listeners()) l->changed(moved);
     if (!t_.multiSelecting()) t_.current = static_cast<long>(pos);
     modified();
     return Ok{};
@@ -283,7 +343,9 @@ Status TreeEditor::Treemove(std::size_t node, std::size_t target, AttachMode mod
 Status TreeEditor::sort(bool descending) {
     if (auto e = editable(); !e) return e;
     text::NameCollator coll;
-    t_.main.sortAll([&](const TreeNode& n) { return coll.sortKey(n.name); }, descending);
+    t_.change({.kind = TreeChange::Kind::Relaid}, [&] {
+        t_.main.sortAll([&](const TreeNode& n) { return coll.sortKey(n.name); }, descending);
+    });
     t_.clearMarks();
     modified();
     return Ok{};
@@ -298,6 +360,7 @@ Status TreeEditor::setHidden(std::size_t index, std::uint8_t hidden) {
         r.setIcon(kIconHidden);
     else if (r.icon() == kIconHidden)
         r.setIcon(0);
+    t_.dataChanged(index);
     modified();
     return Ok{};
 }
@@ -305,6 +368,7 @@ Status TreeEditor::setHidden(std::size_t index, std::uint8_t hidden) {
 Status TreeEditor::unhideAll() {
     if (auto e = editable(); !e) return e;
     for (std::size_t i = 0; i < t_.main.size(); ++i) t_.main[i].record.setHidden(0);
+    t_.relaid(TreePart::Main);
     modified();
     return Ok{};
 }
@@ -314,8 +378,10 @@ Status TreeEditor::clearContents(std::size_t index) {
     if (index >= t_.main.size()) return refused("index");
     if (p_.ask("是否清空当前目录及子目录内容??", Buttons::OkCancel) != Answer::Ok)
         return refused("cancelled");
-    for (std::size_t i = index; i < t_.main.subtreeEnd(index); ++i)
+    for (std::size_t i = index; i < t_.main.subtreeEnd(index); ++i) {
         clearRecordContents(t_.main[i].record);
+        t_.dataChanged(i);
+    }
     modified();
     return Ok{};
 }
@@ -325,6 +391,7 @@ Status TreeEditor::clearAll() {
     if (p_.ask("是否要清空所有目录内容??", Buttons::OkCancel) != Answer::Ok)
         return refused("cancelled");
     for (std::size_t i = 0; i < t_.main.size(); ++i) clearRecordContents(t_.main[i].record);
+    t_.relaid(TreePart::Main);
     modified();
     return Ok{};
 }
@@ -373,6 +440,7 @@ Status TreeEditor::batchRename(BatchRename& wanted) {
             name = wanted.prefix + replaceAll(t_.main[i].name, wanted.find, wanted.replace);
         }
         t_.main[i].name = zlmldata(name);
+        t_.dataChanged(i);
         ++number;
     }
     modified();

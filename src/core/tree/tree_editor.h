@@ -1,7 +1,10 @@
 // The editor's operations on the Directory tree: add, rename, delete to
 // the recycle bin and back, move, sort, hide, clear, batch rename, jump and
 // count. Every operation is refused in reading mode, asks its questions
-// through the Prompter and marks the Book modified when it changes it.
+// through the Prompter, announces each change to the tree's listeners and
+// marks the Book modified when it changes it. Operations name their target
+// Directory; the kept routines that work on the current one
+// (`addtreeml`, `restore` without a place) say so.
 #pragma once
 
 #include <cstddef>
@@ -54,14 +57,20 @@ class TreeEditor {
     // The most Directories a Book may hold.
     void setLimit(std::size_t limit) { limit_ = limit; }
 
-    // Adds a Directory relative to the current one; returns its index.
+    // Adds a Directory relative to `anchor` (none, or an empty tree: last at
+    // the top level); returns its index and makes it current.
+    Result<std::size_t> add(AddMode mode, std::optional<std::size_t> anchor,
+                            const NewDirectory& wanted);
+    // The same relative to the current Directory.
     Result<std::size_t> addtreeml(AddMode mode, const NewDirectory& wanted);
     Status rename(std::size_t index, std::string_view name);
     // Moves the Directory (or, during a multi-selection, every marked one)
     // with its sub-tree to the end of the recycle bin.
     Status deleteml(std::size_t index);
-    // Moves bin entry `binIndex` with its sub-tree back before the current
-    // Directory and makes it current.
+    // Moves bin entry `binIndex` with its sub-tree back before main-tree
+    // Directory `before` (none: last at the top level) and makes it current.
+    Status restore(std::size_t binIndex, std::optional<std::size_t> before);
+    // The same before the current Directory.
     Status restore(std::size_t binIndex);
     Status restoreAll();
     // Purge after asking.
@@ -92,7 +101,12 @@ class TreeEditor {
   private:
     Status editable() const;
     void modified() { state_ = store::savemarkzt(state_); }
+    std::optional<std::size_t> currentIndex() const;
+    // Each edit of a tree's shape, announced to the listeners.
     void moveToBin(std::size_t index);
+    void putInBin(std::vector<TreeNode> subtree);
+    std::vector<TreeNode> takeFrom(TreePart part, std::size_t index);
+    void putInMain(std::size_t pos, int depth, std::vector<TreeNode> subtree);
     std::size_t deleteOne(std::size_t index);
 
     BookTree& t_;
