@@ -65,18 +65,18 @@ int finish(Session& s, const Status& r) {
 // Where --parent/--before put a new Directory (default: last at the top).
 struct Placement {
     tree::AddMode mode = tree::AddMode::After;
-    long current = -1;
+    std::optional<std::size_t> anchor;
 };
 std::optional<Placement> placement(const Session& s, const Args& a) {
     Placement p;
     if (auto parent = a.value("--parent")) {
         auto i = directoryIndex(s, *parent);
         if (!i) return std::nullopt;
-        p = {tree::AddMode::Child, static_cast<long>(*i)};
+        p = {tree::AddMode::Child, *i};
     } else if (auto before = a.value("--before")) {
         auto i = directoryIndex(s, *before);
         if (!i) return std::nullopt;
-        p = {tree::AddMode::Before, static_cast<long>(*i)};
+        p = {tree::AddMode::Before, *i};
     }
     return p;
 }
@@ -197,8 +197,7 @@ int cmdAdd(int argc, char** argv) {
         if (!g) return kFailed;
         wanted.name = *g;
     }
-    s.book->tree().current = where->current;
-    auto added = s.editor().addtreeml(where->mode, wanted);
+    auto added = s.editor().add(where->mode, where->anchor, wanted);
     if (!added) return failWith(s.prompter, added.error());
     if (auto r = s.book->storePageFile(*added, file); !r) return failWith(s.prompter, r.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
@@ -216,8 +215,7 @@ int cmdMkdir(int argc, char** argv) {
     if (!where) return kUsage;
     auto title = toGbk(*a->value("--title"));
     if (!title) return kFailed;
-    s.book->tree().current = where->current;
-    auto added = s.editor().addtreeml(where->mode, {.name = *title});
+    auto added = s.editor().add(where->mode, where->anchor, {.name = *title});
     if (!added) return failWith(s.prompter, added.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
     writeOut(std::to_string(*added) + "\n");

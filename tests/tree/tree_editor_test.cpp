@@ -391,6 +391,8 @@ TEST_F(Notices, AViewFollowsEveryEditFromTheNoticesAlone) {
                         ? Status(Ok{})
                         : Status(makeError("add", ""));
          }},
+        {"move a2 under b, after its children",
+         [&] { return editor_.Treemove(5, 6, AttachMode::AddChild); }},
         {"move a into c", [&] { return editor_.Treemove(1, 9, AttachMode::AddChild); }},
         {"move b1 before n3", [&] { return editor_.Treemove(2, 0, AttachMode::Insert); }},
         {"move n3 to the end", [&] { return editor_.Treemove(1, 0, AttachMode::Add); }},
