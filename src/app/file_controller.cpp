@@ -141,10 +141,8 @@ bool FileController::open(const fs::path& path, std::optional<std::uint64_t> sta
     w_.endBusy();
     if (!r) {
         // Refusals of the checks told the user already; failures while
-        // reading (tags "op", "opw") and of the re-save go to the reporter.
-        const std::string& code = r.error().code;
-        if (code == "op" || code == "opw" || code == "SA")
-            w_.errors().showerror(0, QString::fromStdString(r.error().message));
+        // reading and of the re-save go to the reporter.
+        if (!r.error().shown) w_.errors().showerror(0, QString::fromStdString(r.error().message));
         (void)w_.book().createNew();
         w_.treeControl().refresh();
         w_.refreshCaption();
@@ -163,8 +161,8 @@ bool FileController::saveTo(const fs::path& path, int mode) {
     auto r = w_.book().savefile1(path, static_cast<store::SaveMode>(mode));
     w_.endBusy();
     if (!r) {
-        const std::string& code = r.error().code;
-        if (code == "SA" || code == "write" || code == "io")
+        // Refusals told the user already; failures go to the reporter.
+        if (!r.error().shown && !r.error().message.empty())
             w_.errors().showerror(0, QString::fromStdString(r.error().message));
         return false;
     }

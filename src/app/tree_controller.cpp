@@ -65,7 +65,8 @@ tree::TreeEditor TreeController::editor() {
 }
 
 void TreeController::report(const Status& s) {
-    if (!s && s.error().code == "descendant") w_.prompter().message("不能移动到自己的子目录中!");
+    if (!s && s.error().code == ErrorCode::Descendant)
+        w_.prompter().message("不能移动到自己的子目录中!");
 }
 
 void TreeController::fillMenu(QMenu& menu) {

@@ -144,12 +144,12 @@ std::optional<std::size_t> parseIndex(std::string_view s) {
     return v;
 }
 
-int failWith(const CliPrompter& prompter, const Error& e) {
-    if (!e.message.empty() && e.message == prompter.lastMessage()) return kFailed;
+int failWith(const CliPrompter&, const Error& e) {
+    if (e.shown) return kFailed;  // the prompter printed it already
     if (!e.message.empty())
         std::fprintf(stderr, "qzdoc-cli: %s\n", e.message.c_str());
     else
-        std::fprintf(stderr, "qzdoc-cli: refused (%s)\n", e.code.c_str());
+        std::fprintf(stderr, "qzdoc-cli: refused (%s)\n", errorName(e.code));
     return kFailed;
 }
 

@@ -154,7 +154,7 @@ TEST_F(DataSafety, AFlippedBytePastTheCheckedStartIsFoundByReadAndCheck) {
     EXPECT_TRUE(book->readPage(0).ok());
     auto page = book->readPage(1);
     ASSERT_FALSE(page.ok());
-    EXPECT_EQ(page.error().code, "damaged");
+    EXPECT_EQ(page.error().code, ErrorCode::Damaged);
     std::vector<std::string> reports;
     EXPECT_EQ(book->verifyDirectory(1, [&](std::string_view w) { reports.emplace_back(w); }), 1u);
     ASSERT_EQ(reports.size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(DataSafety, ASaveThatCannotReadAnItemFailsAndLeavesTheBook) {
     book->state() = ChangeState::Changed;
     auto r = book->savefile1(path(), SaveMode::Save);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, "item");
+    EXPECT_EQ(r.error().code, ErrorCode::Item);
     EXPECT_NE(r.error().message.find("第3个目录"), std::string::npos) << r.error().message;
     EXPECT_EQ(test::readFile(path()), before);
     EXPECT_FALSE(book->savefile1(dir / "copy.qzd", SaveMode::SaveAs).ok());
@@ -223,7 +223,7 @@ TEST_F(DataSafety, ABookReplacedByOneOfTheSameSizeIsNoticed) {
     book->state() = ChangeState::Changed;
     auto r = book->savefile1(path(), SaveMode::Save);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, "changed");
+    EXPECT_EQ(r.error().code, ErrorCode::Changed);
     EXPECT_EQ(test::readFile(path()), same);
 }
 
@@ -330,7 +330,7 @@ TEST_F(DataSafety, NothingIsStoredPastTheSizeLimit) {
     test::writeFile(dir / "small.txt", std::string(5000, 'q'));
     r = book->storePageFile(*added, dir / "small.txt");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, "too-large");
+    EXPECT_EQ(r.error().code, ErrorCode::TooLarge);
     EXPECT_EQ(fs::file_size(pages), kMaxBookData - 10);
     EXPECT_EQ(book->tree().main[*added].record.flen(), 0u);
 }
@@ -412,7 +412,7 @@ TEST_F(DataSafety, ATreeTextLongerThanItsDirectoriesIsRefused) {
         h.setDirectoryCount(count);
         auto r = readTreeText(*f, l, h);
         ASSERT_FALSE(r.ok()) << count;
-        EXPECT_EQ(r.error().code, "damaged");
+        EXPECT_EQ(r.error().code, ErrorCode::Damaged);
     }
     h.setDirectoryCount(8);
     EXPECT_TRUE(readTreeText(*f, l, h).ok());

@@ -48,8 +48,8 @@ TEST(ItemLocator, SelectorsPickTheFile) {
         EXPECT_EQ(r->offset, c.offset);
         EXPECT_EQ(r->length, 7u);
     }
-    EXPECT_EQ(loc.locate(ItemKind::Page, 3, 1, 7).error().code, "volume");
-    EXPECT_EQ(loc.locate(ItemKind::Page, 0, 0, 7).error().code, "none");
+    EXPECT_EQ(loc.locate(ItemKind::Page, 3, 1, 7).error().code, ErrorCode::Volume);
+    EXPECT_EQ(loc.locate(ItemKind::Page, 0, 0, 7).error().code, ErrorCode::None);
 
     // Music selector 0 follows a volume Page selector.
     DirectoryRecord r;
@@ -149,8 +149,10 @@ TEST_F(Volumes, SignatureAndUpgradePasswordDecide) {
     makeVolume(dir_ / "other.wsj", "!!!qzdchina5!!@", 8);
     makeVolume(dir_ / "book.wsj", "!!!qzdchina5!!!", 7);
     EXPECT_TRUE(readVolume(dir_ / "good.wsj", "!!!qzdchina5!!!", check).ok());
-    EXPECT_EQ(readVolume(dir_ / "other.wsj", "!!!qzdchina5!!!", check).error().code, "password");
-    EXPECT_EQ(readVolume(dir_ / "book.wsj", "!!!qzdchina5!!!", check).error().code, "not-volume");
+    EXPECT_EQ(readVolume(dir_ / "other.wsj", "!!!qzdchina5!!!", check).error().code,
+              ErrorCode::Password);
+    EXPECT_EQ(readVolume(dir_ / "book.wsj", "!!!qzdchina5!!!", check).error().code,
+              ErrorCode::NotVolume);
     EXPECT_EQ(combinedTreeFileName("261213"), "qz261213.sj");
 }
 

@@ -298,7 +298,7 @@ TEST_F(Books, DataErrorAndOutsideChangesRefuseSavingOverTheBook) {
 TEST_F(Books, EmptyTreeReadOnlyTargetAndReadingMode) {
     auto book = makeBook();
     ASSERT_TRUE(book->createNew().ok());
-    EXPECT_EQ(book->savefile1(path(), SaveMode::Save).error().code, "empty");
+    EXPECT_EQ(book->savefile1(path(), SaveMode::Save).error().code, ErrorCode::Empty);
     EXPECT_FALSE(fs::exists(path()));
 
     addPage(*book, "a.txt", test::textBytes(10));
@@ -320,7 +320,8 @@ TEST_F(Books, EmptyTreeReadOnlyTargetAndReadingMode) {
     auto reader = makeBook();
     ASSERT_TRUE(reader->openqzdfile(dir / "browse.qzd").ok());
     EXPECT_TRUE(reader->readingMode());
-    EXPECT_EQ(reader->savefile1(dir / "browse.qzd", SaveMode::Save).error().code, "reading-mode");
+    EXPECT_EQ(reader->savefile1(dir / "browse.qzd", SaveMode::Save).error().code,
+              ErrorCode::ReadingMode);
     // Its random work folder goes with it.
     reader.reset();
     EXPECT_TRUE(fs::is_empty(dir / "work"));

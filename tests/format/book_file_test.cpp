@@ -178,13 +178,14 @@ TEST_F(BookFiles, LengthsThatRunPastTheBookAreRefused) {
     const struct {
         const char* name;
         void (*damage)(BookHeader&);
-        const char* code;
+        ErrorCode code;
     } cases[] = {
-        {"tree length", [](BookHeader& h) { h.setTreeRecordLength(0xFFFFFF00u); }, "damaged"},
-        {"count", [](BookHeader& h) { h.setDirectoryCount(0x7FFFFFFF); }, "damaged"},
-        {"negative count", [](BookHeader& h) { h.setDirectoryCount(-1); }, "damaged"},
-        {"record size", [](BookHeader& h) { h.setRecordSize(300); }, "record-size"},
-        {"notice", [](BookHeader& h) { h.setNoticeLength(0xFFFFFFFFu); }, "damaged"},
+        {"tree length", [](BookHeader& h) { h.setTreeRecordLength(0xFFFFFF00u); },
+         ErrorCode::Damaged},
+        {"count", [](BookHeader& h) { h.setDirectoryCount(0x7FFFFFFF); }, ErrorCode::Damaged},
+        {"negative count", [](BookHeader& h) { h.setDirectoryCount(-1); }, ErrorCode::Damaged},
+        {"record size", [](BookHeader& h) { h.setRecordSize(300); }, ErrorCode::RecordSize},
+        {"notice", [](BookHeader& h) { h.setNoticeLength(0xFFFFFFFFu); }, ErrorCode::Damaged},
     };
     for (const auto& c : cases) {
         BookHeader h = header;

@@ -152,13 +152,13 @@ TEST_F(RecordFiles, BadRangesAndMissingFilesAreErrors) {
         const char* name;
         std::filesystem::path file;
         std::uint64_t length, position;
-        const char* code;
+        ErrorCode code;
     } cases[] = {
-        {"past the end", data(), r->storedLength + 1, 0, "past-end"},
-        {"position past the end", data(), 5, r->storedLength, "past-end"},
-        {"huge position", data(), 5, ~0ull - 2, "past-end"},
-        {"missing file", dir_ / "gone.tmp", 5, 0, "missing"},
-        {"wrong start", data(), r->storedLength - 3, 3, "damaged"},
+        {"past the end", data(), r->storedLength + 1, 0, ErrorCode::PastEnd},
+        {"position past the end", data(), 5, r->storedLength, ErrorCode::PastEnd},
+        {"huge position", data(), 5, ~0ull - 2, ErrorCode::PastEnd},
+        {"missing file", dir_ / "gone.tmp", 5, 0, ErrorCode::Missing},
+        {"wrong start", data(), r->storedLength - 3, 3, ErrorCode::Damaged},
     };
     for (const auto& c : cases) {
         auto d = DeCompressionfile(c.file, std::nullopt, true, c.length, c.position);

@@ -101,7 +101,7 @@ TEST(ContentRecord, DamageIsAnErrorNeverACrash) {
         auto r = decodeRecord(c.stored);
         EXPECT_FALSE(r.ok()) << c.name;
         if (!r.ok()) {
-            EXPECT_EQ(r.error().code, "damaged") << c.name;
+            EXPECT_EQ(r.error().code, ErrorCode::Damaged) << c.name;
         }
         auto any = decodeAny(c.stored);
         EXPECT_FALSE(any.ok()) << c.name;
@@ -132,7 +132,7 @@ TEST(ContentRecord, ChunkLengthRunningPastTheRecordIsRefused) {
     writeLE<std::int32_t>(chunked, 8, 0x7FFFFFF0);
     auto r = decodeAny(chunked);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, "damaged");
+    EXPECT_EQ(r.error().code, ErrorCode::Damaged);
     writeLE<std::int32_t>(chunked, 8, -5);
     EXPECT_FALSE(decodeAny(chunked).ok());
 }
@@ -178,7 +178,7 @@ TEST(ContentRecord, StreamsThatDoNotEndWhereTheyShouldAreDamaged) {
         writeLE<std::uint32_t>(rec, 0, c.sizeField);
         auto r = decodeAny(rec);  // no trailer: read as a plain record
         ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error().code, "damaged") << c.what;
+        EXPECT_EQ(r.error().code, ErrorCode::Damaged) << c.what;
     }
 }
 
@@ -190,7 +190,7 @@ TEST(ContentRecord, ADamagedChunkMarkerIsDamageNotTheEnd) {
     chunked[second + 3] ^= 0x40;
     auto r = decodeAny(chunked);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, "damaged");
+    EXPECT_EQ(r.error().code, ErrorCode::Damaged);
 }
 
 TEST(ContentRecord, MediaExtensionsAreStoredUncompressed) {

@@ -46,7 +46,7 @@ TEST_F(PackedFolders, WhatItUnpacksToIsCountedFirstAndDamageFailsIt) {
     auto out = dir_ / "out";
     auto r = readPackedFolder(f, 0, *written, out, 1 << 20);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, "no-space");
+    EXPECT_EQ(r.error().code, ErrorCode::NoSpace);
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_TRUE(readPackedFolder(f, 0, *written, out, 4u << 20).ok());
 
@@ -180,7 +180,7 @@ TEST_F(PackedFolders, DamagedEntriesStopWithAnError) {
     ASSERT_TRUE(f.append(bad));
     auto r = readPackedFolder(f, 0, bad.size(), dir_ / "out");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, "damaged");
+    EXPECT_EQ(r.error().code, ErrorCode::Damaged);
 
     // A given length that ends early stops reading there.
     auto f2 = DataFile::open(dir_ / "b2.bin", DataFile::Mode::ReadWrite);

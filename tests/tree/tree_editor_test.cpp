@@ -77,8 +77,8 @@ TEST_F(Editing, LimitAndReadingMode) {
     EXPECT_EQ(prompter_.messages[0], "已达到最大目录数，2\n另新建一文件吧!");
 
     settings_.readingMode = true;
-    EXPECT_EQ(editor_.rename(0, "x").error().code, "reading-mode");
-    EXPECT_EQ(editor_.deleteml(0).error().code, "reading-mode");
+    EXPECT_EQ(editor_.rename(0, "x").error().code, ErrorCode::ReadingMode);
+    EXPECT_EQ(editor_.deleteml(0).error().code, ErrorCode::ReadingMode);
     EXPECT_EQ(shape(), "a b");
 }
 
@@ -154,7 +154,7 @@ TEST_F(Editing, MovingIntoItsOwnSubTreeIsRefused) {
     for (AttachMode m : {AttachMode::AddChild, AttachMode::Insert}) {
         auto r = editor_.Treemove(0, 2, m);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().code, "descendant");
+        EXPECT_EQ(r.error().code, ErrorCode::Descendant);
     }
     EXPECT_TRUE(editor_.Treemove(0, 0, AttachMode::AddChild).ok());  // on itself: nothing
     EXPECT_EQ(shape(), "a .a1 ..a11 b");
@@ -377,19 +377,19 @@ TEST_F(Notices, AViewFollowsEveryEditFromTheNoticesAlone) {
          [&] {
              return editor_.add(AddMode::After, 1, {.name = "n1"}).ok()
                         ? Status(Ok{})
-                        : Status(makeError("add", ""));
+                        : Status(makeError(ErrorCode::Refused));
          }},
         {"add child of b",
          [&] {
              return editor_.add(AddMode::Child, 5, {.name = "n2"}).ok()
                         ? Status(Ok{})
-                        : Status(makeError("add", ""));
+                        : Status(makeError(ErrorCode::Refused));
          }},
         {"add before a",
          [&] {
              return editor_.add(AddMode::Before, 0, {.name = "n3"}).ok()
                         ? Status(Ok{})
-                        : Status(makeError("add", ""));
+                        : Status(makeError(ErrorCode::Refused));
          }},
         {"move a2 under b, after its children",
          [&] { return editor_.Treemove(5, 6, AttachMode::AddChild); }},
@@ -404,7 +404,8 @@ TEST_F(Notices, AViewFollowsEveryEditFromTheNoticesAlone) {
         {"sort", [&] { return editor_.sort(false); }},
         {"delete empty",
          [&] {
-             return editor_.deleteEmpty().ok() ? Status(Ok{}) : Status(makeError("empty", ""));
+             return editor_.deleteEmpty().ok() ? Status(Ok{})
+                                               : Status(makeError(ErrorCode::Empty, ""));
          }},
         {"restore all", [&] { return editor_.restoreAll(); }},
     };

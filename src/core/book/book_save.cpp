@@ -66,8 +66,8 @@ fs::path folderOf(const fs::path& p) {
 
 // The item of a Directory that could not be read: the save stops, naming it.
 Error unreadable(std::size_t number, const std::string& title, const char* item, const Error& why) {
-    return makeError("item", "第" + std::to_string(number) + "个目录“" + titleUtf8(title) + "”的" +
-                                 item + "无法读取，没有保存：" + why.message);
+    return makeError(ErrorCode::Item, "第" + std::to_string(number) + "个目录“" + titleUtf8(title) +
+                                          "”的" + item + "无法读取，没有保存：" + why.message);
 }
 
 }  // namespace
@@ -94,14 +94,14 @@ Status OpenBook::consolidateBin() {
         auto range = files.range(from, length);
         if (!range) return range.error();
         auto out = DataFile::open(session_.file(kind), DataFile::Mode::ReadWrite);
-        if (!out) return makeError("append", "保存数据出错32！");
+        if (!out) return makeError(ErrorCode::Append, "保存数据出错32！");
         const std::uint64_t at = out->size();
         AreaSource area;
         area.add(*range);
         std::uint64_t pos = at;
         if (!writeArea(*out, pos, area)) {
             out->truncate(at);
-            return makeError("append", "保存数据出错32！");
+            return makeError(ErrorCode::Append, "保存数据出错32！");
         }
         return at;
     };
@@ -154,13 +154,15 @@ Status OpenBook::consolidateBin() {
             if (!range) return unreadable(number, title, "附件索引", range.error());
             ByteVector entries(static_cast<std::size_t>(count * kEntryBytes));
             if (!range->file->readAt(range->offset, entries))
-                return unreadable(number, title, "附件索引", makeError("io", "read failed"));
+                return unreadable(number, title, "附件索引",
+                                  makeError(ErrorCode::Io, "read failed"));
             for (std::uint64_t a = 0; a < count; ++a) {
                 std::span<std::uint8_t> entry(entries.data() + a * kEntryBytes, kEntryBytes);
                 const std::int32_t length = readLE<std::int32_t>(entry, 4);
                 if (length < 0)
-                    return unreadable(number, title, "附件",
-                                      makeError("damaged", "an entry's length is negative"));
+                    return unreadable(
+                        number, title, "附件",
+                        makeError(ErrorCode::Damaged, "an entry's length is negative"));
                 auto at = moved("附件",
                                 loc.locate(ItemKind::AttachmentData, 0,
                                            std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
@@ -174,7 +176,7 @@ Status OpenBook::consolidateBin() {
             std::uint64_t at = 0;
             if (!out || !out->append(entries, &at))
                 return unreadable(number, title, "附件索引",
-                                  makeError("append", "保存数据出错32！"));
+                                  makeError(ErrorCode::Append, "保存数据出错32！"));
             r.setAttachmentIndexPosition(static_cast<std::uint32_t>(at));
             r.setAttachmentSelector(1);
         }
@@ -196,7 +198,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     const fs::path folder = folderOf(target);
     if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0) {
         if (p) p->message(msg::kReadOnlyTarget);
-        return makeError("read-only", msg::kReadOnlyTarget);
+        return shownError(ErrorCode::ReadOnly, msg::kReadOnlyTarget);
     }
     const std::string stem = "." + target.filename().string() + ".saving";
     removeStaleTemporaries(folder, stem);
@@ -206,7 +208,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     // Locked from the start: a temporary nobody holds is a dead save's.
     if (!out || !out->tryLockExclusive()) {
         if (p) p->message(msg::kTargetOpenFailed);
-        return makeError("open-target", msg::kTargetOpenFailed);
+        return shownError(ErrorCode::OpenTarget, msg::kTargetOpenFailed);
     }
     auto discard = [&](Error e) -> Error {
         out->close();
@@ -217,12 +219,12 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     // A Reader build keeps its executable part; the Book follows it.
     if (mode == SaveMode::ReaderBuild) {
         auto exe = DataFile::open(target, DataFile::Mode::Read);
-        if (!exe) return discard(makeError("open-target", msg::kTargetOpenFailed));
+        if (!exe) return discard(makeError(ErrorCode::OpenTarget, msg::kTargetOpenFailed));
         AreaSource part;
         part.add(FileRange{&*exe, 0, executablePartLength(*exe)});
         std::uint64_t at = 0;
         if (!writeArea(*out, at, part))
-            return discard(makeError("write", "cannot copy the executable"));
+            return discard(makeError(ErrorCode::Write, "cannot copy the executable"));
     }
 
     BookSections s;
@@ -271,7 +273,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             std::array<std::uint8_t, 4> prefix{};
             if (!files.readSmall(*range, prefix))
                 return discard(
-                    unreadable(number, node.name, "正文", makeError("io", "read failed")));
+                    unreadable(number, node.name, "正文", makeError(ErrorCode::Io, "read failed")));
             if (readLE<std::uint32_t>(prefix, 0) != 0 && r.storedCompressed() && p)
                 p->message(std::string(partial ? "提示1：第" : "提示2：第") +
                            std::to_string(number) +
@@ -327,8 +329,8 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
                 return discard(unreadable(number, node.name, "附件索引", entries.error()));
             ByteVector mine(static_cast<std::size_t>(count * kEntryBytes));
             if (!entries->file->readAt(entries->offset, mine))
-                return discard(
-                    unreadable(number, node.name, "附件索引", makeError("io", "read failed")));
+                return discard(unreadable(number, node.name, "附件索引",
+                                          makeError(ErrorCode::Io, "read failed")));
             std::vector<FileRange> data;
             bool broken = false;
             std::uint64_t localSum = dataSum;
@@ -406,16 +408,18 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
                                 s.summaryArea.size();
     if (items > kMaxBookData) {
         if (p) p->message(msg::kTooLarge);
-        return discard(makeError("too-large", msg::kTooLarge));
+        return discard(shownError(ErrorCode::TooLarge, msg::kTooLarge));
     }
 
     auto start = writeBook(*out, s, progress);
-    if (!start) return discard(makeError("SA", "step 11: " + start.error().message));
+    if (!start)
+        return discard(makeError(ErrorCode::SaveFailed, "step 11: " + start.error().message));
     if (mode == SaveMode::ReaderBuild) {
         if (auto f = appendFooter(*out, EmbeddedKind::ReaderBook, *start); !f)
-            return discard(makeError("SA", "step 31: " + f.error().message));
+            return discard(makeError(ErrorCode::SaveFailed, "step 31: " + f.error().message));
     }
-    if (!out->sync()) return discard(makeError("SA", "step 31: the file could not be flushed"));
+    if (!out->sync())
+        return discard(makeError(ErrorCode::SaveFailed, "step 31: the file could not be flushed"));
 
     // The index backup lets recovery rebuild the tree after a failed save.
     if (!partial && !session_.folder().empty()) {
@@ -475,12 +479,12 @@ Status commitTemporary(DataFile& file, const fs::path& temporary, const fs::path
     if (fs::exists(target, ec)) (void)file.copyModeFrom(target);
     if (!file.sync()) {
         fs::remove(temporary, ec);
-        return makeError("SA", "step 31: the file could not be flushed");
+        return makeError(ErrorCode::SaveFailed, "step 31: the file could not be flushed");
     }
     fs::rename(temporary, target, ec);
     if (ec) {
         fs::remove(temporary, ec);
-        return makeError("SA", "step 32: cannot replace " + target.string());
+        return makeError(ErrorCode::SaveFailed, "step 32: cannot replace " + target.string());
     }
     syncFolder(folderOf(target));
     return Ok{};
@@ -496,7 +500,7 @@ Status OpenBook::refuseHeldTarget(const fs::path& target) const {
     auto other = DataFile::open(target, DataFile::Mode::Read);
     if (other && !other->tryLockExclusive()) {
         tell(msg::kAlreadyOpen);
-        return makeError("already-open", msg::kAlreadyOpen);
+        return shownError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
     }
     return Ok{};
 }
@@ -507,13 +511,14 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode) {
         if (p) p->message(text);
     };
     // 1.
-    if (readingMode() && mode != SaveMode::ReaderBuild) return makeError("reading-mode", "");
+    if (readingMode() && mode != SaveMode::ReaderBuild)
+        return makeError(ErrorCode::ReadingMode, "");
     const fs::path target = realTarget(requested);
     const bool sameAsCurrent = open_ && !path_.empty() && samePath(target, path_);
     // 3.
     if (dataError_ && sameAsCurrent) {
         say(msg::kDataErrorSave);
-        return makeError("data-error", msg::kDataErrorSave);
+        return shownError(ErrorCode::DataError, msg::kDataErrorSave);
     }
     // 4. Someone else changed or replaced the Book file since it was opened
     // or saved: its size, time or inode differ.
@@ -526,13 +531,14 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode) {
                 "\r\n如果要多次打开同一文件，请复制个幅本文件再打开!");
             dataError_ = true;
             if (sameAsCurrent) {
-                say("文件" + p8 + "已被修改，\r\n请另存为一不同名的文件!");
-                return makeError("changed", "the Book file was changed by someone else");
+                const std::string text = "文件" + p8 + "已被修改，\r\n请另存为一不同名的文件!";
+                say(text);
+                return shownError(ErrorCode::Changed, text);
             }
         }
     }
     // 5.
-    if (tree_.main.empty() || target.empty()) return makeError("empty", "");
+    if (tree_.main.empty() || target.empty()) return makeError(ErrorCode::Empty, "");
     if (auto held = refuseHeldTarget(target); !held) return held;
 
     const bool adoptIt = mode == SaveMode::Save || (mode == SaveMode::SaveAs && sameAsCurrent);
@@ -541,13 +547,16 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode) {
         if (auto c = consolidateBin(); !c) {
             say(c.error().message);
             dataError_ = true;
-            return c;
+            return shownError(c.error().code, c.error().message);
         }
     }
     auto written = writeTo(target, mode, 0, tree_.main.size());
     if (!written) {
         dataError_ = true;
-        if (written.error().code == "item") say(written.error().message);
+        if (written.error().code == ErrorCode::Item) {
+            say(written.error().message);
+            return shownError(ErrorCode::Item, written.error().message);
+        }
         return written.error();
     }
     if (auto c = commitTemporary(written->file, written->temporary, target); !c) {
@@ -565,13 +574,15 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode) {
 }
 
 Status OpenBook::savePartial(const fs::path& requested, std::size_t first) {
-    if (first >= tree_.main.size()) return makeError("index", "no such Directory");
+    if (first >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
     const fs::path target = realTarget(requested);
     if (auto held = refuseHeldTarget(target); !held) return held;
     auto written = writeTo(target, SaveMode::SaveAs, first, tree_.main.subtreeEnd(first));
     if (!written) {
-        if (written.error().code == "item" && ctx_.prompter)
+        if (written.error().code == ErrorCode::Item && ctx_.prompter) {
             ctx_.prompter->message(written.error().message);
+            return shownError(ErrorCode::Item, written.error().message);
+        }
         return written.error();
     }
     return commitTemporary(written->file, written->temporary, target);
@@ -579,7 +590,8 @@ Status OpenBook::savePartial(const fs::path& requested, std::size_t first) {
 
 Status OpenBook::updateRecordsInPlace() {
     if (!needsRecordUpdate())
-        return makeError("state", "records are written back only when just bookmarks changed");
+        return makeError(ErrorCode::State,
+                         "records are written back only when just bookmarks changed");
     // Each record goes back to the slot it was read from; hidden Directories
     // (moved out of the main tree in reading mode) included. A Directory
     // without a slot means the tree changed: that needs a full save.
@@ -589,7 +601,7 @@ Status OpenBook::updateRecordsInPlace() {
     for (const auto* t : {&tree_.main, &tree_.hidden})
         for (const auto& n : t->nodes()) {
             if (n.slot < 0 || static_cast<std::size_t>(n.slot) >= count || bySlot[n.slot])
-                return makeError("state", "the tree changed since the Book was read");
+                return makeError(ErrorCode::State, "the tree changed since the Book was read");
             bySlot[static_cast<std::size_t>(n.slot)] = &n;
         }
     auto r = rewriteHeldFile([&](DataFile& f) {

@@ -34,7 +34,8 @@ class ItemFiles {
         auto f = entry(where.file);
         if (!f) return f.error();
         if (where.offset > (*f)->size || length > (*f)->size - where.offset)
-            return makeError("past-end", "an item lies past the end of " + where.file.string());
+            return makeError(ErrorCode::PastEnd,
+                             "an item lies past the end of " + where.file.string());
         return FileRange{(*f)->file, where.offset, length};
     }
 
@@ -74,7 +75,7 @@ class ItemFiles {
             file = held_;
         } else {
             auto f = DataFile::open(p, DataFile::Mode::Read);
-            if (!f) return makeError("missing", "数据文件已被删除！");
+            if (!f) return makeError(ErrorCode::Missing, "数据文件已被删除！");
             open_.push_back(std::move(*f));
             file = &open_.back();
         }

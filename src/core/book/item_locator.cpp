@@ -48,13 +48,14 @@ SessionFileKind sessionKind(ItemKind kind) {
 
 Result<ItemLocation> ItemLocator::locate(ItemKind kind, std::uint8_t selector,
                                          std::uint64_t position, std::uint64_t length) const {
-    if (position == 0) return makeError("none", "the Directory has no such item");
+    if (position == 0) return makeError(ErrorCode::None, "the Directory has no such item");
     if (selector == 0) return ItemLocation{book_.file, book_.areas.of(kind) + position - 1, length};
     if (selector == 1) return ItemLocation{session_.file(sessionKind(kind)), position - 1, length};
     std::size_t volume = static_cast<std::size_t>(selector) - 2;
     if (volume >= volumes_.size())
-        return makeError("volume", "the item lies in volume " + std::to_string(selector - 1) +
-                                       ", which is not loaded");
+        return makeError(
+            ErrorCode::Volume,
+            "the item lies in volume " + std::to_string(selector - 1) + ", which is not loaded");
     const DataSource& v = volumes_[volume];
     return ItemLocation{v.file, v.areas.of(kind) + position - 1, length};
 }
@@ -64,7 +65,7 @@ Result<ItemLocation> ItemLocator::page(const DirectoryRecord& r) const {
 }
 
 Result<ItemLocation> ItemLocator::link(const DirectoryRecord& r) const {
-    if (r.lks() <= 0) return makeError("none", "the Directory has no link data");
+    if (r.lks() <= 0) return makeError(ErrorCode::None, "the Directory has no link data");
     return locate(ItemKind::Link, r.linkSelector(), static_cast<std::uint64_t>(r.lks()),
                   r.linkLength());
 }

@@ -37,9 +37,9 @@ void OpenBook::warn(std::string text) {
     warnings_.push_back(std::move(text));
 }
 
-Error OpenBook::fail(const char* tag, int step, std::string detail) {
+Error OpenBook::fail(ErrorCode code, int step, std::string detail) {
     dataError_ = true;
-    return makeError(tag, "step " + std::to_string(step) + ": " + detail);
+    return makeError(code, "step " + std::to_string(step) + ": " + detail);
 }
 
 void OpenBook::close() {
@@ -116,9 +116,9 @@ Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> 
         // that cannot be done here, the Book is used as it is.
         if (auto s = savefile1(path_, SaveMode::Save); !s) {
             warn(std::string("旧版本的文件没有转换为新格式：") +
-                 (s.error().code == "reading-mode" ? "阅读模式下不写入文件"
-                  : s.error().message.empty()      ? s.error().code
-                                                   : s.error().message));
+                 (s.error().code == ErrorCode::ReadingMode ? "阅读模式下不写入文件"
+                  : s.error().message.empty()              ? std::string(errorName(s.error().code))
+                                                           : s.error().message));
         }
     } else if (headerUpgraded_ && readingMode()) {
         warn("文件头没有升级：阅读模式下不写入文件");
@@ -136,7 +136,7 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
     auto file = DataFile::open(path, DataFile::Mode::Read);
     if (!file || !file->tryLockExclusive()) {
         tell(msg::kAlreadyOpen);
-        return makeError("already-open", msg::kAlreadyOpen);
+        return shownError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
     }
     // 2. A Book inside an executable starts at E.
     std::uint64_t e = 0, length = file->size();
@@ -144,7 +144,7 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
         e = *start;
         if (e > file->size()) {
             tell(msg::kReaderDamaged);
-            return makeError("damaged", msg::kReaderDamaged);
+            return shownError(ErrorCode::Damaged, msg::kReaderDamaged);
         }
         length = file->size() - e;
         // The Book's own length, when a footer (Reader or help) describes it.
@@ -159,19 +159,19 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
     auto header = readHeader(*file, e);
     if (!header) {
         tell(msg::kBadFormat);
-        return makeError("format", msg::kBadFormat);
+        return shownError(ErrorCode::Format, msg::kBadFormat);
     }
     BookHeader h = *header;
     // 4. Blocks never written.
     if (h.looksUnwritten()) {
         tell(msg::kUnwritten);
-        return makeError("unwritten", msg::kUnwritten);
+        return shownError(ErrorCode::Unwritten, msg::kUnwritten);
     }
     const std::string v = h.version();
     // 5. A newer format.
     if (h.formatMarker() >= 3 && versionGreater(v, "7.7.5")) {
         tell(msg::kNewerVersion);
-        return makeError("newer", msg::kNewerVersion);
+        return shownError(ErrorCode::Newer, msg::kNewerVersion);
     }
     // 6.
     if (versionLess(v, "9.0.5")) h.clearOptionBytes100();
@@ -179,7 +179,7 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
     if (h.dataMode() != DataMode::Inside && h.directoryCount() == 0) {
         const char* text = "该文件的数据保存在大文件数据目录中，本版本还不能打开这种文件";
         tell(text);
-        return makeError("large-file", text);
+        return shownError(ErrorCode::LargeFile, text);
     }
     // 9. Very old headers are upgraded: version "2.2" and fresh checksums,
     // which therefore always match. The upgrade is made in memory; the
@@ -197,15 +197,15 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
     if (!skipChecks) {
         if (!h.signatureAccepted()) {
             tell(msg::kBadFormat);
-            return makeError("format", msg::kBadFormat);
+            return shownError(ErrorCode::Format, msg::kBadFormat);
         }
         if (!h.headerChecksumValid()) {
             tell(msg::kChangedHeader);
-            return makeError("changed", msg::kChangedHeader);
+            return shownError(ErrorCode::Changed, msg::kChangedHeader);
         }
         if (!bookSumOk) {
             tell(msg::kChangedBook);
-            return makeError("changed", msg::kChangedBook);
+            return shownError(ErrorCode::Changed, msg::kChangedBook);
         }
     }
 
@@ -217,7 +217,7 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
             removeStaleTemporaries(real.parent_path(), "." + real.filename().string() + ".saving");
     }
     // The checks passed: this Book replaces whatever was open.
-    if (auto r = resetToEmpty(); !r) return fail("op", 1, r.error().message);
+    if (auto r = resetToEmpty(); !r) return fail(ErrorCode::OpenFailed, 1, r.error().message);
     file_ = std::move(*file);
     path_ = path;
     start_ = e;
@@ -237,31 +237,32 @@ Status OpenBook::open1qzdfile() {
         // Extracted files of a published Book do not sit at a fixed place:
         // the session moves into a random work folder, owned instead.
         auto work = makeBrowseWorkFolder(ctx_.workRoot);
-        if (!work) return fail("opw", 7, work.error().message);
+        if (!work) return fail(ErrorCode::ReadFailed, 7, work.error().message);
         const fs::path old = workLock_.folder();
         workLock_.release();
         removeWithEmptyParents(old, ctx_.workRoot);
         auto lock = WorkFolderLock::take(*work);
         if (!lock) {
             removeWithEmptyParents(*work, ctx_.workRoot);
-            return fail("opw", 7, lock.error().message);
+            return fail(ErrorCode::ReadFailed, 7, lock.error().message);
         }
         workLock_ = std::move(*lock);
-        if (auto r = takeSession(*work); !r) return fail("opw", 7, r.error().message);
+        if (auto r = takeSession(*work); !r)
+            return fail(ErrorCode::ReadFailed, 7, r.error().message);
     }
 
     // 8. Sections up to the settings block.
     auto layout = locateLeadingAreas(header_, start_, bookLength_);
     if (!layout) {
-        if (layout.error().code == "record-size") {
+        if (layout.error().code == ErrorCode::RecordSize) {
             tell(msg::kNewerRecords);
-            return makeError("newer-records", msg::kNewerRecords);
+            return shownError(ErrorCode::NewerRecords, msg::kNewerRecords);
         }
-        return fail("opw", 8, layout.error().message);
+        return fail(ErrorCode::ReadFailed, 8, layout.error().message);
     }
     layout_ = *layout;
     auto settings = readSettingsBlock(file_, layout_);
-    if (!settings) return fail("opw", 8, settings.error().message);
+    if (!settings) return fail(ErrorCode::ReadFailed, 8, settings.error().message);
     settings_ = *settings;
     // 9. A block without its ".bj" name was not completely written.
     if (!settings_.bookmarkNameValid()) {
@@ -269,7 +270,7 @@ Status OpenBook::open1qzdfile() {
         tell(msg::kIncomplete);
     }
     if (auto s = locateTrailingAreas(layout_, settings_, v); !s)
-        return fail("opw", 8, s.error().message);
+        return fail(ErrorCode::ReadFailed, 8, s.error().message);
 
     // 10, 12, 20. The packed folders (Book settings, side folder, external
     // files, web template) stay in the Book until a feature asks for one
@@ -282,7 +283,7 @@ Status OpenBook::open1qzdfile() {
 
     // 13. The tree, repaired line by line when it does not load.
     auto text = readTreeText(file_, layout_, header_);
-    if (!text) return fail("opw", 13, text.error().message);
+    if (!text) return fail(ErrorCode::ReadFailed, 13, text.error().message);
     auto lines = parseTreeText(*text);
     std::vector<TreeLine> tree;
     if (lines) {
@@ -294,16 +295,15 @@ Status OpenBook::open1qzdfile() {
 
     // 14. The records, attached to the tree by index.
     auto records = readDirectoryRecords(file_, layout_, header_);
-    if (!records) return fail("opw", 14, records.error().message);
+    if (!records) return fail(ErrorCode::ReadFailed, 14, records.error().message);
     while (tree.size() < records->size()) tree.push_back({0, tree::numberedName(tree.size() + 1)});
     if (tree.size() > records->size()) {
         warnings_.push_back("目录树出错，请进行检查");
         tree.resize(records->size());
     }
     auto built = tree::DirectoryTree::fromLines(tree, std::move(*records));
-    if (!built) return fail("opw", 14, built.error().message);
-    tree_.change({.kind = tree::TreeChange::Kind::Relaid},
-                 [&] { tree_.main = std::move(*built); });
+    if (!built) return fail(ErrorCode::ReadFailed, 14, built.error().message);
+    tree_.change({.kind = tree::TreeChange::Kind::Relaid}, [&] { tree_.main = std::move(*built); });
     tree_.current = tree_.main.empty() ? -1 : 0;
 
     // 18. The annotation is kept in its stored form.
@@ -359,53 +359,56 @@ std::uint64_t OpenBook::dataSize() const {
 Status OpenBook::checkSizeLimit(std::uint64_t more) const {
     if (more <= kMaxBookData && dataSize() <= kMaxBookData - more) return Ok{};
     tell(msg::kTooLarge);
-    return makeError("too-large", msg::kTooLarge);
+    return shownError(ErrorCode::TooLarge, msg::kTooLarge);
 }
 
 Status OpenBook::unpackSection(const Area& area, const fs::path& target) const {
     if (!area.present()) return Ok{};
     auto report = readPackedFolder(file_, area.start, area.length, target);
     if (!report) {
-        if (report.error().code == "no-space") tell(report.error().message);
+        if (report.error().code == ErrorCode::NoSpace) {
+            tell(report.error().message);
+            return shownError(ErrorCode::NoSpace, report.error().message);
+        }
         return report.error();
     }
     return Ok{};
 }
 
 Result<tree::StoredItem> OpenBook::append(Item item, std::span<const std::uint8_t> content) {
-    if (session_.folder().empty()) return makeError("state", "no Book is open");
+    if (session_.folder().empty()) return makeError(ErrorCode::State, "no Book is open");
     return SessionItemWriter(session_).append(item, content);
 }
 
 Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
-    if (index >= tree_.main.size()) return makeError("index", "no such Directory");
+    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return makeError("missing", "数据文件已被删除！");
+    if (!fs::is_regular_file(file, ec)) return makeError(ErrorCode::Missing, "数据文件已被删除！");
     // Refused before anything is written: stored media is as large as the
     // file, and a Book cannot hold more than its positions can address.
     const std::uint64_t sourceSize = fs::file_size(file, ec);
-    if (ec) return makeError("io", "cannot read " + file.string());
+    if (ec) return makeError(ErrorCode::Io, "cannot read " + file.string());
     if (sourceSize > kMaxBookData) {
         tell(msg::kTooLarge);
-        return makeError("too-large", msg::kTooLarge);
+        return shownError(ErrorCode::TooLarge, msg::kTooLarge);
     }
     auto& r = tree_.main[index].record;
     const std::uint8_t kind = store::kindForFile(file).value_or(store::kind::kWeb);
     const fs::path pages = session_.file(SessionFileKind::Pages);
     auto data = DataFile::open(pages, DataFile::Mode::ReadWrite);
-    if (!data) return makeError("append", "保存数据出错32！");
+    if (!data) return makeError(ErrorCode::Append, "保存数据出错32！");
     const std::uint64_t at = data->size();
     auto undo = [&](Error e) -> Error {
         data->truncate(at);
         return e;
     };
     std::vector<std::uint8_t> prefix(4 + ((kind == 4 || kind == 5 || kind == 6) ? 30 : 0), 0);
-    if (!data->writeAt(at, prefix)) return undo(makeError("append", "保存数据出错32！"));
+    if (!data->writeAt(at, prefix)) return undo(makeError(ErrorCode::Append, "保存数据出错32！"));
     auto rec = Compressionfile1(file, pages);
     if (!rec) return undo(rec.error());
     // A source that vanished or shrank to nothing meanwhile is no Page.
     if (rec->storedLength == 0 && sourceSize > 0)
-        return undo(makeError("io", "cannot read " + file.string()));
+        return undo(makeError(ErrorCode::Io, "cannot read " + file.string()));
     if (auto limit = checkSizeLimit(0); !limit) return undo(limit.error());
     r.setFt(static_cast<std::uint32_t>(at + 1));
     r.setFlen(static_cast<std::uint32_t>(rec->storedLength));
@@ -421,7 +424,7 @@ Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
 
 Result<std::uint64_t> OpenBook::copyPage(std::size_t index, const ByteSink& sink) const {
     const tree::TreeNode* n = tree_.node(index);
-    if (!n) return makeError("index", "no such Directory");
+    if (!n) return makeError(ErrorCode::Index, "no such Directory");
     const auto& r = n->record;
     if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
     auto where = locator().page(r);
@@ -439,8 +442,9 @@ Result<std::uint64_t> OpenBook::copyPage(std::size_t index, const ByteSink& sink
             std::span<std::uint8_t> piece(
                 block.data(),
                 static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - done)));
-            if (!range->file->readAt(offset + done, piece)) return makeError("io", "read failed");
-            if (!sink(piece)) return makeError("write", "the output could not be written");
+            if (!range->file->readAt(offset + done, piece))
+                return makeError(ErrorCode::Io, "read failed");
+            if (!sink(piece)) return makeError(ErrorCode::Write, "the output could not be written");
             done += piece.size();
         }
         return length;
@@ -501,14 +505,14 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
         if (!range) return problem("attachment index", range.error()), bad;
         std::vector<std::uint8_t> entries(static_cast<std::size_t>(count * kAttachmentEntryBytes));
         if (!range->file->readAt(range->offset, entries))
-            return problem("attachment index", makeError("io", "read failed")), bad;
+            return problem("attachment index", makeError(ErrorCode::Io, "read failed")), bad;
         for (std::uint64_t a = 0; a < count; ++a) {
             std::span<const std::uint8_t> entry(entries.data() + a * kAttachmentEntryBytes,
                                                 kAttachmentEntryBytes);
             const std::int32_t length = readLE<std::int32_t>(entry, 4);
             const std::string what = "attachment " + std::to_string(a + 1);
             if (length < 0) {
-                problem(what, makeError("damaged", "its length is negative"));
+                problem(what, makeError(ErrorCode::Damaged, "its length is negative"));
                 continue;
             }
             verifyRecord(what,
@@ -521,7 +525,8 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
 }
 
 Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
-    if (!file_.isOpen() || path_.empty()) return makeError("state", "no Book file is open");
+    if (!file_.isOpen() || path_.empty())
+        return makeError(ErrorCode::State, "no Book file is open");
     std::error_code ec;
     fs::path target = fs::weakly_canonical(path_, ec);  // through a link to the file itself
     if (ec) target = path_;
@@ -532,11 +537,11 @@ Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
     fs::remove(temporary, ec);
     auto out = DataFile::open(temporary, DataFile::Mode::ReadWrite);
     if (!out || !out->tryLockExclusive())
-        return makeError("io", "cannot write beside " + target.string());
+        return makeError(ErrorCode::Io, "cannot write beside " + target.string());
     auto discard = [&](std::string why) -> Error {
         out->close();
         fs::remove(temporary, ec);
-        return makeError("io", std::move(why));
+        return makeError(ErrorCode::Io, std::move(why));
     };
     const std::uint64_t size = file_.size();
     if (!out->copyFrom(file_, 0, size, 0)) return discard("cannot copy " + target.string());

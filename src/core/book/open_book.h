@@ -140,7 +140,7 @@ class OpenBook : public tree::ItemWriter {
     Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
     Status open1qzdfile();
     Status resetToEmpty();
-    Error fail(const char* tag, int step, std::string detail);
+    Error fail(ErrorCode code, int step, std::string detail);
     void tell(std::string_view text) const;
     // Told to the user and kept in warnings().
     void warn(std::string text);
@@ -191,22 +191,20 @@ class OpenBook : public tree::ItemWriter {
 
 // Messages of opening and saving.
 namespace msg {
-inline constexpr const char* kAlreadyOpen = "文件已经被打开了，不能多次打开!";
+inline constexpr const char* kAlreadyOpen = errorText(ErrorCode::AlreadyOpen);
 inline constexpr const char* kReaderDamaged = "文件已经被破坏，不能正常使用，请与制作者联系";
-inline constexpr const char* kUnwritten =
-    "该文件没有保存好，或存储盘损坏,如用U盘复制等，数据没有复制好，请重新操作!";
-inline constexpr const char* kNewerVersion = "请使用更高版本的软件打开该数据文件!";
-inline constexpr const char* kBadFormat = "文件格式错误！！";
+inline constexpr const char* kUnwritten = errorText(ErrorCode::Unwritten);
+inline constexpr const char* kNewerVersion = errorText(ErrorCode::Newer);
+inline constexpr const char* kBadFormat = errorText(ErrorCode::Format);
 inline constexpr const char* kChangedHeader = "文件已被非法改动2,请关闭软件";
 inline constexpr const char* kChangedBook = "文件已被非法改动1,请关闭软件";
 inline constexpr const char* kIncomplete = "数据没有保存完整，可能导致后面目录的数据不对";
-inline constexpr const char* kNewerRecords = "请下载最新版使用！";
-inline constexpr const char* kDataErrorSave =
-    "数据出错不能进行保存，请另存为一不同名的文件!\r\n另存的文件只有正确的数据才能打开!";
-inline constexpr const char* kReadOnlyTarget = "该文件的属性是只读或不可写！请另存一文件!";
-inline constexpr const char* kTargetOpenFailed = "该文件打开出错！请另存一文件!";
+inline constexpr const char* kNewerRecords = errorText(ErrorCode::NewerRecords);
+inline constexpr const char* kDataErrorSave = errorText(ErrorCode::DataError);
+inline constexpr const char* kReadOnlyTarget = errorText(ErrorCode::ReadOnly);
+inline constexpr const char* kTargetOpenFailed = errorText(ErrorCode::OpenTarget);
 inline constexpr const char* kSaved = "数据保存成功";
-inline constexpr const char* kTooLarge = "管理的文件不能超过2G，请另建一qzd文件使用！";
+inline constexpr const char* kTooLarge = errorText(ErrorCode::TooLarge);
 }  // namespace msg
 
 }  // namespace qz::store

@@ -54,7 +54,7 @@ Status SessionFiles::reset() const {
     for (std::size_t k = 0; k < kPrefixes.size(); ++k) {
         std::ofstream f(file(static_cast<SessionFileKind>(k)), std::ios::binary | std::ios::trunc);
         if (!f)
-            return makeError("io",
+            return makeError(ErrorCode::Io,
                              "cannot create " + file(static_cast<SessionFileKind>(k)).string());
     }
     return Ok{};
@@ -69,7 +69,7 @@ Result<fs::path> makeBrowseWorkFolder(const fs::path& tempRoot) {
         fs::path parent = tempRoot / pick(11234, 21233) / pick(3421, 12420);
         std::error_code ec;
         fs::create_directories(parent, ec);
-        if (ec) return makeError("io", "cannot create " + parent.string());
+        if (ec) return makeError(ErrorCode::Io, "cannot create " + parent.string());
         // The last level is made with one mkdir: it is this Book's alone,
         // even when the random numbers meet another's.
         fs::path p = parent / pick(7865, 16864);
@@ -77,9 +77,9 @@ Result<fs::path> makeBrowseWorkFolder(const fs::path& tempRoot) {
             fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
             return p;
         }
-        if (ec) return makeError("io", "cannot create " + p.string());
+        if (ec) return makeError(ErrorCode::Io, "cannot create " + p.string());
     }
-    return makeError("io", "no free work folder below " + tempRoot.string());
+    return makeError(ErrorCode::Io, "no free work folder below " + tempRoot.string());
 }
 
 }  // namespace qz::store

@@ -33,10 +33,10 @@ WorkFolderLock& WorkFolderLock::operator=(WorkFolderLock&& other) noexcept {
 Result<WorkFolderLock> WorkFolderLock::take(const fs::path& folder) {
     const fs::path making = folder / (std::string(kOwnerMarker) + ".new");
     int fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return makeError("io", "cannot mark " + folder.string() + " as in use");
+    if (fd < 0) return makeError(ErrorCode::Io, "cannot mark " + folder.string() + " as in use");
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return makeError("io", "cannot lock " + making.string());
+        return makeError(ErrorCode::Io, "cannot lock " + making.string());
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     (void)!::write(fd, pid.data(), pid.size());  // for people looking; the lock decides
@@ -45,7 +45,7 @@ Result<WorkFolderLock> WorkFolderLock::take(const fs::path& folder) {
     fs::rename(making, folder / kOwnerMarker, ec);
     if (ec) {
         ::close(fd);
-        return makeError("io", "cannot mark " + folder.string() + " as in use");
+        return makeError(ErrorCode::Io, "cannot mark " + folder.string() + " as in use");
     }
     WorkFolderLock lock;
     lock.folder_ = folder;
@@ -77,9 +77,10 @@ Result<fs::path> createFreshFolder(const fs::path& parent, const std::string& ba
             fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
             return p;
         }
-        if (ec) return makeError("io", "cannot create " + p.string() + ": " + ec.message());
+        if (ec)
+            return makeError(ErrorCode::Io, "cannot create " + p.string() + ": " + ec.message());
     }
-    return makeError("io", "no free folder name below " + parent.string());
+    return makeError(ErrorCode::Io, "no free folder name below " + parent.string());
 }
 
 namespace {

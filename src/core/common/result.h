@@ -7,14 +7,19 @@
 #include <utility>
 #include <variant>
 
+#include "common/error_codes.h"
+
 namespace qz {
 
 struct Error {
-    // A short machine-readable code ("damaged", "io", ...) for callers and
-    // tests, and the message for the user in UTF-8 (the program's own texts
-    // are converted to GBK only where they are written to a file).
-    std::string code;
+    // What failed, from the one list, and the message for the user in UTF-8
+    // (the program's own texts are converted to GBK only where they are
+    // written to a file).
+    ErrorCode code = ErrorCode::Refused;
     std::string message;
+    // True when the core already told the user (through the Prompter), so
+    // that a front end does not say it twice.
+    bool shown = false;
 };
 
 template <typename T>
@@ -43,8 +48,13 @@ class [[nodiscard]] Result {
 struct Ok {};
 using Status = Result<Ok>;
 
-inline Error makeError(std::string code, std::string message) {
-    return Error{std::move(code), std::move(message)};
+inline Error makeError(ErrorCode code, std::string message = {}) {
+    return Error{code, std::move(message), false};
+}
+
+// An error whose message the core has shown already.
+inline Error shownError(ErrorCode code, std::string message) {
+    return Error{code, std::move(message), true};
 }
 
 }  // namespace qz

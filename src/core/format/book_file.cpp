@@ -10,14 +10,15 @@ namespace qz::store {
 namespace {
 
 Error readFailed(const char* what) {
-    return makeError("io", std::string("cannot read the ") + what);
+    return makeError(ErrorCode::Io, std::string("cannot read the ") + what);
 }
 
 }  // namespace
 
 Result<BookHeader> readHeader(const DataFile& file, std::uint64_t base) {
     std::array<std::uint8_t, format::kHeaderBytes> bytes{};
-    if (!file.readAt(base, bytes)) return makeError("short", "the file is shorter than a header");
+    if (!file.readAt(base, bytes))
+        return makeError(ErrorCode::Short, "the file is shorter than a header");
     return BookHeader(bytes);
 }
 
@@ -90,7 +91,8 @@ Result<std::string> readTreeText(const DataFile& file, const BookLayout& l, cons
         text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
         return true;
     });
-    if (tooLong) return makeError("damaged", "the tree text is longer than its Directories need");
+    if (tooLong)
+        return makeError(ErrorCode::Damaged, "the tree text is longer than its Directories need");
     if (!decoded) return decoded.error();
     return text;
 }

@@ -10,7 +10,7 @@ namespace qz::store {
 namespace {
 
 Error outside(const char* what) {
-    return makeError("damaged", std::string("the ") + what + " lies outside the Book");
+    return makeError(ErrorCode::Damaged, std::string("the ") + what + " lies outside the Book");
 }
 
 // Places an area of `length` at `at` and advances `at`; false when it runs
@@ -39,8 +39,10 @@ Result<BookLayout> locateLeadingAreas(const BookHeader& h, std::uint64_t base,
     l.base = base;
     l.bookEnd = base + bookLength;
     l.recordSize = storedRecordSize(h.version(), h.recordSize());
-    if (l.recordSize == 0) return makeError("record-size", "the record size is not readable");
-    if (h.directoryCount() < 0) return makeError("damaged", "the Directory count is negative");
+    if (l.recordSize == 0)
+        return makeError(ErrorCode::RecordSize, "the record size is not readable");
+    if (h.directoryCount() < 0)
+        return makeError(ErrorCode::Damaged, "the Directory count is negative");
 
     std::uint64_t at = base;
     if (!place(l.header, at, format::kHeaderBytes, l.bookEnd)) return outside("header");

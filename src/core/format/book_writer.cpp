@@ -32,7 +32,7 @@ Result<std::uint64_t> writeBook(DataFile& out, BookSections& s,
         if (progress) progress(text);
     };
     if (s.records.size() != s.tree.size())
-        return makeError("tree", "the tree and the Directory records differ in number");
+        return makeError(ErrorCode::Tree, "the tree and the Directory records differ in number");
 
     const std::string treeText = writeTreeText(s.tree);
     const ByteVector treeRecord = encodeSource(
@@ -77,7 +77,7 @@ Result<std::uint64_t> writeBook(DataFile& out, BookSections& s,
     b.setBookSettingsLength(len32(s.bookSettings.size()));
     at += s.bookSettings.size();
     if (at > std::numeric_limits<std::uint32_t>::max())
-        return makeError("too-large", "a Book file holds at most 4 GiB");
+        return makeError(ErrorCode::TooLarge, "a Book file holds at most 4 GiB");
     b.clearSaveScratch();
     b.setOpenModeCopy(static_cast<std::uint8_t>(h.openMode().value_or(OpenMode::Normal)));
 
@@ -104,7 +104,7 @@ Result<std::uint64_t> writeBook(DataFile& out, BookSections& s,
     auto area = [&](const AreaSource& a) { return writeArea(out, pos, a); };
     auto fail = [&]() -> Error {
         out.truncate(start);
-        return makeError("write", "cannot write the Book to " + out.path().string());
+        return makeError(ErrorCode::Write, "cannot write the Book to " + out.path().string());
     };
 
     bool ok = put(h.bytes()) &&

@@ -39,7 +39,7 @@ std::optional<std::uint8_t> trailerKey(std::span<const std::uint8_t> trailer) {
 }
 
 Error damaged(const std::string& what) {
-    return makeError("damaged", what);
+    return makeError(ErrorCode::Damaged, what);
 }
 
 // Where inflated bytes go: a growing vector, or a fixed buffer handed to a
@@ -96,7 +96,7 @@ template <typename Output, typename ReadTail>
 Result<std::uint64_t> inflateExactly(std::span<const std::uint8_t> head, std::uint64_t tailLength,
                                      ReadTail readTail, std::uint64_t expected, Output& out) {
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return makeError("memory", "zlib could not start");
+    if (inflateInit(&zs) != Z_OK) return makeError(ErrorCode::Memory, "zlib could not start");
     struct End {
         z_stream* z;
         ~End() { inflateEnd(z); }
@@ -117,7 +117,7 @@ Result<std::uint64_t> inflateExactly(std::span<const std::uint8_t> head, std::ui
                                        ? "the compressed stream is shorter than its size field"
                                        : "the compressed stream is cut off");
                 auto block = readTail(tailDone);
-                if (block.empty()) return makeError("io", "read failed inside a record");
+                if (block.empty()) return makeError(ErrorCode::Io, "read failed inside a record");
                 input = block;
                 tailDone += block.size();
             }
@@ -136,7 +136,7 @@ Result<std::uint64_t> inflateExactly(std::span<const std::uint8_t> head, std::ui
         } else {
             produced += used;
             if (!out.commit(used, space.size()))
-                return makeError("write", "the output could not be written");
+                return makeError(ErrorCode::Write, "the output could not be written");
         }
         if (rc == Z_STREAM_END) break;
         if (rc == Z_BUF_ERROR && zs.avail_in == 0) continue;  // needs more input
@@ -172,7 +172,7 @@ template <typename Fill>
 Result<RecordHead> readHead(const RecordShape& shape, Fill fill) {
     RecordHead h;
     h.length = static_cast<std::size_t>(std::min<std::uint64_t>(shape.length, kScrambleMax));
-    if (!fill(std::span(h.bytes).first(h.length))) return makeError("io", "read failed");
+    if (!fill(std::span(h.bytes).first(h.length))) return makeError(ErrorCode::Io, "read failed");
     if (shape.key) scramble(std::span(h.bytes).first(scrambleCount(shape.length)), *shape.key, -1);
     h.expected = readLE<std::uint32_t>(h.bytes, 0);
     if (h.expected > (shape.length - kSizeFieldBytes) * kMaxInflateRatio + 64)
@@ -267,10 +267,10 @@ Result<LocatedRecord> locateRecord(const RecordSource& src, std::uint64_t positi
                                    std::uint64_t storedLength) {
     std::uint64_t total = src.size();
     if (position > total || storedLength > total - position)
-        return makeError("past-end", "the record runs past the end of its data file");
+        return makeError(ErrorCode::PastEnd, "the record runs past the end of its data file");
     std::array<std::uint8_t, kTrailerBytes> trailer{};
     if (storedLength > kTrailerBytes && !src.read(position + storedLength - kTrailerBytes, trailer))
-        return makeError("io", "read failed");
+        return makeError(ErrorCode::Io, "read failed");
     RecordShape shape = shapeOf(storedLength, trailer);
     if (shape.length < kSizeFieldBytes) return damaged("the record is too short");
     auto head =
@@ -291,17 +291,17 @@ Result<std::uint64_t> overChunks(const RecordSource& src, std::uint64_t position
         !startsWithChunkMarker(marker))
         return single(position, storedLength);
     if (position > src.size() || storedLength > src.size() - position)
-        return makeError("past-end", "the record runs past the end of its data file");
+        return makeError(ErrorCode::PastEnd, "the record runs past the end of its data file");
     std::uint64_t consumed = 0;
     std::uint64_t total = 0;
     while (consumed < storedLength) {
         const std::uint64_t pos = position + consumed;
         if (consumed + kChunkHeaderBytes > storedLength)
             return damaged("a chunk header is cut off");
-        if (!src.read(pos, marker)) return makeError("io", "read failed");
+        if (!src.read(pos, marker)) return makeError(ErrorCode::Io, "read failed");
         if (!startsWithChunkMarker(marker)) return damaged("a chunk marker is damaged");
         std::array<std::uint8_t, 4> len{};
-        if (!src.read(pos + 8, len)) return makeError("io", "read failed");
+        if (!src.read(pos + 8, len)) return makeError(ErrorCode::Io, "read failed");
         const std::int32_t m = readLE<std::int32_t>(len, 0);
         if (m < 0 || consumed + kChunkHeaderBytes + static_cast<std::uint64_t>(m) > storedLength)
             return damaged("a chunk length runs past the record");

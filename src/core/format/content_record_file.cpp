@@ -18,15 +18,16 @@ namespace {
 using namespace record;
 
 // Messages of the program for data files that vanished or cannot be read.
-constexpr const char* kDataFileDeleted = "数据文件已被删除！";
-constexpr const char* kDataFileUnreadable = "保存数据出错！";
-constexpr const char* kAppendFailed = "保存数据出错32！";
+constexpr const char* kDataFileDeleted = errorText(ErrorCode::Missing);
+constexpr const char* kDataFileUnreadable = errorText(ErrorCode::Unreadable);
+constexpr const char* kAppendFailed = errorText(ErrorCode::Append);
 
 Result<DataFile> openForReading(const std::filesystem::path& dataFile) {
     std::error_code ec;
-    if (!std::filesystem::exists(dataFile, ec)) return makeError("missing", kDataFileDeleted);
+    if (!std::filesystem::exists(dataFile, ec))
+        return makeError(ErrorCode::Missing, kDataFileDeleted);
     auto f = DataFile::open(dataFile, DataFile::Mode::Read);
-    if (!f) return makeError("unreadable", kDataFileUnreadable);
+    if (!f) return makeError(ErrorCode::Unreadable, kDataFileUnreadable);
     return f;
 }
 
@@ -40,7 +41,7 @@ class Output {
         if (path->has_parent_path()) std::filesystem::create_directories(path->parent_path(), ec);
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_APPEND);
         out.fd_ = ::open(path->c_str(), flags, 0644);
-        if (out.fd_ < 0) return makeError("write", "cannot write " + path->string());
+        if (out.fd_ < 0) return makeError(ErrorCode::Write, "cannot write " + path->string());
         return out;
     }
     Output() = default;
@@ -67,7 +68,7 @@ class Output {
     }
     Result<Decoded> finish(std::uint64_t size) {
         if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0)
-            return makeError("write", "the output could not be completed");
+            return makeError(ErrorCode::Write, "the output could not be completed");
         return Decoded{size, std::move(memory_)};
     }
 
@@ -97,7 +98,7 @@ Result<Decoded> decodeFile(const std::filesystem::path& dataFile,
     if (!file) return file.error();
     if (storedLength == 0) return decodeEmpty(output, overwrite);
     if (position > file->size() || storedLength > file->size() - position)
-        return makeError("past-end", "the record runs past the end of its data file");
+        return makeError(ErrorCode::PastEnd, "the record runs past the end of its data file");
     auto out = Output::open(output, overwrite);
     if (!out) return out.error();
     RecordSource src(*file);
@@ -124,9 +125,10 @@ Result<std::vector<std::uint8_t>> Compressionfile(const std::filesystem::path& s
         count = std::min(count, size - offset);
     }
     if (count > std::numeric_limits<std::uint32_t>::max())
-        return makeError("too-large", "a single record holds at most 4 GiB");
+        return makeError(ErrorCode::TooLarge, "a single record holds at most 4 GiB");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-    if (!file->readAt(offset, bytes)) return makeError("io", "cannot read " + source.string());
+    if (!file->readAt(offset, bytes))
+        return makeError(ErrorCode::Io, "cannot read " + source.string());
     return encodeRecord(bytes, compressionFor(source));
 }
 
@@ -142,14 +144,14 @@ Result<AppendedRecord> Compressionfile1(const std::filesystem::path& source,
     std::uint64_t left = sourceSize - offset;
 
     auto data = DataFile::open(dataFile, DataFile::Mode::ReadWrite);
-    if (!data) return makeError("append", kAppendFailed);
+    if (!data) return makeError(ErrorCode::Append, kAppendFailed);
     const std::uint64_t start = data->size();
     const Compression level = compressionFor(source);
     const bool chunked = left > kChunkSourceBytes;
 
     auto undo = [&](const char* what) -> Error {
         data->truncate(start);
-        return makeError("append", std::string(kAppendFailed) + " (" + what + ")");
+        return makeError(ErrorCode::Append, std::string(kAppendFailed) + " (" + what + ")");
     };
 
     std::vector<std::uint8_t> piece;
@@ -199,7 +201,8 @@ Result<Decoded> DeCompressionfile(const std::filesystem::path& dataFile,
                                                          : std::filesystem::temp_directory_path(ec);
         std::filesystem::create_directories(where, ec);
         auto space = std::filesystem::space(where, ec);
-        if (!ec && space.available < storedLength) return makeError("no-space", kNoSpaceMessage);
+        if (!ec && space.available < storedLength)
+            return makeError(ErrorCode::NoSpace, kNoSpaceMessage);
     }
     return decodeFile(dataFile, output, deleteFirst, storedLength, position, &decodeAnyTo);
 }

@@ -69,7 +69,6 @@ Result<Decoded> DeCompressionfile(const std::filesystem::path& dataFile,
                                   std::uint64_t position);
 
 // The message for too little free space to unpack a record.
-inline constexpr const char* kNoSpaceMessage =
-    "系统盘所剩空间不足!调用文件出错!请退出程序，清理下硬盘!";
+inline constexpr const char* kNoSpaceMessage = errorText(ErrorCode::NoSpace);
 
 }  // namespace qz::store

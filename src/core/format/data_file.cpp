@@ -59,11 +59,12 @@ Result<DataFile> DataFile::open(const std::filesystem::path& path, Mode mode) {
     int flags = O_CLOEXEC | (mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT));
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0)
-        return makeError("io", "cannot open " + path.string() + ": " + std::strerror(errno));
+        return makeError(ErrorCode::Io,
+                         "cannot open " + path.string() + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return makeError("io", "not a regular file: " + path.string());
+        return makeError(ErrorCode::Io, "not a regular file: " + path.string());
     }
     DataFile f;
     f.fd_ = fd;

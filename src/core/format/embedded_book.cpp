@@ -84,9 +84,10 @@ std::optional<EmbeddedBook> findEmbeddedBook(const std::filesystem::path& path, 
 
 Status appendFooter(DataFile& file, EmbeddedKind kind, std::uint64_t start) {
     std::uint64_t end = file.size();
-    if (start > end) return makeError("damaged", "the Book starts past the end of the file");
+    if (start > end)
+        return makeError(ErrorCode::Damaged, "the Book starts past the end of the file");
     auto f = makeFooter(kind, start, end - start);
-    if (!file.append(f)) return makeError("write", "cannot write the footer");
+    if (!file.append(f)) return makeError(ErrorCode::Write, "cannot write the footer");
     return Ok{};
 }
 

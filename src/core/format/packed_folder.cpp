@@ -37,7 +37,7 @@ class Writer {
     }
     Status bytes(std::span<const std::uint8_t> b) {
         if (!out_.writeAt(at_, b))
-            return makeError("write", "cannot write " + out_.path().string());
+            return makeError(ErrorCode::Write, "cannot write " + out_.path().string());
         at_ += b.size();
         return Ok{};
     }
@@ -60,11 +60,11 @@ class Writer {
         auto rec = Compressionfile1(path, out_.path(), 0);
         if (!rec) return rec.error();
         if (rec->storedLength > 0xFFFFFFFFull)
-            return makeError("too-large", path.string() + " is too large to pack");
+            return makeError(ErrorCode::TooLarge, path.string() + " is too large to pack");
         std::array<std::uint8_t, 4> len{};
         writeLE<std::uint32_t>(len, 0, static_cast<std::uint32_t>(rec->storedLength));
         if (!out_.writeAt(lengthAt, len))
-            return makeError("write", "cannot write the packed folder");
+            return makeError(ErrorCode::Write, "cannot write the packed folder");
         at_ += rec->storedLength;
         return Ok{};
     }
@@ -79,7 +79,7 @@ class Writer {
 
 Result<std::string> gbkName(const fs::path& p) {
     auto g = text::pathToGbk(p);
-    if (!g.ok) return makeError("name", "the name " + p.string() + " has no GBK form");
+    if (!g.ok) return makeError(ErrorCode::Name, "the name " + p.string() + " has no GBK form");
     return g.text;
 }
 
@@ -96,7 +96,7 @@ Status packTree(Writer& w, const fs::path& folder, const fs::path& base) {
     auto rel = gbkName(folder.lexically_relative(base));
     if (!rel) return rel.error();
     std::string stored = toStoredSeparators(*rel);
-    if (stored.size() > kMaxFolderPath) return makeError("name", kFolderNameTooLong);
+    if (stored.size() > kMaxFolderPath) return makeError(ErrorCode::Name, kFolderNameTooLong);
     if (auto s = w.header(kFolderEntry); !s) return s;
     if (auto s = w.name(stored); !s) return s;
 
@@ -108,7 +108,7 @@ Status packTree(Writer& w, const fs::path& folder, const fs::path& base) {
         else if (e.is_regular_file(ec))
             files.push_back(e.path());
     }
-    if (ec) return makeError("io", "cannot list " + folder.string());
+    if (ec) return makeError(ErrorCode::Io, "cannot list " + folder.string());
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
     for (const auto& f : files) {
@@ -178,7 +178,8 @@ using EntryVisitor = std::function<Status(std::uint8_t type, const std::string& 
 Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length,
                         const EntryVisitor& visit) {
     const std::uint64_t fileSize = in.size();
-    if (position > fileSize) return makeError("past-end", "the packed folder lies past the file");
+    if (position > fileSize)
+        return makeError(ErrorCode::PastEnd, "the packed folder lies past the file");
     const std::uint64_t end = position + std::min(length, fileSize - position);
     std::uint64_t at = position + 4;  // the leading zero
     auto readU32 = [&](std::uint32_t& v) {
@@ -188,7 +189,7 @@ Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_
         at += 4;
         return true;
     };
-    auto damaged = [] { return makeError("damaged", "the packed folder is damaged"); };
+    auto damaged = [] { return makeError(ErrorCode::Damaged, "the packed folder is damaged"); };
     while (at + kEntryHeaderBytes <= end) {
         std::array<std::uint8_t, kEntryHeaderBytes> h{};
         if (!in.readAt(at, h)) break;
@@ -236,7 +237,7 @@ Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position
     fs::create_directories(target, ec);
     auto space = fs::space(target, ec);
     if (*total > budget || (!ec && *total > space.available))
-        return makeError("no-space", kNoSpaceMessage);
+        return makeError(ErrorCode::NoSpace, kNoSpaceMessage);
 
     UnpackReport report;
     fs::path current = target;

@@ -20,8 +20,8 @@ Result<std::vector<TreeLine>> parseTreeText(std::string_view text) {
     for (const std::string& line : text::splitLines(text)) {
         TreeLine t = splitIndent(line);
         if (t.depth > previous + 1)
-            return makeError("tree", "line " + std::to_string(out.size() + 1) +
-                                         " is indented more than one level deeper");
+            return makeError(ErrorCode::Tree, "line " + std::to_string(out.size() + 1) +
+                                                  " is indented more than one level deeper");
         previous = t.depth;
         out.push_back(std::move(t));
     }

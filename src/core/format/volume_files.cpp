@@ -69,11 +69,11 @@ Result<Volume> readVolume(const fs::path& file, std::string_view bookSignature,
     auto header = readHeader(*f, 0);
     if (!header) return header.error();
     if (!isVolumeSignature(header->signature(), bookSignature))
-        return makeError("not-volume", file.string() + " is not a volume of this Book");
+        return makeError(ErrorCode::NotVolume, file.string() + " is not a volume of this Book");
     auto view = readBookStructure(*f, 0, f->size());
     if (!view) return view.error();
     if (!passwordMatches || !passwordMatches(view->settings))
-        return makeError("password", file.string() + " belongs to another Book");
+        return makeError(ErrorCode::Password, file.string() + " belongs to another Book");
     return Volume{file, std::move(*view)};
 }
 

@@ -42,7 +42,7 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
                target,
                [&](const ChunkWriter& write) -> Status {
                    if (!write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}))
-                       return makeError("write", "write failed");
+                       return makeError(ErrorCode::Write, "write failed");
                    return Ok{};
                })
         .ok();
@@ -63,22 +63,22 @@ Status writeStreamAtomically(const std::filesystem::path& target,
     };
     auto failure = [&](const Error& e) -> Error {
         if (writeErrno == 0) return e;
-        return makeError("write", "cannot write " + target.string() + ": " +
-                                      std::system_category().message(writeErrno));
+        return makeError(ErrorCode::Write, "cannot write " + target.string() + ": " +
+                                               std::system_category().message(writeErrno));
     };
     const auto status = fs::status(target, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return makeError("write", "cannot open " + target.string());
+        if (fd < 0) return makeError(ErrorCode::Write, "cannot open " + target.string());
         Status r = produce(writerFor(fd));
         if (::close(fd) != 0 && r && writeErrno == 0) writeErrno = errno;
-        if (!r || writeErrno) return failure(r ? makeError("write", "") : r.error());
+        if (!r || writeErrno) return failure(r ? makeError(ErrorCode::Write, "") : r.error());
         return Ok{};
     }
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     fs::path tmp = temporaryBeside(target);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return makeError("write", "cannot write beside " + target.string());
+    if (fd < 0) return makeError(ErrorCode::Write, "cannot write beside " + target.string());
     if (fs::exists(status)) ::fchmod(fd, static_cast<mode_t>(status.permissions()));
     Status r = produce(writerFor(fd));
     bool ok = r.ok() && ::fsync(fd) == 0;
@@ -93,7 +93,7 @@ Status writeStreamAtomically(const std::filesystem::path& target,
     }
     if (ok) return Ok{};
     fs::remove(tmp, ec);
-    return failure(r ? makeError("write", "cannot write " + target.string()) : r.error());
+    return failure(r ? makeError(ErrorCode::Write, "cannot write " + target.string()) : r.error());
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -10,8 +10,9 @@ namespace qz::tree {
 Result<DirectoryTree> DirectoryTree::fromLines(std::span<const store::TreeLine> lines,
                                                std::vector<store::DirectoryRecord> records) {
     if (lines.size() != records.size())
-        return makeError("tree", "the tree text has " + std::to_string(lines.size()) +
-                                     " lines for " + std::to_string(records.size()) + " records");
+        return makeError(ErrorCode::Tree, "the tree text has " + std::to_string(lines.size()) +
+                                              " lines for " + std::to_string(records.size()) +
+                                              " records");
     DirectoryTree t;
     t.nodes_.reserve(lines.size());
     int previous = -1;

@@ -19,10 +19,10 @@ std::string dataSizeText(std::uint32_t flen) {
 }
 
 Status PropertiesEditor::ready() const {
-    if (s_.readingMode) return makeError("reading-mode", "");
+    if (s_.readingMode) return makeError(ErrorCode::ReadingMode, "");
     if (t_.main.empty() || t_.current < 0) {
         p_.message(kEmptyTree);
-        return makeError("empty", kEmptyTree);
+        return shownError(ErrorCode::Empty, kEmptyTree);
     }
     return Ok{};
 }
@@ -130,17 +130,17 @@ Status PropertiesEditor::applyOther(const OtherTab& tab) {
     if (!file.empty()) {
         if (r.flen() >= 1 && p_.ask("数据文件不为空，是否设置目录文件链接，设置后数据将清空!",
                                     Buttons::YesNo) != Answer::Yes)
-            return makeError("cancelled", "");
+            return makeError(ErrorCode::Cancelled, "");
         if (auto s = link(c, 1, file); !s) return s;
     } else if (!address.empty()) {
         if (r.linkType() == 1) {
             const char* msg = "已经是外部链接文件，不能设置链接，新建一空目录后再设置!";
             p_.message(msg);
-            return makeError("refused", msg);
+            return shownError(ErrorCode::Refused, msg);
         }
         if (r.flen() >= 1 && p_.ask("数据文件不为空，是否设置\"直接链接网址\"，设置后数据将清空!",
                                     Buttons::YesNo) != Answer::Yes)
-            return makeError("cancelled", "");
+            return makeError(ErrorCode::Cancelled, "");
         if (auto s = link(c, 2, address); !s) return s;
     } else {
         r.setLinkType(0);
@@ -155,10 +155,10 @@ DirectoryInfo PropertiesEditor::info(std::size_t index) const {
 }
 
 Status PropertiesEditor::storeSummary(std::size_t index, std::string_view text) {
-    if (s_.readingMode) return makeError("reading-mode", "");
+    if (s_.readingMode) return makeError(ErrorCode::ReadingMode, "");
     if (t_.main.empty() || index >= t_.main.size()) {
         p_.message(kEmptyTree);
-        return makeError("empty", kEmptyTree);
+        return shownError(ErrorCode::Empty, kEmptyTree);
     }
     auto& r = t_.main[index].record;
     std::string_view trimmed = text::trim(text);

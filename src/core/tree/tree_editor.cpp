@@ -13,8 +13,8 @@
 namespace qz::tree {
 namespace {
 
-Error refused(std::string code, std::string message = {}) {
-    return makeError(std::move(code), std::move(message));
+Error refused(ErrorCode code, std::string message = {}) {
+    return makeError(code, std::move(message));
 }
 
 std::optional<long> parseNumber(std::string_view s) {
@@ -68,7 +68,7 @@ void clearRecordContents(store::DirectoryRecord& r) {
 }
 
 Status TreeEditor::editable() const {
-    if (s_.readingMode) return refused("reading-mode");
+    if (s_.readingMode) return refused(ErrorCode::ReadingMode);
     return Ok{};
 }
 
@@ -89,7 +89,7 @@ Result<std::size_t> TreeEditor::add(AddMode mode, std::optional<std::size_t> anc
     if (m.size() >= limit_) {
         std::string msg = "已达到最大目录数，" + std::to_string(limit_) + "\n另新建一文件吧!";
         p_.message(msg);
-        return refused("limit", msg);
+        return shownError(ErrorCode::Limit, msg);
     }
 
     std::string name;
@@ -145,7 +145,7 @@ Result<std::size_t> TreeEditor::add(AddMode mode, std::optional<std::size_t> anc
 
 Status TreeEditor::rename(std::size_t index, std::string_view name) {
     if (auto e = editable(); !e) return e;
-    if (index >= t_.main.size()) return refused("index");
+    if (index >= t_.main.size()) return refused(ErrorCode::Index);
     std::string clean = zlmldata(name);
     if (clean.empty()) clean = numberedName(t_.main.size());
     t_.main[index].name = std::move(clean);
@@ -212,7 +212,7 @@ Status TreeEditor::deleteml(std::size_t index) {
         modified();
         return Ok{};
     }
-    if (index >= t_.main.size()) return refused("index");
+    if (index >= t_.main.size()) return refused(ErrorCode::Index);
     std::size_t next = deleteOne(index);
     t_.current = next == static_cast<std::size_t>(-1) ? -1 : static_cast<long>(next);
     modified();
@@ -225,7 +225,7 @@ Status TreeEditor::restore(std::size_t binIndex) {
 
 Status TreeEditor::restore(std::size_t binIndex, std::optional<std::size_t> before) {
     if (auto e = editable(); !e) return e;
-    if (binIndex >= t_.bin.size()) return refused("index");
+    if (binIndex >= t_.bin.size()) return refused(ErrorCode::Index);
     auto sub = takeFrom(TreePart::Bin, binIndex);
     std::size_t pos = t_.main.size();
     int depth = 0;
@@ -271,16 +271,17 @@ Status TreeEditor::restoreAll() {
 
 Status TreeEditor::purge(std::size_t binIndex) {
     if (auto e = editable(); !e) return e;
-    if (binIndex >= t_.bin.size()) return refused("index");
+    if (binIndex >= t_.bin.size()) return refused(ErrorCode::Index);
     if (p_.ask("是否要删除选中的节点??", Buttons::OkCancel) != Answer::Ok)
-        return refused("cancelled");
+        return refused(ErrorCode::Cancelled);
     (void)takeFrom(TreePart::Bin, binIndex);
     return Ok{};
 }
 
 Status TreeEditor::emptyBin() {
     if (auto e = editable(); !e) return e;
-    if (p_.ask("是否要清空回收站??", Buttons::OkCancel) != Answer::Ok) return refused("cancelled");
+    if (p_.ask("是否要清空回收站??", Buttons::OkCancel) != Answer::Ok)
+        return refused(ErrorCode::Cancelled);
     t_.change({.kind = TreeChange::Kind::Relaid, .part = TreePart::Bin}, [&] { t_.bin.clear(); });
     return Ok{};
 }
@@ -288,12 +289,12 @@ Status TreeEditor::emptyBin() {
 Status TreeEditor::Treemove(std::size_t node, std::size_t target, AttachMode mode) {
     if (auto e = editable(); !e) return e;
     DirectoryTree& m = t_.main;
-    if (node >= m.size()) return refused("index");
+    if (node >= m.size()) return refused(ErrorCode::Index);
     if (mode != AttachMode::Add) {
-        if (target >= m.size()) return refused("index");
+        if (target >= m.size()) return refused(ErrorCode::Index);
         if (target == node) return Ok{};
         if (m.isDescendant(target, node))
-            return refused("descendant", "a Directory cannot move into its own sub-tree");
+            return refused(ErrorCode::Descendant, "a Directory cannot move into its own sub-tree");
     }
     // Where it lands, as the views see the tree before the move.
     TreeChange moved{.kind = TreeChange::Kind::Moved, .at = m.place(node), .count = 1};
@@ -353,7 +354,7 @@ Status TreeEditor::sort(bool descending) {
 
 Status TreeEditor::setHidden(std::size_t index, std::uint8_t hidden) {
     if (auto e = editable(); !e) return e;
-    if (index >= t_.main.size() || hidden > 2) return refused("index");
+    if (index >= t_.main.size() || hidden > 2) return refused(ErrorCode::Index);
     auto& r = t_.main[index].record;
     r.setHidden(hidden);
     if (hidden != 0)
@@ -375,9 +376,9 @@ Status TreeEditor::unhideAll() {
 
 Status TreeEditor::clearContents(std::size_t index) {
     if (auto e = editable(); !e) return e;
-    if (index >= t_.main.size()) return refused("index");
+    if (index >= t_.main.size()) return refused(ErrorCode::Index);
     if (p_.ask("是否清空当前目录及子目录内容??", Buttons::OkCancel) != Answer::Ok)
-        return refused("cancelled");
+        return refused(ErrorCode::Cancelled);
     for (std::size_t i = index; i < t_.main.subtreeEnd(index); ++i) {
         clearRecordContents(t_.main[i].record);
         t_.dataChanged(i);
@@ -389,7 +390,7 @@ Status TreeEditor::clearContents(std::size_t index) {
 Status TreeEditor::clearAll() {
     if (auto e = editable(); !e) return e;
     if (p_.ask("是否要清空所有目录内容??", Buttons::OkCancel) != Answer::Ok)
-        return refused("cancelled");
+        return refused(ErrorCode::Cancelled);
     for (std::size_t i = 0; i < t_.main.size(); ++i) clearRecordContents(t_.main[i].record);
     t_.relaid(TreePart::Main);
     modified();
