@@ -6,6 +6,7 @@
 
 #include <system_error>
 
+#include "app/background_work.h"
 #include "app/directory_tree_view.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
@@ -157,8 +158,10 @@ bool FileController::open(const fs::path& path, std::optional<std::uint64_t> sta
 }
 
 bool FileController::saveTo(const fs::path& path, int mode) {
-    w_.beginBusy(QStringLiteral("正在初始化数据"));
-    auto r = w_.book().savefile1(path, static_cast<store::SaveMode>(mode));
+    Progress progress;
+    w_.beginBusy(QStringLiteral("正在初始化数据"), &progress);
+    auto r = runInBackground(
+        [&] { return w_.book().savefile1(path, static_cast<store::SaveMode>(mode), &progress); });
     w_.endBusy();
     if (!r) {
         // Refusals told the user already; failures go to the reporter.

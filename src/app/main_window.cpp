@@ -4,9 +4,12 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDockWidget>
+#include <QFrame>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -45,7 +48,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
                                               QStringLiteral(QZ_VERSION));
     errors_->done = [this] { endBusy(); };
     prompter_->onProgress = [this](const QString& text) {
-        if (progress_->isVisible()) {
+        if (busy_->isVisible()) {
             progress_->setText(text);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
@@ -114,11 +117,38 @@ void MainWindow::buildPanels() {
     splitter->setSizes({300, 800});
     setCentralWidget(splitter);
 
-    progress_ = new QLabel(this);
+    // The progress panel: the step's text, a bar and a cancel button for
+    // work that can be cancelled.
+    busy_ = new QFrame(this);
+    busy_->setObjectName(QStringLiteral("progressPanel"));
+    busy_->setStyleSheet(QStringLiteral(
+        "#progressPanel { background: rgba(255,255,255,230); border: 1px solid #7ab; }"));
+    auto* busyLayout = new QVBoxLayout(busy_);
+    progress_ = new QLabel(busy_);
     progress_->setAlignment(Qt::AlignCenter);
-    progress_->setStyleSheet(QStringLiteral(
-        "background: rgba(255,255,255,220); border: 1px solid #7ab; font-size: 14pt;"));
-    progress_->hide();
+    progress_->setStyleSheet(QStringLiteral("font-size: 14pt;"));
+    progressBar_ = new QProgressBar(busy_);
+    cancelButton_ = new QPushButton(QStringLiteral("取消"), busy_);
+    busyLayout->addWidget(progress_);
+    busyLayout->addWidget(progressBar_);
+    busyLayout->addWidget(cancelButton_, 0, Qt::AlignCenter);
+    busy_->hide();
+    busyTimer_ = new QTimer(this);
+    busyTimer_->setInterval(100);
+    connect(busyTimer_, &QTimer::timeout, this, [this] {
+        if (!watched_) return;
+        const auto s = watched_->state();
+        if (s.total > 0) {
+            // Permille keeps the bar's int range for Books of gigabytes.
+            progressBar_->setRange(0, 1000);
+            progressBar_->setValue(static_cast<int>(1000 * std::min(s.done, s.total) / s.total));
+        }
+        if (!s.text.empty()) progress_->setText(QString::fromStdString(s.text));
+    });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        if (watched_) watched_->cancel();
+        cancelButton_->setEnabled(false);
+    });
 
     connect(treeView_, &QTreeWidget::currentItemChanged, this, [this] {
         long i = treeView_->currentIndex();
@@ -283,18 +313,26 @@ void MainWindow::showCurrent() {
     }
 }
 
-void MainWindow::beginBusy(const QString& text) {
+void MainWindow::beginBusy(const QString& text, Progress* progress) {
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
-    progress_->setGeometry(rect().adjusted(width() / 4, height() / 3, -width() / 4, -height() / 3));
+    busy_->setGeometry(rect().adjusted(width() / 4, height() / 3, -width() / 4, -height() / 3));
     progress_->setText(text);
-    progress_->show();
-    progress_->raise();
+    watched_ = progress;
+    progressBar_->setVisible(progress != nullptr);
+    progressBar_->setRange(0, 0);  // busy until the work says how much
+    cancelButton_->setVisible(progress != nullptr);
+    cancelButton_->setEnabled(true);
+    if (progress) busyTimer_->start();
+    busy_->show();
+    busy_->raise();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::endBusy() {
-    progress_->hide();
+    busyTimer_->stop();
+    watched_ = nullptr;
+    busy_->hide();
     centralWidget()->setEnabled(true);
     menuBar()->setEnabled(true);
 }
@@ -336,7 +374,8 @@ bool MainWindow::mayEndSession() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!canClose()) {
+    // Not while work runs in the background: it ends first.
+    if (busy_->isVisible() || !canClose()) {
         event->ignore();
         return;
     }

@@ -2,13 +2,17 @@
 // feature to its own controller (files, tree).
 #pragma once
 
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <memory>
 
 #include "app/app_paths.h"
@@ -51,7 +55,9 @@ class MainWindow : public QMainWindow {
     void showCurrent();
     void refreshCaption();
     // The progress panel over the window during long work.
-    void beginBusy(const QString& text);
+    // Covers the window with the progress panel; with `progress`, its bar
+    // follows the work and its cancel button cancels it.
+    void beginBusy(const QString& text, Progress* progress = nullptr);
     void endBusy();
 
     // The hand-off of a second start: come forward and show the first
@@ -91,7 +97,12 @@ class MainWindow : public QMainWindow {
     QStackedWidget* pages_ = nullptr;
     QTextEdit* textView_ = nullptr;
     QListWidget* attachments_ = nullptr;
+    QFrame* busy_ = nullptr;
     QLabel* progress_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QTimer* busyTimer_ = nullptr;
+    Progress* watched_ = nullptr;
 
     std::unique_ptr<FileController> files_;
     std::unique_ptr<TreeController> treeControl_;

@@ -1,24 +1,47 @@
 #include "app/qt_prompter.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QThread>
 
 namespace qz::app {
 namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+// Dialogs belong to the GUI thread: a question asked from a worker waits
+// there for the answer.
+template <typename F>
+auto onGuiThread(F f) -> decltype(f()) {
+    if (QThread::currentThread() == qApp->thread()) return f();
+    if constexpr (std::is_void_v<decltype(f())>) {
+        QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
+    } else {
+        decltype(f()) r{};
+        QMetaObject::invokeMethod(
+            qApp, [&] { r = f(); }, Qt::BlockingQueuedConnection);
+        return r;
+    }
+}
 }  // namespace
 
 void QtPrompter::message(std::string_view text) {
-    if (script) {
-        shown << qs(text);
-        return;
-    }
-    QMessageBox::information(parent_, caption_, qs(text));
+    onGuiThread([&] {
+        if (script) {
+            shown << qs(text);
+            return;
+        }
+        QMessageBox::information(parent_, caption_, qs(text));
+    });
 }
 
 Answer QtPrompter::ask(std::string_view text, Buttons buttons) {
+    return onGuiThread([&] { return askHere(text, buttons); });
+}
+
+Answer QtPrompter::askHere(std::string_view text, Buttons buttons) {
     if (script) {
         shown << qs(text);
         return script(qs(text), buttons);
@@ -51,15 +74,24 @@ Answer QtPrompter::ask(std::string_view text, Buttons buttons) {
 }
 
 std::optional<std::string> QtPrompter::input(std::string_view prompt, std::string_view initial) {
-    bool ok = false;
-    QString v =
-        QInputDialog::getText(parent_, caption_, qs(prompt), QLineEdit::Normal, qs(initial), &ok);
-    if (!ok) return std::nullopt;
-    return v.toStdString();
+    return onGuiThread([&]() -> std::optional<std::string> {
+        bool ok = false;
+        QString v = QInputDialog::getText(parent_, caption_, qs(prompt), QLineEdit::Normal,
+                                          qs(initial), &ok);
+        if (!ok) return std::nullopt;
+        return v.toStdString();
+    });
 }
 
 void QtPrompter::progress(std::string_view text) {
-    if (onProgress) onProgress(qs(text));
+    if (!onProgress) return;
+    if (QThread::currentThread() == qApp->thread()) {
+        onProgress(qs(text));
+        return;
+    }
+    // From a worker: the GUI thread shows it when it gets there.
+    QMetaObject::invokeMethod(
+        qApp, [this, t = qs(text)] { onProgress(t); }, Qt::QueuedConnection);
 }
 
 }  // namespace qz::app

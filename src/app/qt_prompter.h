@@ -1,4 +1,5 @@
-// The core's questions as modal message boxes with the program's caption.
+// The core's questions as modal message boxes with the program's caption,
+// shown on the GUI thread whichever thread asks.
 #pragma once
 
 #include <QString>
@@ -27,6 +28,8 @@ class QtPrompter : public Prompter {
     QStringList shown;
 
   private:
+    Answer askHere(std::string_view text, Buttons buttons);
+
     QWidget* parent_;
     QString caption_;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -36,6 +37,25 @@ std::filesystem::path workRoot() {
     folders.ensure();
     store::removeStaleWorkFolders(folders.workRoot);
     return folders.workRoot;
+}
+
+TerminalProgress::TerminalProgress() {
+    if (::isatty(STDERR_FILENO) != 1) return;
+    progress_.setObserver([this](const Progress::State& s) {
+        constexpr int kWidth = 30;
+        const int filled =
+            s.total ? static_cast<int>(kWidth * std::min(s.done, s.total) / s.total) : 0;
+        const int percent =
+            s.total ? static_cast<int>(100 * std::min(s.done, s.total) / s.total) : 0;
+        std::fprintf(stderr, "\r[%s%s] %3d%% %s\033[K", std::string(filled, '#').c_str(),
+                     std::string(kWidth - filled, '-').c_str(), percent, s.text.c_str());
+        std::fflush(stderr);
+        drawn_ = true;
+    });
+}
+
+TerminalProgress::~TerminalProgress() {
+    if (drawn_) std::fputs("\r\033[K", stderr);
 }
 
 namespace {

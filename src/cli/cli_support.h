@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/progress.h"
 #include "common/prompter.h"
 #include "common/result.h"
 
@@ -39,6 +40,22 @@ class CliPrompter : public Prompter {
 // or below QZDOC_HOME), created 0700; session folders of killed runs found
 // there are removed.
 std::filesystem::path workRoot();
+
+// A one-line progress bar on standard error while a long operation runs,
+// drawn only when standard error is a terminal; the line is cleared at the
+// end.
+class TerminalProgress {
+  public:
+    TerminalProgress();
+    ~TerminalProgress();
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+    Progress* get() { return &progress_; }
+
+  private:
+    Progress progress_;
+    bool drawn_ = false;
+};
 
 // Standard output, checked: every write and the final flush. A failed
 // write (a full disk, a closed pipe) makes the command fail.

@@ -53,7 +53,8 @@ std::optional<std::size_t> directoryIndex(const Session& s, const std::string& w
 }
 
 int saveBack(Session& s) {
-    auto r = s.book->savefile1(s.book->path(), store::SaveMode::Save);
+    TerminalProgress bar;
+    auto r = s.book->savefile1(s.book->path(), store::SaveMode::Save, bar.get());
     return r ? kOk : failWith(s.prompter, r.error());
 }
 
@@ -297,7 +298,8 @@ int cmdSave(int argc, char** argv) {
     if (!a || a->positional.size() != 2) return usage("save BOOK OUT");
     Session s(*a);
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
-    auto r = s.book->savefile1(a->positional[1], store::SaveMode::SaveAs);
+    TerminalProgress bar;
+    auto r = s.book->savefile1(a->positional[1], store::SaveMode::SaveAs, bar.get());
     return r ? kOk : failWith(s.prompter, r.error());
 }
 

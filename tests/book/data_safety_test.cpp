@@ -195,6 +195,34 @@ TEST_F(DataSafety, ASaveThatCannotReadAnItemFailsAndLeavesTheBook) {
     EXPECT_FALSE(fs::exists(dir / "copy.qzd"));
 }
 
+TEST_F(DataSafety, ACancelledSaveLeavesTheOldBook) {
+    makeSavedBook(path());
+    const std::string before = test::readFile(path());
+    auto book = openBook(path());
+    addPage(*book, "more.jpg", test::randomBytes(18u << 20, 4));  // more than one slice
+    for (const char* when : {"正在初始化数据", "正在写正文数据"}) {
+        Progress progress;
+        progress.setObserver(
+            [&](const Progress::State& s) {
+                if (s.text.rfind(when, 0) == 0) progress.cancel();
+            },
+            std::chrono::milliseconds(0));
+        auto r = book->savefile1(path(), SaveMode::Save, &progress);
+        ASSERT_FALSE(r.ok()) << when;
+        EXPECT_EQ(r.error().code, ErrorCode::Cancelled) << when;
+        EXPECT_EQ(test::readFile(path()), before) << when;
+        EXPECT_FALSE(book->dataError()) << when;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos);
+    }
+    // Nothing was lost: the next save has every Page.
+    Progress watched;
+    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save, &watched).ok());
+    EXPECT_EQ(watched.state().done, watched.state().total);
+    book.reset();
+    EXPECT_EQ(openBook(path(), true)->tree().main.size(), 5u);
+}
+
 TEST_F(DataSafety, ItemsAreReadFromTheFileHeldOpenWhateverHappensToItsPath) {
     auto pages = makeSavedBook(path());
     auto book = openBook(path());

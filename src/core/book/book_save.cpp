@@ -185,11 +185,15 @@ Status OpenBook::consolidateBin() {
 }
 
 Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mode,
-                                            std::size_t first, std::size_t end) {
+                                            std::size_t first, std::size_t end, Progress* bar) {
     Prompter* p = ctx_.prompter;
     auto progress = [&](std::string_view text) {
         if (p) p->progress(text);
     };
+    if (bar) {
+        bar->setText("正在初始化数据");
+        bar->setRange(end - first);
+    }
     const bool partial = first != 0 || end != tree_.main.size();
     progress("正在初始化数据");
 
@@ -257,6 +261,10 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     s.tree.reserve(end - first);
 
     for (std::size_t i = first; i < end; ++i) {
+        if (bar && (i - first) % 1024 == 0) {
+            bar->step(i == first ? 0 : 1024);
+            if (bar->cancelled()) return discard(makeError(ErrorCode::Cancelled));
+        }
         const tree::TreeNode& node = tree_.main[i];
         DirectoryRecord r = node.record;
         const std::size_t number = i + 1;
@@ -411,7 +419,8 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         return discard(shownError(ErrorCode::TooLarge, msg::kTooLarge));
     }
 
-    auto start = writeBook(*out, s, progress);
+    auto start = writeBook(*out, s, progress, bar);
+    if (!start && start.error().code == ErrorCode::Cancelled) return discard(start.error());
     if (!start)
         return discard(makeError(ErrorCode::SaveFailed, "step 11: " + start.error().message));
     if (mode == SaveMode::ReaderBuild) {
@@ -505,7 +514,7 @@ Status OpenBook::refuseHeldTarget(const fs::path& target) const {
     return Ok{};
 }
 
-Status OpenBook::savefile1(const fs::path& requested, SaveMode mode) {
+Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* bar) {
     Prompter* p = ctx_.prompter;
     auto say = [&](const std::string& text) {
         if (p) p->message(text);
@@ -550,7 +559,9 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode) {
             return shownError(c.error().code, c.error().message);
         }
     }
-    auto written = writeTo(target, mode, 0, tree_.main.size());
+    auto written = writeTo(target, mode, 0, tree_.main.size(), bar);
+    // A cancelled save leaves the old Book as it was, and no data error.
+    if (!written && written.error().code == ErrorCode::Cancelled) return written.error();
     if (!written) {
         dataError_ = true;
         if (written.error().code == ErrorCode::Item) {
@@ -573,11 +584,11 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode) {
     return Ok{};
 }
 
-Status OpenBook::savePartial(const fs::path& requested, std::size_t first) {
+Status OpenBook::savePartial(const fs::path& requested, std::size_t first, Progress* bar) {
     if (first >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
     const fs::path target = realTarget(requested);
     if (auto held = refuseHeldTarget(target); !held) return held;
-    auto written = writeTo(target, SaveMode::SaveAs, first, tree_.main.subtreeEnd(first));
+    auto written = writeTo(target, SaveMode::SaveAs, first, tree_.main.subtreeEnd(first), bar);
     if (!written) {
         if (written.error().code == ErrorCode::Item && ctx_.prompter) {
             ctx_.prompter->message(written.error().message);

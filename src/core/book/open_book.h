@@ -12,6 +12,7 @@
 #include "book/item_locator.h"
 #include "book/session_files.h"
 #include "book/work_folder.h"
+#include "common/progress.h"
 #include "common/prompter.h"
 #include "common/result.h"
 #include "format/book_file.h"
@@ -58,10 +59,13 @@ class OpenBook : public tree::ItemWriter {
     Status openqzdfile(const std::filesystem::path& path,
                        std::optional<std::uint64_t> start = std::nullopt);
 
-    // The full save (`savefile1`); see SaveMode.
-    Status savefile1(const std::filesystem::path& target, SaveMode mode);
+    // The full save (`savefile1`); see SaveMode. `progress`, when given,
+    // follows it and can cancel it: a cancelled save leaves the old Book.
+    Status savefile1(const std::filesystem::path& target, SaveMode mode,
+                     Progress* progress = nullptr);
     // Writes the sub-tree of main-tree Directory `first` as a Book.
-    Status savePartial(const std::filesystem::path& target, std::size_t first);
+    Status savePartial(const std::filesystem::path& target, std::size_t first,
+                       Progress* progress = nullptr);
     // Writes the Directory records back into the open Book file at their
     // own slots, when only bookmark flags changed since it was opened or
     // saved. The file is replaced as a whole (copy, patch, rename), so a
@@ -184,7 +188,7 @@ class OpenBook : public tree::ItemWriter {
     // Saving (book_save.cpp).
     struct Written;
     Result<Written> writeTo(const std::filesystem::path& target, SaveMode mode, std::size_t first,
-                            std::size_t end);
+                            std::size_t end, Progress* progress);
     Status consolidateBin();
     void adopt(Written&& w, const std::filesystem::path& target);
 };

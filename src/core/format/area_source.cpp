@@ -2,20 +2,34 @@
 
 #include <algorithm>
 
+#include "common/progress.h"
 #include "format/data_file.h"
 
 namespace qz::store {
 
-bool writeArea(DataFile& out, std::uint64_t& at, const AreaSource& area) {
+bool writeArea(DataFile& out, std::uint64_t& at, const AreaSource& area, Progress* progress) {
+    // Long ranges go in slices, so that progress moves and a cancel is
+    // heard within a fraction of a second.
+    constexpr std::uint64_t kSlice = 16u << 20;
     for (const auto& part : area.parts()) {
+        if (progress && progress->cancelled()) return false;
         if (const auto* bytes = std::get_if<ByteVector>(&part)) {
             if (!out.writeAt(at, *bytes)) return false;
             at += bytes->size();
+            if (progress) progress->step(bytes->size());
             continue;
         }
         const FileRange& r = std::get<FileRange>(part);
-        if (!out.copyFrom(*r.file, r.offset, r.length, at)) return false;
-        at += r.length;
+        for (std::uint64_t done = 0; done < r.length;) {
+            const std::uint64_t n = std::min(kSlice, r.length - done);
+            if (!out.copyFrom(*r.file, r.offset + done, n, at)) return false;
+            at += n;
+            done += n;
+            if (progress) {
+                progress->step(n);
+                if (progress->cancelled()) return false;
+            }
+        }
     }
     return true;
 }

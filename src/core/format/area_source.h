@@ -8,6 +8,10 @@
 #include <variant>
 #include <vector>
 
+namespace qz {
+class Progress;
+}
+
 namespace qz::store {
 
 class DataFile;
@@ -61,7 +65,9 @@ class AreaSource {
 };
 
 // Writes every part at `out`'s position `at`, advancing it; false on a
-// failed read or write.
-bool writeArea(DataFile& out, std::uint64_t& at, const AreaSource& area);
+// failed read or write, or when `progress` (told of every slice written)
+// was cancelled.
+bool writeArea(DataFile& out, std::uint64_t& at, const AreaSource& area,
+               Progress* progress = nullptr);
 
 }  // namespace qz::store

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "common/byte_io.h"
+#include "common/progress.h"
 #include "format/book_file.h"
 #include "format/content_record.h"
 #include "format/data_file.h"
@@ -27,9 +28,11 @@ std::span<const std::uint8_t> recordBytes(std::span<const DirectoryRecord> recor
 }
 
 Result<std::uint64_t> writeBook(DataFile& out, BookSections& s,
-                                const std::function<void(std::string_view)>& progress) {
+                                const std::function<void(std::string_view)>& progress,
+                                Progress* bytes) {
     auto step = [&](std::string_view text) {
         if (progress) progress(text);
+        if (bytes) bytes->setText(std::string(text));
     };
     if (s.records.size() != s.tree.size())
         return makeError(ErrorCode::Tree, "the tree and the Directory records differ in number");
@@ -95,17 +98,27 @@ Result<std::uint64_t> writeBook(DataFile& out, BookSections& s,
 
     const std::uint64_t start = out.size();
     std::uint64_t pos = start;
-    auto put = [&](std::span<const std::uint8_t> bytes) {
-        if (bytes.empty()) return true;
-        if (!out.writeAt(pos, bytes)) return false;
-        pos += bytes.size();
-        return true;
+    auto put = [&](std::span<const std::uint8_t> data) {
+        if (data.empty()) return true;
+        if (!out.writeAt(pos, data)) return false;
+        pos += data.size();
+        if (bytes) bytes->step(data.size());
+        return !(bytes && bytes->cancelled());
     };
-    auto area = [&](const AreaSource& a) { return writeArea(out, pos, a); };
+    auto area = [&](const AreaSource& a) { return writeArea(out, pos, a, bytes); };
     auto fail = [&]() -> Error {
         out.truncate(start);
+        if (bytes && bytes->cancelled()) return makeError(ErrorCode::Cancelled);
         return makeError(ErrorCode::Write, "cannot write the Book to " + out.path().string());
     };
+    if (bytes)
+        bytes->setRange(
+            format::kHeaderBytes * 2 + notice.size() + s.records.size() * format::kRecordBytes +
+            treeRecord.size() + s.pageArea.size() + s.linkArea.size() + b.written().size() +
+            s.annotationRecord.size() + s.headerPictureRecord.size() + s.musicArea.size() +
+            s.pictureRecord.size() + s.interfaceBlock.size() + s.sideFolderImage.size() +
+            s.attachmentIndex.size() + s.attachmentData.size() + s.summaryArea.size() +
+            s.externalFiles.size() + s.webTemplate.size() + s.bookSettings.size());
 
     bool ok = put(h.bytes()) &&
               put({reinterpret_cast<const std::uint8_t*>(notice.data()), notice.size()});

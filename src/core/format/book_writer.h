@@ -16,6 +16,10 @@
 #include "format/settings_block.h"
 #include "format/tree_text.h"
 
+namespace qz {
+class Progress;
+}
+
 namespace qz::store {
 
 class DataFile;
@@ -51,7 +55,11 @@ struct BookSections {
 // The records one after another, as they are stored (a view of `records`).
 std::span<const std::uint8_t> recordBytes(std::span<const DirectoryRecord> records);
 
+// `progress` gets the step texts; `bytes`, when given, counts the bytes
+// written against the Book's size, and a cancel there stops the writing
+// (the file is cut back, ErrorCode::Cancelled).
 Result<std::uint64_t> writeBook(DataFile& out, BookSections& sections,
-                                const std::function<void(std::string_view)>& progress = {});
+                                const std::function<void(std::string_view)>& progress = {},
+                                Progress* bytes = nullptr);
 
 }  // namespace qz::store
