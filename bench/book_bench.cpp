@@ -15,11 +15,11 @@
 #include <random>
 #include <string>
 
+#include "book/open_book.h"
 #include "common/prompter.h"
 #include "format/book_writer.h"
 #include "format/content_record.h"
 #include "format/data_file.h"
-#include "book/open_book.h"
 #include "tree/tree_editor.h"
 
 extern char** environ;
@@ -197,6 +197,81 @@ void BM_SmallEdit20k(benchmark::State& state) {
     state.counters["directories"] = 20000;
 }
 BENCHMARK(BM_SmallEdit20k)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A 600 MB Page read as a stream, against a plain inflate of the same
+// record in memory. Targets: RSS growth < 64 MB, speed >= 0.9 x inflate.
+const fs::path& streamBook() {
+    static const fs::path path = [] {
+        fs::path src = scratch() / "long.htm";
+        {
+            std::ofstream out(src, std::ios::binary);
+            std::string line;
+            for (std::uint64_t n = 0, size = 0; size < 600ull << 20; ++n) {
+                line = "<p>Line " + std::to_string(n) + " of a long Page, " +
+                       std::to_string(n * 2654435761u % 1000003) + " words.</p>\r\n";
+                out << line;
+                size += line.size();
+            }
+        }
+        fs::path p = scratch() / "stream.qzd";
+        FixedPrompter prompter(Answer::Ok);
+        store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+        (void)book.createNew();
+        tree::TreeSettings settings;
+        tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
+        auto at = editor.add(tree::AddMode::After, std::nullopt, {.name = "long"});
+        (void)book.storePageFile(*at, src);
+        (void)book.savefile1(p, store::SaveMode::Save);
+        fs::remove(src);
+        return p;
+    }();
+    return path;
+}
+
+void BM_StreamPage600M(benchmark::State& state) {
+    const fs::path& path = streamBook();
+    FixedPrompter prompter(Answer::Ok);
+    store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+    if (!book.openqzdfile(path)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    // The stored record, in memory, for the plain inflate.
+    const auto& r = book.tree().main[0].record;
+    auto where = book.locator().page(r);
+    auto file = store::DataFile::open(where->file, store::DataFile::Mode::Read);
+    store::ByteVector stored(r.flen());
+    (void)file->readAt(where->offset + 4, stored);
+
+    double streamed = 0, plain = 0;
+    long growth = 0;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        const long before = rssKb();
+        streamed += secondsOf([&] {
+            bytes = 0;
+            (void)book.copyPage(0, [&](std::span<const std::uint8_t> piece) {
+                bytes += piece.size();
+                return true;
+            });
+        });
+        growth = std::max(growth, rssKb() - before);
+        state.PauseTiming();
+        plain += secondsOf([&] {
+            store::RecordSource src(stored);
+            (void)store::decodeAnyTo(src, 0, stored.size(),
+                                     [](std::span<const std::uint8_t>) { return true; });
+        });
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["page_MB"] = static_cast<double>(bytes) / (1 << 20);
+    state.counters["rss_growth_MB"] = static_cast<double>(growth) / 1024.0;
+    state.counters["stream_MBps"] = static_cast<double>(bytes) / (1 << 20) / (streamed / n);
+    state.counters["inflate_MBps"] = static_cast<double>(bytes) / (1 << 20) / (plain / n);
+    state.counters["stream_per_inflate"] = plain / streamed;
+}
+BENCHMARK(BM_StreamPage600M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

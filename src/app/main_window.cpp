@@ -17,7 +17,6 @@
 #include "app/file_controller.h"
 #include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
-#include "book/session_items.h"
 #include "book/work_folder.h"
 #include "format/embedded_book.h"
 #include "pages/rtf/rtf_reader.h"
@@ -306,11 +305,8 @@ void MainWindow::showCurrent() {
         toTextDocument(pages::rtf::readRtf(bytes), *textView_->document());
     else
         textView_->setPlainText(u8(pages::rtf::pagePlainText(bytes, r.lks() == -1)));
-    if (r.summaryLength() > 0) {
-        if (auto where = book_->locator().summary(r))
-            if (auto s = store::readPrefixedItem(*where))
-                summary_->setPlainText(u8(std::string(s->begin(), s->end())));
-    }
+    if (auto s = book_->readSummary(static_cast<std::size_t>(i)); s && !s->empty())
+        summary_->setPlainText(u8(*s));
 }
 
 void MainWindow::beginBusy(const QString& text, Progress* progress) {

@@ -10,7 +10,6 @@
 #include "format/book_writer.h"
 #include "format/data_file.h"
 #include "pages/rtf/rtf_text.h"
-#include "text/atomic_file.h"
 #include "tree/tree_editor.h"
 
 namespace qz::cli {
@@ -281,10 +280,7 @@ int cmdCat(int argc, char** argv) {
             std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out->c_str());
             return kFailed;
         }
-        auto written = text::writeStreamAtomically(*out, [&](const text::ChunkWriter& sink) {
-            auto r = s.book->copyPage(*i, sink);
-            return r ? Status(Ok{}) : Status(r.error());
-        });
+        auto written = s.book->copyPageToFile(*i, *out);
         return written ? kOk : failWith(s.prompter, written.error());
     }
     auto r = s.book->copyPage(*i, [](std::span<const std::uint8_t> piece) {

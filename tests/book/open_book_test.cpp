@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "book/auto_save.h"
 #include "book/session_items.h"
 #include "common/byte_io.h"
@@ -95,15 +97,39 @@ TEST_F(Books, EditsInTheSessionReachTheNextSave) {
     ASSERT_TRUE(again->openqzdfile(path()).ok());
     expectPages(*again, {pages[0], pages[1], {}, added});
     auto loc = again->locator();
-    const auto& r0 = again->tree().main[0].record;
-    auto summary = readPrefixedItem(*loc.summary(r0));
+    auto summary = again->readSummary(0);
     ASSERT_TRUE(summary.ok());
-    EXPECT_EQ(std::string(summary->begin(), summary->end()), "\xD5\xAA\xD2\xAA");
+    EXPECT_EQ(*summary, "\xD5\xAA\xD2\xAA");
+    EXPECT_EQ(again->readSummary(1).value(), "");
     const auto& r2 = again->tree().main[2].record;
     EXPECT_EQ(r2.linkType(), 2);
     auto link = readPrefixedItem(*loc.link(r2));
     ASSERT_TRUE(link.ok());
     EXPECT_EQ(std::string(link->begin(), link->end()), "http://example.org/");
+}
+
+TEST_F(Books, PagesAreReadThroughTheBookWhole_InPiecesAndFromAnotherThread) {
+    auto pages = makeSavedBook(path());
+    auto book = makeBook();
+    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(book->pageSize(i).value(), pages[i].size()) << i;
+        const fs::path out = dir / ("page" + std::to_string(i));
+        ASSERT_TRUE(book->copyPageToFile(i, out).ok()) << i;
+        EXPECT_EQ(test::readFile(out), std::string(pages[i].begin(), pages[i].end())) << i;
+    }
+    // A worker reads from a snapshot of the record while this thread goes on.
+    const DirectoryRecord snapshot = book->tree().main[1].record;
+    Bytes read;
+    std::thread worker([&] {
+        (void)book->copyPage(snapshot, [&](std::span<const std::uint8_t> piece) {
+            read.insert(read.end(), piece.begin(), piece.end());
+            return true;
+        });
+    });
+    for (int k = 0; k < 20; ++k) EXPECT_TRUE(book->readPage(0).ok());
+    worker.join();
+    EXPECT_EQ(read, pages[1]);
 }
 
 TEST_F(Books, EveryOpeningCheckRefusesWithItsMessage) {

@@ -12,6 +12,7 @@
 #include "format/content_record_file.h"
 #include "format/embedded_book.h"
 #include "format/packed_folder.h"
+#include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
 #include "text/version.h"
 #include "tree/names.h"
@@ -425,32 +426,96 @@ Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
 Result<std::uint64_t> OpenBook::copyPage(std::size_t index, const ByteSink& sink) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return makeError(ErrorCode::Index, "no such Directory");
-    const auto& r = n->record;
-    if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
-    auto where = locator().page(r);
+    return copyPage(n->record, sink);
+}
+
+namespace {
+
+// Where a Page's content lies: its record, or its raw bytes (stored as
+// they are), with the text part left out.
+struct PageRange {
+    FileRange range;
+    bool compressed = true;
+};
+
+Result<PageRange> pageRange(const DirectoryRecord& r, const ItemLocator& locator,
+                            ItemFiles& files) {
+    auto where = locator.page(r);
     if (!where) return where.error();
-    std::uint64_t offset = where->offset + r.pageItemBytes() - r.flen();
+    const std::uint64_t offset = where->offset + r.pageItemBytes() - r.flen();
     std::uint64_t length = r.flen();
     if (r.htl() > 0 && r.htl() + 4 <= length) length -= r.htl() + 4;
-    ItemFiles files(path_, &file_);
     auto range = files.range({where->file, offset, length}, length);
     if (!range) return range.error();
-    if (!r.storedCompressed()) {
+    return PageRange{*range, r.storedCompressed()};
+}
+
+}  // namespace
+
+Result<std::uint64_t> OpenBook::copyPage(const DirectoryRecord& r, const ByteSink& sink) const {
+    if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
+    ItemFiles files(path_, &file_);
+    auto page = pageRange(r, locator(), files);
+    if (!page) return page.error();
+    const FileRange& at = page->range;
+    if (!page->compressed) {
         std::vector<std::uint8_t> block(
-            static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 20)));
-        for (std::uint64_t done = 0; done < length;) {
+            static_cast<std::size_t>(std::min<std::uint64_t>(at.length, 1 << 20)));
+        for (std::uint64_t done = 0; done < at.length;) {
             std::span<std::uint8_t> piece(
                 block.data(),
-                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - done)));
-            if (!range->file->readAt(offset + done, piece))
+                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at.length - done)));
+            if (!at.file->readAt(at.offset + done, piece))
                 return makeError(ErrorCode::Io, "read failed");
             if (!sink(piece)) return makeError(ErrorCode::Write, "the output could not be written");
             done += piece.size();
         }
-        return length;
+        return at.length;
     }
+    RecordSource src(*at.file);
+    return decodeAnyTo(src, at.offset, at.length, sink);
+}
+
+Status OpenBook::copyPageToFile(std::size_t index, const fs::path& target) const {
+    return text::writeStreamAtomically(target, [&](const text::ChunkWriter& write) -> Status {
+        auto r = copyPage(index, write);
+        if (!r) return r.error();
+        return Ok{};
+    });
+}
+
+Result<std::uint64_t> OpenBook::pageSize(std::size_t index) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return makeError(ErrorCode::Index, "no such Directory");
+    const auto& r = n->record;
+    if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
+    ItemFiles files(path_, &file_);
+    auto page = pageRange(r, locator(), files);
+    if (!page) return page.error();
+    if (!page->compressed) return page->range.length;
+    RecordSource src(*page->range.file);
+    return declaredSize(src, page->range.offset, page->range.length);
+}
+
+Result<std::string> OpenBook::readSummary(std::size_t index) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return makeError(ErrorCode::Index, "no such Directory");
+    const auto& r = n->record;
+    if (r.summaryLength() == 0 || r.summaryPosition() == 0) return std::string{};
+    ItemFiles files(path_, &file_);
+    auto where = locator().summary(r);
+    if (!where) return where.error();
+    auto range =
+        files.range({where->file, where->offset + 4, r.summaryLength()}, r.summaryLength());
+    if (!range) return range.error();
+    std::string text;
     RecordSource src(*range->file);
-    return decodeAnyTo(src, offset, length, sink);
+    auto d = decodeAnyTo(src, range->offset, range->length, [&](std::span<const std::uint8_t> p) {
+        text.append(reinterpret_cast<const char*>(p.data()), p.size());
+        return true;
+    });
+    if (!d) return d.error();
+    return text;
 }
 
 Result<std::vector<std::uint8_t>> OpenBook::readPage(std::size_t index) const {

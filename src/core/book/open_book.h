@@ -127,12 +127,24 @@ class OpenBook : public tree::ItemWriter {
     // Stores `file` as the Page of main-tree Directory `index`: appended to
     // the session Page file, kind from its extension.
     Status storePageFile(std::size_t index, const std::filesystem::path& file);
+    // --- The items of a Directory: the only place that reads or writes them.
+    //
     // The Page content of absolute Directory `index` (decoded for stored
     // Content records), without its text part, handed to `sink` in pieces:
     // a Page of any size is read in constant memory. Returns its size.
     Result<std::uint64_t> copyPage(std::size_t index, const ByteSink& sink) const;
+    // The same for a copy of a Directory's record taken on the GUI thread:
+    // safe on a worker thread while the GUI works on (positional reads on
+    // the held file), as long as no save runs.
+    Result<std::uint64_t> copyPage(const DirectoryRecord& snapshot, const ByteSink& sink) const;
+    // The Page into a file, whole or not at all.
+    Status copyPageToFile(std::size_t index, const std::filesystem::path& target) const;
+    // The Page's size, from its record's size fields, without decoding it.
+    Result<std::uint64_t> pageSize(std::size_t index) const;
     // The same, in memory (for Pages that are shown or converted whole).
     Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
+    // The summary text (GBK) of absolute Directory `index`; empty when none.
+    Result<std::string> readSummary(std::size_t index) const;
 
     // Reads and verifies every stored item of absolute Directory `index`
     // (Page, link data, music, summary, attachments) without keeping

@@ -14,7 +14,8 @@ Result<DirectoryTree> DirectoryTree::fromLines(std::span<const store::TreeLine> 
                                               " lines for " + std::to_string(records.size()) +
                                               " records");
     DirectoryTree t;
-    t.nodes_.reserve(lines.size());
+    // Room to grow: the first Directory added does not move them all.
+    t.nodes_.reserve(lines.size() + lines.size() / 8 + 16);
     int previous = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int depth = std::clamp(lines[i].depth, 0, previous + 1);
