@@ -40,7 +40,7 @@ void ErrorReporter::saveerror(const QString& text) {
     text::appendErrorLog(log_, gbk.text);
 }
 
-void ErrorReporter::showerror(int step, const QString& tag) {
+void ErrorReporter::report(int step, const QString& tag) {
     QString text = errorText(step, tag, contact_, version_);
     saveerror(text);
     show(text);

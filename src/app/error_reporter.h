@@ -13,8 +13,8 @@ class QWidget;
 
 namespace qz::app {
 
-// The text `showerror` shows: "出错J " + step + short tag + "，请联系!E-mail:" +
-// contact + "!", a long tag on a line of its own, then the version.
+// The text `report` (the kept `showerror`) shows: "出错J " + step + short tag + "，请联系!E-mail:"
+// + contact + "!", a long tag on a line of its own, then the version.
 QString errorText(int step, const QString& tag, const QString& contact, const QString& version);
 
 class ErrorReporter : public QObject {
@@ -25,7 +25,7 @@ class ErrorReporter : public QObject {
     void setContact(QString contact) { contact_ = std::move(contact); }
     // Logs the error and shows it; `done` hides the progress and enables
     // the window again.
-    void showerror(int step, const QString& tag);
+    void report(int step, const QString& tag);
     // Appends a line to the log only.
     void saveerror(const QString& text);
 

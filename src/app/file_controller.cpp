@@ -87,7 +87,7 @@ bool FileController::releaseBook() {
     } else if (book.needsRecordUpdate()) {
         // Only bookmark flags changed: the records go back into the file.
         if (auto r = book.updateRecordsInPlace(); !r)
-            w_.errors().showerror(0, QString::fromStdString(r.error().message));
+            w_.errors().report(0, QString::fromStdString(r.error().message));
     }
     registry_.removeOwner(::getpid());
     return true;
@@ -138,12 +138,12 @@ void FileController::openDialog() {
 bool FileController::open(const fs::path& path, std::optional<std::uint64_t> start) {
     if (!releaseBook()) return false;
     w_.beginBusy(QStringLiteral("正在打开文件"));
-    auto r = w_.book().openqzdfile(path, start);
+    auto r = w_.book().open(path, start);
     w_.endBusy();
     if (!r) {
         // Refusals of the checks told the user already; failures while
         // reading and of the re-save go to the reporter.
-        if (!r.error().shown) w_.errors().showerror(0, QString::fromStdString(r.error().message));
+        if (!r.error().shown) w_.errors().report(0, QString::fromStdString(r.error().message));
         (void)w_.book().createNew();
         w_.treeControl().refresh();
         w_.refreshCaption();
@@ -161,12 +161,12 @@ bool FileController::saveTo(const fs::path& path, int mode) {
     Progress progress;
     w_.beginBusy(QStringLiteral("正在初始化数据"), &progress);
     auto r = runInBackground(
-        [&] { return w_.book().savefile1(path, static_cast<store::SaveMode>(mode), &progress); });
+        [&] { return w_.book().save(path, static_cast<store::SaveMode>(mode), &progress); });
     w_.endBusy();
     if (!r) {
         // Refusals told the user already; failures go to the reporter.
         if (!r.error().shown && !r.error().message.empty())
-            w_.errors().showerror(0, QString::fromStdString(r.error().message));
+            w_.errors().report(0, QString::fromStdString(r.error().message));
         return false;
     }
     w_.recent().record(gbkOf(path), 1, false);

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     if (name && !key.isEmpty()) {
         instance.listen(key);
         QObject::connect(&instance, &app::SingleInstance::messageReceived, &window,
-                         &app::MainWindow::Fileindexstr);
+                         &app::MainWindow::showDirectoryTitled);
     }
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager& manager) {

@@ -223,12 +223,13 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
         }
         files_->open(path);
         if (!request.titleArgument.empty())
-            Fileindexstr(QString::fromStdString(settings::handOffMessage(request.titleArgument)));
+            showDirectoryTitled(
+                QString::fromStdString(settings::handOffMessage(request.titleArgument)));
     } else if (store::findEmbeddedBook(self, store::EmbeddedKind::ReaderBook)) {
         // A Reader build opens the Book it carries.
         files_->open(self);
     } else if (!book_->createNew()) {
-        errors_->showerror(7, QStringLiteral("op"));
+        errors_->report(7, QStringLiteral("op"));
     }
     // Run from inside an unpacked archive (the executable in the temporary
     // folder) without a Book: refused, as the work would be lost with it.
@@ -282,8 +283,8 @@ void MainWindow::showCurrent() {
     // The location trail.
     QString trail = QStringLiteral("当前位置：");
     if (static_cast<std::size_t>(i) < t.main.size()) {
-        auto lt = tree::gettreeml(t.main, static_cast<std::size_t>(i), treeSettings_.showPath,
-                                  book_->path().parent_path());
+        auto lt = tree::locationTrail(t.main, static_cast<std::size_t>(i), treeSettings_.showPath,
+                                      book_->path().parent_path());
         QStringList names;
         for (std::size_t k : lt.items) names << u8(t.main[k].name);
         trail += names.join(QStringLiteral("->"));
@@ -333,7 +334,7 @@ void MainWindow::endBusy() {
     menuBar()->setEnabled(true);
 }
 
-void MainWindow::Fileindexstr(const QString& message) {
+void MainWindow::showDirectoryTitled(const QString& message) {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

@@ -62,7 +62,7 @@ class MainWindow : public QMainWindow {
 
     // The hand-off of a second start: come forward and show the first
     // Directory with that title (not the root).
-    void Fileindexstr(const QString& message);
+    void showDirectoryTitled(const QString& message);
     // Whether the window may close (asks to save a changed Book).
     bool canClose();
 

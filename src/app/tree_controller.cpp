@@ -131,7 +131,8 @@ void TreeController::refresh() {
 
 void TreeController::add(tree::AddMode mode) {
     auto e = editor();
-    auto r = e.addtreeml(mode, {});
+    const long current = w_.book().tree().current;
+    auto r = e.add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt, {});
     if (!r) return;
     refresh();
     if (auto* item = w_.treeView().itemAt(static_cast<long>(*r))) w_.treeView().editItem(item);
@@ -145,13 +146,13 @@ void TreeController::remove() {
     long i = w_.book().tree().current;
     if (i < 0 && !w_.book().tree().multiSelecting()) return;
     auto e = editor();
-    (void)e.deleteml(static_cast<std::size_t>(std::max(i, 0L)));
+    (void)e.remove(static_cast<std::size_t>(std::max(i, 0L)));
     refresh();
 }
 
 void TreeController::move(std::size_t node, std::size_t target, tree::AttachMode mode) {
     auto e = editor();
-    report(e.Treemove(node, target, mode));
+    report(e.move(node, target, mode));
     refresh();
 }
 

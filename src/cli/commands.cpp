@@ -30,7 +30,7 @@ struct Session {
         book =
             std::make_unique<OpenBook>(store::BookContext{workRoot(), &prompter, "qzdoc", reading});
     }
-    Status open(const std::string& path) { return book->openqzdfile(path); }
+    Status open(const std::string& path) { return book->open(path); }
     tree::TreeEditor editor() {
         return tree::TreeEditor(book->tree(), settings, prompter, book->state());
     }
@@ -53,7 +53,7 @@ std::optional<std::size_t> directoryIndex(const Session& s, const std::string& w
 
 int saveBack(Session& s) {
     TerminalProgress bar;
-    auto r = s.book->savefile1(s.book->path(), store::SaveMode::Save, bar.get());
+    auto r = s.book->save(s.book->path(), store::SaveMode::Save, bar.get());
     return r ? kOk : failWith(s.prompter, r.error());
 }
 
@@ -240,7 +240,7 @@ int cmdMove(int argc, char** argv) {
     }
     auto mode = child ? tree::AttachMode::AddChild
                       : (before ? tree::AttachMode::Insert : tree::AttachMode::Add);
-    return finish(s, s.editor().Treemove(*node, target, mode));
+    return finish(s, s.editor().move(*node, target, mode));
 }
 
 int cmdRemove(int argc, char** argv) {
@@ -250,7 +250,7 @@ int cmdRemove(int argc, char** argv) {
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
     auto node = directoryIndex(s, a->positional[1]);
     if (!node) return kUsage;
-    return finish(s, s.editor().deleteml(*node));
+    return finish(s, s.editor().remove(*node));
 }
 
 int cmdRename(int argc, char** argv) {
@@ -295,7 +295,7 @@ int cmdSave(int argc, char** argv) {
     Session s(*a);
     if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
     TerminalProgress bar;
-    auto r = s.book->savefile1(a->positional[1], store::SaveMode::SaveAs, bar.get());
+    auto r = s.book->save(a->positional[1], store::SaveMode::SaveAs, bar.get());
     return r ? kOk : failWith(s.prompter, r.error());
 }
 

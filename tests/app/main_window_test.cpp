@@ -99,7 +99,7 @@ class MainWindowTest : public QObject {
         QVERIFY(g.window->startUp({}));
         g.addDirectories({"帮助"});
         const auto book = g.file("help.qzd");
-        QVERIFY(g.window->book().savefile1(book, store::SaveMode::Save).ok());
+        QVERIFY(g.window->book().save(book, store::SaveMode::Save).ok());
         g.window->book().close();
         const auto program = g.file("program");
         {
@@ -126,7 +126,7 @@ class MainWindowTest : public QObject {
         const QString key = QStringLiteral("test-key-%1").arg(QCoreApplication::applicationPid());
         QVERIFY(instance.listen(key));
         connect(&instance, &app::SingleInstance::messageReceived, f.window.get(),
-                &app::MainWindow::Fileindexstr);
+                &app::MainWindow::showDirectoryTitled);
         f.window->book().tree().current = 0;
 
         QVERIFY(app::SingleInstance::handOff(
@@ -160,7 +160,7 @@ class MainWindowTest : public QObject {
         auto& tc = f.window->treeControl();
         tc.move(2, 0, tree::AttachMode::AddChild);  // 丙 under 甲
         const auto path = f.file("book.qzd");
-        QVERIFY(f.window->book().savefile1(path, store::SaveMode::Save).ok());
+        QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
         QVERIFY(f.window->canClose());
         f.window->book().close();
 

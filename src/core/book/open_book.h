@@ -53,14 +53,23 @@ class OpenBook : public tree::ItemWriter {
     // An empty new Book (state 0) with fresh session files.
     Status createNew();
 
-    // Checks and opens a Book file (`openqzdfile`). `start` is E for a Book
-    // inside an executable (nullopt: found from the file's footer when it
-    // has one, else 0).
+    // Checks and opens a Book file. `start` is E for a Book inside an
+    // executable (nullopt: found from the file's footer when it has one,
+    // else 0).
+    Status open(const std::filesystem::path& path,
+                std::optional<std::uint64_t> start = std::nullopt) {
+        return openqzdfile(path, start);
+    }
+    // Kept name: the same.
     Status openqzdfile(const std::filesystem::path& path,
                        std::optional<std::uint64_t> start = std::nullopt);
 
-    // The full save (`savefile1`); see SaveMode. `progress`, when given,
-    // follows it and can cancel it: a cancelled save leaves the old Book.
+    // The full save; see SaveMode. `progress`, when given, follows it and
+    // can cancel it: a cancelled save leaves the old Book.
+    Status save(const std::filesystem::path& target, SaveMode mode, Progress* progress = nullptr) {
+        return savefile1(target, mode, progress);
+    }
+    // Kept name: the same.
     Status savefile1(const std::filesystem::path& target, SaveMode mode,
                      Progress* progress = nullptr);
     // Writes the sub-tree of main-tree Directory `first` as a Book.
@@ -154,6 +163,7 @@ class OpenBook : public tree::ItemWriter {
 
   private:
     Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
+    // Kept name.
     Status open1qzdfile();
     Status resetToEmpty();
     Error fail(ErrorCode code, int step, std::string detail);

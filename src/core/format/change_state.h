@@ -16,6 +16,7 @@ enum class ChangeState : std::uint8_t {
 // Marks the Book modified: Unchanged becomes Changed, ReaderDataChanged
 // becomes NewUnsaved (its reader data must reach a full save), the others
 // stay.
+// Kept name.
 constexpr ChangeState savemarkzt(ChangeState s) {
     switch (s) {
         case ChangeState::Unchanged:

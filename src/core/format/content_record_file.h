@@ -15,6 +15,7 @@ namespace qz::store {
 // Builds one single record of `count` bytes of `source` from `offset`
 // (count 0: the whole file from its start). A missing or unnamed source
 // gives an empty record (stored length 0).
+// Kept name.
 Result<std::vector<std::uint8_t>> Compressionfile(const std::filesystem::path& source,
                                                   std::uint64_t offset = 0,
                                                   std::uint64_t count = 0);
@@ -29,6 +30,7 @@ struct AppendedRecord {
 // before the next is read. The source is read from `offset` to its end. A
 // missing or empty source writes nothing. A failed write leaves the data
 // file as it was.
+// Kept name.
 Result<AppendedRecord> Compressionfile1(const std::filesystem::path& source,
                                         const std::filesystem::path& dataFile,
                                         std::uint64_t offset = 0);
@@ -55,6 +57,7 @@ inline constexpr const char* kNoFile = "no file";
 // `position` of `dataFile`. A zero-length record creates an empty output in
 // overwrite mode or when the output is missing, and leaves an existing one
 // alone otherwise.
+// Kept name.
 Result<Decoded> DeCompressionfile1(const std::filesystem::path& dataFile,
                                    const std::filesystem::path& output, DecodeMode mode,
                                    std::uint64_t storedLength, std::uint64_t position);
@@ -63,6 +66,7 @@ Result<Decoded> DeCompressionfile1(const std::filesystem::path& dataFile,
 // instead of appending to it; no output (nullopt) keeps the bytes in memory.
 // A chunked record above 5 MiB is refused when the output's file system has
 // less free space than the record's stored length.
+// Kept name.
 Result<Decoded> DeCompressionfile(const std::filesystem::path& dataFile,
                                   const std::optional<std::filesystem::path>& output,
                                   bool deleteFirst, std::uint64_t storedLength,

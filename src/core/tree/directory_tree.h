@@ -59,6 +59,7 @@ class DirectoryTree {
     void clear() { nodes_.clear(); }
 
     // Number of Directories below node `i`.
+    // Kept name.
     std::size_t getchildnum(std::size_t i) const;
     // One past the last node of `i`'s sub-tree.
     std::size_t subtreeEnd(std::size_t i) const { return i + 1 + getchildnum(i); }

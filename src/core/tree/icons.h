@@ -19,10 +19,12 @@ inline constexpr std::uint8_t kIconMarked = 37;
 std::uint8_t kindIcon(std::uint8_t kind);
 
 // The icon the tree shows (`treeinitb1`).
+// Kept name.
 std::uint8_t treeinitb1(std::uint8_t recordIcon, std::uint8_t kind, bool hasChildren, bool marked);
 
 // The icon shown while selected (`selecttreeinitb1`): the record's selected
 // icon when one is chosen, else the shown icon.
+// Kept name.
 std::uint8_t selecttreeinitb1(std::uint8_t recordSelectedIcon, std::uint8_t shownIcon, bool marked);
 
 // Icon numbers of the properties panel (0..25) to stored icons and back:

@@ -19,8 +19,13 @@ struct LocationTrail {
 };
 
 // `showPath` lists the ancestors; `bookFolder` is where run programs live.
+// (Kept name `gettreeml`.)
 LocationTrail gettreeml(const DirectoryTree& tree, std::size_t index, bool showPath,
                         const std::filesystem::path& bookFolder);
+inline LocationTrail locationTrail(const DirectoryTree& tree, std::size_t index, bool showPath,
+                                   const std::filesystem::path& bookFolder) {
+    return gettreeml(tree, index, showPath, bookFolder);
+}
 
 // The program of a Directory: in the folder that mirrors its path (its and
 // its ancestors' names) below the Book's folder or its "data" folder, the

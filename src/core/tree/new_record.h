@@ -17,11 +17,13 @@ using qz::timestamp;
 // The display and behaviour defaults of a new Directory: `richText` when
 // the rich-text editor shows (kind 0, else 10), `linked` for a Directory
 // created as a link to an outside file.
+// Kept name.
 void initree1data(store::DirectoryRecord& r, const TreeSettings& s, bool richText, bool linked);
 
 // The identity of a new Directory: GUID, creation and modification times,
 // the random password key bytes and the data-file group for a tree that
 // holds `directoryCount` Directories.
+// Kept name.
 void initree2data(store::DirectoryRecord& r, std::size_t directoryCount);
 
 // (count / 1000 + 1) rounded to the nearest integer, halves to even.

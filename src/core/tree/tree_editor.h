@@ -61,11 +61,13 @@ class TreeEditor {
     // the top level); returns its index and makes it current.
     Result<std::size_t> add(AddMode mode, std::optional<std::size_t> anchor,
                             const NewDirectory& wanted);
-    // The same relative to the current Directory.
+    // Kept name: the same relative to the current Directory.
     Result<std::size_t> addtreeml(AddMode mode, const NewDirectory& wanted);
     Status rename(std::size_t index, std::string_view name);
     // Moves the Directory (or, during a multi-selection, every marked one)
     // with its sub-tree to the end of the recycle bin.
+    Status remove(std::size_t index) { return deleteml(index); }
+    // Kept name: the same.
     Status deleteml(std::size_t index);
     // Moves bin entry `binIndex` with its sub-tree back before main-tree
     // Directory `before` (none: last at the top level) and makes it current.
@@ -78,6 +80,10 @@ class TreeEditor {
     Status emptyBin();
     // Moves `node` with its sub-tree; refuses dropping on itself or inside
     // its own sub-tree.
+    Status move(std::size_t node, std::size_t target, AttachMode mode) {
+        return Treemove(node, target, mode);
+    }
+    // Kept name: the same.
     Status Treemove(std::size_t node, std::size_t target, AttachMode mode);
     Status sort(bool descending);
     // 0 shown, 1 hidden, 2 hidden and opened in a new window.
