@@ -137,13 +137,15 @@ void FileController::openDialog() {
 
 bool FileController::open(const fs::path& path, std::optional<std::uint64_t> start) {
     if (!releaseBook()) return false;
-    w_.beginBusy(QStringLiteral("正在打开文件"));
-    auto r = w_.book().open(path, start);
+    Progress progress;
+    w_.beginBusy(QStringLiteral("正在打开文件"), &progress);
+    auto r = runInBackground([&] { return w_.book().open(path, start, &progress); });
     w_.endBusy();
     if (!r) {
         // Refusals of the checks told the user already; failures while
         // reading and of the re-save go to the reporter.
-        if (!r.error().shown) w_.errors().report(0, QString::fromStdString(r.error().message));
+        if (!r.error().shown && r.error().code != ErrorCode::Cancelled)
+            w_.errors().report(0, QString::fromStdString(r.error().message));
         (void)w_.book().createNew();
         w_.treeControl().refresh();
         w_.refreshCaption();

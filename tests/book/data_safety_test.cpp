@@ -223,6 +223,28 @@ TEST_F(DataSafety, ACancelledSaveLeavesTheOldBook) {
     EXPECT_EQ(openBook(path(), true)->tree().main.size(), 5u);
 }
 
+TEST_F(DataSafety, ACancelledOpeningLeavesAnEmptyBookAndTheFileAsItWas) {
+    makeSavedBook(path());
+    const std::string before = test::readFile(path());
+    auto book = makeBook();
+    Progress progress;
+    progress.setObserver(
+        [&](const Progress::State& s) {
+            if (s.text == "正在读目录树") progress.cancel();
+        },
+        std::chrono::milliseconds(0));
+    auto r = book->open(path(), std::nullopt, &progress);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, ErrorCode::Cancelled);
+    EXPECT_FALSE(book->isOpen());
+    EXPECT_TRUE(book->tree().main.empty());
+    EXPECT_EQ(test::readFile(path()), before);
+    // Nothing holds the file: it opens again at once.
+    Progress watched;
+    ASSERT_TRUE(book->open(path(), std::nullopt, &watched).ok());
+    EXPECT_EQ(watched.state().done, watched.state().total);
+}
+
 TEST_F(DataSafety, ItemsAreReadFromTheFileHeldOpenWhateverHappensToItsPath) {
     auto pages = makeSavedBook(path());
     auto book = openBook(path());

@@ -104,8 +104,23 @@ Status OpenBook::createNew() {
     return Ok{};
 }
 
-Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start) {
+bool OpenBook::openingStep(const char* text) {
+    if (!opening_) return true;
+    opening_->step();
+    opening_->setText(text);
+    return !opening_->cancelled();
+}
+
+Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start,
+                             Progress* progress) {
+    opening_ = progress;
+    if (progress) progress->setRange(4);  // the steps named below
     auto r = checkAndRead(path, start);
+    opening_ = nullptr;
+    if (!r && r.error().code == ErrorCode::Cancelled) {
+        (void)resetToEmpty();
+        return r;
+    }
     if (!r) {
         dataError_ = true;
         return r;
@@ -217,6 +232,7 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
         if (!ec)
             removeStaleTemporaries(real.parent_path(), "." + real.filename().string() + ".saving");
     }
+    if (!openingStep("正在打开文件")) return makeError(ErrorCode::Cancelled);
     // The checks passed: this Book replaces whatever was open.
     if (auto r = resetToEmpty(); !r) return fail(ErrorCode::OpenFailed, 1, r.error().message);
     file_ = std::move(*file);
@@ -253,6 +269,7 @@ Status OpenBook::open1qzdfile() {
     }
 
     // 8. Sections up to the settings block.
+    if (!openingStep("正在读设置数据")) return makeError(ErrorCode::Cancelled);
     auto layout = locateLeadingAreas(header_, start_, bookLength_);
     if (!layout) {
         if (layout.error().code == ErrorCode::RecordSize) {
@@ -283,6 +300,7 @@ Status OpenBook::open1qzdfile() {
     if (auto notice = readNotice(file_, layout_, header_)) notice_ = *notice;
 
     // 13. The tree, repaired line by line when it does not load.
+    if (!openingStep("正在读目录树")) return makeError(ErrorCode::Cancelled);
     auto text = readTreeText(file_, layout_, header_);
     if (!text) return fail(ErrorCode::ReadFailed, 13, text.error().message);
     auto lines = parseTreeText(*text);
@@ -295,6 +313,7 @@ Status OpenBook::open1qzdfile() {
     }
 
     // 14. The records, attached to the tree by index.
+    if (!openingStep("正在读目录数据")) return makeError(ErrorCode::Cancelled);
     auto records = readDirectoryRecords(file_, layout_, header_);
     if (!records) return fail(ErrorCode::ReadFailed, 14, records.error().message);
     while (tree.size() < records->size()) tree.push_back({0, tree::numberedName(tree.size() + 1)});

@@ -56,13 +56,16 @@ class OpenBook : public tree::ItemWriter {
     // Checks and opens a Book file. `start` is E for a Book inside an
     // executable (nullopt: found from the file's footer when it has one,
     // else 0).
+    // `progress`, when given, follows the steps and can cancel the opening,
+    // which then leaves an empty Book.
     Status open(const std::filesystem::path& path,
-                std::optional<std::uint64_t> start = std::nullopt) {
-        return openqzdfile(path, start);
+                std::optional<std::uint64_t> start = std::nullopt, Progress* progress = nullptr) {
+        return openqzdfile(path, start, progress);
     }
     // Kept name: the same.
     Status openqzdfile(const std::filesystem::path& path,
-                       std::optional<std::uint64_t> start = std::nullopt);
+                       std::optional<std::uint64_t> start = std::nullopt,
+                       Progress* progress = nullptr);
 
     // The full save; see SaveMode. `progress`, when given, follows it and
     // can cancel it: a cancelled save leaves the old Book.
@@ -165,6 +168,10 @@ class OpenBook : public tree::ItemWriter {
     Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
     // Kept name.
     Status open1qzdfile();
+    // The next step of an opening: its text to the progress; false when the
+    // opening was cancelled.
+    bool openingStep(const char* text);
+    Progress* opening_ = nullptr;
     Status resetToEmpty();
     Error fail(ErrorCode code, int step, std::string detail);
     void tell(std::string_view text) const;
