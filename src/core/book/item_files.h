@@ -67,11 +67,13 @@ class ItemFiles {
         std::uint64_t size;
     };
     Result<Entry*> entry(const std::filesystem::path& p) {
-        if (last_ && last_->first == p) return &last_->second;
+        // Names are compared as strings: they come from the same few paths,
+        // and a path comparison by components costs more than the read.
+        if (last_ && last_->first.native() == p.native()) return &last_->second;
         for (auto& e : entries_)
-            if (e.first == p) return &(last_ = &e)->second;
+            if (e.first.native() == p.native()) return &(last_ = &e)->second;
         const DataFile* file = nullptr;
-        if (held_ && held_->isOpen() && p == book_) {
+        if (held_ && held_->isOpen() && p.native() == book_.native()) {
             file = held_;
         } else {
             auto f = DataFile::open(p, DataFile::Mode::Read);
