@@ -130,6 +130,16 @@ TEST_F(Books, PagesAreReadThroughTheBookWhole_InPiecesAndFromAnotherThread) {
     for (int k = 0; k < 20; ++k) EXPECT_TRUE(book->readPage(0).ok());
     worker.join();
     EXPECT_EQ(read, pages[1]);
+
+    // Removed, it is gone from the next save.
+    ASSERT_TRUE(book->removePage(0).ok());
+    EXPECT_EQ(book->pageSize(0).value(), 0u);
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
+    book.reset();
+    auto again = makeBook();
+    ASSERT_TRUE(again->open(path()).ok());
+    EXPECT_TRUE(again->readPage(0).value().empty());
+    EXPECT_EQ(again->readPage(1).value(), pages[1]);
 }
 
 TEST_F(Books, EveryOpeningCheckRefusesWithItsMessage) {

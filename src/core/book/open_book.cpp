@@ -537,6 +537,19 @@ Result<std::string> OpenBook::readSummary(std::size_t index) const {
     return text;
 }
 
+Status OpenBook::removePage(std::size_t index) {
+    if (readingMode()) return makeError(ErrorCode::ReadingMode);
+    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
+    auto& r = tree_.main[index].record;
+    if (r.flen() == 0 && r.ft() == 0) return Ok{};
+    r.setFt(0);
+    r.setFlen(0);
+    r.setHtl(0);
+    tree_.dataChanged(index);
+    state_ = savemarkzt(state_);
+    return Ok{};
+}
+
 Result<std::vector<std::uint8_t>> OpenBook::readPage(std::size_t index) const {
     std::vector<std::uint8_t> out;
     auto r = copyPage(index, [&](std::span<const std::uint8_t> p) {

@@ -157,6 +157,9 @@ class OpenBook : public tree::ItemWriter {
     Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
     // The summary text (GBK) of absolute Directory `index`; empty when none.
     Result<std::string> readSummary(std::size_t index) const;
+    // Takes the Page off main-tree Directory `index` (its stored bytes go at
+    // the next save).
+    Status removePage(std::size_t index);
 
     // Reads and verifies every stored item of absolute Directory `index`
     // (Page, link data, music, summary, attachments) without keeping
