@@ -427,8 +427,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         if (auto f = appendFooter(*out, EmbeddedKind::ReaderBook, *start); !f)
             return discard(makeError(ErrorCode::SaveFailed, "step 31: " + f.error().message));
     }
-    if (!out->sync())
-        return discard(makeError(ErrorCode::SaveFailed, "step 31: the file could not be flushed"));
+    // The file reaches the disk once, in commitTemporary, after its mode.
 
     // The index backup lets recovery rebuild the tree after a failed save.
     if (!partial && !session_.folder().empty()) {
