@@ -422,7 +422,7 @@ Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
         data->truncate(at);
         return e;
     };
-    std::vector<std::uint8_t> prefix(4 + ((kind == 4 || kind == 5 || kind == 6) ? 30 : 0), 0);
+    std::vector<std::uint8_t> prefix(4 + (kindHasStamp(kind) ? 30 : 0), 0);
     if (!data->writeAt(at, prefix)) return undo(makeError(ErrorCode::Append, "保存数据出错32！"));
     auto rec = Compressionfile1(file, pages);
     if (!rec) return undo(rec.error());

@@ -14,6 +14,12 @@
 
 namespace qz::store {
 
+// Pages of kinds 4, 5 and 6 carry a 30-byte stamp block between their
+// 32-bit prefix and their record.
+constexpr bool kindHasStamp(std::uint8_t kind) {
+    return kind == 4 || kind == 5 || kind == 6;
+}
+
 class DirectoryRecord : public FixedRecord<format::kRecordBytes> {
   public:
     DirectoryRecord() = default;
@@ -63,9 +69,7 @@ class DirectoryRecord : public FixedRecord<format::kRecordBytes> {
     std::uint8_t isv() const { return bytes_[40]; }
     void setIsv(std::uint8_t v) { bytes_[40] = v; }
     bool storedCompressed() const { return isv() == 1 || isv() == 4; }
-    // Pages of kinds 4, 5 and 6 carry a 30-byte stamp block between their
-    // 32-bit prefix and their record.
-    bool pageHasStamp() const { return istxt() == 4 || istxt() == 5 || istxt() == 6; }
+    bool pageHasStamp() const { return kindHasStamp(istxt()); }
     // The bytes a Page item takes in its area: prefix, stamp, record.
     std::uint64_t pageItemBytes() const {
         return 4 + (pageHasStamp() ? 30 : 0) + std::uint64_t{flen()};
