@@ -173,6 +173,26 @@ class MainWindowTest : public QObject {
         QCOMPARE(g.window->treeView().topLevelItemCount(), 2);
         QVERIFY(g.window->windowTitle().endsWith(QString::fromStdString(path.string())));
     }
+
+    // The save runs on a worker thread: its messages still reach the user
+    // through the prompter on the GUI thread, and the panel goes away.
+    void savingInTheBackgroundTellsTheUserOnTheGuiThread() {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.addDirectories({"甲", "乙"});
+        const auto path = f.file("book.qzd");
+        QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
+        QVERIFY(f.window->files().save());
+        f.window->book().setDataError(true);
+        f.window->prompter().shown.clear();
+        QVERIFY(!f.window->files().save());
+        QCOMPARE(f.window->prompter().shown,
+                 QStringList{QString::fromUtf8(store::msg::kDataErrorSave)});
+        QVERIFY(f.window->menuBar()->isEnabled());
+        f.window->book().setDataError(false);
+        QVERIFY(f.window->files().save());
+        QVERIFY(f.window->canClose());
+    }
 };
 
 QTEST_MAIN(MainWindowTest)
