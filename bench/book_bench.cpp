@@ -186,7 +186,9 @@ void BM_SmallEdit20k(benchmark::State& state) {
     FixedPrompter prompter(Answer::Ok);
     tree::TreeSettings settings;
     for (auto _ : state) {
-        store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+        // As qzdoc-cli makes it: a session that ends with the edit.
+        store::OpenBook book(
+            {.workRoot = scratch() / "work", .prompter = &prompter, .indexBackup = false});
         if (!book.openqzdfile(path)) state.SkipWithError("open failed");
         tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
         editor.setLimit(100000);

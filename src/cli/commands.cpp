@@ -27,8 +27,11 @@ struct Session {
     // written (not even to bring an old format up to date).
     Session(const Args& a, bool reading = false) : prompter(a.has("--yes")) {
         prompter.setVerbose(a.has("--verbose"));
-        book =
-            std::make_unique<OpenBook>(store::BookContext{workRoot(), &prompter, "qzdoc", reading});
+        // A command's session ends with it: nothing to recover, no index backup.
+        book = std::make_unique<OpenBook>(store::BookContext{.workRoot = workRoot(),
+                                                             .prompter = &prompter,
+                                                             .readOnly = reading,
+                                                             .indexBackup = false});
     }
     Status open(const std::string& path) { return book->open(path); }
     tree::TreeEditor editor() {

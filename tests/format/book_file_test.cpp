@@ -202,5 +202,26 @@ TEST_F(BookFiles, LengthsThatRunPastTheBookAreRefused) {
     EXPECT_FALSE(locateTrailingAreas(*l, b, header.version()).ok());
 }
 
+TEST(BookChecksum, IsTheByteSumOfTheFirst500BlocksWithoutItsOwnField) {
+    test::TempDir dir;
+    const Bytes bytes = test::randomBytes(2100000, 12);
+    test::writeFile(dir / "b", std::string(bytes.begin(), bytes.end()));
+    auto f = DataFile::open(dir / "b", DataFile::Mode::Read);
+    auto naive = [&](std::uint64_t base, std::uint64_t length) {
+        std::uint32_t sum = 0;
+        const std::uint64_t limit = std::min<std::uint64_t>(length, 4096 * 500);
+        for (std::uint64_t i = 0; i < limit; ++i)
+            if (i < 228 || i >= 232) sum += bytes[base + i];
+        return sum - format::kBookChecksumOffset;
+    };
+    const struct {
+        std::uint64_t base, length;
+    } cases[] = {{0, 0},        {0, 5},      {0, 230}, {0, 300}, {3, 4096 * 500 + 7},
+                 {17, 2000000}, {0, 2100000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(computeBookChecksum(*f, c.base, c.length), naive(c.base, c.length))
+            << c.base << "+" << c.length;
+}
+
 }  // namespace
 }  // namespace qz::store

@@ -388,11 +388,16 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         r.setPageSelector(0);
 
         s.records.push_back(r);
-        // Titles are cleaned as the tree text needs them.
-        std::string title;
-        for (char c : node.name)
-            if (c != '\r' && c != '\n') title.push_back(c);
-        s.tree.push_back({node.depth - baseDepth, std::string(text::dropTrailingHalf(title))});
+        // Titles are cleaned as the tree text needs them (most need nothing).
+        if (node.name.find_first_of("\r\n") == std::string::npos) {
+            s.tree.push_back(
+                {node.depth - baseDepth, std::string(text::dropTrailingHalf(node.name))});
+        } else {
+            std::string title;
+            for (char c : node.name)
+                if (c != '\r' && c != '\n') title.push_back(c);
+            s.tree.push_back({node.depth - baseDepth, std::string(text::dropTrailingHalf(title))});
+        }
     }
     s.attachmentIndex = std::move(attachmentIndex);
 
@@ -430,7 +435,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     // The file reaches the disk once, in commitTemporary, after its mode.
 
     // The index backup lets recovery rebuild the tree after a failed save.
-    if (!partial && !session_.folder().empty()) {
+    if (ctx_.indexBackup && !partial && !session_.folder().empty()) {
         if (auto backup = DataFile::open(session_.indexBackup(), DataFile::Mode::ReadWrite)) {
             backup->truncate(0);
             std::uint64_t at = 0;

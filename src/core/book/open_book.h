@@ -32,6 +32,10 @@ struct BookContext {
     // Opening only to read (listing, extracting, checking): the Book file is
     // never written, not even to bring an old format up to date.
     bool readOnly = false;
+    // Saves leave the index backup in the session folder, from which a
+    // crashed session is recovered. A session that ends with its one edit
+    // (a CLI command) has nothing to recover and skips it.
+    bool indexBackup = true;
 };
 
 // The most a Book's data may hold: 2 x 1,024,000,000 bytes. Positions in

@@ -1,6 +1,8 @@
 #include "format/book_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "format/content_record.h"
 #include "format/data_file.h"
@@ -22,24 +24,52 @@ Result<BookHeader> readHeader(const DataFile& file, std::uint64_t base) {
     return BookHeader(bytes);
 }
 
+namespace {
+
+// The sum of `n` bytes, eight at a time: each 64-bit word is split into
+// four 16-bit lanes, which are folded into the total before they can
+// overflow.
+std::uint64_t byteSum(const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    std::uint64_t total = 0;
+    std::size_t i = 0;
+    while (n - i >= 8) {
+        std::uint64_t lanes = 0;
+        // 2 x 255 per word and lane: 128 words stay below 65,536.
+        for (std::size_t k = 0; k < 128 && n - i >= 8; ++k, i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            lanes += (w & kLanes) + ((w >> 8) & kLanes);
+        }
+        total +=
+            (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+    }
+    for (; i < n; ++i) total += p[i];
+    return total;
+}
+
+}  // namespace
+
 std::uint32_t computeBookChecksum(const DataFile& file, std::uint64_t base,
                                   std::uint64_t bookLength) {
     const std::uint64_t limit = std::min<std::uint64_t>(
         bookLength, format::kChecksumBlockBytes * format::kChecksumMaxBlocks);
-    // Read in large pieces (the sum does not depend on the block size).
-    std::vector<std::uint8_t> block(
-        static_cast<std::size_t>(std::min<std::uint64_t>(limit, 1 << 19)));
-    std::uint32_t sum = 0;
-    for (std::uint64_t at = 0; at < limit; at += block.size()) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - at));
-        if (!file.readAt(base + at, std::span(block).first(n))) break;
-        for (std::size_t i = 0; i < n; ++i) sum += block[i];
+    // Read in large pieces (the sum does not depend on the block size); the
+    // buffer needs no zeroing, it is read into.
+    const std::size_t blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(limit, 1 << 19));
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[std::max<std::size_t>(blockSize, 1)]);
+    std::uint64_t sum = 0;
+    for (std::uint64_t at = 0; at < limit; at += blockSize) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, limit - at));
+        if (!file.readAt(base + at, {block.get(), n})) break;
+        sum += byteSum(block.get(), n);
         // The checksum field itself does not count.
         for (std::uint64_t pos = std::max<std::uint64_t>(at, 228);
              pos < std::min<std::uint64_t>(at + n, 232); ++pos)
             sum -= block[static_cast<std::size_t>(pos - at)];
     }
-    return sum - format::kBookChecksumOffset;
+    return static_cast<std::uint32_t>(sum) - format::kBookChecksumOffset;
 }
 
 Result<std::string> readNotice(const DataFile& file, const BookLayout& l, const BookHeader& h) {
@@ -62,7 +92,10 @@ Result<std::vector<DirectoryRecord>> readDirectoryRecords(const DataFile& file, 
         if (!file.readAt(l.records.start, {reinterpret_cast<std::uint8_t*>(records.data()),
                                            count * format::kRecordBytes}))
             return readFailed("Directory records");
-        for (auto& r : records) r = DirectoryRecord::fromStored(r.bytes(), version);
+        if (DirectoryRecord::hasVersionDefaults(version))
+            for (auto& r : records) r = DirectoryRecord::fromStored(r.bytes(), version);
+        else
+            for (auto& r : records) r.clearScratch();
         return records;
     }
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.records.length));

@@ -44,8 +44,13 @@ DirectoryRecord DirectoryRecord::fromStored(std::span<const std::uint8_t> stored
         b[252] = 0;
         b[273] = 0;
     }
-    b[246] = 0;
+    r.clearScratch();
     return r;
+}
+
+bool DirectoryRecord::hasVersionDefaults(std::string_view v) {
+    // The newest default above applies below "8.9.52".
+    return versionLess(v, "8.9.52");
 }
 
 }  // namespace qz::store

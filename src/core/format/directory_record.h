@@ -30,6 +30,11 @@ class DirectoryRecord : public FixedRecord<format::kRecordBytes> {
     // `stored` holds the record as read (20, 56, 96 or up to 296 bytes).
     static DirectoryRecord fromStored(std::span<const std::uint8_t> stored,
                                       std::string_view formatVersion);
+    // Whether records of this format version get defaults beyond the
+    // cleared scratch byte (all but current Books).
+    static bool hasVersionDefaults(std::string_view formatVersion);
+    // The scratch byte every stored record is read with cleared.
+    void clearScratch() { bytes_[246] = 0; }
 
     // Page
     std::uint32_t ft() const { return u32(0); }
