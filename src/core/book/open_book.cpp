@@ -321,7 +321,7 @@ Status OpenBook::open1qzdfile() {
         warnings_.push_back("目录树出错，请进行检查");
         tree.resize(records->size());
     }
-    auto built = tree::DirectoryTree::fromLines(tree, std::move(*records));
+    auto built = tree::DirectoryTree::fromLines(std::move(tree), std::move(*records));
     if (!built) return fail(ErrorCode::ReadFailed, 14, built.error().message);
     tree_.change({.kind = tree::TreeChange::Kind::Relaid}, [&] { tree_.main = std::move(*built); });
     tree_.current = tree_.main.empty() ? -1 : 0;

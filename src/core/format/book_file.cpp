@@ -84,27 +84,29 @@ Result<std::vector<DirectoryRecord>> readDirectoryRecords(const DataFile& file, 
                                                           const BookHeader& h) {
     const std::size_t count = static_cast<std::size_t>(std::max(h.directoryCount(), 0));
     const std::string version = h.version();
-    if (l.recordSize == format::kRecordBytes && l.records.length == count * l.recordSize) {
-        // Records of the current size are read straight into place, then
-        // given their version defaults one by one.
-        static_assert(sizeof(DirectoryRecord) == format::kRecordBytes);
-        std::vector<DirectoryRecord> records(count);
-        if (!file.readAt(l.records.start, {reinterpret_cast<std::uint8_t*>(records.data()),
-                                           count * format::kRecordBytes}))
-            return readFailed("Directory records");
-        if (DirectoryRecord::hasVersionDefaults(version))
-            for (auto& r : records) r = DirectoryRecord::fromStored(r.bytes(), version);
-        else
-            for (auto& r : records) r.clearScratch();
-        return records;
-    }
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(l.records.length));
-    if (!file.readAt(l.records.start, raw)) return readFailed("Directory records");
+    const bool defaults = DirectoryRecord::hasVersionDefaults(version);
+    const std::size_t size = l.recordSize;
+    if (size == 0 || l.records.length < count * size) return readFailed("Directory records");
+    // Read in pieces of about a megabyte, each record widened as it comes:
+    // no copy of the whole area is held beside the records.
     std::vector<DirectoryRecord> records;
     records.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        records.push_back(DirectoryRecord::fromStored(
-            std::span(raw).subspan(i * l.recordSize, l.recordSize), version));
+    const std::size_t perPiece = std::max<std::size_t>(1, (1u << 20) / size);
+    std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[perPiece * size]);
+    for (std::size_t first = 0; first < count; first += perPiece) {
+        const std::size_t n = std::min(perPiece, count - first);
+        if (!file.readAt(l.records.start + first * size, {piece.get(), n * size}))
+            return readFailed("Directory records");
+        for (std::size_t k = 0; k < n; ++k) {
+            std::span<const std::uint8_t> stored(piece.get() + k * size, size);
+            if (defaults) {
+                records.push_back(DirectoryRecord::fromStored(stored, version));
+            } else {
+                records.emplace_back(stored);
+                records.back().clearScratch();
+            }
+        }
+    }
     return records;
 }
 

@@ -17,14 +17,20 @@ TreeLine splitIndent(std::string_view line) {
 Result<std::vector<TreeLine>> parseTreeText(std::string_view text) {
     std::vector<TreeLine> out;
     int previous = -1;
-    for (const std::string& line : text::splitLines(text)) {
+    bool jumped = false;
+    text::forEachLine(text, [&](std::string_view line) {
+        if (jumped) return;
         TreeLine t = splitIndent(line);
-        if (t.depth > previous + 1)
-            return makeError(ErrorCode::Tree, "line " + std::to_string(out.size() + 1) +
-                                                  " is indented more than one level deeper");
+        if (t.depth > previous + 1) {
+            jumped = true;
+            return;
+        }
         previous = t.depth;
         out.push_back(std::move(t));
-    }
+    });
+    if (jumped)
+        return makeError(ErrorCode::Tree, "line " + std::to_string(out.size() + 1) +
+                                              " is indented more than one level deeper");
     return out;
 }
 

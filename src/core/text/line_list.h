@@ -15,6 +15,20 @@ namespace qz::text {
 // Splits text into lines at CR LF, LF or CR; a final line break adds no
 // empty line. Ini files and line lists read lines the same way.
 std::vector<std::string> splitLines(std::string_view bytes);
+
+// The same lines handed to `visit` one by one, without copying them.
+template <typename Visit>
+void forEachLine(std::string_view bytes, Visit&& visit) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        visit(bytes.substr(start, i - start));
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size()) visit(bytes.substr(start));
+}
 // Joins lines, each ended by CR LF.
 std::string joinLines(const std::vector<std::string>& lines);
 

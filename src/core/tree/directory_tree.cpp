@@ -7,7 +7,7 @@
 
 namespace qz::tree {
 
-Result<DirectoryTree> DirectoryTree::fromLines(std::span<const store::TreeLine> lines,
+Result<DirectoryTree> DirectoryTree::fromLines(std::vector<store::TreeLine> lines,
                                                std::vector<store::DirectoryRecord> records) {
     if (lines.size() != records.size())
         return makeError(ErrorCode::Tree, "the tree text has " + std::to_string(lines.size()) +
@@ -19,8 +19,8 @@ Result<DirectoryTree> DirectoryTree::fromLines(std::span<const store::TreeLine> 
     int previous = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int depth = std::clamp(lines[i].depth, 0, previous + 1);
-        t.nodes_.push_back(
-            TreeNode{depth, lines[i].title, std::move(records[i]), static_cast<long>(i)});
+        t.nodes_.push_back(TreeNode{depth, std::move(lines[i].title), std::move(records[i]),
+                                    static_cast<long>(i)});
         previous = depth;
     }
     return t;

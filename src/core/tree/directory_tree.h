@@ -48,7 +48,7 @@ class DirectoryTree {
   public:
     DirectoryTree() = default;
     // Builds a tree from its text and records, matched by index.
-    static Result<DirectoryTree> fromLines(std::span<const store::TreeLine> lines,
+    static Result<DirectoryTree> fromLines(std::vector<store::TreeLine> lines,
                                            std::vector<store::DirectoryRecord> records);
 
     std::size_t size() const { return nodes_.size(); }
