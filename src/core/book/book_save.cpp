@@ -266,7 +266,8 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             if (bar->cancelled()) return discard(makeError(ErrorCode::Cancelled));
         }
         const tree::TreeNode& node = tree_.main[i];
-        DirectoryRecord r = node.record;
+        // The record as it will be written, made in place.
+        DirectoryRecord& r = s.records.emplace_back(node.record);
         const std::size_t number = i + 1;
 
         // Page
@@ -387,7 +388,6 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         r.setLinkSelector(0);
         r.setPageSelector(0);
 
-        s.records.push_back(r);
         // Titles are cleaned as the tree text needs them (most need nothing).
         if (node.name.find_first_of("\r\n") == std::string::npos) {
             s.tree.push_back(

@@ -20,8 +20,9 @@ class FixedRecord {
     using Bytes = std::array<std::uint8_t, N>;
 
     FixedRecord() { bytes_.fill(0); }
+    // A shorter stored record is widened with zeros.
     explicit FixedRecord(std::span<const std::uint8_t> bytes) {
-        bytes_.fill(0);
+        if (bytes.size() < N) bytes_.fill(0);
         std::copy_n(bytes.begin(), std::min(bytes.size(), N), bytes_.begin());
     }
 
