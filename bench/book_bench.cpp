@@ -46,24 +46,37 @@ long rssKb() {
     return 0;
 }
 
+// A new Book's sections, and its file written from them; Directory `i`
+// gets a fixed identity.
+store::BookSections newSections() {
+    store::BookSections s;
+    s.header = store::BookHeader::makeNew("qzdoc");
+    s.settings.setBookmarkFileName("1.bj");
+    return s;
+}
+store::DirectoryRecord recordNumbered(int i) {
+    store::DirectoryRecord r;
+    r.setDirectoryId("{00000000-0000-0000-0000-" + std::to_string(100000000000 + i) + "}");
+    return r;
+}
+fs::path writeFixture(const char* name, store::BookSections& s) {
+    fs::path p = scratch() / name;
+    auto f = store::DataFile::open(p, store::DataFile::Mode::ReadWrite);
+    (void)store::writeBook(*f, s);
+    return p;
+}
+
 const fs::path& wideBook() {
     static const fs::path path = [] {
-        fs::path p = scratch() / "wide.qzd";
-        auto f = store::DataFile::open(p, store::DataFile::Mode::ReadWrite);
-        store::BookSections s;
-        s.header = store::BookHeader::makeNew("qzdoc");
-        s.settings.setBookmarkFileName("1.bj");
+        store::BookSections s = newSections();
         std::mt19937 rng(1);
         for (int i = 0; i < 100000; ++i) {
             int depth = i == 0 ? 0 : static_cast<int>(rng() % 3);
             if (!s.tree.empty() && depth > s.tree.back().depth + 1) depth = s.tree.back().depth + 1;
             s.tree.push_back({depth, "Directory " + std::to_string(i)});
-            store::DirectoryRecord r;
-            r.setDirectoryId("{00000000-0000-0000-0000-" + std::to_string(100000000000 + i) + "}");
-            s.records.push_back(r);
+            s.records.push_back(recordNumbered(i));
         }
-        (void)store::writeBook(*f, s);
-        return p;
+        return writeFixture("wide.qzd", s);
     }();
     return path;
 }
@@ -154,19 +167,14 @@ BENCHMARK(BM_Save1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
 // `qzdoc-cli mkdir` makes it: open, add, save, close. Target <= 20 ms.
 const fs::path& pagedBook() {
     static const fs::path path = [] {
-        fs::path p = scratch() / "paged.qzd";
-        auto f = store::DataFile::open(p, store::DataFile::Mode::ReadWrite);
-        store::BookSections s;
-        s.header = store::BookHeader::makeNew("qzdoc");
-        s.settings.setBookmarkFileName("2.bj");
+        store::BookSections s = newSections();
         store::ByteVector pages;
         for (int i = 0; i < 20000; ++i) {
             s.tree.push_back({i == 0 ? 0 : 1, "Directory " + std::to_string(i)});
             const std::string text = "Page " + std::to_string(i) + " of the benchmark Book.\r\n";
             auto rec = store::encodeRecord(
                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-            store::DirectoryRecord r;
-            r.setDirectoryId("{00000000-0000-0000-0000-" + std::to_string(100000000000 + i) + "}");
+            store::DirectoryRecord r = recordNumbered(i);
             r.setFt(static_cast<std::uint32_t>(pages.size() + 1));
             r.setFlen(static_cast<std::uint32_t>(rec.size()));
             r.setIsv(1);
@@ -175,8 +183,7 @@ const fs::path& pagedBook() {
             s.records.push_back(r);
         }
         s.pageArea = pages;
-        (void)store::writeBook(*f, s);
-        return p;
+        return writeFixture("paged.qzd", s);
     }();
     return path;
 }
@@ -192,8 +199,7 @@ void BM_SmallEdit20k(benchmark::State& state) {
         if (!book.openqzdfile(path)) state.SkipWithError("open failed");
         tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
         editor.setLimit(100000);
-        book.tree().current = 0;
-        (void)editor.addtreeml(tree::AddMode::Child, {.name = "new"});
+        (void)editor.add(tree::AddMode::Child, 0, {.name = "new"});
         if (!book.savefile1(path, store::SaveMode::Save)) state.SkipWithError("save failed");
     }
     state.counters["directories"] = 20000;

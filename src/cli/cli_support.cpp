@@ -16,7 +16,6 @@
 namespace qz::cli {
 
 void CliPrompter::message(std::string_view text) {
-    last_ = std::string(text);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
@@ -164,7 +163,7 @@ std::optional<std::size_t> parseIndex(std::string_view s) {
     return v;
 }
 
-int failWith(const CliPrompter&, const Error& e) {
+int failWith(const Error& e) {
     if (e.shown) return kFailed;  // the prompter printed it already
     if (!e.message.empty())
         std::fprintf(stderr, "qzdoc-cli: %s\n", e.message.c_str());

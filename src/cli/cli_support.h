@@ -28,11 +28,9 @@ class CliPrompter : public Prompter {
     }
     void setVerbose(bool on) { verbose_ = on; }
     void progress(std::string_view text) override;
-    const std::string& lastMessage() const { return last_; }
 
   private:
     bool yes_;
-    std::string last_;
     bool verbose_ = false;
 };
 
@@ -87,7 +85,7 @@ std::optional<Args> parseArgs(int argc, char** argv, int from,
 
 std::optional<std::size_t> parseIndex(std::string_view s);
 
-// Reports a failure once (the core may have told the prompter already).
-int failWith(const CliPrompter& prompter, const Error& e);
+// Reports a failure once: not when the core told the user already.
+int failWith(const Error& e);
 
 }  // namespace qz::cli

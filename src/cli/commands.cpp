@@ -57,12 +57,12 @@ std::optional<std::size_t> directoryIndex(const Session& s, const std::string& w
 int saveBack(Session& s) {
     TerminalProgress bar;
     auto r = s.book->save(s.book->path(), store::SaveMode::Save, bar.get());
-    return r ? kOk : failWith(s.prompter, r.error());
+    return r ? kOk : failWith(r.error());
 }
 
 // An edit of the tree: saved when it worked, reported when not.
 int finish(Session& s, const Status& r) {
-    return r ? saveBack(s) : failWith(s.prompter, r.error());
+    return r ? saveBack(s) : failWith(r.error());
 }
 
 // Where --parent/--before put a new Directory (default: last at the top).
@@ -129,7 +129,7 @@ int cmdInfo(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 1) return usage("info BOOK");
     Session s(*a, true);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     const auto& h = s.book->header();
     const auto& l = s.book->layout();
     std::string out;
@@ -165,7 +165,7 @@ int cmdTree(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 1) return usage("tree BOOK");
     Session s(*a, true);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     const auto& t = s.book->tree();
     for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
         const auto* n = t.node(i);
@@ -184,7 +184,7 @@ int cmdAdd(int argc, char** argv) {
     if (!a || a->positional.size() != 2)
         return usage("add BOOK FILE [--parent N | --before N] [--title T]");
     Session s(*a);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto where = placement(s, *a);
     if (!where) return kUsage;
     const fs::path file = a->positional[1];
@@ -201,8 +201,8 @@ int cmdAdd(int argc, char** argv) {
         wanted.name = *g;
     }
     auto added = s.editor().add(where->mode, where->anchor, wanted);
-    if (!added) return failWith(s.prompter, added.error());
-    if (auto r = s.book->storePageFile(*added, file); !r) return failWith(s.prompter, r.error());
+    if (!added) return failWith(added.error());
+    if (auto r = s.book->storePageFile(*added, file); !r) return failWith(r.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
     writeOut(std::to_string(*added) + "\n");
     return kOk;
@@ -213,13 +213,13 @@ int cmdMkdir(int argc, char** argv) {
     if (!a || a->positional.size() != 1 || !a->value("--title"))
         return usage("mkdir BOOK --title T [--parent N | --before N]");
     Session s(*a);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto where = placement(s, *a);
     if (!where) return kUsage;
     auto title = toGbk(*a->value("--title"));
     if (!title) return kFailed;
     auto added = s.editor().add(where->mode, where->anchor, {.name = *title});
-    if (!added) return failWith(s.prompter, added.error());
+    if (!added) return failWith(added.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
     writeOut(std::to_string(*added) + "\n");
     return kOk;
@@ -232,7 +232,7 @@ int cmdMove(int argc, char** argv) {
     if (!a || child + before + toEnd != 1 || a->positional.size() != (toEnd ? 2u : 3u))
         return usage("mv BOOK N (--child TARGET | --before TARGET | --end)");
     Session s(*a);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto node = directoryIndex(s, a->positional[1]);
     if (!node) return kUsage;
     std::size_t target = 0;
@@ -250,7 +250,7 @@ int cmdRemove(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 2) return usage("rm BOOK N");
     Session s(*a);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto node = directoryIndex(s, a->positional[1]);
     if (!node) return kUsage;
     return finish(s, s.editor().remove(*node));
@@ -260,7 +260,7 @@ int cmdRename(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 3) return usage("rename BOOK N TITLE");
     Session s(*a);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto node = directoryIndex(s, a->positional[1]);
     if (!node) return kUsage;
     auto title = toGbk(a->positional[2]);
@@ -272,7 +272,7 @@ int cmdCat(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {"-o"});
     if (!a || a->positional.size() != 2) return usage("cat BOOK N [-o OUT]");
     Session s(*a, true);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto i = parseIndex(a->positional[1]);
     if (!i || *i >= s.book->tree().absoluteCount()) {
         std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
@@ -284,29 +284,29 @@ int cmdCat(int argc, char** argv) {
             return kFailed;
         }
         auto written = s.book->copyPageToFile(*i, *out);
-        return written ? kOk : failWith(s.prompter, written.error());
+        return written ? kOk : failWith(written.error());
     }
     auto r = s.book->copyPage(*i, [](std::span<const std::uint8_t> piece) {
         return writeOut({reinterpret_cast<const char*>(piece.data()), piece.size()});
     });
-    return r ? kOk : failWith(s.prompter, r.error());
+    return r ? kOk : failWith(r.error());
 }
 
 int cmdSave(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 2) return usage("save BOOK OUT");
     Session s(*a);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     TerminalProgress bar;
     auto r = s.book->save(a->positional[1], store::SaveMode::SaveAs, bar.get());
-    return r ? kOk : failWith(s.prompter, r.error());
+    return r ? kOk : failWith(r.error());
 }
 
 int cmdCheck(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 1) return usage("check BOOK");
     Session s(*a, true);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     // Every stored item must be readable where its record says it is, and
     // every stream must decode to its end with its checksum right.
     std::size_t bad = 0, damagedDirectories = 0;
@@ -335,7 +335,7 @@ int cmdText(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 2) return usage("text BOOK N");
     Session s(*a, true);
-    if (auto r = s.open(a->positional[0]); !r) return failWith(s.prompter, r.error());
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto i = parseIndex(a->positional[1]);
     if (!i || *i >= s.book->tree().absoluteCount()) {
         std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
@@ -349,7 +349,7 @@ int cmdText(int argc, char** argv) {
         return kFailed;
     }
     auto page = s.book->readPage(*i);
-    if (!page) return failWith(s.prompter, page.error());
+    if (!page) return failWith(page.error());
     std::string_view bytes(reinterpret_cast<const char*>(page->data()), page->size());
     std::string text = toUtf8(pages::rtf::pagePlainText(bytes, r.lks() == -1));
     if (!text.empty() && text.back() != '\n') text.push_back('\n');

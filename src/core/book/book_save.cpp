@@ -17,6 +17,7 @@
 
 #include "book/item_files.h"
 #include "book/open_book.h"
+#include "book/save_temporary.h"
 #include "book/work_folder.h"
 #include "common/byte_io.h"
 #include "common/ids_and_times.h"
@@ -31,9 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kMaxAttachment = 629145600;  // 600 MiB
-constexpr std::size_t kEntryBytes = 120;
-constexpr std::size_t kAttachmentHeaderBytes = 30;
+using format::kAttachmentEntryBytes;
+using format::kAttachmentHeaderBytes;
 
 bool samePath(const fs::path& a, const fs::path& b) {
     std::error_code ec;
@@ -49,21 +49,6 @@ std::string titleUtf8(const std::string& gbk) {
     return text::gbkToUtf8Lossy(gbk);
 }
 
-// The file a save replaces: a link is followed, so that the link stays and
-// its target gets the new Book.
-fs::path realTarget(const fs::path& target) {
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        fs::path real = fs::weakly_canonical(target, ec);
-        if (!ec) return real;
-    }
-    return target;
-}
-
-fs::path folderOf(const fs::path& p) {
-    return p.has_parent_path() ? p.parent_path() : fs::path(".");
-}
-
 // The item of a Directory that could not be read: the save stops, naming it.
 Error unreadable(std::size_t number, const std::string& title, const char* item, const Error& why) {
     return makeError(ErrorCode::Item, "第" + std::to_string(number) + "个目录“" + titleUtf8(title) +
@@ -73,8 +58,7 @@ Error unreadable(std::size_t number, const std::string& title, const char* item,
 }  // namespace
 
 struct OpenBook::Written {
-    DataFile file;  // the temporary file, now complete and locked
-    fs::path temporary;
+    SaveTemporary temporary;  // now complete and locked
     std::uint64_t start = 0;
     BookHeader header;
     SettingsBlock settings;
@@ -146,18 +130,19 @@ Status OpenBook::consolidateBin() {
             // Each Attachment's header and record go to the end of the
             // session attachment file, then the entries, pointing at them.
             const std::uint64_t count = r.attachmentCount();
-            auto index =
-                loc.locate(ItemKind::AttachmentIndex, 0,
-                           std::uint64_t{r.attachmentIndexPosition()} + 1, count * kEntryBytes);
+            auto index = loc.locate(ItemKind::AttachmentIndex, 0,
+                                    std::uint64_t{r.attachmentIndexPosition()} + 1,
+                                    count * kAttachmentEntryBytes);
             if (!index) return unreadable(number, title, "附件索引", index.error());
-            auto range = files.range(*index, count * kEntryBytes);
+            auto range = files.range(*index, count * kAttachmentEntryBytes);
             if (!range) return unreadable(number, title, "附件索引", range.error());
-            ByteVector entries(static_cast<std::size_t>(count * kEntryBytes));
+            ByteVector entries(static_cast<std::size_t>(count * kAttachmentEntryBytes));
             if (!range->file->readAt(range->offset, entries))
                 return unreadable(number, title, "附件索引",
                                   makeError(ErrorCode::Io, "read failed"));
             for (std::uint64_t a = 0; a < count; ++a) {
-                std::span<std::uint8_t> entry(entries.data() + a * kEntryBytes, kEntryBytes);
+                std::span<std::uint8_t> entry(entries.data() + a * kAttachmentEntryBytes,
+                                              kAttachmentEntryBytes);
                 const std::int32_t length = readLE<std::int32_t>(entry, 4);
                 if (length < 0)
                     return unreadable(
@@ -199,24 +184,18 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 
     // The target's folder must take the temporary file.
     std::error_code ec;
-    const fs::path folder = folderOf(target);
     if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0) {
         if (p) p->message(msg::kReadOnlyTarget);
         return shownError(ErrorCode::ReadOnly, msg::kReadOnlyTarget);
     }
-    const std::string stem = "." + target.filename().string() + ".saving";
-    removeStaleTemporaries(folder, stem);
-    fs::path temporary = folder / (stem + std::to_string(::getpid()));
-    fs::remove(temporary, ec);
-    auto out = DataFile::open(temporary, DataFile::Mode::ReadWrite);
-    // Locked from the start: a temporary nobody holds is a dead save's.
-    if (!out || !out->tryLockExclusive()) {
+    auto temporary = SaveTemporary::open(target);
+    if (!temporary) {
         if (p) p->message(msg::kTargetOpenFailed);
         return shownError(ErrorCode::OpenTarget, msg::kTargetOpenFailed);
     }
+    DataFile* out = &temporary->file;
     auto discard = [&](Error e) -> Error {
-        out->close();
-        fs::remove(temporary, ec);
+        temporary->discard();
         return e;
     };
 
@@ -330,13 +309,13 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         // data section.
         if (r.attachmentCount() > 0) {
             const std::uint64_t count = r.attachmentCount();
-            auto entries = itemRange(
-                loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
-                           std::uint64_t{r.attachmentIndexPosition()} + 1, count * kEntryBytes),
-                count * kEntryBytes);
+            auto entries = itemRange(loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
+                                                std::uint64_t{r.attachmentIndexPosition()} + 1,
+                                                count * kAttachmentEntryBytes),
+                                     count * kAttachmentEntryBytes);
             if (!entries)
                 return discard(unreadable(number, node.name, "附件索引", entries.error()));
-            ByteVector mine(static_cast<std::size_t>(count * kEntryBytes));
+            ByteVector mine(static_cast<std::size_t>(count * kAttachmentEntryBytes));
             if (!entries->file->readAt(entries->offset, mine))
                 return discard(unreadable(number, node.name, "附件索引",
                                           makeError(ErrorCode::Io, "read failed")));
@@ -344,11 +323,13 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             bool broken = false;
             std::uint64_t localSum = dataSum;
             for (std::uint64_t a = 0; a < count; ++a) {
-                std::span<std::uint8_t> entry(mine.data() + a * kEntryBytes, kEntryBytes);
+                std::span<std::uint8_t> entry(mine.data() + a * kAttachmentEntryBytes,
+                                              kAttachmentEntryBytes);
                 const std::int32_t length = readLE<std::int32_t>(entry, 4);
                 // An entry of an impossible length ends the Directory's list:
                 // its Attachments cannot be told apart any more.
-                if (length < 0 || static_cast<std::uint64_t>(length) > kMaxAttachment) {
+                if (length < 0 ||
+                    static_cast<std::uint64_t>(length) > format::kMaxAttachmentBytes) {
                     broken = true;
                     break;
                 }
@@ -370,7 +351,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
                 r.setAttachmentIndexPosition(static_cast<std::uint32_t>(indexSum));
                 attachmentIndex.insert(attachmentIndex.end(), mine.begin(), mine.end());
                 for (const auto& d : data) s.attachmentData.add(d);
-                indexSum += count * kEntryBytes;
+                indexSum += count * kAttachmentEntryBytes;
                 dataSum = localSum;
             }
         }
@@ -452,10 +433,9 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     }
 
     Written w;
-    w.file = std::move(*out);
-    w.temporary = temporary;
+    w.temporary = std::move(*temporary);
     w.start = *start;
-    w.header = *readHeader(w.file, *start);
+    w.header = *readHeader(w.temporary.file, *start);
     w.settings = s.settings;
     w.records = std::move(s.records);
     return w;
@@ -464,7 +444,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 void OpenBook::adopt(Written&& w, const fs::path& target) {
     // The new file replaces the old one as the Book held open; the records
     // in memory now point into it.
-    holdFile(std::move(w.file));
+    holdFile(std::move(w.temporary.file));
     path_ = target;
     start_ = w.start;
     header_ = w.header;
@@ -481,29 +461,6 @@ void OpenBook::adopt(Written&& w, const fs::path& target) {
     }
     open_ = true;
 }
-
-namespace {
-
-// Puts a complete temporary file in the place of `target`: the target's
-// mode, owner and group carry over, the data reaches the disk before the
-// rename, the rename before success is reported.
-Status commitTemporary(DataFile& file, const fs::path& temporary, const fs::path& target) {
-    std::error_code ec;
-    if (fs::exists(target, ec)) (void)file.copyModeFrom(target);
-    if (!file.sync()) {
-        fs::remove(temporary, ec);
-        return makeError(ErrorCode::SaveFailed, "step 31: the file could not be flushed");
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return makeError(ErrorCode::SaveFailed, "step 32: cannot replace " + target.string());
-    }
-    syncFolder(folderOf(target));
-    return Ok{};
-}
-
-}  // namespace
 
 Status OpenBook::refuseHeldTarget(const fs::path& target) const {
     // A Book another process holds open must not be replaced under it: its
@@ -574,7 +531,7 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* b
         }
         return written.error();
     }
-    if (auto c = commitTemporary(written->file, written->temporary, target); !c) {
+    if (auto c = written->temporary.commit(target); !c) {
         dataError_ = true;
         return c;
     }
@@ -600,7 +557,7 @@ Status OpenBook::savePartial(const fs::path& requested, std::size_t first, Progr
         }
         return written.error();
     }
-    return commitTemporary(written->file, written->temporary, target);
+    return written->temporary.commit(target);
 }
 
 Status OpenBook::updateRecordsInPlace() {

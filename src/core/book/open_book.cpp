@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "book/item_files.h"
+#include "book/save_temporary.h"
 #include "book/session_items.h"
 #include "common/byte_io.h"
 #include "format/content_kind.h"
@@ -227,10 +228,9 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
 
     // Temporary files of saves of this Book that died with their process.
     if (!ctx_.readOnly) {
-        std::error_code ec;
-        const fs::path real = fs::weakly_canonical(path, ec);
-        if (!ec)
-            removeStaleTemporaries(real.parent_path(), "." + real.filename().string() + ".saving");
+        const fs::path real = realTarget(path);
+        removeStaleTemporaries(real.has_parent_path() ? real.parent_path() : fs::path("."),
+                               savingStem(real));
     }
     if (!openingStep("正在打开文件")) return makeError(ErrorCode::Cancelled);
     // The checks passed: this Book replaces whatever was open.
@@ -354,8 +354,8 @@ bool OpenBook::holdsFile(const fs::path& path) const {
 
 namespace {
 
-constexpr std::size_t kAttachmentEntryBytes = 120;
-constexpr std::size_t kAttachmentHeaderBytes = 30;
+using format::kAttachmentEntryBytes;
+using format::kAttachmentHeaderBytes;
 
 std::uint64_t sizeOf(const fs::path& p) {
     std::error_code ec;
@@ -624,35 +624,24 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
 Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
     if (!file_.isOpen() || path_.empty())
         return makeError(ErrorCode::State, "no Book file is open");
-    std::error_code ec;
-    fs::path target = fs::weakly_canonical(path_, ec);  // through a link to the file itself
-    if (ec) target = path_;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string stem = "." + target.filename().string() + ".saving";
-    removeStaleTemporaries(folder, stem);
-    const fs::path temporary = folder / (stem + std::to_string(::getpid()));
-    fs::remove(temporary, ec);
-    auto out = DataFile::open(temporary, DataFile::Mode::ReadWrite);
-    if (!out || !out->tryLockExclusive())
-        return makeError(ErrorCode::Io, "cannot write beside " + target.string());
+    const fs::path target = realTarget(path_);
+    auto temporary = SaveTemporary::open(target);
+    if (!temporary) return temporary.error();
+    DataFile& out = temporary->file;
     auto discard = [&](std::string why) -> Error {
-        out->close();
-        fs::remove(temporary, ec);
+        temporary->discard();
         return makeError(ErrorCode::Io, std::move(why));
     };
-    const std::uint64_t size = file_.size();
-    if (!out->copyFrom(file_, 0, size, 0)) return discard("cannot copy " + target.string());
-    if (!patch(*out)) return discard("cannot write the copy of " + target.string());
+    if (!out.copyFrom(file_, 0, file_.size(), 0)) return discard("cannot copy " + target.string());
+    if (!patch(out)) return discard("cannot write the copy of " + target.string());
     std::array<std::uint8_t, 4> sum{};
-    const std::uint32_t checksum = computeBookChecksum(*out, start_, bookLength_);
+    const std::uint32_t checksum = computeBookChecksum(out, start_, bookLength_);
     writeLE<std::uint32_t>(sum, 0, checksum);
-    if (!out->writeAt(start_ + 228, sum) || !out->copyModeFrom(target) || !out->sync())
+    if (!out.writeAt(start_ + 228, sum))
         return discard("cannot write the copy of " + target.string());
-    fs::rename(temporary, target, ec);
-    if (ec) return discard("cannot replace " + target.string());
-    syncFolder(folder);
+    if (auto c = temporary->commit(target); !c) return c;
     header_.setBookChecksum(checksum);
-    holdFile(std::move(*out));
+    holdFile(std::move(out));
     return Ok{};
 }
 

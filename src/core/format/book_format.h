@@ -11,6 +11,11 @@ namespace qz::store::format {
 
 constexpr std::size_t kHeaderBytes = 256;
 constexpr std::size_t kRecordBytes = 296;
+// An Attachment index entry, the header before each stored Attachment, and
+// the most an entry may claim (600 MiB; more means the index is broken).
+constexpr std::size_t kAttachmentEntryBytes = 120;
+constexpr std::size_t kAttachmentHeaderBytes = 30;
+constexpr std::uint64_t kMaxAttachmentBytes = 629145600;
 constexpr std::size_t kSettingsBlockBytes = 656;
 constexpr std::size_t kSettingsBlockBytesOld = 660;  // versions above 8.3.9, below 8.4.6
 constexpr std::size_t kInterfaceBlockBytes = 396;
