@@ -247,7 +247,7 @@ void BM_StreamPage600M(benchmark::State& state) {
     // The stored record, in memory, for the plain inflate.
     const auto& r = book.tree().main[0].record;
     auto where = book.locator().page(r);
-    auto file = store::DataFile::open(where->file, store::DataFile::Mode::Read);
+    auto file = store::DataFile::open(*where->file, store::DataFile::Mode::Read);
     store::ByteVector stored(r.flen());
     (void)file->readAt(where->offset + 4, stored);
 

@@ -44,7 +44,7 @@ TEST(ItemLocator, SelectorsPickTheFile) {
     for (const auto& c : cases) {
         auto r = loc.locate(c.kind, c.selector, c.position, 7);
         ASSERT_TRUE(r.ok());
-        EXPECT_EQ(r->file, c.file);
+        EXPECT_EQ(*r->file, c.file);
         EXPECT_EQ(r->offset, c.offset);
         EXPECT_EQ(r->length, 7u);
     }
@@ -59,7 +59,7 @@ TEST(ItemLocator, SelectorsPickTheFile) {
     r.setMusicSelectorByte(10);  // selector 0, word wrap off
     auto music = loc.music(r);
     ASSERT_TRUE(music.ok());
-    EXPECT_EQ(music->file, "/v1.wsj");
+    EXPECT_EQ(*music->file, "/v1.wsj");
     EXPECT_EQ(music->offset, 1303u);
 }
 

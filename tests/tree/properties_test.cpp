@@ -72,8 +72,9 @@ TEST_F(Properties, LinkingAsksRefusesAndStoresTheTarget) {
     EXPECT_EQ(r.flen(), 0u);
     EXPECT_EQ(r.istxt(), 4);
     EXPECT_EQ(r.linkSelector(), 1);
-    store::ItemLocation where{session_.file(store::SessionFileKind::Links),
-                              static_cast<std::uint64_t>(r.lks() - 1), r.linkLength()};
+    store::ItemLocation where{
+        std::make_shared<const std::filesystem::path>(session_.file(store::SessionFileKind::Links)),
+        static_cast<std::uint64_t>(r.lks() - 1), r.linkLength()};
     auto stored = store::readPrefixedItem(where);
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(std::string(stored->begin(), stored->end()), "/docs/a.pdf");
@@ -95,7 +96,8 @@ TEST_F(Properties, SummaryAndInfo) {
     const auto& r = tree_.main[1].record;
     EXPECT_EQ(r.summarySelector(), 1);
     EXPECT_EQ(r.summaryPosition(), 1u);
-    store::ItemLocation where{session_.file(store::SessionFileKind::Summaries),
+    store::ItemLocation where{std::make_shared<const std::filesystem::path>(
+                                  session_.file(store::SessionFileKind::Summaries)),
                               r.summaryPosition() - 1u, r.summaryLength()};
     auto text = store::readPrefixedItem(where);
     ASSERT_TRUE(text.ok());

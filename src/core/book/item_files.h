@@ -31,11 +31,11 @@ class ItemFiles {
     // `length` bytes at `where`, checked against the file's size (asked of
     // the file system once per file: nothing appends while items are read).
     Result<FileRange> range(const ItemLocation& where, std::uint64_t length) {
-        auto f = entry(where.file);
+        auto f = entry(*where.file);
         if (!f) return f.error();
         if (where.offset > (*f)->size || length > (*f)->size - where.offset)
             return makeError(ErrorCode::PastEnd,
-                             "an item lies past the end of " + where.file.string());
+                             "an item lies past the end of " + where.file->string());
         return FileRange{(*f)->file, where.offset, length};
     }
 

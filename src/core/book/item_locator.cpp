@@ -46,17 +46,29 @@ SessionFileKind sessionKind(ItemKind kind) {
 
 }  // namespace
 
+ItemLocator::ItemLocator(const DataSource& book, const SessionFiles& session,
+                         const std::vector<DataSource>& volumes)
+    : book_{std::make_shared<const std::filesystem::path>(book.file), book.areas} {
+    for (std::size_t k = 0; k < session_.size(); ++k)
+        session_[k] = std::make_shared<const std::filesystem::path>(
+            session.file(static_cast<SessionFileKind>(k)));
+    for (const DataSource& v : volumes)
+        volumes_.push_back({std::make_shared<const std::filesystem::path>(v.file), v.areas});
+}
+
 Result<ItemLocation> ItemLocator::locate(ItemKind kind, std::uint8_t selector,
                                          std::uint64_t position, std::uint64_t length) const {
     if (position == 0) return makeError(ErrorCode::None, "the Directory has no such item");
     if (selector == 0) return ItemLocation{book_.file, book_.areas.of(kind) + position - 1, length};
-    if (selector == 1) return ItemLocation{session_.file(sessionKind(kind)), position - 1, length};
+    if (selector == 1)
+        return ItemLocation{session_[static_cast<std::size_t>(sessionKind(kind))], position - 1,
+                            length};
     std::size_t volume = static_cast<std::size_t>(selector) - 2;
     if (volume >= volumes_.size())
         return makeError(
             ErrorCode::Volume,
             "the item lies in volume " + std::to_string(selector - 1) + ", which is not loaded");
-    const DataSource& v = volumes_[volume];
+    const Source& v = volumes_[volume];
     return ItemLocation{v.file, v.areas.of(kind) + position - 1, length};
 }
 

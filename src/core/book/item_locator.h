@@ -4,8 +4,10 @@
 // selector - 1.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "book/session_files.h"
@@ -30,16 +32,21 @@ struct DataSource {
     AreaStarts areas;
 };
 
+// A located item shares its file's name with the locator that found it: a
+// save locates every item of the Book, and a path copied per item cost more
+// than reading it.
+using SharedPath = std::shared_ptr<const std::filesystem::path>;
+
 struct ItemLocation {
-    std::filesystem::path file;
+    SharedPath file;
     std::uint64_t offset = 0;  // absolute, 0-based
     std::uint64_t length = 0;
 };
 
 class ItemLocator {
   public:
-    ItemLocator(DataSource book, SessionFiles session, std::vector<DataSource> volumes = {})
-        : book_(std::move(book)), session_(std::move(session)), volumes_(std::move(volumes)) {}
+    ItemLocator(const DataSource& book, const SessionFiles& session,
+                const std::vector<DataSource>& volumes = {});
 
     // `position` is 1-based (0: no item). Attachment positions are 0-based
     // in their index entries: add one before calling.
@@ -56,9 +63,13 @@ class ItemLocator {
     std::size_t volumeCount() const { return volumes_.size(); }
 
   private:
-    DataSource book_;
-    SessionFiles session_;
-    std::vector<DataSource> volumes_;
+    struct Source {
+        SharedPath file;
+        AreaStarts areas;
+    };
+    Source book_;
+    std::array<SharedPath, kSessionFileKinds> session_;
+    std::vector<Source> volumes_;
 };
 
 }  // namespace qz::store

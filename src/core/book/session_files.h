@@ -12,6 +12,7 @@
 namespace qz::store {
 
 enum class SessionFileKind { Pages, Links, Music, Attachments, Summaries };
+inline constexpr std::size_t kSessionFileKinds = 5;
 
 // The session name for a moment: day, seconds, hours, minutes and
 // milliseconds, each without leading zeros and without separators.

@@ -25,7 +25,7 @@ Result<StoredItem> appendSessionItem(const std::filesystem::path& sessionFile,
 }
 
 Result<std::vector<std::uint8_t>> readPrefixedItem(const ItemLocation& where) {
-    auto file = DataFile::open(where.file, DataFile::Mode::Read);
+    auto file = DataFile::open(*where.file, DataFile::Mode::Read);
     if (!file) return makeError(ErrorCode::Missing, "数据文件已被删除！");
     std::vector<std::uint8_t> out;
     RecordSource src(*file);
