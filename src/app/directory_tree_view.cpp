@@ -1,93 +1,232 @@
 #include "app/directory_tree_view.h"
 
-#include <QDropEvent>
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 
-#include "text/gbk_codec.h"
+#include "app/models/directory_tree_model.h"
 
 namespace qz::app {
 
-DirectoryTreeView::DirectoryTreeView(QWidget* parent) : QTreeWidget(parent) {
+namespace {
+const QString kDirectoryMime = QStringLiteral("application/x-qzdoc-directory");
+constexpr int kDragDistance = 5;  // pixels of vertical movement
+}  // namespace
+
+std::optional<tree::AttachMode> dropModeAt(bool onItem, int x, int labelLeft) {
+    if (!onItem) return tree::AttachMode::Add;
+    return x >= labelLeft ? tree::AttachMode::AddChild : tree::AttachMode::Insert;
+}
+
+DirectoryTreeView::DirectoryTreeView(QWidget* parent) : QTreeView(parent) {
     setHeaderHidden(true);
-    setDragEnabled(true);
+    setUniformRowHeights(true);
+    setDragEnabled(false);  // dragging is ours, see mouseMoveEvent
     setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::InternalMove);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAutoScroll(true);
     setEditTriggers(QAbstractItemView::EditKeyPressed);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    QPalette p = palette();
+    p.setColor(QPalette::HighlightedText, Qt::white);  // the selected item in white
+    setPalette(p);
 }
 
-long DirectoryTreeView::indexOf(const QTreeWidgetItem* item) {
-    return item ? item->data(0, Qt::UserRole).toLongLong() : -1;
+void DirectoryTreeView::setTreeModel(DirectoryTreeModel* model) {
+    model_ = model;
+    setModel(model);
 }
 
-QTreeWidgetItem* DirectoryTreeView::itemAt(long index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < items_.size()
-               ? items_[static_cast<std::size_t>(index)]
-               : nullptr;
+long DirectoryTreeView::currentCoreIndex() const {
+    return model_ ? model_->coreIndex(currentIndex()) : -1;
 }
 
-void DirectoryTreeView::showTree(const tree::BookTree& t) {
-    const long keep = currentIndex();
-    clear();
-    items_.clear();
-    items_.reserve(t.main.size());
-    std::vector<QTreeWidgetItem*> parents;  // last item at each depth
-    for (std::size_t i = 0; i < t.main.size(); ++i) {
-        const auto& n = t.main[i];
-        auto depth = static_cast<std::size_t>(n.depth);
-        parents.resize(std::min(parents.size(), depth));
-        QTreeWidgetItem* item =
-            parents.empty() ? new QTreeWidgetItem(this) : new QTreeWidgetItem(parents.back());
-        item->setText(0, QString::fromStdString(text::gbkToUtf8Lossy(n.name)));
-        item->setData(0, Qt::UserRole, static_cast<qlonglong>(i));
-        item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
-                       Qt::ItemIsDropEnabled);
-        if (t.isMarked(i)) item->setBackground(0, QColor(255, 233, 160));
-        if (n.record.autoExpand()) item->setExpanded(true);
-        parents.push_back(item);
-        items_.push_back(item);
+void DirectoryTreeView::selectCore(long i) {
+    if (!model_) return;
+    const QModelIndex index = model_->indexForCore(i);
+    quiet_ = true;
+    if (index.isValid()) {
+        setCurrentIndex(index);
+        scrollTo(index);
+    } else {
+        selectionModel()->clearCurrentIndex();
+        clearSelection();
     }
-    expandToDepth(0);
-    selectIndex(t.current >= 0 ? t.current : keep);
+    quiet_ = false;
 }
 
-void DirectoryTreeView::selectIndex(long index) {
-    if (auto* item = itemAt(index)) {
-        setCurrentItem(item);
-        scrollToItem(item);
-    }
+void DirectoryTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    // Qt moves the current item itself when rows go; the core says which
+    // Directory is current after an edit, and the controller selects it.
+    if (quiet_ || !model_ || model_->changing()) return;
+    emit chosen(model_->coreIndex(current), model_->coreIndex(previous));
+}
+
+int DirectoryTreeView::labelLeft(const QModelIndex& index) const {
+    const int icon = iconSize().isValid()
+                         ? iconSize().width()
+                         : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return visualRect(index).left() + icon + 2 * margin;
+}
+
+std::optional<std::pair<tree::AttachMode, long>> DirectoryTreeView::dropAt(QPoint pos) const {
+    if (!model_ || model_->directoryCount() == 0) return std::nullopt;
+    const QModelIndex index = indexAt(pos);
+    const auto mode = dropModeAt(index.isValid(), pos.x(), index.isValid() ? labelLeft(index) : 0);
+    if (!mode) return std::nullopt;
+    if (*mode == tree::AttachMode::Add)
+        return std::pair{*mode, static_cast<long>(model_->directoryCount()) - 1};
+    return std::pair{*mode, model_->coreIndex(index)};
 }
 
 void DirectoryTreeView::mousePressEvent(QMouseEvent* event) {
-    const long index = indexOf(QTreeWidget::itemAt(event->position().toPoint()));
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const long core = model_ ? model_->coreIndex(index) : -1;
     const auto mods = event->modifiers();
-    if (index >= 0 && (mods & (Qt::ControlModifier | Qt::ShiftModifier))) {
-        emit markRequested(static_cast<std::size_t>(index), (mods & Qt::ShiftModifier) != 0);
+    if (core >= 0 && (mods & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        emit markRequested(core, (mods & Qt::ShiftModifier) != 0);
         event->accept();
         return;
     }
-    emit plainClick();
-    QTreeWidget::mousePressEvent(event);
+    emit plainClick(core);
+    pressedAt_.reset();
+    if (event->button() == Qt::LeftButton && core >= 0 && pos.x() >= labelLeft(index) && mayDrag &&
+        mayDrag(core)) {
+        pressedAt_ = pos;
+        pressed_ = index;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void DirectoryTreeView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedAt_ && (event->buttons() & Qt::LeftButton) &&
+        std::abs(event->position().toPoint().y() - pressedAt_->y()) > kDragDistance &&
+        pressed_.isValid()) {
+        pressedAt_.reset();
+        startDrag(pressed_);
+        return;
+    }
+    if (pressedAt_) return;  // no rubber band or selection drag while a drag may start
+    QTreeView::mouseMoveEvent(event);
+}
+
+void DirectoryTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    pressedAt_.reset();
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
+    if (state() != EditingState) {
+        if (event->key() == Qt::Key_Delete) {
+            emit deletePressed();
+            return;
+        }
+        if (event->key() == Qt::Key_Insert) {
+            emit insertPressed();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void DirectoryTreeView::dragCurrent() {
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !mayDrag || !mayDrag(model_->coreIndex(index))) return;
+    startDrag(index);
+}
+
+void DirectoryTreeView::startDrag(const QModelIndex& index) {
+    dragged_ = index;
+    auto* mime = new QMimeData;
+    mime->setData(kDirectoryMime,
+                  QByteArray::number(index.data(DirectoryTreeModel::IdRole).toULongLong()));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(index.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16));
+    drag->exec(Qt::MoveAction);
+    dragged_ = QPersistentModelIndex();
+    clearIndicator();
+}
+
+void DirectoryTreeView::clearIndicator() {
+    indicator_.reset();
+    indicatorRect_ = QRect();
+    viewport()->update();
+}
+
+void DirectoryTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    if (dragged_.isValid() && event->mimeData()->hasFormat(kDirectoryMime))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DirectoryTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragged_.isValid() || !event->mimeData()->hasFormat(kDirectoryMime)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragMoveEvent(event);  // auto-scroll near the edges
+    const QPoint pos = event->position().toPoint();
+    indicator_ = dropAt(pos);
+    indicatorRect_ = QRect();
+    if (indicator_) {
+        const QModelIndex index = indexAt(pos);
+        if (indicator_->first == tree::AttachMode::AddChild) {
+            indicatorRect_ =
+                visualRect(index).adjusted(labelLeft(index) - visualRect(index).left(), 0, -1, -1);
+        } else if (indicator_->first == tree::AttachMode::Insert) {
+            const QRect r = visualRect(index);
+            indicatorRect_ = QRect(r.left(), r.top(), viewport()->width() - r.left(), 0);
+        } else {
+            // Below the last row shown.
+            QModelIndex last = model_->index(model_->rowCount() - 1, 0);
+            while (isExpanded(last) && model_->rowCount(last) > 0)
+                last = model_->index(model_->rowCount(last) - 1, 0, last);
+            const QRect r = visualRect(last);
+            indicatorRect_ = QRect(r.left(), r.bottom() + 1, viewport()->width() - r.left(), 0);
+        }
+    }
+    viewport()->update();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void DirectoryTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+    clearIndicator();
+    QTreeView::dragLeaveEvent(event);
 }
 
 void DirectoryTreeView::dropEvent(QDropEvent* event) {
-    const long node = currentIndex();
-    QTreeWidgetItem* target = QTreeWidget::itemAt(event->position().toPoint());
-    event->setDropAction(Qt::IgnoreAction);
+    const auto target = dropAt(event->position().toPoint());
+    const long node = model_ ? model_->coreIndex(dragged_) : -1;
+    clearIndicator();
+    event->setDropAction(Qt::MoveAction);
     event->accept();
-    if (node < 0) return;
-    if (!target) {  // below every item
-        emit moveRequested(static_cast<std::size_t>(node), 0, tree::AttachMode::Add);
-        return;
-    }
-    // On the label or right of it: last child; on the icon or the indent
-    // (above the item's middle, as the indicator shows it): before it.
-    const auto mode = dropIndicatorPosition() == QAbstractItemView::AboveItem
-                          ? tree::AttachMode::Insert
-                          : tree::AttachMode::AddChild;
-    emit moveRequested(static_cast<std::size_t>(node), static_cast<std::size_t>(indexOf(target)),
-                       mode);
+    if (!target || node < 0) return;
+    // On itself: nothing happens.
+    if (target->second == node && target->first != tree::AttachMode::Add) return;
+    emit moveRequested(node, target->second, target->first);
+}
+
+void DirectoryTreeView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (!indicator_ || indicatorRect_.isNull()) return;
+    QPainter p(viewport());
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    if (indicator_->first == tree::AttachMode::AddChild)
+        p.drawRect(indicatorRect_);
+    else
+        p.drawLine(indicatorRect_.topLeft(), indicatorRect_.topRight());
 }
 
 }  // namespace qz::app

@@ -96,8 +96,7 @@ bool FileController::releaseBook() {
 void FileController::newBook() {
     if (!releaseBook()) return;
     (void)w_.book().createNew();
-    w_.treeControl().refresh();
-    w_.refreshCaption();
+    w_.treeControl().showBook();
 }
 
 void FileController::openDialog() {
@@ -139,6 +138,8 @@ bool FileController::open(const fs::path& path, std::optional<std::uint64_t> sta
     if (!releaseBook()) return false;
     Progress progress;
     w_.beginBusy(QStringLiteral("正在打开文件"), &progress);
+    // The tree is replaced off this thread: the views let go of it meanwhile.
+    w_.treeControl().detachModels();
     auto r = runInBackground([&] { return w_.book().open(path, start, &progress); });
     w_.endBusy();
     if (!r) {
@@ -147,15 +148,13 @@ bool FileController::open(const fs::path& path, std::optional<std::uint64_t> sta
         if (!r.error().shown && r.error().code != ErrorCode::Cancelled)
             w_.errors().report(0, QString::fromStdString(r.error().message));
         (void)w_.book().createNew();
-        w_.treeControl().refresh();
-        w_.refreshCaption();
+        w_.treeControl().showBook();
         return false;
     }
     registry_.add(path, ::getpid());
     w_.recent().record(gbkOf(path), 1, w_.book().readingMode());
     refreshRecent();
-    w_.treeControl().refresh();
-    w_.refreshCaption();
+    w_.treeControl().showBook();
     return true;
 }
 

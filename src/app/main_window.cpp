@@ -85,11 +85,11 @@ void MainWindow::buildPanels() {
     storeSummary->setToolTip(QStringLiteral("摘要设置"));
     treeLayout->addWidget(storeSummary);
     connect(storeSummary, &QPushButton::clicked, this, [this] {
-        const long i = book_->tree().current;
-        tree::PropertiesEditor props(book_->tree(), treeSettings_, *prompter_, book_->state(),
-                                     *book_);
-        (void)props.storeSummary(i < 0 ? book_->tree().main.size() : static_cast<std::size_t>(i),
-                                 text::utf8ToGbk(summary_->toPlainText().toStdString()).text);
+        summaryChanged_ = true;
+        storeSummaryIfChanged();
+    });
+    connect(summary_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!loadingSummary_) summaryChanged_ = true;
     });
     leftTabs_->addTab(treePage, QStringLiteral("目录"));
     leftTabs_->addTab(new QWidget, QStringLiteral("搜索"));
@@ -102,6 +102,10 @@ void MainWindow::buildPanels() {
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     location_ = new QLabel(QStringLiteral("当前位置："), right);
+    // Names are shown as typed, never as markup, and a long trail is cut
+    // short rather than widening the window.
+    location_->setTextFormat(Qt::PlainText);
+    location_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rightLayout->addWidget(location_);
     pages_ = new QStackedWidget(right);
     textView_ = new QTextEdit(pages_);
@@ -147,12 +151,6 @@ void MainWindow::buildPanels() {
     connect(cancelButton_, &QPushButton::clicked, this, [this] {
         if (watched_) watched_->cancel();
         cancelButton_->setEnabled(false);
-    });
-
-    connect(treeView_, &QTreeWidget::currentItemChanged, this, [this] {
-        long i = treeView_->currentIndex();
-        if (i >= 0) book_->tree().current = i;
-        showCurrent();
     });
 }
 
@@ -255,8 +253,7 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
                                 0);
     }
     applySettings();
-    treeControl_->refresh();
-    refreshCaption();
+    treeControl_->showBook();
     return true;
 }
 
@@ -271,13 +268,46 @@ void MainWindow::refreshCaption() {
         setWindowTitle(programName() + "-" + QString::fromStdString(book_->path().string()));
 }
 
+void MainWindow::storeSummaryIfChanged() {
+    if (!summaryChanged_ || book_->readingMode()) return;
+    summaryChanged_ = false;
+    auto& t = book_->tree();
+    auto i = t.main.indexOf(summaryOf_);
+    if (!i) return;  // its Directory went meanwhile
+    tree::PropertiesEditor props(t, treeSettings_, *prompter_, book_->state(), *book_);
+    (void)props.storeSummary(*i, text::utf8ToGbk(summary_->toPlainText().toStdString()).text);
+}
+
+void MainWindow::showSummary(long i) {
+    const auto& t = book_->tree();
+    loadingSummary_ = true;
+    summary_->clear();
+    summaryChanged_ = false;
+    summaryOf_ = 0;
+    if (i >= 0 && static_cast<std::size_t>(i) < t.main.size()) {
+        summaryOf_ = t.main[static_cast<std::size_t>(i)].id;
+        if (auto s = book_->readSummary(static_cast<std::size_t>(i)); s && !s->empty())
+            summary_->setPlainText(u8(*s));
+    }
+    summary_->setReadOnly(book_->readingMode());
+    loadingSummary_ = false;
+}
+
+void MainWindow::setLocation(const QString& trail) {
+    location_->setToolTip(trail);
+    location_->setText(location_->fontMetrics().elidedText(trail, Qt::ElideMiddle,
+                                                           std::max(location_->width(), 200)));
+}
+
 void MainWindow::showCurrent() {
     const auto& t = book_->tree();
     const long i = t.current;
+    // A summary typed for the Directory shown so far stays with it.
+    storeSummaryIfChanged();
     textView_->clear();
-    summary_->clear();
+    showSummary(i);
     if (i < 0 || static_cast<std::size_t>(i) >= t.absoluteCount()) {
-        location_->setText(QStringLiteral("当前位置："));
+        setLocation(QStringLiteral("当前位置："));
         return;
     }
     // The location trail.
@@ -289,7 +319,7 @@ void MainWindow::showCurrent() {
         for (std::size_t k : lt.items) names << u8(t.main[k].name);
         trail += names.join(QStringLiteral("->"));
     }
-    location_->setText(trail);
+    setLocation(trail);
 
     const auto& r = t.node(static_cast<std::size_t>(i))->record;
     if (r.istxt() != 0) {
@@ -306,8 +336,6 @@ void MainWindow::showCurrent() {
         toTextDocument(pages::rtf::readRtf(bytes), *textView_->document());
     else
         textView_->setPlainText(u8(pages::rtf::pagePlainText(bytes, r.lks() == -1)));
-    if (auto s = book_->readSummary(static_cast<std::size_t>(i)); s && !s->empty())
-        summary_->setPlainText(u8(*s));
 }
 
 void MainWindow::beginBusy(const QString& text, Progress* progress) {
@@ -348,7 +376,7 @@ void MainWindow::showDirectoryTitled(const QString& message) {
         if (t.node(i)->name != gbk.text) continue;
         if (i == 0) return;  // the root is not shown this way
         book_->tree().current = static_cast<long>(i);
-        treeView_->selectIndex(static_cast<long>(i));
+        treeView_->selectCore(static_cast<long>(i));
         showCurrent();
         return;
     }

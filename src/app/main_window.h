@@ -51,8 +51,11 @@ class MainWindow : public QMainWindow {
     const AppPaths& paths() const { return paths_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
 
-    // Shows the Page of the current Directory (text Pages for now).
+    // Shows the Page of the current Directory (text Pages for now), its
+    // summary and location.
     void showCurrent();
+    // Stores the summary typed for the Directory shown, if it changed.
+    void storeSummaryIfChanged();
     void refreshCaption();
     // The progress panel over the window during long work.
     // Covers the window with the progress panel; with `progress`, its bar
@@ -81,6 +84,8 @@ class MainWindow : public QMainWindow {
     void buildMenus();
     void buildPanels();
     void applySettings();
+    void showSummary(long index);
+    void setLocation(const QString& trail);
 
     AppPaths paths_;
     settings::SoftwareSettings softwareSettings_;
@@ -103,6 +108,9 @@ class MainWindow : public QMainWindow {
     QPushButton* cancelButton_ = nullptr;
     QTimer* busyTimer_ = nullptr;
     Progress* watched_ = nullptr;
+    tree::DirectoryId summaryOf_ = 0;  // the Directory whose summary is shown
+    bool summaryChanged_ = false;
+    bool loadingSummary_ = false;
 
     std::unique_ptr<FileController> files_;
     std::unique_ptr<TreeController> treeControl_;

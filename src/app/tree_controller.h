@@ -1,27 +1,47 @@
 // The Directory commands of the window: adding, renaming, deleting to the
 // recycle bin and back, moving by drag and drop, sorting, expanding,
-// counting, jumping and the properties panel. Each calls the core.
+// counting, jumping, the properties panel and the summary. Each calls the
+// core; the tree's models follow the core's change notices, and the
+// controller then selects the Directory the core made current and shows it
+// once.
 #pragma once
 
+#include <QAction>
 #include <QMenu>
 #include <QObject>
 #include <QToolBar>
+#include <functional>
+#include <memory>
 
 #include "tree/tree_editor.h"
 
 namespace qz::app {
 
 class MainWindow;
+class DirectoryTreeModel;
+class TreeIcons;
 
 class TreeController : public QObject {
     Q_OBJECT
   public:
     explicit TreeController(MainWindow& window);
+    ~TreeController() override;
 
     void fillMenu(QMenu& menu);
     void fillToolBar(QToolBar& bar);
-    // Shows the core's tree again (after any change).
-    void refresh();
+
+    // A Book was opened or made: expand what it asks, select and show its
+    // current Directory.
+    void showBook();
+    // The tree is about to be replaced off the GUI thread (opening): the
+    // models let go of it until showBook.
+    void detachModels();
+
+    // Checks run before another Directory is shown, in this order: the
+    // Directory password, then keeping the edits of the Page being left.
+    // Either may refuse (false keeps the previous Directory).
+    std::function<bool(long index)> passwordCheck;
+    std::function<bool(long leaving)> keepEdits;
 
     void add(tree::AddMode mode);
     void rename();
@@ -32,15 +52,29 @@ class TreeController : public QObject {
     void jump();
     void properties();
     void batchRename();
-    void move(std::size_t node, std::size_t target, tree::AttachMode mode);
+    void move(long node, long target, tree::AttachMode mode);
+
+    DirectoryTreeModel& mainModel() { return *mainModel_; }
+    DirectoryTreeModel& binModel() { return *binModel_; }
+    TreeIcons& icons() { return *icons_; }
 
   private:
     tree::TreeEditor editor();
-    // Reports a refusal that carries a message the core did not show.
-    void report(const Status& s);
+    bool editing() const;
+    // After an edit: select the Directory the core made current, show it.
+    void afterEdit();
+    void choose(long index, long previous);
+    void rename(long index, const QString& name);
+    void contextMenu(const QPoint& pos);
+    void updateBinFace();
 
     MainWindow& w_;
-    bool refreshing_ = false;
+    std::unique_ptr<TreeIcons> icons_;
+    std::unique_ptr<DirectoryTreeModel> mainModel_;
+    std::unique_ptr<DirectoryTreeModel> binModel_;
+    QMenu* commands_ = nullptr;  // the menu's Directory commands, also the context menu
+    QAction* binAction_ = nullptr;
+    bool detached_ = false;
 };
 
 }  // namespace qz::app

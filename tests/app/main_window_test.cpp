@@ -45,7 +45,7 @@ struct Fixture {
         tree::TreeEditor editor(book.tree(), window->treeSettings(), window->prompter(),
                                 book.state());
         for (const char* n : names) (void)editor.addtreeml(tree::AddMode::After, {.name = gbk(n)});
-        window->treeControl().refresh();
+        window->treeControl().showBook();
     }
     QStringList names() const {
         QStringList out;
@@ -170,7 +170,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(g.names(),
                  (QStringList{QStringLiteral("甲"), QStringLiteral("丙"), QStringLiteral("乙")}));
         QCOMPARE(g.window->book().tree().main[1].depth, 1);
-        QCOMPARE(g.window->treeView().topLevelItemCount(), 2);
+        QCOMPARE(g.window->treeView().model()->rowCount(), 2);
         QVERIFY(g.window->windowTitle().endsWith(QString::fromStdString(path.string())));
     }
 

@@ -82,6 +82,8 @@ TEST_F(Books, EditsInTheSessionReachTheNextSave) {
     book->tree().current = 3;
     prompter.answer(Answer::Yes);  // it holds a Page: linking clears it
     ASSERT_TRUE(props.applyOther({.webAddress = "http://example.org/"}).ok());
+    EXPECT_EQ(book->readLinkText(3).value(), "http://example.org/");
+    EXPECT_EQ(book->readLinkText(0).value(), "");
     tree::TreeEditor editor(book->tree(), settings, prompter, book->state());
     ASSERT_TRUE(editor.deleteml(2).ok());  // c.pdf goes to the bin
     EXPECT_EQ(book->state(), ChangeState::Changed);

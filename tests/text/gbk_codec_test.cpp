@@ -66,6 +66,18 @@ TEST(GbkCodec, UnencodableCharacterIsReportedNotReplaced) {
     }
 }
 
+TEST(GbkCodec, NamesTheCharactersGbkCannotHold) {
+    const struct {
+        const char* utf8;
+        const char* missing;
+    } cases[] = {
+        {"Ab한글😀€", "한글😀"},  // the euro sign is in GBK (0x80)
+        {"目录", ""},
+        {"😀a😀", "😀"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unencodableInGbk(c.utf8), c.missing) << c.utf8;
+}
+
 TEST(GbkCodec, IllFormedInputIsReported) {
     auto halfChar = gbkToUtf8("ab\xD6");
     EXPECT_FALSE(halfChar.ok);

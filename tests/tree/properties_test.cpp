@@ -79,6 +79,14 @@ TEST_F(Properties, LinkingAsksRefusesAndStoresTheTarget) {
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(std::string(stored->begin(), stored->end()), "/docs/a.pdf");
 
+    // The panel opened again shows the link; its 确定 keeps it as it is.
+    const auto lks = r.lks();
+    const auto asked = prompter_.questions.size();
+    ASSERT_TRUE(editor_.applyOther({.linkFile = "/docs/a.pdf", .linkShown = "/docs/a.pdf"}).ok());
+    EXPECT_EQ(r.linkType(), 1);
+    EXPECT_EQ(r.lks(), lks);
+    EXPECT_EQ(prompter_.questions.size(), asked);
+
     // A web address on a linked outside file is refused.
     auto refused = editor_.applyOther({.webAddress = "http://example.org"});
     ASSERT_FALSE(refused.ok());

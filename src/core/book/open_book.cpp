@@ -521,11 +521,23 @@ Result<std::string> OpenBook::readSummary(std::size_t index) const {
     if (!n) return makeError(ErrorCode::Index, "no such Directory");
     const auto& r = n->record;
     if (r.summaryLength() == 0 || r.summaryPosition() == 0) return std::string{};
-    ItemFiles files(path_, &file_);
-    auto where = locator().summary(r);
+    return readTextItem(locator().summary(r), r.summaryLength());
+}
+
+Result<std::string> OpenBook::readLinkText(std::size_t index) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return makeError(ErrorCode::Index, "no such Directory");
+    const auto& r = n->record;
+    if (r.linkType() == 0 || r.lks() <= 0 || r.linkLength() == 0) return std::string{};
+    return readTextItem(locator().link(r), r.linkLength());
+}
+
+Result<std::string> OpenBook::readTextItem(const Result<ItemLocation>& where,
+                                           std::uint32_t length) const {
+    // A 4-byte zero, then the Content record.
     if (!where) return where.error();
-    auto range =
-        files.range({where->file, where->offset + 4, r.summaryLength()}, r.summaryLength());
+    ItemFiles files(path_, &file_);
+    auto range = files.range({where->file, where->offset + 4, length}, length);
     if (!range) return range.error();
     std::string text;
     RecordSource src(*range->file);

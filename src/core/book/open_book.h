@@ -161,6 +161,9 @@ class OpenBook : public tree::ItemWriter {
     Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
     // The summary text (GBK) of absolute Directory `index`; empty when none.
     Result<std::string> readSummary(std::size_t index) const;
+    // The path or web address a linked Directory points at (GBK); empty
+    // for a Directory that is no link.
+    Result<std::string> readLinkText(std::size_t index) const;
     // Takes the Page off main-tree Directory `index` (its stored bytes go at
     // the next save).
     Status removePage(std::size_t index);
@@ -172,6 +175,7 @@ class OpenBook : public tree::ItemWriter {
                                 const std::function<void(std::string_view)>& report) const;
 
   private:
+    Result<std::string> readTextItem(const Result<ItemLocation>& where, std::uint32_t length) const;
     Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
     // Kept name.
     Status open1qzdfile();

@@ -183,6 +183,23 @@ Conversion<std::string> utf8ToGbk(std::string_view utf8) {
     return out;
 }
 
+std::string unencodableInGbk(std::string_view utf8) {
+    std::string out;
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        auto c = utf8ToGbk(rest);
+        if (c.ok) break;
+        rest.remove_prefix(c.errorOffset);
+        // One character: its lead byte and the continuation bytes after it.
+        std::size_t n = 1;
+        while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
+        const std::string_view ch = rest.substr(0, n);
+        if (out.find(ch) == std::string::npos) out += ch;
+        rest.remove_prefix(n);
+    }
+    return out;
+}
+
 std::u16string utf8ToUtf16Lossy(std::string_view utf8) {
     std::u16string out(utf8.size(), u'\0');
     int32_t len = 0;

@@ -30,6 +30,9 @@ std::string gbkToUtf8Lossy(std::string_view gbk);
 // UTF-8 -> GBK. Fails on ill-formed UTF-8 and on characters GBK cannot encode;
 // nothing is replaced silently.
 Conversion<std::string> utf8ToGbk(std::string_view utf8);
+// The characters of a UTF-8 text that GBK cannot hold, each once, in the
+// order they first occur (empty when the whole text converts).
+std::string unencodableInGbk(std::string_view utf8);
 
 Conversion<std::u16string> gbkToUtf16(std::string_view gbk);
 std::u16string gbkToUtf16Lossy(std::string_view gbk);

@@ -59,7 +59,10 @@ std::vector<std::size_t> BookTree::marks() const {
 
 void BookTree::mark(std::size_t i) {
     auto it = std::lower_bound(marks_.begin(), marks_.end(), main[i].id);
-    if (it == marks_.end() || *it != main[i].id) marks_.insert(it, main[i].id);
+    if (it == marks_.end() || *it != main[i].id) {
+        marks_.insert(it, main[i].id);
+        dataChanged(i);  // its icon shows the mark
+    }
 }
 
 void BookTree::ctrlClick(std::size_t clicked) {
@@ -81,8 +84,10 @@ void BookTree::shiftClick(std::size_t clicked) {
 }
 
 void BookTree::clearMarks() {
+    const std::vector<std::size_t> were = marks();
     marks_.clear();
     anchor_ = -1;
+    for (std::size_t i : were) dataChanged(i);
 }
 
 std::uint8_t BookTree::icon(std::size_t i) const {

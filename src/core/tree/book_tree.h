@@ -51,7 +51,10 @@ class BookTree {
     void dataChanged(std::size_t mainIndex) {
         change({.kind = TreeChange::Kind::DataChanged, .node = main[mainIndex].id}, [] {});
     }
-    DirectoryTree& part(TreePart p) { return p == TreePart::Main ? main : p == TreePart::Hidden ? hidden : bin; }
+    DirectoryTree& part(TreePart p) {
+        return p == TreePart::Main ? main : p == TreePart::Hidden ? hidden : bin;
+    }
+    const DirectoryTree& part(TreePart p) const { return const_cast<BookTree*>(this)->part(p); }
 
     // Multi-selection, kept here rather than in the records' icon bytes so
     // that a save during a selection stores the real icons. Marks are held

@@ -36,7 +36,10 @@ template <typename F>
 void PropertiesEditor::forEach(bool subtree, F f) {
     for (std::size_t i : targets()) {
         std::size_t end = subtree ? t_.main.subtreeEnd(i) : i + 1;
-        for (std::size_t j = i; j < end; ++j) f(t_.main[j].record);
+        for (std::size_t j = i; j < end; ++j) {
+            f(t_.main[j].record);
+            t_.dataChanged(j);
+        }
     }
 }
 
@@ -127,7 +130,15 @@ Status PropertiesEditor::applyOther(const OtherTab& tab) {
     auto& r = t_.main[c].record;
     const std::string file(text::trim(tab.linkFile));
     const std::string address(text::trim(tab.webAddress));
-    if (!file.empty()) {
+    // The panel shows the current link: given back unchanged, it is kept
+    // as it is, not stored again.
+    const std::string shown(text::trim(tab.linkShown));
+    const bool unchanged =
+        (!file.empty() && r.linkType() == 1 && file == shown) ||
+        (file.empty() && !address.empty() && r.linkType() == 2 && address == shown);
+    if (unchanged) {
+        // nothing to store
+    } else if (!file.empty()) {
         if (r.flen() >= 1 && p_.ask("数据文件不为空，是否设置目录文件链接，设置后数据将清空!",
                                     Buttons::YesNo) != Answer::Yes)
             return makeError(ErrorCode::Cancelled, "");
@@ -145,6 +156,7 @@ Status PropertiesEditor::applyOther(const OtherTab& tab) {
     } else {
         r.setLinkType(0);
     }
+    t_.dataChanged(c);
     modified();
     return Ok{};
 }

@@ -48,6 +48,9 @@ struct OtherTab {
     std::uint8_t hidden = 0;
     std::string linkFile{};    // "60.链接外部文件" (GBK path)
     std::string webAddress{};  // "62.直接链接网址"
+    // The link the panel was opened with (GBK): a link given back unchanged
+    // is kept, not stored again.
+    std::string linkShown{};
 };
 
 // What the information tab shows.

@@ -344,9 +344,14 @@ Status TreeEditor::Treemove(std::size_t node, std::size_t target, AttachMode mod
 Status TreeEditor::sort(bool descending) {
     if (auto e = editable(); !e) return e;
     text::NameCollator coll;
+    // The current Directory stays current wherever the sort puts it.
+    const auto current = currentIndex();
+    const DirectoryId kept = current ? t_.main[*current].id : 0;
     t_.change({.kind = TreeChange::Kind::Relaid}, [&] {
         t_.main.sortAll([&](const TreeNode& n) { return coll.sortKey(n.name); }, descending);
     });
+    if (kept)
+        if (auto i = t_.main.indexOf(kept)) t_.current = static_cast<long>(*i);
     t_.clearMarks();
     modified();
     return Ok{};

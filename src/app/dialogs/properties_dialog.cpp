@@ -1,0 +1,220 @@
+#include "app/dialogs/properties_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/models/tree_icons.h"
+#include "text/gbk_codec.h"
+#include "tree/icons.h"
+
+namespace qz::app {
+
+namespace {
+
+QString u8(const std::string& gbk) {
+    return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
+}
+std::string gbk(const QString& s) {
+    return text::utf8ToGbk(s.toStdString()).text;
+}
+
+// A chooser of icon numbers 0..25 ("初始" = 0) showing the icons.
+QComboBox* iconChooser(QWidget* parent, TreeIcons& icons, int number) {
+    auto* box = new QComboBox(parent);
+    box->addItem(QStringLiteral("初始"));
+    for (int n = 1; n <= 25; ++n)
+        box->addItem(icons.single(tree::iconFromNumber(n)), QString::number(n));
+    box->setCurrentIndex(std::clamp(number, 0, 25));
+    return box;
+}
+
+QFormLayout* withOk(QWidget* page, std::function<void()> apply) {
+    auto* form = new QFormLayout(page);
+    auto* ok = new QPushButton(QStringLiteral("确定"), page);
+    QObject::connect(ok, &QPushButton::clicked, page, [apply] { apply(); });
+    // The button goes last: added by the caller once the rows are in.
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->hide();
+    return form;
+}
+
+void placeOk(QWidget* page, QFormLayout* form) {
+    auto* ok = page->findChild<QPushButton*>(QStringLiteral("ok"));
+    ok->show();
+    form->addRow(ok);
+}
+
+}  // namespace
+
+PropertiesDialog::PropertiesDialog(store::OpenBook& book, tree::PropertiesEditor& editor,
+                                   TreeIcons& icons, std::size_t index, QWidget* parent)
+    : QDialog(parent), editor_(editor) {
+    setWindowTitle(QStringLiteral("目录属性设置"));
+    const auto& record = book.tree().main[index].record;
+    auto link = book.readLinkText(index);
+    auto* layout = new QVBoxLayout(this);
+    auto* tabs = new QTabWidget(this);
+    layout->addWidget(tabs);
+    tabs->addTab(iconsTab(record, icons), QStringLiteral("目录图标"));
+    auto* media = new QWidget;
+    media->setEnabled(false);
+    tabs->addTab(media, QStringLiteral("音乐&&视频"));
+    tabs->addTab(pageTurnTab(record), QStringLiteral("翻页设置"));
+    tabs->addTab(pdfTab(record), QStringLiteral("PDF设置"));
+    tabs->addTab(otherTab(record, link ? *link : std::string()), QStringLiteral("其它设置"));
+    tabs->addTab(infoTab(index), QStringLiteral("目录信息"));
+}
+
+QWidget* PropertiesDialog::iconsTab(const store::DirectoryRecord& r, TreeIcons& icons) {
+    auto* page = new QWidget;
+    auto* icon = iconChooser(page, icons, tree::numberFromIcon(r.icon()));
+    auto* selIcon = iconChooser(page, icons, tree::numberFromIcon(r.selectedIcon()));
+    icon->setObjectName(QStringLiteral("icon"));
+    selIcon->setObjectName(QStringLiteral("selectedIcon"));
+    auto* same = new QCheckBox(QStringLiteral("5.与显示图标一样"), page);
+    auto* sub = new QCheckBox(QStringLiteral("2.包括子目录图标"), page);
+    auto* form = withOk(page, [=, this] {
+        (void)editor_.applyIcons(
+            {icon->currentIndex(), selIcon->currentIndex(), same->isChecked(), sub->isChecked()});
+    });
+    form->addRow(QStringLiteral("图标"), icon);
+    form->addRow(QStringLiteral("选中图标"), selIcon);
+    form->addRow(same);
+    form->addRow(sub);
+    placeOk(page, form);
+    return page;
+}
+
+QWidget* PropertiesDialog::pageTurnTab(const store::DirectoryRecord& r) {
+    auto* page = new QWidget;
+    auto* mode = new QComboBox(page);
+    mode->addItems({QStringLiteral("41.默认方式"), QStringLiteral("42.强制半页显示"),
+                    QStringLiteral("43.强制全页显示")});
+    mode->setCurrentIndex(std::min<int>(r.pageTurnMode(), 2));
+    auto* modeSub = new QCheckBox(QStringLiteral("44.子目录进行相同的设置"), page);
+    auto* name = new QCheckBox(QStringLiteral("46.翻页图片上显示目录名"), page);
+    name->setChecked(r.nameOnPageTurnPicture());
+    auto* nameSub = new QCheckBox(QStringLiteral("47.子目录进行相同的设置"), page);
+    auto* paging = new QCheckBox(QStringLiteral("48.文本自动分页显示"), page);
+    paging->setChecked(r.noAutoPaging() == 0);
+    auto* pagingSub = new QCheckBox(QStringLiteral("49.子目录进行相同的设置"), page);
+    auto* form = withOk(page, [=, this] {
+        (void)editor_.applyPageTurn({static_cast<std::uint8_t>(mode->currentIndex()),
+                                     modeSub->isChecked(), name->isChecked(), nameSub->isChecked(),
+                                     paging->isChecked(), pagingSub->isChecked()});
+    });
+    for (QWidget* x :
+         std::initializer_list<QWidget*>{mode, modeSub, name, nameSub, paging, pagingSub})
+        form->addRow(x);
+    placeOk(page, form);
+    return page;
+}
+
+QWidget* PropertiesDialog::pdfTab(const store::DirectoryRecord& r) {
+    auto* page = new QWidget;
+    auto* zoom = new QComboBox(page);
+    zoom->addItems({QStringLiteral("701.适合宽度显示"), QStringLiteral("702.原大小显示")});
+    zoom->setCurrentIndex(std::min<int>(r.pdfZoom(), 1));
+    auto* layout = new QComboBox(page);
+    layout->addItems({QStringLiteral("712.单页显示"), QStringLiteral("711.连续页显示"),
+                      QStringLiteral("713.翻页显示")});
+    layout->setCurrentIndex(std::clamp<int>(r.pdfLayout() - 1, 0, 2));
+    auto* outline = new QCheckBox(QStringLiteral("721.打开时显示目录"), page);
+    outline->setChecked(r.pdfOutline() == 1);
+    auto* print = new QComboBox(page);
+    print->addItems({QStringLiteral("731.默认大小打印"), QStringLiteral("732.缩放打印到A4")});
+    print->setCurrentIndex(std::min<int>(r.pdfPrintMode(), 1));
+    auto* memory = new QCheckBox(
+        QStringLiteral("751.内存方式打开（勾上该选项，具有更高的安全性能，但有的pdf不支持）"),
+        page);
+    memory->setChecked(r.pdfByFile() == 0);
+    const std::uint8_t watermark = r.pdfWatermark();
+    const std::string password = r.pdfPassword();
+    auto* form = withOk(page, [=, this] {
+        tree::PdfTab t;
+        t.byFile = memory->isChecked() ? 0 : 1;
+        t.watermark = watermark;
+        t.zoom = static_cast<std::uint8_t>(zoom->currentIndex());
+        t.layout = static_cast<std::uint8_t>(layout->currentIndex() + 1);
+        t.outline = outline->isChecked() ? 1 : 0;
+        t.printMode = static_cast<std::uint8_t>(print->currentIndex());
+        t.password = password;
+        (void)editor_.applyPdf(t);
+    });
+    for (QWidget* x : std::initializer_list<QWidget*>{zoom, layout, outline, print, memory})
+        form->addRow(x);
+    placeOk(page, form);
+    return page;
+}
+
+QWidget* PropertiesDialog::otherTab(const store::DirectoryRecord& r, const std::string& link) {
+    auto* page = new QWidget;
+    auto* pictures = new QCheckBox(QStringLiteral("38.网页方式显示图片(效果有效)"), page);
+    pictures->setChecked(r.picturesAsWebPage());
+    auto* picturesSub = new QCheckBox(QStringLiteral("39.子目录进行相同的设置"), page);
+    auto* templ = new QCheckBox(QStringLiteral("34.选中目录调用网页模板显示"), page);
+    templ->setChecked(r.templateFlag());
+    auto* templSub = new QCheckBox(QStringLiteral("35.子目录进行相同的设置"), page);
+    auto* expand = new QCheckBox(QStringLiteral("30.打开电子书时，选中目录自动展开"), page);
+    expand->setChecked(r.autoExpand());
+    auto* newWindow = new QCheckBox(QStringLiteral("31.图片在新窗口中打开"), page);
+    newWindow->setChecked(r.lks() == -1);
+    auto* internal = new QCheckBox(
+        QStringLiteral("33.选中目录内部文件有进行链接(设置后本目录加密功能减弱)"), page);
+    internal->setChecked(r.internalLinksFlag());
+    auto* hidden = new QComboBox(page);
+    hidden->addItems({QStringLiteral("显示"), QStringLiteral("32.隐藏"),
+                      QStringLiteral("32.隐藏 在新窗口中打开")});
+    hidden->setCurrentIndex(std::min<int>(r.hidden(), 2));
+    // The link as it is now: the fields start with it, so that 确定 keeps it.
+    auto* linkFile = new QLineEdit(r.linkType() == 1 ? u8(link) : QString(), page);
+    auto* webAddress = new QLineEdit(r.linkType() == 2 ? u8(link) : QString(), page);
+    linkFile->setObjectName(QStringLiteral("linkFile"));
+    webAddress->setObjectName(QStringLiteral("webAddress"));
+    auto* form = withOk(page, [=, this] {
+        tree::OtherTab t;
+        t.picturesAsWebPage = pictures->isChecked();
+        t.picturesSubtree = picturesSub->isChecked();
+        t.useTemplate = templ->isChecked();
+        t.templateSubtree = templSub->isChecked();
+        t.autoExpand = expand->isChecked();
+        t.pictureInNewWindow = newWindow->isChecked();
+        t.internalLinks = internal->isChecked();
+        t.hidden = static_cast<std::uint8_t>(hidden->currentIndex());
+        t.linkFile = gbk(linkFile->text());
+        t.webAddress = gbk(webAddress->text());
+        t.linkShown = link;
+        (void)editor_.applyOther(t);
+    });
+    for (QWidget* x : std::initializer_list<QWidget*>{pictures, picturesSub, templ, templSub,
+                                                      expand, newWindow, internal, hidden})
+        form->addRow(x);
+    form->addRow(QStringLiteral("60.链接外部文件"), linkFile);
+    form->addRow(QStringLiteral("62.直接链接网址"), webAddress);
+    placeOk(page, form);
+    return page;
+}
+
+QWidget* PropertiesDialog::infoTab(std::size_t index) {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    const auto info = editor_.info(index);
+    auto plain = [page](const QString& s) {
+        auto* l = new QLabel(s, page);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    form->addRow(QStringLiteral("目录ID"), plain(u8(info.id)));
+    form->addRow(QStringLiteral("创建时间"), plain(u8(info.created)));
+    form->addRow(QStringLiteral("修改时间"), plain(u8(info.modified)));
+    form->addRow(QStringLiteral("数据大小"), plain(QString::fromStdString(info.size)));
+    return page;
+}
+
+}  // namespace qz::app

@@ -1,0 +1,31 @@
+// "目录属性设置": the tabs of a Directory's properties, loaded from its
+// record (and its link), each with its own "确定" that hands the tab to the
+// core's properties editor.
+#pragma once
+
+#include <QDialog>
+
+#include "book/open_book.h"
+#include "tree/properties.h"
+
+namespace qz::app {
+
+class TreeIcons;
+
+class PropertiesDialog : public QDialog {
+    Q_OBJECT
+  public:
+    PropertiesDialog(store::OpenBook& book, tree::PropertiesEditor& editor, TreeIcons& icons,
+                     std::size_t index, QWidget* parent = nullptr);
+
+  private:
+    QWidget* iconsTab(const store::DirectoryRecord& r, TreeIcons& icons);
+    QWidget* pageTurnTab(const store::DirectoryRecord& r);
+    QWidget* pdfTab(const store::DirectoryRecord& r);
+    QWidget* otherTab(const store::DirectoryRecord& r, const std::string& link);
+    QWidget* infoTab(std::size_t index);
+
+    tree::PropertiesEditor& editor_;
+};
+
+}  // namespace qz::app
