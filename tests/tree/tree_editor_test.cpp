@@ -180,6 +180,14 @@ TEST_F(Editing, SortEveryLevel) {
     EXPECT_EQ(names, (std::vector<std::string>{"张", "b", "A", "阿", "Zeta", "alpha", "ALPHA"}));
 }
 
+TEST_F(Editing, TheCurrentDirectoryStaysCurrentThroughASort) {
+    build({{0, "c"}, {0, "b"}, {1, "b2"}, {1, "b1"}, {0, "a"}});
+    tree_.current = 2;  // b2
+    ASSERT_TRUE(editor_.sort(false).ok());
+    EXPECT_EQ(shape(), "a b .b1 .b2 c");
+    EXPECT_EQ(tree_.main[static_cast<std::size_t>(tree_.current)].name, "b2");
+}
+
 TEST_F(Editing, BatchRename) {
     build({{0, gbk("旧名一")}, {0, "keep"}, {0, gbk("旧旧")}, {0, "x"}});
     tree_.current = 0;

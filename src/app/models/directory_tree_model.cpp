@@ -180,11 +180,23 @@ void DirectoryTreeModel::aboutToChange(const tree::TreeChange& c) {
             }
             break;
         }
+        case K::Inserted: {
+            // Announced before the core changes, while every row still
+            // answers with its own Directory.
+            Node* p = nodeById(c.at.parent);
+            if (!p || c.count == 0 || c.at.row > p->children.size()) {
+                relaying_ = true;  // the mirror lost track: start again from the core
+                emit layoutAboutToBeChanged();
+                break;
+            }
+            const int row = static_cast<int>(c.at.row);
+            beginInsertRows(indexOf(p), row, row + static_cast<int>(c.count) - 1);
+            break;
+        }
         case K::Relaid:
             relaying_ = true;
             emit layoutAboutToBeChanged();
             break;
-        case K::Inserted:
         case K::DataChanged:
             break;
     }
@@ -196,17 +208,11 @@ void DirectoryTreeModel::changed(const tree::TreeChange& c) {
     switch (relaying_ ? K::Relaid : c.kind) {
         case K::Inserted: {
             Node* p = nodeById(c.at.parent);
-            if (!p || c.at.row > p->children.size()) {
-                relaying_ = true;  // the mirror lost track: start again from the core
-                emit layoutAboutToBeChanged();
-                break;
-            }
             std::size_t i = coreChild(p, c.at.row);
             std::vector<Node*> made;
             for (std::size_t k = 0; k < c.count && i < nodes().size(); ++k)
                 made.push_back(build(i, p));
-            const int row = static_cast<int>(c.at.row);
-            beginInsertRows(indexOf(p), row, row + static_cast<int>(made.size()) - 1);
+            const auto row = static_cast<std::ptrdiff_t>(c.at.row);
             p->children.insert(p->children.begin() + row, made.begin(), made.end());
             renumber(p, c.at.row);
             indexesStale_ = true;
