@@ -19,6 +19,8 @@ packages=(
   libgl-dev
   # a CJK font so Chinese captions render, and a display for GUI runs
   fonts-wqy-microhei xvfb xauth
+  # the desktop icon theme the tree draws from, and Qt's own Chinese texts
+  adwaita-icon-theme qt6-translations-l10n
   # CHM compiler (chmcmd)
   fp-utils
 )

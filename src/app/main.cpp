@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/collector_window.h"
+#include "app/desktop_look.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "platform/platform_info.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qzdoc"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    app::useDesktopLook(app);
 
     // Another instance serves this Book: it comes forward, shows the
     // Directory asked for, and this process ends.

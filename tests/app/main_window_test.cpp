@@ -1,11 +1,19 @@
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <fstream>
 
+#include "app/desktop_look.h"
+#include "app/dialogs/properties_dialog.h"
 #include "app/directory_tree_view.h"
+#include "app/models/directory_tree_model.h"
 #include "app/file_controller.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
@@ -14,6 +22,7 @@
 #include "format/embedded_book.h"
 #include "settings/launch_request.h"
 #include "text/gbk_codec.h"
+#include "tree/properties.h"
 #include "tree/tree_editor.h"
 
 using namespace qz;
@@ -55,11 +64,30 @@ struct Fixture {
     }
 };
 
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
   private slots:
+    void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
+    void propertiesKeepALinkThroughOk();
+    void namesGbkCannotHoldAreRefused();
+    void aSummaryStaysWithItsDirectory();
+    void theLocationShowsNamesAsPlainText();
+    void closingAReadingModeBookChangesNothing();
+
+    // Qt's own buttons and dialogs speak Chinese.
+    void standardButtonsAreChinese() {
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QVERIFY(box.button(QDialogButtonBox::Ok)->text().contains(QStringLiteral("确定")));
+    }
+
     void showsTheChineseMenusAndTabs() {
         Fixture f;
         QVERIFY(f.window->startUp({}));
@@ -194,6 +222,97 @@ class MainWindowTest : public QObject {
         QVERIFY(f.window->canClose());
     }
 };
+
+void MainWindowTest::propertiesKeepALinkThroughOk() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"链接"});
+    auto& book = f.window->book();
+    tree::PropertiesEditor props(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                                 book.state(), book);
+    book.tree().current = 0;
+    QVERIFY(props.applyOther({.webAddress = "http://example.org/a"}).ok());
+    const auto lks = book.tree().main[0].record.lks();
+
+    app::PropertiesDialog dialog(book, props, f.window->treeControl().icons(), 0);
+    auto* address = dialog.findChild<QLineEdit*>(QStringLiteral("webAddress"));
+    QVERIFY(address);
+    QCOMPARE(address->text(), QStringLiteral("http://example.org/a"));
+    // 确定 of "其它设置" with nothing changed.
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    QWidget* other = tabs->widget(4);
+    QCOMPARE(tabs->tabText(4), QStringLiteral("其它设置"));
+    other->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    QCOMPARE(book.tree().main[0].record.linkType(), 2);
+    QCOMPARE(book.tree().main[0].record.lks(), lks);
+    QCOMPARE(book.readLinkText(0).value(), std::string("http://example.org/a"));
+}
+
+void MainWindowTest::namesGbkCannotHoldAreRefused() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"原名"});
+    auto& model = f.window->treeControl().mainModel();
+    QVERIFY(model.setData(model.indexForCore(0), QStringLiteral("Ab한글😀€"), Qt::EditRole));
+    QCOMPARE(f.names(), QStringList{QStringLiteral("原名")});
+    QVERIFY(f.window->prompter().shown.last().contains(QStringLiteral("한글😀")));
+    QVERIFY(model.setData(model.indexForCore(0), QStringLiteral("Ab€"), Qt::EditRole));
+    QCOMPARE(f.names(), QStringList{QStringLiteral("Ab€")});
+}
+
+void MainWindowTest::aSummaryStaysWithItsDirectory() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲", "乙"});
+    auto& view = f.window->treeView();
+    auto& model = f.window->treeControl().mainModel();
+    view.setCurrentIndex(model.indexForCore(0));
+    auto* summary = f.window->findChild<QPlainTextEdit*>();
+    QVERIFY(summary);
+    summary->setPlainText(QStringLiteral("甲的摘要"));
+    view.setCurrentIndex(model.indexForCore(1));  // the selection moves on
+    QCOMPARE(summary->toPlainText(), QString());
+    view.setCurrentIndex(model.indexForCore(0));
+    QCOMPARE(summary->toPlainText(), QStringLiteral("甲的摘要"));
+    QCOMPARE(f.window->book().readSummary(0).value(), gbk("甲的摘要"));
+}
+
+void MainWindowTest::theLocationShowsNamesAsPlainText() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"<b>粗体</b>"});
+    auto* location = f.window->findChild<QLabel*>();
+    for (auto* l : f.window->findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("当前位置："))) location = l;
+    QCOMPARE(location->textFormat(), Qt::PlainText);
+    QVERIFY(location->toolTip().contains(QStringLiteral("<b>粗体</b>")));
+    // A very long name does not widen the window.
+    f.window->show();
+    const int width = f.window->width();
+    f.addDirectories({std::string(600, 'x').c_str()});
+    QCOMPARE(f.window->width(), width);
+}
+
+void MainWindowTest::closingAReadingModeBookChangesNothing() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲", "乙"});
+    const auto path = f.file("read.qzd");
+    f.window->book().header().setOpenMode(store::OpenMode::ReadOnly);
+    QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
+    QVERIFY(f.window->canClose());
+    f.window->book().close();
+    const auto before = readAll(path);
+
+    Fixture g;
+    QVERIFY(g.window->startUp({}));
+    QVERIFY(g.window->files().open(path));
+    QVERIFY(g.window->book().readingMode());
+    g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(1));
+    QVERIFY(g.window->canClose());
+    g.window->book().close();
+    QCOMPARE(readAll(path), before);
+}
 
 QTEST_MAIN(MainWindowTest)
 #include "main_window_test.moc"
