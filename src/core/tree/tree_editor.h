@@ -46,13 +46,11 @@ struct BatchRename {
     std::string replace{};  // GBK
 };
 
-inline constexpr std::size_t kMaxDirectories = 30000;
-
 class TreeEditor {
   public:
     TreeEditor(BookTree& tree, const TreeSettings& settings, Prompter& prompter,
                store::ChangeState& state)
-        : t_(tree), s_(settings), p_(prompter), state_(state) {}
+        : t_(tree), s_(settings), p_(prompter), state_(state), limit_(settings.directoryLimit) {}
 
     // The most Directories a Book may hold.
     void setLimit(std::size_t limit) { limit_ = limit; }
@@ -119,7 +117,7 @@ class TreeEditor {
     const TreeSettings& s_;
     Prompter& p_;
     store::ChangeState& state_;
-    std::size_t limit_ = kMaxDirectories;
+    std::size_t limit_;
 };
 
 // Clears what a Directory stores; names, kinds and link types stay.
