@@ -62,7 +62,7 @@ void FileController::refreshRecent() {
                                        refreshRecent();
                                        return;
                                    }
-                                   open(p);
+                                   open(p);  // the current Book stays if it will not open
                                });
     }
     recentMenu_->menuAction()->setVisible(!entries.empty());
@@ -97,6 +97,7 @@ void FileController::newBook() {
     if (!releaseBook()) return;
     (void)w_.book().createNew();
     w_.treeControl().showBook();
+    emit w_.bookChanged();
 }
 
 void FileController::openDialog() {
@@ -109,33 +110,58 @@ void FileController::openDialog() {
     if (chosen.isEmpty()) return;
     fs::path path = chosen.toStdString();
     text::iniWriteString(ini, "file", "openqzdfile", gbkOf(path));
-    // A backup is opened under the Book's own extension.
-    if (path.extension() == ".bak1") {
-        fs::path renamed = path;
-        renamed.replace_extension(".qzd");
-        std::error_code ec;
-        if (fs::exists(renamed, ec)) {
-            w_.prompter().message("同一目录下已经存在文件" + renamed.string() +
-                                  "\r\n请重命名名该文件后，再打开备份文件");
-            return;
-        }
-        fs::rename(path, renamed, ec);
-        if (ec) return;
-        path = renamed;
+    openChosen(path);
+}
+
+bool FileController::openChosen(const fs::path& path) {
+    if (path.extension() != ".bak1") return open(path);
+    // A backup is opened under the Book's own extension: renamed only once
+    // the current Book is given up, so that Cancel leaves the disk alone.
+    fs::path renamed = path;
+    renamed.replace_extension(".qzd");
+    std::error_code ec;
+    if (fs::exists(renamed, ec)) {
+        w_.prompter().message("同一目录下已经存在文件" + renamed.string() +
+                              "\r\n请重命名名该文件后，再打开备份文件");
+        return false;
     }
-    // Another instance has it open: bring that one forward instead.
-    if (auto owner = registry_.findOwner(path); owner && *owner != ::getpid()) {
-        const std::string exe = QCoreApplication::applicationFilePath().toStdString();
-        const std::string line = settings::commandLineOf(exe, {path.string()});
-        SingleInstance::handOff(QString::fromStdString(settings::parseCommandLine(line, exe).key),
-                                QString());
-        return;
+    if (auto probe = store::probeBook(path); !probe) {
+        w_.prompter().message(probe.error().message);
+        return false;
     }
-    open(path);
+    if (!releaseBook()) return false;
+    fs::rename(path, renamed, ec);
+    if (ec) {
+        w_.prompter().message("不能重命名文件" + path.string());
+        return false;
+    }
+    return openReleased(renamed, std::nullopt);
+}
+
+bool FileController::handedToOwner(const fs::path& path) {
+    // Another instance has it open: that one comes forward with it.
+    auto owner = registry_.findOwner(path);
+    if (!owner || *owner == ::getpid()) return false;
+    if (!SingleInstance::handOff(QString::fromStdString(settings::bookInstanceKey(path)),
+                                 QString()))
+        w_.prompter().message(store::msg::kAlreadyOpen);
+    return true;
 }
 
 bool FileController::open(const fs::path& path, std::optional<std::uint64_t> start) {
+    if (handedToOwner(path)) return false;
+    // The open Book is given up only for one that will open.
+    if (!start && w_.book().isOpen()) {
+        if (auto probe = store::probeBook(path); !probe) {
+            w_.prompter().message(probe.error().message);
+            return false;
+        }
+    }
     if (!releaseBook()) return false;
+    return openReleased(path, start);
+}
+
+bool FileController::openReleased(const fs::path& path, std::optional<std::uint64_t> start) {
     Progress progress;
     w_.beginBusy(QStringLiteral("正在打开文件"), &progress);
     // The tree is replaced off this thread: the views let go of it meanwhile.
@@ -149,16 +175,18 @@ bool FileController::open(const fs::path& path, std::optional<std::uint64_t> sta
             w_.errors().report(0, QString::fromStdString(r.error().message));
         (void)w_.book().createNew();
         w_.treeControl().showBook();
+        emit w_.bookChanged();
         return false;
     }
     registry_.add(path, ::getpid());
     w_.recent().record(gbkOf(path), 1, w_.book().readingMode());
     refreshRecent();
     w_.treeControl().showBook();
+    emit w_.bookChanged();
     return true;
 }
 
-bool FileController::saveTo(const fs::path& path, int mode) {
+Status FileController::saveTo(const fs::path& path, int mode) {
     Progress progress;
     w_.beginBusy(QStringLiteral("正在初始化数据"), &progress);
     auto r = runInBackground(
@@ -168,18 +196,22 @@ bool FileController::saveTo(const fs::path& path, int mode) {
         // Refusals told the user already; failures go to the reporter.
         if (!r.error().shown && !r.error().message.empty())
             w_.errors().report(0, QString::fromStdString(r.error().message));
-        return false;
+        return r.error();
     }
     w_.recent().record(gbkOf(path), 1, false);
     refreshRecent();
     w_.refreshCaption();
-    return true;
+    emit w_.bookChanged();  // a save makes a new file: its identity changed
+    return Ok{};
 }
 
 bool FileController::save() {
     auto& book = w_.book();
     if (book.path().empty()) return saveAs();
-    return saveTo(book.path(), 0);
+    auto s = saveTo(book.path(), 0);
+    // A target that cannot be written: after the message, another place.
+    if (!s && s.error().code == ErrorCode::ReadOnly) return saveAs();
+    return s.ok();
 }
 
 bool FileController::saveAs() {

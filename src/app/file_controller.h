@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "book/open_registry.h"
+#include "common/result.h"
 
 namespace qz::app {
 
@@ -28,13 +29,20 @@ class FileController : public QObject {
     // Opens `path` (after releasing the current Book); false when refused.
     // `start` is the Book's offset inside an executable when known.
     bool open(const std::filesystem::path& path, std::optional<std::uint64_t> start = std::nullopt);
+    // Opens a file chosen in the open dialog: a backup ("*.bak1") is
+    // renamed to its Book name once the current Book is given up.
+    bool openChosen(const std::filesystem::path& path);
     bool save();
     bool saveAs();
     // Offers to save a changed Book; false when the user cancelled.
     bool releaseBook();
 
   private:
-    bool saveTo(const std::filesystem::path& path, int mode);
+    Status saveTo(const std::filesystem::path& path, int mode);
+    // True when another instance holds `path` (it was asked to come
+    // forward, or the user was told).
+    bool handedToOwner(const std::filesystem::path& path);
+    bool openReleased(const std::filesystem::path& path, std::optional<std::uint64_t> start);
 
     MainWindow& w_;
     store::OpenRegistry registry_;

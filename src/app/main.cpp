@@ -18,14 +18,9 @@ int main(int argc, char** argv) {
     using namespace qz;
     std::error_code ec;
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string line = settings::commandLineOf(exe, args);
-    const settings::LaunchRequest request = settings::parseCommandLine(line, exe);
-    const auto name = settings::instanceName(request, line, exe);
-    const QString key = request.helpBook
-                            ? QString::fromUtf8(settings::kHelpTitle.data(),
-                                                static_cast<qsizetype>(settings::kHelpTitle.size()))
-                            : QString::fromStdString(name.value_or(""));
+    const settings::LaunchRequest request =
+        settings::requestFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const settings::InstanceKeys keys = settings::instanceKeys(request, exe);
 
     if (!platform::hasDisplay()) {
         std::fprintf(stderr, "%s\n", platform::noDisplayMessage().toLocal8Bit().constData());
@@ -41,9 +36,9 @@ int main(int argc, char** argv) {
 
     // Another instance serves this Book: it comes forward, shows the
     // Directory asked for, and this process ends.
-    if (name && !key.isEmpty() &&
-        app::SingleInstance::handOff(
-            key, QString::fromStdString(settings::handOffMessage(request.titleArgument))))
+    if (keys.seek && app::SingleInstance::handOff(
+                         QString::fromStdString(*keys.seek),
+                         QString::fromStdString(settings::handOffMessage(request.titleArgument))))
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
@@ -51,11 +46,21 @@ int main(int argc, char** argv) {
     app::MainWindow window(app::AppPaths::standard());
     if (!window.startUp(request)) return 0;
 
+    // This instance answers to the Book it has open, whichever it opens
+    // later; the special executables keep their fixed name.
     app::SingleInstance instance;
-    if (name && !key.isEmpty()) {
-        instance.listen(key);
-        QObject::connect(&instance, &app::SingleInstance::messageReceived, &window,
-                         &app::MainWindow::showDirectoryTitled);
+    QObject::connect(&instance, &app::SingleInstance::messageReceived, &window,
+                     &app::MainWindow::showDirectoryTitled);
+    const bool fixedName = keys.listen && (keys.listen != keys.seek || request.helpBook);
+    if (keys.listen) instance.listen(QString::fromStdString(*keys.listen));
+    if (!fixedName) {
+        auto follow = [&instance, &window] {
+            const auto& path = window.book().path();
+            if (!path.empty())
+                instance.listen(QString::fromStdString(settings::bookInstanceKey(path)));
+        };
+        follow();
+        QObject::connect(&window, &app::MainWindow::bookChanged, &instance, follow);
     }
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager& manager) {

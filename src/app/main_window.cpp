@@ -22,6 +22,7 @@
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
 #include "settings/old_settings.h"
+#include "settings/work_folder_list.h"
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
@@ -219,7 +220,8 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
             prompter_->message("打开的文件不存在" + request.bookPath + "!");
             return false;
         }
-        files_->open(path);
+        // A folder or a file that is no Book ends the start with its message.
+        if (!files_->open(path)) return false;
         if (!request.titleArgument.empty())
             showDirectoryTitled(
                 QString::fromStdString(settings::handOffMessage(request.titleArgument)));
@@ -242,15 +244,21 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
             return false;
         }
     }
-    // The work-folder list: this session's folder, owner, open mode, date.
+    // Leftovers of earlier runs in the work root.
+    for (const char* leftover : {"openinif.qzd", "qzdoc帮助.qzd"}) {
+        std::error_code ec;
+        fs::remove(paths_.workRoot / leftover, ec);
+    }
+    // The work-folder list: this session's folder, owner, open mode, date;
+    // lines of processes that ended go first.
+    const fs::path folderList = paths_.settingsFolder / "opfilejlA";
+    settings::pruneWorkFolderList(folderList, settings::processAlive);
     if (!book_->session().folder().empty()) {
-        const std::string line =
-            book_->session().folder().string() + ",,,," +
-            std::to_string(QCoreApplication::applicationPid()) + ",,,," +
-            std::to_string(static_cast<int>(book_->openMode())) + ",,,," +
-            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-        text::lineListOperation(paths_.settingsFolder / "opfilejlA", line, text::LineListOp::Append,
-                                0);
+        const std::string line = settings::workFolderLine(
+            book_->session().folder().string(), QCoreApplication::applicationPid(),
+            static_cast<int>(book_->openMode()),
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        text::lineListOperation(folderList, line, text::LineListOp::Append, 0);
     }
     applySettings();
     treeControl_->showBook();

@@ -74,6 +74,8 @@ class MainWindow : public QMainWindow {
     bool mayEndSession();
 
   signals:
+    // Another Book is open now (opened, made, saved under a new name).
+    void bookChanged();
     // The window accepted its close: the collector window ends the program.
     void closed();
 

@@ -29,7 +29,11 @@ bool SingleInstance::listen(const QString& key) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = instanceSocketName(key);
     if (!server_->listen(name)) {
-        // A socket left by a crashed instance: nobody answers on it.
+        // A socket left by a crashed instance: nobody answers on it. One
+        // that answers belongs to a live instance and is left alone.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(200)) return false;
         QLocalServer::removeServer(name);
         if (!server_->listen(name)) return false;
     }

@@ -80,6 +80,8 @@ class MainWindowTest : public QObject {
     void aSummaryStaysWithItsDirectory();
     void theLocationShowsNamesAsPlainText();
     void closingAReadingModeBookChangesNothing();
+    void aSecondStartFindsTheInstanceByTheFile();
+    void openingABackupRenamesOnlyOnceTheBookIsGivenUp();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -107,7 +109,7 @@ class MainWindowTest : public QObject {
         Fixture f;
         const std::string exe = "/usr/bin/qzdoc";
         const std::string missing = f.file("missing.qzd").string();
-        auto request = settings::parseCommandLine(settings::commandLineOf(exe, {missing}), exe);
+        auto request = settings::requestFromArguments({missing});
         QVERIFY(!f.window->startUp(request));
         QCOMPARE(f.window->prompter().shown.value(0),
                  QString::fromStdString("打开的文件不存在" + missing + "!"));
@@ -117,8 +119,7 @@ class MainWindowTest : public QObject {
     void theHelpBookMustBeInsideTheProgram() {
         Fixture f;
         const std::string exe = "/usr/bin/qzdoc";
-        auto request =
-            settings::parseCommandLine(settings::commandLineOf(exe, {"/x/Qzdoc帮助.qzd"}), exe);
+        auto request = settings::requestFromArguments({"/x/Qzdoc帮助.qzd"});
         QVERIFY(!f.window->startUp(request));  // this test program carries none
         QCOMPARE(f.window->prompter().shown.value(0), QStringLiteral("帮助文件已损坏!"));
 
@@ -312,6 +313,62 @@ void MainWindowTest::closingAReadingModeBookChangesNothing() {
     QVERIFY(g.window->canClose());
     g.window->book().close();
     QCOMPARE(readAll(path), before);
+}
+
+void MainWindowTest::aSecondStartFindsTheInstanceByTheFile() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"封面", "第一章", "第二章"});
+    const auto path = f.file("held.qzd");
+    QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
+    app::SingleInstance instance;
+    QVERIFY(instance.listen(QString::fromStdString(settings::bookInstanceKey(path))));
+    connect(&instance, &app::SingleInstance::messageReceived, f.window.get(),
+            &app::MainWindow::showDirectoryTitled);
+
+    // Started again with another spelling of the same file.
+    std::filesystem::create_directory(f.file("sub"));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(f.home.path());
+    const auto request = settings::requestFromArguments({"./sub/../held.qzd", "第二章"});
+    const auto keys = settings::instanceKeys(request, "/usr/bin/qzdoc");
+    QDir::setCurrent(before);
+    QVERIFY(keys.seek);
+    QVERIFY(app::SingleInstance::handOff(
+        QString::fromStdString(*keys.seek),
+        QString::fromStdString(settings::handOffMessage(request.titleArgument))));
+    QTRY_COMPARE(f.window->book().tree().current, 2L);
+
+    // Folders and files that are no Book end the start with a message.
+    for (const char* name : {"sub", "not-a-book.qzd"}) {
+        if (std::string(name) != "sub") std::ofstream(f.file(name)) << "plain text";
+        Fixture g;
+        QVERIFY(!g.window->startUp(settings::requestFromArguments({f.file(name).string()})));
+        QCOMPARE(g.window->prompter().shown.value(0), QString::fromUtf8(store::msg::kBadFormat));
+    }
+}
+
+void MainWindowTest::openingABackupRenamesOnlyOnceTheBookIsGivenUp() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"备份"});
+    const auto backup = f.file("old.bak1");
+    QVERIFY(f.window->book().save(f.file("old.qzd"), store::SaveMode::Save).ok());
+    QVERIFY(f.window->canClose());
+    f.window->files().newBook();
+    std::filesystem::rename(f.file("old.qzd"), backup);
+
+    f.addDirectories({"未保存"});  // a changed Book: its save question comes first
+    f.answer = Answer::Cancel;
+    QVERIFY(!f.window->files().openChosen(backup));
+    QVERIFY(std::filesystem::exists(backup));
+    QVERIFY(!std::filesystem::exists(f.file("old.qzd")));
+    QCOMPARE(f.names(), QStringList{QStringLiteral("未保存")});
+
+    f.answer = Answer::No;
+    QVERIFY(f.window->files().openChosen(backup));
+    QVERIFY(!std::filesystem::exists(backup));
+    QCOMPARE(f.names(), QStringList{QStringLiteral("备份")});
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 
 #include "settings/launch_request.h"
 #include "settings/recent_files.h"
 #include "settings/software_settings.h"
+#include "settings/work_folder_list.h"
 #include "support/temp_dir.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
@@ -14,57 +17,77 @@ namespace {
 
 const std::string kExe = "/usr/bin/qzdoc";
 
-TEST(LaunchRequest, KeyTitleAndBook) {
+TEST(LaunchRequest, BookAndTitleComeFromTheArgumentList) {
     const struct {
         std::vector<std::string> args;
-        std::string key, title, book;
-        bool named;
+        std::string book, title;
+        bool help;
     } cases[] = {
-        {{}, "\"/usr/bin/qzdoc\"", "", "", false},
-        {{"/home/u/Books/Demo.QZD"},
-         "\"/usr/bin/qzdoc\" /home/u/books/demo.qzd",
-         "",
-         "/home/u/Books/Demo.QZD",
-         true},
-        {{"/b/书.qzd", "第二章"}, "\"/usr/bin/qzdoc\" /b/书.qzd", "第二章", "/b/书.qzd", true},
-        {{"/b/a.qzd", "Chapter", "One"},
-         "\"/usr/bin/qzdoc\" /b/a.qzd",
-         "Chapter One",
-         "/b/a.qzd",
-         true},
+        {{}, "", "", false},
+        {{"/home/u/Books/Demo.QZD"}, "/home/u/Books/Demo.QZD", "", false},
+        {{"/b/书.qzd", "第二章"}, "/b/书.qzd", "第二章", false},
+        {{"/b/a.qzd", "Chapter", "One"}, "/b/a.qzd", "Chapter One", false},
+        // ".qzd" inside a folder name cuts nothing.
+        {{"books.qzdfolder/b.qzd", "甲"}, "books.qzdfolder/b.qzd", "甲", false},
+        {{"/usr/share/qzdoc/Qzdoc使用帮助.qzd"}, "/usr/share/qzdoc/Qzdoc使用帮助.qzd", "", true},
     };
     for (const auto& c : cases) {
-        std::string line = commandLineOf(kExe, c.args);
-        LaunchRequest r = parseCommandLine(line, kExe);
-        EXPECT_EQ(r.key, c.key);
-        EXPECT_EQ(r.titleArgument, c.title);
+        LaunchRequest r = requestFromArguments(c.args);
         EXPECT_EQ(r.bookPath, c.book);
+        EXPECT_EQ(r.titleArgument, c.title);
         EXPECT_EQ(r.startedWithBook, !c.book.empty());
-        EXPECT_EQ(instanceName(r, line, kExe).has_value(), c.named) << line;
+        EXPECT_EQ(r.helpBook, c.help);
+        EXPECT_EQ(instanceKeys(r, kExe).seek.has_value(), !c.book.empty());
     }
 }
 
-TEST(LaunchRequest, LongPathsShareTheSixtyThreeCharactersBeforeQzd) {
-    std::string dir = "/home/user/" + std::string(80, 'x') + "/";
-    std::string a = commandLineOf(kExe, {dir + "same-tail.qzd"});
-    std::string b = commandLineOf(kExe, {"/other" + dir + "same-tail.qzd", "标题"});
-    LaunchRequest ra = parseCommandLine(a, kExe), rb = parseCommandLine(b, kExe);
-    EXPECT_EQ(ra.key.size(), 63u);
-    EXPECT_EQ(ra.key, rb.key);
-    EXPECT_EQ(ra.key.substr(ra.key.size() - 9), "same-tail");
-    EXPECT_EQ(*instanceName(ra, a, kExe), *instanceName(rb, b, kExe));
+TEST(LaunchRequest, AnInstanceIsFoundByTheFileItServes) {
+    test::TempDir dir;
+    const auto book = dir / "b.qzd";
+    test::writeFile(book, "x");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(book, dir / "link.qzd");
+    // Every spelling of the same file gives the same name.
+    const std::string key = bookInstanceKey(book);
+    EXPECT_EQ(bookInstanceKey(dir / "sub" / ".." / "b.qzd"), key);
+    EXPECT_EQ(bookInstanceKey(dir / "link.qzd"), key);
+    // Another file, even with the same name elsewhere, does not.
+    test::writeFile(dir / "sub" / "b.qzd", "x");
+    EXPECT_NE(bookInstanceKey(dir / "sub" / "b.qzd"), key);
+    // A file replaced by another one under the same name is another Book.
+    test::writeFile(dir / "c.qzd", "y");
+    std::filesystem::rename(dir / "c.qzd", book);  // as a save replaces it
+    EXPECT_NE(bookInstanceKey(book), key);
 }
 
-TEST(LaunchRequest, SpecialExecutablesAndTheHelpBook) {
-    std::string line = commandLineOf("/opt/qzdocusoft/qzdoc", {"/b/a.qzd"});
-    EXPECT_EQ(instanceName(parseCommandLine(line, "/opt/qzdocusoft/qzdoc"), line,
-                           "/opt/qzdocusoft/qzdoc"),
-              "qzdocusoft");
-    std::string help = commandLineOf(kExe, {"/usr/share/qzdoc/Qzdoc使用帮助.qzd"});
-    EXPECT_TRUE(parseCommandLine(help, kExe).helpBook);
+TEST(LaunchRequest, SpecialExecutablesAlwaysStartAnew) {
+    const auto r = requestFromArguments({"/b/a.qzd"});
+    for (const char* exe : {"/opt/qzdocusoft/qzdoc", "/opt/qzuserbook"}) {
+        auto k = instanceKeys(r, exe);
+        ASSERT_TRUE(k.seek && k.listen);
+        EXPECT_NE(*k.seek, *k.listen);  // nobody else listens under what it seeks
+    }
+    auto plain = instanceKeys(r, kExe);
+    EXPECT_EQ(plain.seek, plain.listen);
+    auto help = instanceKeys(requestFromArguments({"/x/Qzdoc使用帮助.qzd"}), kExe);
+    EXPECT_EQ(help.seek, std::string(kHelpTitle));
 
     EXPECT_EQ(handOffTitle(handOffMessage(" 第二章 ")), "第二章");
     EXPECT_EQ(handOffTitle("plain text"), "plain text");
+}
+
+TEST(WorkFolderList, LinesOfEndedProcessesGo) {
+    test::TempDir dir;
+    const auto file = dir / "opfilejlA";
+    test::writeFile(file, workFolderLine("/w/a", 100, 1, "2026-12-13") + "\r\n" +
+                              workFolderLine("/w/b", 200, 1, "2026-12-13") + "\r\n" +
+                              "a line of an old version\r\n");
+    EXPECT_EQ(pruneWorkFolderList(file, [](long pid) { return pid == 200; }), 1u);
+    const auto left = text::LineList::load(file);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->lines(), (std::vector<std::string>{workFolderLine("/w/b", 200, 1, "2026-12-13"),
+                                                       "a line of an old version"}));
+    EXPECT_TRUE(processAlive(::getpid()));
 }
 
 TEST(SoftwareSettings, DefaultsMigrationAndFile) {

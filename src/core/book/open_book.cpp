@@ -148,48 +148,59 @@ Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> 
     return Ok{};
 }
 
-Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t> start) {
+Result<LocatedBook> locateBook(const fs::path& path, std::optional<std::uint64_t> start) {
+    LocatedBook b;
+    // A folder or a device is no Book.
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        return makeError(ErrorCode::Format, msg::kBadFormat);
     // 1. Open and lock: a second opener is refused.
     auto file = DataFile::open(path, DataFile::Mode::Read);
-    if (!file || !file->tryLockExclusive()) {
-        tell(msg::kAlreadyOpen);
-        return shownError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
-    }
+    if (!file || !file->tryLockExclusive())
+        return makeError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
     // 2. A Book inside an executable starts at E.
-    std::uint64_t e = 0, length = file->size();
+    b.length = file->size();
     if (start) {
-        e = *start;
-        if (e > file->size()) {
-            tell(msg::kReaderDamaged);
-            return shownError(ErrorCode::Damaged, msg::kReaderDamaged);
-        }
-        length = file->size() - e;
+        b.start = *start;
+        if (b.start > file->size()) return makeError(ErrorCode::Damaged, msg::kReaderDamaged);
+        b.length = file->size() - b.start;
         // The Book's own length, when a footer (Reader or help) describes it.
         for (auto kind : {EmbeddedKind::ReaderBook, EmbeddedKind::HelpBook})
-            if (auto book = findEmbeddedBook(*file, kind); book && book->start == e)
-                length = book->length;
+            if (auto book = findEmbeddedBook(*file, kind); book && book->start == b.start)
+                b.length = book->length;
     } else if (auto book = findEmbeddedBook(*file, EmbeddedKind::ReaderBook)) {
-        e = book->start;
-        length = book->length;
+        b.start = book->start;
+        b.length = book->length;
     }
     // 3. The header.
-    auto header = readHeader(*file, e);
-    if (!header) {
-        tell(msg::kBadFormat);
-        return shownError(ErrorCode::Format, msg::kBadFormat);
-    }
-    BookHeader h = *header;
+    auto header = readHeader(*file, b.start);
+    if (!header) return makeError(ErrorCode::Format, msg::kBadFormat);
+    b.header = *header;
     // 4. Blocks never written.
-    if (h.looksUnwritten()) {
-        tell(msg::kUnwritten);
-        return shownError(ErrorCode::Unwritten, msg::kUnwritten);
-    }
-    const std::string v = h.version();
+    if (b.header.looksUnwritten()) return makeError(ErrorCode::Unwritten, msg::kUnwritten);
     // 5. A newer format.
-    if (h.formatMarker() >= 3 && versionGreater(v, "7.7.5")) {
-        tell(msg::kNewerVersion);
-        return shownError(ErrorCode::Newer, msg::kNewerVersion);
+    if (b.header.formatMarker() >= 3 && versionGreater(b.header.version(), "7.7.5"))
+        return makeError(ErrorCode::Newer, msg::kNewerVersion);
+    b.file = std::move(*file);
+    return b;
+}
+
+Status probeBook(const fs::path& path) {
+    auto b = locateBook(path, std::nullopt);
+    if (!b) return b.error();
+    return Ok{};
+}
+
+Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t> start) {
+    auto located = locateBook(path, start);
+    if (!located) {
+        tell(located.error().message);
+        return shownError(located.error().code, located.error().message);
     }
+    DataFile* file = &located->file;
+    const std::uint64_t e = located->start, length = located->length;
+    BookHeader h = located->header;
+    const std::string v = h.version();
     // 6.
     if (versionLess(v, "9.0.5")) h.clearOptionBytes100();
     // 7, 8. Large-file Books keep their data beside the Book file.

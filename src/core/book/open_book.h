@@ -251,4 +251,18 @@ inline constexpr const char* kSaved = "数据保存成功";
 inline constexpr const char* kTooLarge = errorText(ErrorCode::TooLarge);
 }  // namespace msg
 
+// A Book file found and checked as far as its header (the cheap checks of
+// opening: not a folder, not open elsewhere, where the Book starts, a
+// header of a format this program reads), held locked.
+struct LocatedBook {
+    DataFile file;
+    std::uint64_t start = 0, length = 0;
+    BookHeader header;
+};
+Result<LocatedBook> locateBook(const std::filesystem::path& path,
+                               std::optional<std::uint64_t> start);
+// Whether `path` will open, as far as those checks tell, before the open
+// Book is given up for it. The error's message is the one opening shows.
+Status probeBook(const std::filesystem::path& path);
+
 }  // namespace qz::store

@@ -1,12 +1,13 @@
 #include "settings/launch_request.h"
 
+#include "format/data_file.h"
 #include "text/gbk_bytes.h"
 
 namespace qz::settings {
 namespace {
 
-// The command line is UTF-8 (paths as the system gives them): fold ASCII
-// letters byte by byte, which never touches a multi-byte character.
+// Paths are UTF-8 as the system gives them: fold ASCII letters byte by
+// byte, which never touches a multi-byte character.
 std::string lowerUtf8(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -14,59 +15,45 @@ std::string lowerUtf8(std::string_view s) {
     return out;
 }
 
-std::string shortenKey(std::string s, std::size_t qzdAt) {
-    // For a command line with ".qzd" at qzdAt (0-based): the 63 characters
-    // before it; else the last 63.
-    if (qzdAt != std::string::npos) {
-        std::size_t start = qzdAt >= kMaxInstanceKey ? qzdAt - kMaxInstanceKey : 0;
-        return s.substr(start, kMaxInstanceKey);
-    }
-    return s.substr(s.size() - kMaxInstanceKey);
-}
-
 }  // namespace
 
-std::string commandLineOf(std::string_view executable, const std::vector<std::string>& args) {
-    std::string line = "\"" + std::string(executable) + "\"";
-    for (const auto& a : args) line += " " + a;
-    return line;
-}
-
-LaunchRequest parseCommandLine(std::string_view commandLine, std::string_view executable) {
+LaunchRequest requestFromArguments(const std::vector<std::string>& args) {
     LaunchRequest r;
-    const std::string original(text::trim(commandLine));
-    std::string s = lowerUtf8(original);
-    const std::size_t qzd = s.find(".qzd");
-    if (qzd != std::string::npos) {
-        r.titleArgument = std::string(text::trim(std::string_view(original).substr(qzd + 4)));
-        s = s.substr(0, qzd + 4);
+    if (args.empty()) return r;
+    r.bookPath = std::string(text::trim(args[0]));
+    std::string title;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (!title.empty()) title += ' ';
+        title += args[i];
     }
-    if (s.size() > executable.size() + 5 && s.size() >= 64) s = shortenKey(s, qzd);
-    r.key = s;
+    r.titleArgument = std::string(text::trim(title));
+    r.startedWithBook = !r.bookPath.empty();
+    const std::string lower = lowerUtf8(r.bookPath);
     r.helpBook =
-        r.key.find(kHelpTitle) != std::string::npos && r.key.find(".qzd") != std::string::npos;
-
-    // The Book path: after the executable's path and its closing quote or
-    // blank, up to the end of the first ".qzd".
-    std::size_t from = executable.size() + 1;
-    if (!original.empty() && original.front() == '"') from += 1;
-    if (qzd != std::string::npos && qzd + 4 > from) {
-        std::string path(text::trim(std::string_view(original).substr(from, qzd + 4 - from)));
-        if (!path.empty() && path.front() == '"') path.erase(0, 1);
-        r.bookPath = path;
-        r.startedWithBook = lowerUtf8(path).find(".qzd") != std::string::npos;
-    }
+        lower.find(kHelpTitle) != std::string::npos && lower.find(".qzd") != std::string::npos;
     return r;
 }
 
-std::optional<std::string> instanceName(const LaunchRequest& request, std::string_view commandLine,
-                                        std::string_view executable) {
-    if (executable.find("qzdocusoft") != std::string_view::npos) return std::string("qzdocusoft");
-    std::string s = lowerUtf8(text::trim(commandLine));
-    if (std::size_t qzd = s.find(".qzd"); qzd != std::string::npos) s = s.substr(0, qzd + 4);
-    if (s.size() <= executable.size() + 5) return std::nullopt;
-    if (executable.find("qzuserbook") != std::string_view::npos) return std::string("qzuserbook");
-    return request.key;
+std::string bookInstanceKey(const std::filesystem::path& bookPath) {
+    if (auto id = store::identityOf(bookPath))
+        return "book:" + std::to_string(id->device) + ":" + std::to_string(id->inode);
+    // Not there (yet): its absolute, lower-cased text.
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(bookPath, ec).lexically_normal();
+    return "path:" + lowerUtf8(ec ? bookPath.string() : absolute.string());
+}
+
+InstanceKeys instanceKeys(const LaunchRequest& request, std::string_view executable) {
+    InstanceKeys k;
+    if (!request.startedWithBook) return k;
+    k.seek = request.helpBook ? std::string(kHelpTitle) : bookInstanceKey(request.bookPath);
+    if (executable.find("qzdocusoft") != std::string_view::npos)
+        k.listen = "qzdocusoft";
+    else if (executable.find("qzuserbook") != std::string_view::npos)
+        k.listen = "qzuserbook";
+    else
+        k.listen = k.seek;
+    return k;
 }
 
 std::string handOffMessage(std::string_view title) {

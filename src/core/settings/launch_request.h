@@ -1,9 +1,13 @@
-// What a start of the program asks for: the instance key that decides
-// whether a running instance serves the request, the Directory title to
-// show, and the Book path. Sender and receiver compute it with the same
-// function, so they always agree.
+// What a start of the program asks for: the Book to open, the Directory
+// title to show, and the names under which running instances are found.
+// An instance serving a Book answers to the Book file's identity (device
+// and inode), so that every spelling of its path (relative, through a
+// link, in other letter case where the file system folds it) finds it, and
+// an instance that has opened another Book since no longer answers to the
+// old one. Sender and receiver compute names with the same functions.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,31 +15,31 @@
 
 namespace qz::settings {
 
-inline constexpr std::size_t kMaxInstanceKey = 63;
 inline constexpr std::string_view kHelpTitle = "使用帮助";
 
 struct LaunchRequest {
-    std::string key;            // lower-cased, at most 63 bytes; empty: none
-    std::string titleArgument;  // text after the first ".qzd"
-    std::string bookPath;       // the Book named on the command line
+    std::string bookPath;       // the first argument; empty: none
+    std::string titleArgument;  // the other arguments, joined by blanks
     bool startedWithBook = false;
-    bool helpBook = false;  // the key names the help Book ("使用帮助" and ".qzd")
+    bool helpBook = false;  // the Book is the help Book ("使用帮助" and ".qzd")
 };
 
-// The command line as one text: the executable's path in quotes, then the
-// arguments separated by blanks.
-std::string commandLineOf(std::string_view executable, const std::vector<std::string>& args);
+// The request of a start from its argument list (the program's own path
+// left out): the first argument names the Book, the rest the Directory.
+LaunchRequest requestFromArguments(const std::vector<std::string>& args);
 
-// Splits a command line. The key and the search are lower-cased (ASCII);
-// the Book path and the title keep their letter case, since Linux paths
-// and Directory titles are case-sensitive.
-LaunchRequest parseCommandLine(std::string_view commandLine, std::string_view executable);
+// The name an instance serving `bookPath` answers to.
+std::string bookInstanceKey(const std::filesystem::path& bookPath);
 
-// The name the running instance answers to: "qzdocusoft" for such an
-// executable, else the key when a real argument is present; nullopt means
-// "no group": every start makes a new instance.
-std::optional<std::string> instanceName(const LaunchRequest& request, std::string_view commandLine,
-                                        std::string_view executable);
+// For a start: the name to look for a running instance under (`seek`) and
+// the name this instance answers to once started (`listen`). Without a
+// Book neither is set: every such start makes a new instance. Executables
+// whose path holds "qzdocusoft" or "qzuserbook" listen under that name,
+// which no Book's name equals: they always start anew.
+struct InstanceKeys {
+    std::optional<std::string> seek, listen;
+};
+InstanceKeys instanceKeys(const LaunchRequest& request, std::string_view executable);
 
 // The hand-off: the title travels inside the message itself, marked as the
 // original did on the clipboard.
