@@ -12,7 +12,9 @@ QString errorText(int step, const QString& tag, const QString& contact, const QS
     QString text = QStringLiteral("出错J ");
     if (step > 0) text += QString::number(step);
     if (tag.size() < 5) text += tag;
-    text += QStringLiteral("，请联系!E-mail:") + contact + QStringLiteral("!");
+    // Without a contact address the line asks for contact only.
+    text += contact.isEmpty() ? QStringLiteral("，请联系!")
+                              : QStringLiteral("，请联系!E-mail:") + contact + QStringLiteral("!");
     if (tag.size() >= 5) text += QStringLiteral("\n") + tag;
     text += QStringLiteral("\n") + version;
     return text;

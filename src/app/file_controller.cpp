@@ -104,6 +104,7 @@ void FileController::openDialog() {
     const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
     QString last = QString::fromStdString(
         text::gbkToUtf8Lossy(text::iniReadString(ini, "file", "openqzdfile", "")));
+    if (last.isEmpty()) last = QString::fromStdString(defaultFolder_.string());
     QString chosen =
         QFileDialog::getOpenFileName(&w_, QStringLiteral("打开文件"), last,
                                      QStringLiteral("Qz格式文件(*.qzd);;备份文件(*.bak1)"));
@@ -218,6 +219,7 @@ bool FileController::saveAs() {
     const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
     QString last = QString::fromStdString(
         text::gbkToUtf8Lossy(text::iniReadString(ini, "file", "saveqzdfile", "")));
+    if (last.isEmpty()) last = QString::fromStdString(defaultFolder_.string());
     QString chosen = QFileDialog::getSaveFileName(&w_, QStringLiteral("保存文件"), last,
                                                   QString::fromUtf8(kFilter));
     if (chosen.isEmpty()) return false;

@@ -33,6 +33,8 @@ class FileController : public QObject {
     // renamed to its Book name once the current Book is given up.
     bool openChosen(const std::filesystem::path& path);
     bool save();
+    // Where the open and save dialogs start when no folder was used yet.
+    void setDefaultFolder(std::filesystem::path folder) { defaultFolder_ = std::move(folder); }
     bool saveAs();
     // Offers to save a changed Book; false when the user cancelled.
     bool releaseBook();
@@ -47,6 +49,7 @@ class FileController : public QObject {
     MainWindow& w_;
     store::OpenRegistry registry_;
     QMenu* recentMenu_ = nullptr;
+    std::filesystem::path defaultFolder_;
 };
 
 }  // namespace qz::app

@@ -13,8 +13,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/bgr_colour.h"
 #include "app/directory_tree_view.h"
 #include "app/file_controller.h"
+#include "app/models/directory_tree_model.h"
 #include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
 #include "book/work_folder.h"
@@ -23,6 +25,7 @@
 #include "pages/rtf/rtf_text.h"
 #include "settings/old_settings.h"
 #include "settings/work_folder_list.h"
+#include "text/atomic_file.h"
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
@@ -78,13 +81,18 @@ void MainWindow::buildPanels() {
     treeLayout->setContentsMargins(0, 0, 0, 0);
     treeView_ = new DirectoryTreeView(treePage);
     treeLayout->addWidget(treeView_, 3);
-    summary_ = new QPlainTextEdit(treePage);
+    // The summary box under the tree, shown and hidden by "摘要设置" / "Z".
+    summaryBox_ = new QWidget(treePage);
+    auto* summaryLayout = new QVBoxLayout(summaryBox_);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summary_ = new QPlainTextEdit(summaryBox_);
     summary_->setPlaceholderText(QStringLiteral("摘要"));
     summary_->setMaximumHeight(110);
-    treeLayout->addWidget(summary_);
-    auto* storeSummary = new QPushButton(QStringLiteral("确定"), treePage);
+    summaryLayout->addWidget(summary_);
+    auto* storeSummary = new QPushButton(QStringLiteral("确定"), summaryBox_);
     storeSummary->setToolTip(QStringLiteral("摘要设置"));
-    treeLayout->addWidget(storeSummary);
+    summaryLayout->addWidget(storeSummary);
+    treeLayout->addWidget(summaryBox_);
     connect(storeSummary, &QPushButton::clicked, this, [this] {
         summaryChanged_ = true;
         storeSummaryIfChanged();
@@ -137,6 +145,16 @@ void MainWindow::buildPanels() {
     busyLayout->addWidget(progressBar_);
     busyLayout->addWidget(cancelButton_, 0, Qt::AlignCenter);
     busy_->hide();
+    autoSave_ = new QTimer(this);
+    connect(autoSave_, &QTimer::timeout, this, [this] {
+        // Only a Book with a file of its own, changed, and nothing running.
+        const auto st = book_->state();
+        if (busy_->isVisible() || book_->readingMode() || book_->path().empty() ||
+            !(st == store::ChangeState::Changed || st == store::ChangeState::NewUnsaved))
+            return;
+        storeSummaryIfChanged();
+        (void)files_->save();
+    });
     busyTimer_ = new QTimer(this);
     busyTimer_->setInterval(100);
     connect(busyTimer_, &QTimer::timeout, this, [this] {
@@ -170,20 +188,61 @@ void MainWindow::buildMenus() {
 
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
+    auto toggleSummary = [this] {
+        if (book_->tree().main.empty()) {
+            prompter_->message("请先新建目录!");
+            return;
+        }
+        summaryBox_->setVisible(!summaryBox_->isVisible());
+        if (summaryBox_->isVisible()) showSummary(book_->tree().current);
+    };
+    settingsMenu->addAction(QStringLiteral("摘要设置"), this, toggleSummary);
+    bar->addAction(QStringLiteral("Z"), this, toggleSummary)
+        ->setToolTip(QStringLiteral("摘要设置"));
 }
 
 void MainWindow::applySettings() {
-    treeSettings_.blankNewDirectory = softwareSettings_.blankNewDirectory();
-    treeSettings_.itemHeight = tree::treeItemHeight(softwareSettings_.treeItemSpacing());
+    const auto& s = softwareSettings_;
+    treeSettings_.blankNewDirectory = s.blankNewDirectory();
+    treeSettings_.itemHeight = tree::treeItemHeight(s.treeItemSpacing());
     treeSettings_.readingMode = book_->readingMode();
-    treeView_->setStyleSheet(
-        QStringLiteral("QTreeView::item { height: %1px; }").arg(treeSettings_.itemHeight));
-    const std::uint32_t bg = softwareSettings_.treeBackground();
-    treeView_->setStyleSheet(treeView_->styleSheet() +
-                             QStringLiteral("QTreeView { background: rgb(%1,%2,%3); }")
-                                 .arg(bg & 0xFF)
-                                 .arg((bg >> 8) & 0xFF)
-                                 .arg((bg >> 16) & 0xFF));
+    const QColor treeBack = fromBgr(s.treeBackground());
+    treeView_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; } "
+                                            "QTreeView { background: %2; }")
+                                 .arg(treeSettings_.itemHeight)
+                                 .arg(treeBack.name()));
+    // The tree's font; items with a size of their own keep it.
+    if (!s.treeFontName().empty() || s.treeFontSize() > 0) {
+        QFont font = treeView_->font();
+        if (!s.treeFontName().empty())
+            font.setFamily(QString::fromStdString(text::gbkToUtf8Lossy(s.treeFontName())));
+        if (s.treeFontSize() > 0) font.setPointSize(s.treeFontSize());
+        treeView_->setFont(font);
+        treeControl_->mainModel().setBaseFont(font);
+    }
+    treeControl_->setAutoExpand(s.treeAutoExpand());
+    // The Page's colour.
+    QPalette page = textView_->palette();
+    page.setColor(QPalette::Base, fromBgr(s.pageBackground()));
+    textView_->setPalette(page);
+    // Menu colours; a font colour equal to the background is replaced.
+    QPalette menu = menuBar()->palette();
+    menu.setColor(QPalette::Window, fromBgr(s.menuBackground()));
+    menu.setColor(QPalette::Button, fromBgr(s.menuBackground()));
+    menu.setColor(QPalette::WindowText, fromBgr(s.effectiveMenuFont()));
+    menu.setColor(QPalette::ButtonText, fromBgr(s.effectiveMenuFont()));
+    menuBar()->setPalette(menu);
+    menuBar()->setAutoFillBackground(true);
+    // Automatic saving every so many minutes (0: never).
+    autoSave_->stop();
+    if (s.autoSaveMinutes() > 0) autoSave_->start(s.autoSaveMinutes() * 60000);
+    // The folder the open and save dialogs start in, when it exists.
+    std::error_code ec;
+    const fs::path folder = text::gbkToPath(s.defaultFolder());
+    files_->setDefaultFolder(!folder.empty() && fs::is_directory(folder, ec) ? folder : fs::path());
+    // The contact the error reports name.
+    errors_->setContact(QString::fromStdString(text::gbkToUtf8Lossy(
+        text::iniReadString(paths_.settingsFolder / "qzdinipz.ini", "wsabout", "telqq", ""))));
 }
 
 bool MainWindow::startUp(const settings::LaunchRequest& request) {
@@ -296,6 +355,10 @@ void MainWindow::showSummary(long i) {
         summaryOf_ = t.main[static_cast<std::size_t>(i)].id;
         if (auto s = book_->readSummary(static_cast<std::size_t>(i)); s && !s->empty())
             summary_->setPlainText(u8(*s));
+        else if (auto def = text::readWholeFile(paths_.settingsFolder / "qzwszy.txt", 1 << 20);
+                 def && !book_->readingMode())
+            // A Directory without one starts from the default text.
+            summary_->setPlainText(u8(*def));
     }
     summary_->setReadOnly(book_->readingMode());
     loadingSummary_ = false;

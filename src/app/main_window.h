@@ -99,6 +99,7 @@ class MainWindow : public QMainWindow {
 
     DirectoryTreeView* treeView_ = nullptr;
     QTabWidget* leftTabs_ = nullptr;
+    QWidget* summaryBox_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
     QLabel* location_ = nullptr;
     QStackedWidget* pages_ = nullptr;
@@ -109,6 +110,7 @@ class MainWindow : public QMainWindow {
     QProgressBar* progressBar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QTimer* busyTimer_ = nullptr;
+    QTimer* autoSave_ = nullptr;
     Progress* watched_ = nullptr;
     tree::DirectoryId summaryOf_ = 0;  // the Directory whose summary is shown
     bool summaryChanged_ = false;

@@ -187,6 +187,7 @@ void TreeController::choose(long index, long previous) {
         return;
     }
     t.current = index;
+    if (autoExpand_) w_.treeView().expand(mainModel_->indexForCore(index));
     w_.showCurrent();
 }
 

@@ -43,6 +43,9 @@ class TreeController : public QObject {
     std::function<bool(long index)> passwordCheck;
     std::function<bool(long leaving)> keepEdits;
 
+    // The software setting: a chosen Directory opens its sub-tree.
+    void setAutoExpand(bool on) { autoExpand_ = on; }
+
     void add(tree::AddMode mode);
     void rename();
     void remove();
@@ -75,6 +78,7 @@ class TreeController : public QObject {
     QMenu* commands_ = nullptr;  // the menu's Directory commands, also the context menu
     QAction* binAction_ = nullptr;
     bool detached_ = false;
+    bool autoExpand_ = false;
 };
 
 }  // namespace qz::app

@@ -2,21 +2,12 @@
 
 #include <QColor>
 
+#include "app/bgr_colour.h"
 #include "app/models/tree_icons.h"
 #include "text/gbk_codec.h"
 #include "tree/icons.h"
 
 namespace qz::app {
-
-namespace {
-
-QColor fromBgr(std::int32_t bgr) {
-    const auto v = static_cast<std::uint32_t>(bgr);
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                  static_cast<int>((v >> 16) & 0xFF));
-}
-
-}  // namespace
 
 DirectoryTreeModel::DirectoryTreeModel(tree::BookTree& tree, tree::TreePart part, TreeIcons* icons,
                                        QObject* parent)
@@ -349,7 +340,7 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::ForegroundRole:
             if (r.itemFontSize() <= 0) return {};
-            return fromBgr(r.itemFontColour());
+            return fromBgr(static_cast<std::uint32_t>(r.itemFontColour()));
         case IndexRole:
             return static_cast<qlonglong>(at);
         case IdRole:
