@@ -99,7 +99,15 @@ void TreeController::fillMenu(QMenu& menu) {
         view.setUpdatesEnabled(true);
         view.scrollTo(view.currentIndex());
     });
-    menu.addAction(QStringLiteral("关闭全部目录(&C)"), &w_.treeView(), &QTreeView::collapseAll);
+    menu.addAction(QStringLiteral("关闭全部目录(&C)"), this, [this] {
+        auto& view = w_.treeView();
+        view.collapseAll();
+        // A current Directory now hidden gives way to its top-level
+        // ancestor, chosen as a click would.
+        QModelIndex top = view.currentIndex();
+        while (top.parent().isValid()) top = top.parent();
+        if (top != view.currentIndex()) view.setCurrentIndex(top);
+    });
     menu.addAction(QStringLiteral("目录数统计"), this, &TreeController::counts);
     menu.addAction(QStringLiteral("目录跳转"), this, &TreeController::jump);
     menu.addSeparator();
