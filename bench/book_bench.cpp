@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "book/open_book.h"
 #include "common/prompter.h"
 #include "format/book_writer.h"
@@ -26,6 +27,8 @@ extern char** environ;
 
 namespace {
 
+using qz::bench::rssKb;
+
 namespace fs = std::filesystem;
 using namespace qz;
 
@@ -36,14 +39,6 @@ fs::path scratch() {
         return d;
     }();
     return dir;
-}
-
-long rssKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
 }
 
 // A new Book's sections, and its file written from them; Directory `i`

@@ -17,24 +17,19 @@
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/tree_controller.h"
+#include "bench_support.h"
 #include "format/book_writer.h"
 #include "format/data_file.h"
 
 namespace {
+
+using qz::bench::rssKb;
 
 namespace fs = std::filesystem;
 using namespace qz;
 
 constexpr int kDirectories = 100000;
 constexpr int kSubtree = 1000;  // Directory 1 holds this many children
-
-long rssKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
 
 QTemporaryDir& home() {
     static QTemporaryDir dir;

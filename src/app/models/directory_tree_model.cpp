@@ -146,47 +146,38 @@ void DirectoryTreeModel::aboutToChange(const tree::TreeChange& c) {
     refreshIndexes();
     changing_ = true;
     using K = tree::TreeChange::Kind;
+    // Rows are announced before the core changes, while every row still
+    // answers with its own Directory. A notice the mirror cannot place
+    // (it lost track) starts again from the core with a layout change.
+    auto relayout = [this] {
+        relaying_ = true;
+        emit layoutAboutToBeChanged();
+    };
+    Node* p = nodeById(c.at.parent);
+    const int row = static_cast<int>(c.at.row);
+    const int last = row + static_cast<int>(c.count) - 1;
     switch (c.kind) {
-        case K::Removed: {
-            Node* p = nodeById(c.at.parent);
-            if (!p || c.count == 0 || c.at.row + c.count > p->children.size()) {
-                relaying_ = true;  // the mirror lost track: start again from the core
-                emit layoutAboutToBeChanged();
-                break;
-            }
-            const int row = static_cast<int>(c.at.row);
-            beginRemoveRows(indexOf(p), row, row + static_cast<int>(c.count) - 1);
+        case K::Removed:
+            if (!p || c.count == 0 || c.at.row + c.count > p->children.size())
+                relayout();
+            else
+                beginRemoveRows(indexOf(p), row, last);
             break;
-        }
+        case K::Inserted:
+            if (!p || c.count == 0 || c.at.row > p->children.size())
+                relayout();
+            else
+                beginInsertRows(indexOf(p), row, last);
+            break;
         case K::Moved: {
-            Node* from = nodeById(c.at.parent);
             Node* to = nodeById(c.to.parent);
-            const int row = static_cast<int>(c.at.row);
-            moving_ =
-                from && to &&
-                beginMoveRows(indexOf(from), row, row, indexOf(to), static_cast<int>(c.to.row));
-            if (!moving_) {
-                relaying_ = true;
-                emit layoutAboutToBeChanged();
-            }
-            break;
-        }
-        case K::Inserted: {
-            // Announced before the core changes, while every row still
-            // answers with its own Directory.
-            Node* p = nodeById(c.at.parent);
-            if (!p || c.count == 0 || c.at.row > p->children.size()) {
-                relaying_ = true;  // the mirror lost track: start again from the core
-                emit layoutAboutToBeChanged();
-                break;
-            }
-            const int row = static_cast<int>(c.at.row);
-            beginInsertRows(indexOf(p), row, row + static_cast<int>(c.count) - 1);
+            moving_ = p && to &&
+                      beginMoveRows(indexOf(p), row, row, indexOf(to), static_cast<int>(c.to.row));
+            if (!moving_) relayout();
             break;
         }
         case K::Relaid:
-            relaying_ = true;
-            emit layoutAboutToBeChanged();
+            relayout();
             break;
         case K::DataChanged:
             break;
