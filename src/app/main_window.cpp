@@ -145,6 +145,7 @@ void MainWindow::buildPanels() {
     busyLayout->addWidget(progressBar_);
     busyLayout->addWidget(cancelButton_, 0, Qt::AlignCenter);
     busy_->hide();
+    connect(this, &MainWindow::bookChanged, this, &MainWindow::applyTreeLook);
     autoSave_ = new QTimer(this);
     connect(autoSave_, &QTimer::timeout, this, [this] {
         // Only a Book with a file of its own, changed, and nothing running.
@@ -204,13 +205,7 @@ void MainWindow::buildMenus() {
 void MainWindow::applySettings() {
     const auto& s = softwareSettings_;
     treeSettings_.blankNewDirectory = s.blankNewDirectory();
-    treeSettings_.itemHeight = tree::treeItemHeight(s.treeItemSpacing());
-    treeSettings_.readingMode = book_->readingMode();
-    const QColor treeBack = fromBgr(s.treeBackground());
-    treeView_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; } "
-                                            "QTreeView { background: %2; }")
-                                 .arg(treeSettings_.itemHeight)
-                                 .arg(treeBack.name()));
+    applyTreeLook();
     // The tree's font; items with a size of their own keep it.
     if (!s.treeFontName().empty() || s.treeFontSize() > 0) {
         QFont font = treeView_->font();
@@ -243,6 +238,18 @@ void MainWindow::applySettings() {
     // The contact the error reports name.
     errors_->setContact(QString::fromStdString(text::gbkToUtf8Lossy(
         text::iniReadString(paths_.settingsFolder / "qzdinipz.ini", "wsabout", "telqq", ""))));
+}
+
+void MainWindow::applyTreeLook() {
+    // The item height: the Book's own in reading mode, the program's else.
+    treeSettings_.readingMode = book_->readingMode();
+    treeSettings_.itemHeight =
+        tree::treeItemHeight(book_->readingMode() ? book_->settings().treeItemSpacing()
+                                                  : softwareSettings_.treeItemSpacing());
+    treeView_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; } "
+                                            "QTreeView { background: %2; }")
+                                 .arg(treeSettings_.itemHeight)
+                                 .arg(fromBgr(softwareSettings_.treeBackground()).name()));
 }
 
 bool MainWindow::startUp(const settings::LaunchRequest& request) {

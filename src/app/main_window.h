@@ -86,6 +86,7 @@ class MainWindow : public QMainWindow {
     void buildMenus();
     void buildPanels();
     void applySettings();
+    void applyTreeLook();
     void showSummary(long index);
     void setLocation(const QString& trail);
 

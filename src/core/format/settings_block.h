@@ -24,6 +24,9 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     }
 
     std::string bookText() const { return str(0, 128); }
+    // The author's "38.1、目录树项间距(20~50)", copied at every save.
+    std::uint8_t treeItemSpacing() const { return bytes_[611]; }
+    void setTreeItemSpacing(std::uint8_t v) { bytes_[611] = v; }
     void setBookText(std::string_view v) { setStr(0, 128, v); }
     std::uint32_t reservedLength() const { return u32(220); }
     void setReservedLength(std::uint32_t v) { setU32(220, v); }
