@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDockWidget>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "format/embedded_book.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
+#include "platform/program_launcher.h"
 #include "settings/old_settings.h"
 #include "settings/work_folder_list.h"
 #include "text/atomic_file.h"
@@ -115,7 +117,17 @@ void MainWindow::buildPanels() {
     // short rather than widening the window.
     location_->setTextFormat(Qt::PlainText);
     location_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    rightLayout->addWidget(location_);
+    // "运行程序" before the trail, for a Directory with a program of its own.
+    auto* locationRow = new QHBoxLayout;
+    runButton_ = new QPushButton(QStringLiteral("运行程序"), right);
+    runButton_->hide();
+    connect(runButton_, &QPushButton::clicked, this, [this] {
+        if (!runProgram_.empty() && !platform::startProgram(runProgram_))
+            prompter_->message("不能运行程序" + runProgram_.string());
+    });
+    locationRow->addWidget(runButton_);
+    locationRow->addWidget(location_, 1);
+    rightLayout->addLayout(locationRow);
     pages_ = new QStackedWidget(right);
     textView_ = new QTextEdit(pages_);
     textView_->setReadOnly(true);
@@ -382,6 +394,8 @@ void MainWindow::showCurrent() {
     const long i = t.current;
     // A summary typed for the Directory shown so far stays with it.
     storeSummaryIfChanged();
+    runProgram_.clear();
+    runButton_->hide();
     textView_->clear();
     showSummary(i);
     if (i < 0 || static_cast<std::size_t>(i) >= t.absoluteCount()) {
@@ -396,7 +410,9 @@ void MainWindow::showCurrent() {
         QStringList names;
         for (std::size_t k : lt.items) names << u8(t.main[k].name);
         trail += names.join(QStringLiteral("->"));
+        runProgram_ = lt.runProgram.value_or(fs::path());
     }
+    runButton_->setVisible(!runProgram_.empty());
     setLocation(trail);
 
     const auto& r = t.node(static_cast<std::size_t>(i))->record;

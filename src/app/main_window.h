@@ -103,6 +103,8 @@ class MainWindow : public QMainWindow {
     QWidget* summaryBox_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
     QLabel* location_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    std::filesystem::path runProgram_;  // of the Directory shown
     QStackedWidget* pages_ = nullptr;
     QTextEdit* textView_ = nullptr;
     QListWidget* attachments_ = nullptr;

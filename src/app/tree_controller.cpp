@@ -322,7 +322,8 @@ void TreeController::properties() {
         return;
     }
     tree::PropertiesEditor props(book.tree(), w_.treeSettings(), w_.prompter(), book.state(), book);
-    PropertiesDialog dialog(book, props, *icons_, static_cast<std::size_t>(current), &w_);
+    PropertiesDialog dialog(book, props, *icons_, static_cast<std::size_t>(current), w_.prompter(),
+                            &w_);
     dialog.exec();
     w_.showCurrent();  // a changed link shows the Page again
 }

@@ -235,7 +235,8 @@ void MainWindowTest::propertiesKeepALinkThroughOk() {
     QVERIFY(props.applyOther({.webAddress = "http://example.org/a"}).ok());
     const auto lks = book.tree().main[0].record.lks();
 
-    app::PropertiesDialog dialog(book, props, f.window->treeControl().icons(), 0);
+    app::PropertiesDialog dialog(book, props, f.window->treeControl().icons(), 0,
+                                 f.window->prompter());
     auto* address = dialog.findChild<QLineEdit*>(QStringLiteral("webAddress"));
     QVERIFY(address);
     QCOMPARE(address->text(), QStringLiteral("http://example.org/a"));

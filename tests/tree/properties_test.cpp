@@ -148,5 +148,24 @@ TEST(LocationTrail, AncestorsAndRunProgram) {
     EXPECT_EQ(runProgramFor(tree, 1, book.path()), mirror / "N1.EXE");
 }
 
+TEST(LocationTrail, StoringTheRunProgram) {
+    auto tree = *DirectoryTree::fromLines({{0, "\xB5\xDA\xD2\xBB"}, {1, "tools"}},  // 第一
+                                          std::vector<store::DirectoryRecord>(2));
+    test::TempDir book;
+    const fs::path mirror = book.path() / "第一" / "tools";  // names as the system shows them
+    fs::create_directories(mirror / "bin");
+    test::writeFile(mirror / "bin" / "run.sh", "#!/bin/sh\n");
+    test::writeFile(book.path() / "outside.sh", "#!/bin/sh\n");
+
+    // A program outside the Directory's folder is refused; one inside is
+    // named in "file.txt" and found again.
+    EXPECT_FALSE(storeRunProgram(tree, 1, book.path(), book.path() / "outside.sh").ok());
+    EXPECT_FALSE(fs::exists(mirror / "file.txt"));
+    auto stored = storeRunProgram(tree, 1, book.path(), mirror / "bin" / "run.sh");
+    ASSERT_TRUE(stored.ok()) << stored.error().message;
+    EXPECT_EQ(test::readFile(*stored), "bin\\run.sh\r\n");
+    EXPECT_EQ(runProgramFor(tree, 1, book.path()), mirror / "bin" / "run.sh");
+}
+
 }  // namespace
 }  // namespace qz::tree

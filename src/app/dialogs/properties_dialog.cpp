@@ -12,6 +12,7 @@
 #include "app/models/tree_icons.h"
 #include "text/gbk_codec.h"
 #include "tree/icons.h"
+#include "tree/location_trail.h"
 
 namespace qz::app {
 
@@ -53,8 +54,9 @@ void placeOk(QWidget* page, QFormLayout* form) {
 }  // namespace
 
 PropertiesDialog::PropertiesDialog(store::OpenBook& book, tree::PropertiesEditor& editor,
-                                   TreeIcons& icons, std::size_t index, QWidget* parent)
-    : QDialog(parent), editor_(editor) {
+                                   TreeIcons& icons, std::size_t index, Prompter& prompter,
+                                   QWidget* parent)
+    : QDialog(parent), book_(book), editor_(editor), prompter_(prompter), index_(index) {
     setWindowTitle(QStringLiteral("目录属性设置"));
     const auto& record = book.tree().main[index].record;
     auto link = book.readLinkText(index);
@@ -173,6 +175,10 @@ QWidget* PropertiesDialog::otherTab(const store::DirectoryRecord& r, const std::
                       QStringLiteral("32.隐藏 在新窗口中打开")});
     hidden->setCurrentIndex(std::min<int>(r.hidden(), 2));
     // The link as it is now: the fields start with it, so that 确定 keeps it.
+    if (auto program = tree::runProgramFor(book_.tree().main, index_, book_.path().parent_path()))
+        runProgram_ = QString::fromStdString(program->string());
+    auto* runProgram = new QLineEdit(runProgram_, page);
+    runProgram->setObjectName(QStringLiteral("runProgram"));
     auto* linkFile = new QLineEdit(r.linkType() == 1 ? u8(link) : QString(), page);
     auto* webAddress = new QLineEdit(r.linkType() == 2 ? u8(link) : QString(), page);
     linkFile->setObjectName(QStringLiteral("linkFile"));
@@ -191,14 +197,27 @@ QWidget* PropertiesDialog::otherTab(const store::DirectoryRecord& r, const std::
         t.webAddress = gbk(webAddress->text());
         t.linkShown = link;
         (void)editor_.applyOther(t);
+        storeRunProgram(runProgram->text().trimmed());
     });
     for (QWidget* x : std::initializer_list<QWidget*>{pictures, picturesSub, templ, templSub,
                                                       expand, newWindow, internal, hidden})
         form->addRow(x);
     form->addRow(QStringLiteral("60.链接外部文件"), linkFile);
+    form->addRow(QStringLiteral("61.目录文件路径"), runProgram);
     form->addRow(QStringLiteral("62.直接链接网址"), webAddress);
     placeOk(page, form);
     return page;
+}
+
+void PropertiesDialog::storeRunProgram(const QString& typed) {
+    if (typed.isEmpty() || typed == runProgram_) return;
+    auto stored = tree::storeRunProgram(book_.tree().main, index_, book_.path().parent_path(),
+                                        typed.toStdString());
+    if (!stored) {
+        prompter_.message(stored.error().message);
+        return;
+    }
+    runProgram_ = typed;
 }
 
 QWidget* PropertiesDialog::infoTab(std::size_t index) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "book/open_book.h"
+#include "common/prompter.h"
 #include "tree/properties.h"
 
 namespace qz::app {
@@ -16,16 +17,22 @@ class PropertiesDialog : public QDialog {
     Q_OBJECT
   public:
     PropertiesDialog(store::OpenBook& book, tree::PropertiesEditor& editor, TreeIcons& icons,
-                     std::size_t index, QWidget* parent = nullptr);
+                     std::size_t index, Prompter& prompter, QWidget* parent = nullptr);
 
   private:
     QWidget* iconsTab(const store::DirectoryRecord& r, TreeIcons& icons);
     QWidget* pageTurnTab(const store::DirectoryRecord& r);
     QWidget* pdfTab(const store::DirectoryRecord& r);
     QWidget* otherTab(const store::DirectoryRecord& r, const std::string& link);
+    // "61.目录文件路径": the Directory's run program, stored when changed.
+    void storeRunProgram(const QString& typed);
     QWidget* infoTab(std::size_t index);
 
+    store::OpenBook& book_;
     tree::PropertiesEditor& editor_;
+    Prompter& prompter_;
+    std::size_t index_;
+    QString runProgram_;  // as the panel showed it
 };
 
 }  // namespace qz::app

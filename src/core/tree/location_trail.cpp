@@ -28,13 +28,23 @@ LocationTrail gettreeml(const DirectoryTree& tree, std::size_t index, bool showP
     return trail;
 }
 
+namespace {
+
+// The folder path that mirrors a Directory's place: its ancestors' names
+// and its own, root first, "\\"-separated GBK as stored names are.
+std::string mirrorOf(const DirectoryTree& tree, std::size_t index) {
+    std::string mirror;
+    auto up = tree.ancestors(index);
+    for (auto it = up.rbegin(); it != up.rend(); ++it) mirror += tree[*it].name + "\\";
+    return mirror + tree[index].name;
+}
+
+}  // namespace
+
 std::optional<fs::path> runProgramFor(const DirectoryTree& tree, std::size_t index,
                                       const fs::path& bookFolder) {
     if (index >= tree.size() || bookFolder.empty()) return std::nullopt;
-    std::string mirror;  // GBK, "\"-separated, root first
-    auto up = tree.ancestors(index);
-    for (auto it = up.rbegin(); it != up.rend(); ++it) mirror += tree[*it].name + "\\";
-    mirror += tree[index].name;
+    const std::string mirror = mirrorOf(tree, index);
 
     std::error_code ec;
     std::vector<fs::path> bases = {bookFolder};
@@ -60,6 +70,29 @@ std::optional<fs::path> runProgramFor(const DirectoryTree& tree, std::size_t ind
         }
     }
     return std::nullopt;
+}
+
+Result<fs::path> storeRunProgram(const DirectoryTree& tree, std::size_t index,
+                                 const fs::path& bookFolder, const fs::path& program) {
+    if (index >= tree.size() || bookFolder.empty())
+        return makeError(ErrorCode::Index, "no such Directory, or the Book has no folder yet");
+    auto folder = store::confinedPath(bookFolder, mirrorOf(tree, index));
+    if (!folder) return makeError(ErrorCode::Refused, "目录名不能用作文件夹名!");
+    // The program must lie in that folder (or below): "file.txt" names it
+    // relative to the folder, and only files inside it are run.
+    std::error_code ec;
+    // Both with links resolved, so that a spelling of the same place counts.
+    const fs::path absolute = fs::weakly_canonical(fs::absolute(program, ec), ec);
+    const fs::path relative = absolute.lexically_relative(fs::weakly_canonical(*folder, ec));
+    if (relative.empty() || *relative.begin() == ".." || !fs::is_regular_file(absolute, ec))
+        return makeError(ErrorCode::Refused,
+                         "运行的程序文件必须放在文件夹" + folder->string() + "中!");
+    fs::create_directories(*folder, ec);
+    auto name = text::pathToGbk(relative);
+    std::replace(name.text.begin(), name.text.end(), '/', '\\');  // as Windows writes it
+    if (!name.ok || !text::writeFileAtomically(*folder / "file.txt", name.text + "\r\n"))
+        return makeError(ErrorCode::Write, "cannot write " + (*folder / "file.txt").string());
+    return *folder / "file.txt";
 }
 
 }  // namespace qz::tree

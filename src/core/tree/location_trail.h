@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/result.h"
 #include "tree/directory_tree.h"
 
 namespace qz::tree {
@@ -33,5 +34,12 @@ inline LocationTrail locationTrail(const DirectoryTree& tree, std::size_t index,
 // ".exe". Only files inside the Book's folder are returned.
 std::optional<std::filesystem::path> runProgramFor(const DirectoryTree& tree, std::size_t index,
                                                    const std::filesystem::path& bookFolder);
+
+// "61.目录文件路径": makes `program`, which must lie in the Directory's
+// mirrored folder below the Book's folder, its program by writing that
+// folder's "file.txt". Returns the file written.
+Result<std::filesystem::path> storeRunProgram(const DirectoryTree& tree, std::size_t index,
+                                              const std::filesystem::path& bookFolder,
+                                              const std::filesystem::path& program);
 
 }  // namespace qz::tree
