@@ -74,8 +74,9 @@ std::optional<fs::path> runProgramFor(const DirectoryTree& tree, std::size_t ind
 
 Result<fs::path> storeRunProgram(const DirectoryTree& tree, std::size_t index,
                                  const fs::path& bookFolder, const fs::path& program) {
-    if (index >= tree.size() || bookFolder.empty())
-        return makeError(ErrorCode::Index, "no such Directory, or the Book has no folder yet");
+    if (index >= tree.size()) return makeError(ErrorCode::Index, "no such Directory");
+    // The folder is the Book's: a Book never saved has none yet.
+    if (bookFolder.empty()) return makeError(ErrorCode::Empty, "请先保存文件!");
     auto folder = store::confinedPath(bookFolder, mirrorOf(tree, index));
     if (!folder) return makeError(ErrorCode::Refused, "目录名不能用作文件夹名!");
     // The program must lie in that folder (or below): "file.txt" names it
