@@ -9,6 +9,8 @@ packages=(
   g++ cmake ninja-build pkg-config make ccache
   # core libraries
   zlib1g-dev libicu-dev
+  # telling UTF-8 text files from GBK ones
+  libuchardet-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (libFuzzer ships with clang's runtime)

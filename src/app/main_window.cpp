@@ -24,6 +24,7 @@
 #include "format/embedded_book.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
+#include "pages/text_encoding.h"
 #include "platform/program_launcher.h"
 #include "settings/old_settings.h"
 #include "settings/work_folder_list.h"
@@ -429,7 +430,7 @@ void MainWindow::showCurrent() {
     if (r.lks() != -1 && pages::rtf::looksLikeRtf(bytes))
         toTextDocument(pages::rtf::readRtf(bytes), *textView_->document());
     else
-        textView_->setPlainText(u8(pages::rtf::pagePlainText(bytes, r.lks() == -1)));
+        textView_->setPlainText(QString::fromStdString(pages::pageTextUtf8(bytes, r.lks() == -1)));
 }
 
 void MainWindow::beginBusy(const QString& text, Progress* progress) {

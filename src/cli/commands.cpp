@@ -10,6 +10,7 @@
 #include "format/book_writer.h"
 #include "format/data_file.h"
 #include "pages/rtf/rtf_text.h"
+#include "pages/text_encoding.h"
 #include "tree/tree_editor.h"
 
 namespace qz::cli {
@@ -351,7 +352,8 @@ int cmdText(int argc, char** argv) {
     auto page = s.book->readPage(*i);
     if (!page) return failWith(page.error());
     std::string_view bytes(reinterpret_cast<const char*>(page->data()), page->size());
-    std::string text = toUtf8(pages::rtf::pagePlainText(bytes, r.lks() == -1));
+    // A plain-text Page in the encoding its file had (UTF-8 files included).
+    std::string text = pages::pageTextUtf8(bytes, r.lks() == -1);
     if (!text.empty() && text.back() != '\n') text.push_back('\n');
     writeOut(text);
     return kOk;

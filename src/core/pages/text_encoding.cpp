@@ -1,0 +1,109 @@
+#include "pages/text_encoding.h"
+
+#include <uchardet.h>
+
+#include <memory>
+
+#include "pages/rtf/rtf_reader.h"
+#include "pages/rtf/rtf_text.h"
+#include "text/gbk_codec.h"
+
+namespace qz::pages {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// What the detector makes of the bytes ("GB18030", "UTF-8", ...).
+std::string detectorGuess(std::string_view bytes) {
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> d(uchardet_new(),
+                                                                              uchardet_delete);
+    if (!d) return {};
+    // The first 64 KiB tell as much as the whole.
+    const std::string_view sample = bytes.substr(0, 64 * 1024);
+    if (uchardet_handle_data(d.get(), sample.data(), sample.size()) != 0) return {};
+    uchardet_data_end(d.get());
+    const char* name = uchardet_get_charset(d.get());
+    return name ? name : "";
+}
+
+std::string utf16ToUtf8(std::string_view bytes, bool littleEndian) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto lo = static_cast<unsigned char>(bytes[2 * i + (littleEndian ? 0 : 1)]);
+        const auto hi = static_cast<unsigned char>(bytes[2 * i + (littleEndian ? 1 : 0)]);
+        units[i] = static_cast<char16_t>(lo | (hi << 8));
+    }
+    return text::utf16ToUtf8Lossy(units);
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = byte(i);
+        std::size_t n = 0;  // continuation bytes
+        if (c < 0x80)
+            n = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 3;
+        else
+            return false;
+        if (s.size() - i <= n) return false;
+        for (std::size_t k = 1; k <= n; ++k)
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+        // No overlong forms, no surrogates, nothing above U+10FFFF.
+        const unsigned char d = n > 0 ? byte(i + 1) : 0;
+        if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
+            (c == 0xF4 && d >= 0x90))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+TextEncoding detectEncoding(std::string_view bytes) {
+    if (startsWith(bytes, "\xEF\xBB\xBF")) return TextEncoding::Utf8;
+    if (startsWith(bytes, "\xFF\xFE")) return TextEncoding::Utf16LE;
+    if (startsWith(bytes, "\xFE\xFF")) return TextEncoding::Utf16BE;
+    if (isAscii(bytes)) return TextEncoding::Gbk;  // the same bytes either way
+    if (!isValidUtf8(bytes)) return TextEncoding::Gbk;
+    const std::string guess = detectorGuess(bytes);
+    const bool gbk = guess == "GB18030" || guess == "GBK" || guess == "GB2312";
+    return gbk ? TextEncoding::Gbk : TextEncoding::Utf8;
+}
+
+std::string textToUtf8(std::string_view bytes) {
+    switch (detectEncoding(bytes)) {
+        case TextEncoding::Utf8:
+            if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+            return std::string(bytes);
+        case TextEncoding::Utf16LE:
+            return utf16ToUtf8(bytes.substr(2), true);
+        case TextEncoding::Utf16BE:
+            return utf16ToUtf8(bytes.substr(2), false);
+        case TextEncoding::Gbk:
+            break;
+    }
+    return text::gbkToUtf8Lossy(bytes);
+}
+
+std::string pageTextUtf8(std::string_view page, bool plainTextPage) {
+    if (plainTextPage && !rtf::looksLikeRtf(page)) return textToUtf8(page);
+    return text::gbkToUtf8Lossy(rtf::pagePlainText(page, false));
+}
+
+}  // namespace qz::pages
