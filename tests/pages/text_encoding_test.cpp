@@ -6,8 +6,10 @@ namespace qz::pages {
 namespace {
 
 TEST(TextEncoding, TellsUtf8FromGbk) {
-    const std::string utf8Chinese = "这是一个用UTF-8保存的文本文件。第二行也是中文，没有字节顺序标记。";
-    const std::string gbkChinese = "\xD5\xE2\xCA\xC7\xD2\xBB\xB8\xF6\xCE\xC4\xB1\xBE\xCE\xC4\xBC\xFE";  // 这是一个文本文件
+    const std::string utf8Chinese =
+        "这是一个用UTF-8保存的文本文件。第二行也是中文，没有字节顺序标记。";
+    const std::string gbkChinese =
+        "\xD5\xE2\xCA\xC7\xD2\xBB\xB8\xF6\xCE\xC4\xB1\xBE\xCE\xC4\xBC\xFE";  // 这是一个文本文件
     const struct {
         const char* what;
         std::string bytes;
@@ -33,9 +35,14 @@ TEST(TextEncoding, Utf8Validation) {
         std::string bytes;
         bool valid;
     } cases[] = {
-        {"abc", true},          {"中文", true},          {"\xF0\x9F\x98\x80", true},
-        {"\xC0\xAF", false},    {"\xE0\x80\xAF", false},  {"\xED\xA0\x80", false},
-        {"\xE4\xB8", false},    {"\xF4\x90\x80\x80", false},
+        {"abc", true},
+        {"中文", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xC0\xAF", false},
+        {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xE4\xB8", false},
+        {"\xF4\x90\x80\x80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
 }

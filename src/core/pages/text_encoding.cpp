@@ -25,7 +25,7 @@ bool isAscii(std::string_view s) {
 // What the detector makes of the bytes ("GB18030", "UTF-8", ...).
 std::string detectorGuess(std::string_view bytes) {
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> d(uchardet_new(),
-                                                                              uchardet_delete);
+                                                                               uchardet_delete);
     if (!d) return {};
     // The first 64 KiB tell as much as the whole.
     const std::string_view sample = bytes.substr(0, 64 * 1024);

@@ -1,0 +1,59 @@
+// What showing a Page takes, decided from its Directory record alone: the
+// surface that shows its kind, whether it must first be written to a file
+// in the work folder and under which name, or the message that stands in
+// for it. Reading the Page is the item owner's (OpenBook::copyPage); the
+// front end carries the plan out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "format/directory_record.h"
+
+namespace qz::pages {
+
+enum class Surface {
+    Empty,      // no Page: a blank surface
+    RichText,   // kind 0
+    PlainText,  // kind 0 marked plain text (lks -1)
+    Web,        // web Pages, mht, wrappers, web addresses
+    Picture,    // JPEG, GIF, icon, TIFF, BMP, PNG
+    Pdf,
+    Office,   // Word, Excel, PowerPoint (shown as PDF after conversion)
+    Outside,  // a program of the desktop opens it
+    Export,   // an archive: offered for saving, not shown
+    Message,  // a text stands in for the Page (no player, newer version)
+};
+
+// Where the Page comes from.
+enum class PageSource { Stored, LinkedFile, WebAddress, None };
+
+struct PagePlan {
+    Surface surface = Surface::Empty;
+    PageSource source = PageSource::None;
+    std::uint8_t kind = 0;
+    // The name in the work folder a stored Page is written to first
+    // (UTF-8, no folder); empty when it is read into memory or not at all.
+    std::string fileName;
+    std::string message;  // for Surface::Message
+};
+
+// The counters behind temporary names: they only grow while the program
+// runs, so a file a viewer still holds is never written over.
+class TempNames {
+  public:
+    static std::size_t next(std::size_t& counter) { return ++counter; }
+
+    std::size_t web_ = 0, document_ = 0, sheet_ = 0, slide_ = 0, wps_ = 0, visio_ = 0;
+};
+
+// `index` is the Directory's absolute index; `clock` "hhnnsszz" names CAD
+// files; `newerMessage` is the text for kinds this version does not know.
+PagePlan planPage(const store::DirectoryRecord& r, std::size_t index, TempNames& names,
+                  const std::string& clock, const std::string& newerMessage);
+
+// What a surface is called in `qzdoc-cli show`.
+const char* surfaceName(Surface s);
+
+}  // namespace qz::pages

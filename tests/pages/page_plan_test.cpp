@@ -1,0 +1,86 @@
+#include "pages/page_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::pages {
+namespace {
+
+store::DirectoryRecord storedPage(std::uint8_t kind) {
+    store::DirectoryRecord r;
+    r.setIstxt(kind);
+    r.setFt(1);
+    r.setFlen(100);
+    r.setDirectoryId("{G}");
+    return r;
+}
+
+TEST(PagePlan, EachKindItsSurfaceAndFile) {
+    const struct {
+        std::uint8_t kind;
+        Surface surface;
+        const char* file;
+    } cases[] = {
+        {0, Surface::RichText, ""},
+        {1, Surface::Web, "htmtmp1.mht"},
+        {10, Surface::Web, ""},
+        {2, Surface::Office, "tmp{G}1.doc"},
+        {42, Surface::Office, "tmp{G}2.docx"},
+        {3, Surface::Office, "{G}1.xls"},
+        {43, Surface::Office, "tmp2.xlsx"},
+        {7, Surface::Office, "tmppp1.ppt"},
+        {25, Surface::Office, "tmppp2.pps"},
+        {47, Surface::Office, "tmppp3.pptx"},
+        {4, Surface::Pdf, "{G}.pdf"},
+        {5, Surface::Outside, "{G}.chm"},
+        {6, Surface::Outside, "{G}.exe"},
+        {8, Surface::Export, ""},
+        {11, Surface::Picture, "pic17.jpg"},
+        {12, Surface::Picture, "pic17.gif"},
+        {15, Surface::Picture, "pic17.tif"},
+        {27, Surface::Picture, "pic17.png"},
+        {17, Surface::Outside, "tmp1.wps"},
+        {18, Surface::Outside, "tmp1.vsd"},
+        {20, Surface::Outside, "7101112.dwg"},
+        {24, Surface::Outside, "7.psd"},
+        {26, Surface::Message, ""},
+        {28, Surface::Message, ""},
+        {33, Surface::Message, ""},  // a newer version's kind
+    };
+    TempNames names;  // counters grow across the table, as across a session
+    for (const auto& c : cases) {
+        auto p = planPage(storedPage(c.kind), 7, names, "101112", "newer");
+        EXPECT_EQ(p.surface, c.surface) << int(c.kind);
+        EXPECT_EQ(p.fileName, c.file) << int(c.kind);
+        EXPECT_EQ(p.source, PageSource::Stored) << int(c.kind);
+    }
+    EXPECT_EQ(planPage(storedPage(33), 0, names, "", "newer").message, "newer");
+}
+
+TEST(PagePlan, LinksPlainTextAndEmptyPages) {
+    TempNames names;
+    auto plain = storedPage(0);
+    plain.setLks(-1);
+    EXPECT_EQ(planPage(plain, 0, names, "", "").surface, Surface::PlainText);
+
+    store::DirectoryRecord web;
+    web.setLinkType(2);
+    auto p = planPage(web, 0, names, "", "");
+    EXPECT_EQ(p.surface, Surface::Web);
+    EXPECT_EQ(p.source, PageSource::WebAddress);
+
+    // A linked outside file is shown where it is: nothing is extracted.
+    store::DirectoryRecord linked;
+    linked.setLinkType(1);
+    linked.setIstxt(4);
+    p = planPage(linked, 0, names, "", "");
+    EXPECT_EQ(p.surface, Surface::Pdf);
+    EXPECT_EQ(p.source, PageSource::LinkedFile);
+    EXPECT_EQ(p.fileName, "");
+
+    store::DirectoryRecord empty;
+    empty.setIstxt(4);
+    EXPECT_EQ(planPage(empty, 0, names, "", "").surface, Surface::Empty);
+}
+
+}  // namespace
+}  // namespace qz::pages
