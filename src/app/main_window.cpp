@@ -6,6 +6,8 @@
 #include <QDockWidget>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "app/models/directory_tree_model.h"
 #include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
+#include "app/viewer/page_display.h"
 #include "book/work_folder.h"
 #include "format/embedded_book.h"
 #include "pages/rtf/rtf_reader.h"
@@ -129,10 +132,15 @@ void MainWindow::buildPanels() {
     locationRow->addWidget(runButton_);
     locationRow->addWidget(location_, 1);
     rightLayout->addLayout(locationRow);
-    pages_ = new QStackedWidget(right);
-    textView_ = new QTextEdit(pages_);
-    textView_->setReadOnly(true);
-    pages_->addWidget(textView_);
+    pages_ = new PageDisplay(right);
+    pages_->openOutside = [](const fs::path& file) { return platform::openWithDesktop(file); };
+    pages_->pdf().askPassword = [this] {
+        bool ok = false;
+        const QString typed =
+            QInputDialog::getText(this, programName(), QStringLiteral("请输入PDF文件的密码:"),
+                                  QLineEdit::Password, QString(), &ok);
+        return ok ? typed : QString();
+    };
     rightLayout->addWidget(pages_, 1);
     attachments_ = new QListWidget(right);
     attachments_->setMaximumHeight(70);
@@ -230,6 +238,7 @@ void MainWindow::applySettings() {
     }
     treeControl_->setAutoExpand(s.treeAutoExpand());
     // The Page's colour.
+    QTextEdit* textView_ = pages_->text().editor();
     QPalette page = textView_->palette();
     page.setColor(QPalette::Base, fromBgr(s.pageBackground()));
     textView_->setPalette(page);
@@ -397,9 +406,9 @@ void MainWindow::showCurrent() {
     storeSummaryIfChanged();
     runProgram_.clear();
     runButton_->hide();
-    textView_->clear();
     showSummary(i);
     if (i < 0 || static_cast<std::size_t>(i) >= t.absoluteCount()) {
+        pages_->clearPage();
         setLocation(QStringLiteral("当前位置："));
         return;
     }
@@ -416,24 +425,13 @@ void MainWindow::showCurrent() {
     runButton_->setVisible(!runProgram_.empty());
     setLocation(trail);
 
-    const auto& r = t.node(static_cast<std::size_t>(i))->record;
-    if (r.istxt() != 0) {
-        textView_->setPlainText(QStringLiteral("(内容类型 %1)").arg(r.istxt()));
-        return;
-    }
-    auto page = book_->readPage(static_cast<std::size_t>(i));
-    if (!page) {
-        textView_->setPlainText(QString::fromStdString(page.error().message));
-        return;
-    }
-    std::string_view bytes(reinterpret_cast<const char*>(page->data()), page->size());
-    if (r.lks() != -1 && pages::rtf::looksLikeRtf(bytes))
-        toTextDocument(pages::rtf::readRtf(bytes), *textView_->document());
-    else
-        textView_->setPlainText(QString::fromStdString(pages::pageTextUtf8(bytes, r.lks() == -1)));
+    pages_->showDirectory(*book_, i, programName());
 }
 
 void MainWindow::beginBusy(const QString& text, Progress* progress) {
+    // Nothing may read the Book for the Page area while it is saved or
+    // replaced.
+    pages_->settle();
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
     busy_->setGeometry(rect().adjusted(width() / 4, height() / 3, -width() / 4, -height() / 3));

@@ -27,6 +27,7 @@
 namespace qz::app {
 
 class DirectoryTreeView;
+class PageDisplay;
 class FileController;
 class TreeController;
 
@@ -45,6 +46,7 @@ class MainWindow : public QMainWindow {
     tree::TreeSettings& treeSettings() { return treeSettings_; }
     QtPrompter& prompter() { return *prompter_; }
     ErrorReporter& errors() { return *errors_; }
+    PageDisplay& pageDisplay() { return *pages_; }
     settings::RecentFiles& recent() { return *recent_; }
     FileController& files() { return *files_; }
     TreeController& treeControl() { return *treeControl_; }
@@ -105,8 +107,7 @@ class MainWindow : public QMainWindow {
     QLabel* location_ = nullptr;
     QPushButton* runButton_ = nullptr;
     std::filesystem::path runProgram_;  // of the Directory shown
-    QStackedWidget* pages_ = nullptr;
-    QTextEdit* textView_ = nullptr;
+    PageDisplay* pages_ = nullptr;
     QListWidget* attachments_ = nullptr;
     QFrame* busy_ = nullptr;
     QLabel* progress_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/program_launcher.h"
 
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QString>
 
@@ -8,6 +9,18 @@ namespace qz::platform {
 bool startProgram(const std::filesystem::path& program) {
     return QProcess::startDetached(QString::fromStdString(program.string()), {},
                                    QString::fromStdString(program.parent_path().string()));
+}
+
+bool openWithDesktop(const std::filesystem::path& file) {
+    const QString path = QString::fromStdString(file.string());
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(3000) || query.exitCode() != 0 ||
+        query.readAllStandardOutput().trimmed().isEmpty())
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
 }  // namespace qz::platform

@@ -9,4 +9,8 @@ namespace qz::platform {
 
 bool startProgram(const std::filesystem::path& program);
 
+// Opens a file with the program the desktop names for its type (xdg-mime,
+// xdg-open); false when the desktop names none or it could not start.
+bool openWithDesktop(const std::filesystem::path& file);
+
 }  // namespace qz::platform

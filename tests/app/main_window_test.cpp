@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +19,7 @@
 #include "app/models/directory_tree_model.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
+#include "app/viewer/page_display.h"
 #include "format/data_file.h"
 #include "format/embedded_book.h"
 #include "settings/launch_request.h"
@@ -82,6 +84,8 @@ class MainWindowTest : public QObject {
     void closingAReadingModeBookChangesNothing();
     void aSecondStartFindsTheInstanceByTheFile();
     void openingABackupRenamesOnlyOnceTheBookIsGivenUp();
+    void eachKindOfPageIsShownByItsView();
+    void aStalePageIsNeverShown();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -370,6 +374,87 @@ void MainWindowTest::openingABackupRenamesOnlyOnceTheBookIsGivenUp() {
     QVERIFY(f.window->files().openChosen(backup));
     QVERIFY(!std::filesystem::exists(backup));
     QCOMPARE(f.names(), QStringList{QStringLiteral("备份")});
+}
+
+// The smallest PDF pdfium opens: one empty page.
+std::string tinyPdf() {
+    std::string body = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    auto object = [&](const std::string& text) {
+        offsets.push_back(body.size());
+        body += std::to_string(offsets.size()) + " 0 obj\n" + text + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    const std::size_t xref = body.size();
+    body += "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        body += line;
+    }
+    body += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return body;
+}
+
+void MainWindowTest::eachKindOfPageIsShownByItsView() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    auto& display = f.window->pageDisplay();
+    display.openOutside = [](const std::filesystem::path&) { return false; };
+    // Files of several kinds, each taken into its own Directory.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(QString::fromStdString(f.file("picture.png").string())));
+    std::ofstream(f.file("book.pdf"), std::ios::binary) << tinyPdf();
+    std::ofstream(f.file("utf8.txt"), std::ios::binary)
+        << "这是UTF-8的文本文件，没有字节顺序标记。";
+    std::ofstream(f.file("chapter.rtf"), std::ios::binary) << "{\\rtf1\\ansi Chapter\\par}";
+    std::ofstream(f.file("drawing.dwg"), std::ios::binary) << "not really a drawing";
+    const char* files[] = {"picture.png", "book.pdf", "utf8.txt", "chapter.rtf", "drawing.dwg"};
+    f.addDirectories({"图", "PDF", "文本", "章", "图纸"});
+    for (std::size_t i = 0; i < 5; ++i)
+        QVERIFY(f.window->book().storePageFile(i, f.file(files[i])).ok());
+
+    auto showAndWait = [&](long index) {
+        QSignalSpy shown(&display, &app::PageDisplay::shown);
+        f.window->treeView().setCurrentIndex(
+            f.window->treeControl().mainModel().indexForCore(index));
+        return shown.count() > 0 || shown.wait(5000);
+    };
+    QVERIFY(showAndWait(0));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.picture()));
+    QCOMPARE(display.picture().image().size(), QSize(40, 30));
+    QVERIFY(showAndWait(1));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
+    QCOMPARE(display.pdf().document().pageCount(), 1);
+    QVERIFY(showAndWait(2));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.text()));
+    QCOMPARE(display.text().editor()->toPlainText(),
+             QStringLiteral("这是UTF-8的文本文件，没有字节顺序标记。"));
+    QVERIFY(showAndWait(3));
+    QCOMPARE(display.text().editor()->toPlainText().trimmed(), QStringLiteral("Chapter"));
+    // Nothing here opens a drawing: the message says so.
+    QVERIFY(showAndWait(4));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.message()));
+    QVERIFY(display.message().text().startsWith(QStringLiteral("本机没有能打开该文件的程序")));
+}
+
+void MainWindowTest::aStalePageIsNeverShown() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    auto& display = f.window->pageDisplay();
+    std::ofstream(f.file("a.pdf"), std::ios::binary) << tinyPdf();
+    f.addDirectories({"PDF", "文本"});
+    QVERIFY(f.window->book().storePageFile(0, f.file("a.pdf")).ok());
+    QSignalSpy shown(&display, &app::PageDisplay::shown);
+    auto& model = f.window->treeControl().mainModel();
+    f.window->treeView().setCurrentIndex(model.indexForCore(0));  // written on a worker...
+    f.window->treeView().setCurrentIndex(model.indexForCore(1));  // ...and left at once
+    QTest::qWait(300);
+    for (const auto& call : shown) QCOMPARE(call.at(0).toLongLong(), 1LL);
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.text()));
 }
 
 QTEST_MAIN(MainWindowTest)

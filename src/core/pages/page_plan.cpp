@@ -103,7 +103,8 @@ PagePlan planPage(const store::DirectoryRecord& r, std::size_t index, TempNames&
             file(r.directoryId() + (p.kind == 5 ? ".chm" : ".exe"));
             break;
         case 8:
-            p.surface = Surface::Export;
+            p.surface = Surface::Export;  // written where the user chooses
+            p.message = "压缩文件不能直接显示，请导出后查看!";
             break;
         case 11:
         case 12:

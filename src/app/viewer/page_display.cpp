@@ -1,0 +1,222 @@
+#include "app/viewer/page_display.h"
+
+#include <QTime>
+#include <cstdio>
+
+#include "text/atomic_file.h"
+
+#include "text/gbk_codec.h"
+
+namespace qz::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a Page to a scratch file of the work folder: no sync, as nothing
+// is lost if it is lost. False when stopped or when a write failed.
+Status writePage(const store::OpenBook& book, const store::DirectoryRecord& record,
+                 const fs::path& target, const std::atomic<bool>& cancel) {
+    std::FILE* out = std::fopen(target.c_str(), "wb");
+    if (!out) return makeError(ErrorCode::OpenTarget, "cannot write " + target.string());
+    auto copied = book.copyPage(record, [&](std::span<const std::uint8_t> piece) {
+        return !cancel && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+    });
+    const bool closed = std::fclose(out) == 0;
+    if (!copied || !closed || cancel) {
+        std::error_code ec;
+        fs::remove(target, ec);
+        if (cancel) return makeError(ErrorCode::Cancelled);
+        return copied ? makeError(ErrorCode::Write, "cannot write " + target.string())
+                      : copied.error();
+    }
+    return Ok{};
+}
+
+// The file a linked Directory names: as written, else beside the Book or
+// in its "data" folder.
+std::optional<fs::path> linkedFile(const std::string& gbkPath, const fs::path& bookFolder) {
+    const fs::path named = text::gbkToPath(gbkPath);
+    std::error_code ec;
+    for (const fs::path& p :
+         {named, bookFolder / named, bookFolder / "data" / named, bookFolder / named.filename()})
+        if (!p.empty() && fs::is_regular_file(p, ec)) return p;
+    return std::nullopt;
+}
+
+// Surfaces this program does not draw itself yet: the desktop's program
+// for the file shows them.
+bool opensOutside(pages::Surface s) {
+    return s == pages::Surface::Outside || s == pages::Surface::Office || s == pages::Surface::Web;
+}
+
+}  // namespace
+
+PageDisplay::PageDisplay(QWidget* parent)
+    : QStackedWidget(parent),
+      text_(std::make_unique<TextPageView>()),
+      picture_(std::make_unique<PicturePageView>()),
+      pdf_(std::make_unique<PdfPageView>()),
+      message_(std::make_unique<MessagePageView>()) {
+    for (PageView* v :
+         {static_cast<PageView*>(text_.get()), static_cast<PageView*>(picture_.get()),
+          static_cast<PageView*>(pdf_.get()), static_cast<PageView*>(message_.get())}) {
+        views_.push_back(v);
+        addWidget(v->widget());
+    }
+    showIn(*text_);
+}
+
+PageDisplay::~PageDisplay() {
+    settle();
+    // The stack owns the widgets; the views go first and must not delete them.
+    for (PageView* v : views_) removeWidget(v->widget());
+}
+
+void PageDisplay::settle() {
+    ++generation_;
+    if (cancel_) *cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void PageDisplay::showIn(PageView& view) {
+    if (current_ && current_ != &view) current_->clear();
+    current_ = &view;
+    setCurrentWidget(view.widget());
+}
+
+void PageDisplay::clearPage() {
+    settle();
+    text_->clear();
+    showIn(*text_);
+}
+
+void PageDisplay::fail(long index, const QString& why) {
+    message_->say(why);
+    showIn(*message_);
+    emit shown(index);
+}
+
+void PageDisplay::present(long index, ShownPage page) {
+    for (PageView* v : views_) {
+        if (!v->shows(page.plan.surface)) continue;
+        QString why;
+        if (!v->show(page, why)) {
+            fail(index, why);
+            return;
+        }
+        showIn(*v);
+        emit shown(index);
+        return;
+    }
+    fail(index, QStringLiteral("(内容类型 %1)").arg(page.plan.kind));
+}
+
+void PageDisplay::showDirectory(const store::OpenBook& book, long index,
+                                const QString& programName) {
+    settle();
+    const auto* node = index >= 0 ? book.tree().node(static_cast<std::size_t>(index)) : nullptr;
+    if (!node) {
+        clearPage();
+        return;
+    }
+    const std::uint64_t generation = generation_;
+    ShownPage page;
+    page.record = node->record;
+    page.readOnly = true;
+    const std::string newer = "该文书是用更高版本的软件制作!请用大等于" + book.header().version() +
+                              "版本的" + programName.toStdString() + "打开!";
+    page.plan = pages::planPage(
+        node->record, static_cast<std::size_t>(index), names_,
+        QTime::currentTime().toString(QStringLiteral("hhmmsszz")).toStdString(), newer);
+    const auto& plan = page.plan;
+    const fs::path bookFolder = book.path().parent_path();
+
+    if (plan.surface == pages::Surface::Empty || plan.surface == pages::Surface::Message ||
+        plan.surface == pages::Surface::Export) {
+        present(index, std::move(page));
+        return;
+    }
+    if (plan.source == pages::PageSource::WebAddress ||
+        plan.source == pages::PageSource::LinkedFile) {
+        auto link = book.readLinkText(static_cast<std::size_t>(index));
+        if (!link) {
+            fail(index, QString::fromStdString(link.error().message));
+            return;
+        }
+        if (plan.source == pages::PageSource::WebAddress) {
+            page.url = QString::fromStdString(text::gbkToUtf8Lossy(*link))
+                           .remove(QLatin1Char('\r'))
+                           .remove(QLatin1Char('\n'));
+            page.plan.surface = pages::Surface::Outside;
+            page.plan.message = "网址：" + page.url.toStdString();
+            present(index, std::move(page));
+            return;
+        }
+        auto file = linkedFile(*link, bookFolder);
+        if (!file) {
+            fail(index, QStringLiteral("!!!当前位置调用的文件") +
+                            QString::fromStdString(text::gbkToUtf8Lossy(*link)) +
+                            QStringLiteral("不存在!"));
+            return;
+        }
+        page.file = *file;  // shown where it is, never changed
+    }
+    if (plan.surface == pages::Surface::RichText || plan.surface == pages::Surface::PlainText) {
+        if (plan.source == pages::PageSource::Stored) {
+            auto bytes = book.readPage(static_cast<std::size_t>(index));
+            if (!bytes) {
+                fail(index, QString::fromStdString(bytes.error().message));
+                return;
+            }
+            page.bytes.assign(bytes->begin(), bytes->end());
+        } else if (auto bytes = text::readWholeFile(page.file)) {
+            page.bytes = std::move(*bytes);
+        }
+        present(index, std::move(page));
+        return;
+    }
+    if (plan.source == pages::PageSource::Stored) {
+        if (plan.fileName.empty()) {
+            fail(index, QStringLiteral("(内容类型 %1)").arg(plan.kind));
+            return;
+        }
+        page.file = book.session().folder() / plan.fileName;
+        message_->say(QStringLiteral("正在读取数据..."));
+        showIn(*message_);
+        cancel_ = std::make_shared<std::atomic<bool>>(false);
+        auto cancel = cancel_;
+        worker_ = std::thread([this, &book, cancel, generation, index, page]() mutable {
+            const Status written = writePage(book, page.record, page.file, *cancel);
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, index, written, page = std::move(page)]() mutable {
+                    if (generation != generation_) return;  // another Directory was chosen
+                    if (!written) {
+                        fail(index, QString::fromStdString(written.error().message));
+                        return;
+                    }
+                    if (opensOutside(page.plan.surface)) {
+                        page.plan.surface = pages::Surface::Outside;
+                        const bool opened = openOutside && openOutside(page.file);
+                        page.plan.message =
+                            (opened ? "已用外部程序打开：" : "本机没有能打开该文件的程序：") +
+                            page.file.filename().string();
+                    }
+                    present(index, std::move(page));
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    // A linked file: nothing to write first.
+    if (opensOutside(plan.surface)) {
+        const bool opened = openOutside && openOutside(page.file);
+        page.plan.surface = pages::Surface::Outside;
+        page.plan.message =
+            (opened ? "已用外部程序打开：" : "本机没有能打开该文件的程序：") + page.file.string();
+    }
+    present(index, std::move(page));
+}
+
+}  // namespace qz::app

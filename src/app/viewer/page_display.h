@@ -1,0 +1,67 @@
+// The Page area: one view per surface in a stack, and the dispatch of a
+// Directory's Page to the view of its kind. Pages shown from a file are
+// first written to the work folder on a worker thread; choosing another
+// Directory meanwhile stops that work and its Page is never shown.
+#pragma once
+
+#include <QStackedWidget>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/viewer/message_page_view.h"
+#include "app/viewer/pdf_page_view.h"
+#include "app/viewer/picture_page_view.h"
+#include "app/viewer/text_page_view.h"
+#include "book/open_book.h"
+#include "pages/page_plan.h"
+
+namespace qz::app {
+
+class PageDisplay : public QStackedWidget {
+    Q_OBJECT
+  public:
+    explicit PageDisplay(QWidget* parent = nullptr);
+    ~PageDisplay() override;
+
+    // Shows the Page of Directory `index` (absolute) of `book`.
+    void showDirectory(const store::OpenBook& book, long index, const QString& programName);
+    void clearPage();
+    // Stops work in flight and waits for it (before the Book changes).
+    void settle();
+
+    // Opens a file with the desktop's program for it; false when there is none.
+    std::function<bool(const std::filesystem::path&)> openOutside;
+
+    TextPageView& text() { return *text_; }
+    PicturePageView& picture() { return *picture_; }
+    PdfPageView& pdf() { return *pdf_; }
+    MessagePageView& message() { return *message_; }
+    PageView* current() const { return current_; }
+
+  signals:
+    // The Page of `index` is on screen (or its message is).
+    void shown(long index);
+
+  private:
+    void present(long index, ShownPage page);
+    void fail(long index, const QString& why);
+    void showIn(PageView& view);
+
+    std::unique_ptr<TextPageView> text_;
+    std::unique_ptr<PicturePageView> picture_;
+    std::unique_ptr<PdfPageView> pdf_;
+    std::unique_ptr<MessagePageView> message_;
+    std::vector<PageView*> views_;
+    PageView* current_ = nullptr;
+
+    pages::TempNames names_;
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    std::thread worker_;
+};
+
+}  // namespace qz::app
