@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/cli_session.h"
 
 #include <cstdio>
 #include <fstream>
@@ -18,32 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using store::OpenBook;
-
-struct Session {
-    CliPrompter prompter;
-    std::unique_ptr<OpenBook> book;
-    tree::TreeSettings settings;
-
-    // `reading`: the command only reads the Book, which is then never
-    // written (not even to bring an old format up to date).
-    Session(const Args& a, bool reading = false) : prompter(a.has("--yes")) {
-        prompter.setVerbose(a.has("--verbose"));
-        // A command's session ends with it: nothing to recover, no index backup.
-        book = std::make_unique<OpenBook>(store::BookContext{.workRoot = workRoot(),
-                                                             .prompter = &prompter,
-                                                             .readOnly = reading,
-                                                             .indexBackup = false});
-    }
-    Status open(const std::string& path) { return book->open(path); }
-    tree::TreeEditor editor() {
-        return tree::TreeEditor(book->tree(), settings, prompter, book->state());
-    }
-};
-
-int usage(const char* text) {
-    std::fprintf(stderr, "usage: qzdoc-cli %s\n", text);
-    return kUsage;
-}
 
 // Index of a main-tree Directory given on the command line.
 std::optional<std::size_t> directoryIndex(const Session& s, const std::string& word) {

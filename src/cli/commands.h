@@ -15,5 +15,7 @@ int cmdCat(int argc, char** argv);
 int cmdSave(int argc, char** argv);
 int cmdCheck(int argc, char** argv);
 int cmdText(int argc, char** argv);
+int cmdShow(int argc, char** argv);
+int cmdExtract(int argc, char** argv);
 
 }  // namespace qz::cli

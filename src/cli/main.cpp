@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "  rename BOOK N TITLE            rename Directory N\n"
     "  cat BOOK N [-o OUT]            the Page of Directory N\n"
     "  text BOOK N                    the plain text of Directory N's text Page\n"
+    "  show BOOK N                    how Directory N's Page is shown: kind, surface, plan\n"
+    "  extract BOOK N OUT             write Directory N's stored Page to OUT\n"
     "  save BOOK OUT                  save the Book under another name\n"
     "  check BOOK                     run every opening check, read every Page\n"
     "\n"
@@ -49,10 +51,11 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"new", qz::cli::cmdNew},   {"info", qz::cli::cmdInfo},     {"tree", qz::cli::cmdTree},
-    {"add", qz::cli::cmdAdd},   {"mkdir", qz::cli::cmdMkdir},   {"mv", qz::cli::cmdMove},
-    {"rm", qz::cli::cmdRemove}, {"rename", qz::cli::cmdRename}, {"cat", qz::cli::cmdCat},
-    {"save", qz::cli::cmdSave}, {"check", qz::cli::cmdCheck},   {"text", qz::cli::cmdText},
+    {"new", qz::cli::cmdNew},   {"info", qz::cli::cmdInfo},       {"tree", qz::cli::cmdTree},
+    {"add", qz::cli::cmdAdd},   {"mkdir", qz::cli::cmdMkdir},     {"mv", qz::cli::cmdMove},
+    {"rm", qz::cli::cmdRemove}, {"rename", qz::cli::cmdRename},   {"cat", qz::cli::cmdCat},
+    {"save", qz::cli::cmdSave}, {"check", qz::cli::cmdCheck},     {"text", qz::cli::cmdText},
+    {"show", qz::cli::cmdShow}, {"extract", qz::cli::cmdExtract},
 };
 
 }  // namespace

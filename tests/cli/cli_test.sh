@@ -83,6 +83,14 @@ check "a raw title through a pipe" "$(printf 'x\033]0;owned\007y')" "$("$cli" tr
 script -qc "'$cli' tree c.qzd" /dev/null > tty.out 2>&1 || true
 grep -q 'x\\x1B\]0;owned\\x07y' tty.out; check "an escaped title on a terminal" 0 $?
 
+# A UTF-8 text file keeps its text; show and extract tell and give the Page.
+printf '这是UTF-8的文本。\n' > utf8.txt
+"$cli" new u.qzd && "$cli" add u.qzd utf8.txt >/dev/null
+check "a UTF-8 text Page" "这是UTF-8的文本。" "$("$cli" text u.qzd 0 | tr -d '\r')"
+check "show names the surface" "surface: plain text" "$("$cli" show u.qzd 0 | sed -n 2p)"
+"$cli" extract u.qzd 0 out.txt; cmp -s out.txt utf8.txt; check "extract gives the Page" 0 $?
+"$cli" extract u.qzd 0 u.qzd 2>/dev/null; check "extract over the Book refused" 1 $?
+
 # QZDOC_HOME moves the work root, as it does for the program.
 QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null
 [ -d "$dir/home/cache/qztmp1" ] && [ ! -e "$dir/other/qztmp1" ]; check "QZDOC_HOME honoured" 0 $?

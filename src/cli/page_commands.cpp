@@ -1,0 +1,85 @@
+// Pages as the viewer gets them: `show` prints the display plan of a
+// Directory's Page, `extract` writes the Page to a file.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cli/cli_session.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "pages/page_plan.h"
+#include "text/gbk_codec.h"
+
+namespace qz::cli {
+
+namespace {
+
+const char* sourceName(pages::PageSource s) {
+    switch (s) {
+        case pages::PageSource::Stored:
+            return "stored in the Book";
+        case pages::PageSource::LinkedFile:
+            return "linked outside file";
+        case pages::PageSource::WebAddress:
+            return "web address";
+        case pages::PageSource::None:
+            return "none";
+    }
+    return "";
+}
+
+}  // namespace
+
+int cmdShow(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 2) return usage("show BOOK N");
+    Session s(*a, true);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
+    auto i = parseIndex(a->positional[1]);
+    const auto* node = i ? s.book->tree().node(*i) : nullptr;
+    if (!node) {
+        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
+        return kUsage;
+    }
+    pages::TempNames names;
+    const auto plan =
+        pages::planPage(node->record, *i, names, "hhnnsszz", "a kind of a newer version");
+    std::string out = "kind: " + std::to_string(plan.kind) + "\n";
+    out += std::string("surface: ") + pages::surfaceName(plan.surface) + "\n";
+    out += std::string("source: ") + sourceName(plan.source) + "\n";
+    if (!plan.fileName.empty()) out += "work file: " + plan.fileName + "\n";
+    if (plan.source == pages::PageSource::LinkedFile ||
+        plan.source == pages::PageSource::WebAddress)
+        if (auto link = s.book->readLinkText(*i)) out += "link: " + toUtf8(*link) + "\n";
+    if (plan.source == pages::PageSource::Stored)
+        if (auto size = s.book->pageSize(*i)) out += "size: " + std::to_string(*size) + "\n";
+    if (!plan.message.empty()) out += "message: " + plan.message + "\n";
+    writeOut(forTerminal(out));
+    return kOk;
+}
+
+int cmdExtract(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 3) return usage("extract BOOK N OUT");
+    Session s(*a, true);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
+    auto i = parseIndex(a->positional[1]);
+    const auto* node = i ? s.book->tree().node(*i) : nullptr;
+    if (!node) {
+        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
+        return kUsage;
+    }
+    const std::filesystem::path out = a->positional[2];
+    if (s.book->holdsFile(out)) {
+        std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
+        return kFailed;
+    }
+    if (node->record.linkType() != 0) {
+        std::fprintf(stderr, "qzdoc-cli: Directory %zu links to its Page; nothing is stored\n", *i);
+        return kFailed;
+    }
+    auto written = s.book->copyPageToFile(*i, out);
+    return written ? kOk : failWith(written.error());
+}
+
+}  // namespace qz::cli
