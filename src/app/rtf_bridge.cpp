@@ -141,9 +141,22 @@ int twips(double pixels) {
 
 void toTextDocument(const Document& doc, QTextDocument& out) {
     out.clear();
+    out.setProperty("qzPictures", 0);
+    appendParagraphs(doc, 0, doc.paragraphs.size(), out);
+}
+
+void appendParagraphs(const Document& doc, std::size_t from, std::size_t to, QTextDocument& out) {
+    // One edit for the whole piece: the document settles once, not after
+    // every run, and nothing of the build goes onto the undo stack.
+    const bool undo = out.isUndoRedoEnabled();
+    out.setUndoRedoEnabled(false);
     QTextCursor cursor(&out);
-    int pictures = 0;
-    for (std::size_t pi = 0; pi < doc.paragraphs.size(); ++pi) {
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    // Picture names go on from those already in the document.
+    int pictures = out.property("qzPictures").toInt();
+    to = std::min(to, doc.paragraphs.size());
+    for (std::size_t pi = from; pi < to; ++pi) {
         const Paragraph& p = doc.paragraphs[pi];
         if (pi == 0)
             cursor.setBlockFormat(blockFormat(p.format));
@@ -179,6 +192,9 @@ void toTextDocument(const Document& doc, QTextDocument& out) {
             cursor.insertText(text, f);
         }
     }
+    out.setProperty("qzPictures", pictures);
+    cursor.endEditBlock();
+    out.setUndoRedoEnabled(undo);
 }
 
 Document fromTextDocument(const QTextDocument& qdoc) {

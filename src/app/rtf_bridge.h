@@ -12,6 +12,11 @@ namespace qz::app {
 // Pictures become image resources; their stored bytes travel with them.
 void toTextDocument(const pages::rtf::Document& doc, QTextDocument& out);
 
+// Appends paragraphs [from, to) of `doc` to `out`, which holds the ones
+// before them (a long Page is shown while the rest is still being added).
+void appendParagraphs(const pages::rtf::Document& doc, std::size_t from, std::size_t to,
+                      QTextDocument& out);
+
 // The model of what `doc` shows, with font and colour tables rebuilt from
 // the formats in use.
 pages::rtf::Document fromTextDocument(const QTextDocument& doc);

@@ -1,25 +1,73 @@
 #include "app/viewer/text_page_view.h"
 
 #include "app/rtf_bridge.h"
+
+#include <QTextDocument>
 #include "pages/rtf/rtf_reader.h"
 #include "pages/text_encoding.h"
 
 namespace qz::app {
 
+namespace {
+// About the first screens, then pieces of some 15 ms each.
+constexpr std::size_t kFirstParagraphs = 300;
+constexpr std::size_t kMoreParagraphs = 2000;
+}  // namespace
+
 TextPageView::TextPageView(QWidget* parent) : edit_(new QTextEdit(parent)) {
     edit_->setReadOnly(true);
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, edit_, [this] { fillMore(); });
+}
+
+void TextPageView::clear() {
+    timer_.stop();
+    rich_.reset();
+    edit_->clear();
+}
+
+void TextPageView::fillMore() {
+    if (!rich_) {
+        timer_.stop();
+        return;
+    }
+    const std::size_t to = std::min(next_ + kMoreParagraphs, rich_->paragraphs.size());
+    appendParagraphs(*rich_, next_, to, *edit_->document());
+    next_ = to;
+    if (next_ >= rich_->paragraphs.size()) {
+        timer_.stop();
+        rich_.reset();
+        edit_->setReadOnly(readOnly_);  // editable once whole
+    }
 }
 
 bool TextPageView::show(const ShownPage& page, QString&) {
+    timer_.stop();
+    rich_.reset();
+    readOnly_ = page.readOnly;
     edit_->setReadOnly(page.readOnly);
     // A word-wrap byte of 10 or more turns wrapping off for this Page.
     edit_->setLineWrapMode(page.record.musicSelectorByte() >= 10 ? QTextEdit::NoWrap
                                                                  : QTextEdit::WidgetWidth);
     const std::string_view bytes = page.bytes;
     if (page.plan.surface == pages::Surface::RichText && pages::rtf::looksLikeRtf(bytes)) {
-        toTextDocument(pages::rtf::readRtf(bytes), *edit_->document());
+        // Built apart from the editor, which would lay the text out again
+        // after every paragraph added, then handed over whole.
+        // The editor deletes the document it had when that was its child.
+        auto rich = std::make_shared<const pages::rtf::Document>(pages::rtf::readRtf(bytes));
+        auto* document = new QTextDocument(edit_);
+        document->setProperty("qzPictures", 0);
+        next_ = std::min(kFirstParagraphs, rich->paragraphs.size());
+        appendParagraphs(*rich, 0, next_, *document);
+        edit_->setDocument(document);
+        if (next_ < rich->paragraphs.size()) {
+            rich_ = std::move(rich);
+            edit_->setReadOnly(true);  // until the whole Page is in
+            timer_.start();
+        }
         return true;
     }
+    edit_->setDocument(new QTextDocument(edit_));
     edit_->setPlainText(QString::fromStdString(
         pages::pageTextUtf8(bytes, page.plan.surface == pages::Surface::PlainText)));
     return true;

@@ -1,9 +1,15 @@
 // Rich-text and plain-text Pages (kind 0) in a text editor: rich text
 // through the RTF bridge, plain text in the encoding its file had; the
-// Directory's word-wrap byte decides the wrapping.
+// Directory's word-wrap byte decides the wrapping. A long rich-text Page is
+// shown as soon as its first screens are in; the rest follows in pieces
+// while the window stays responsive.
 #pragma once
 
 #include <QTextEdit>
+#include <QTimer>
+#include <memory>
+
+#include "pages/rtf/rtf_document.h"
 
 #include "app/viewer/page_view.h"
 
@@ -19,10 +25,18 @@ class TextPageView : public PageView {
                s == pages::Surface::Empty;
     }
     bool show(const ShownPage& page, QString& why) override;
-    void clear() override { edit_->clear(); }
+    void clear() override;
+    // True while the rest of a long Page is still being added.
+    bool filling() const { return timer_.isActive(); }
 
   private:
+    void fillMore();
+
     QTextEdit* edit_;
+    QTimer timer_;
+    std::shared_ptr<const pages::rtf::Document> rich_;  // being added
+    std::size_t next_ = 0;
+    bool readOnly_ = true;
 };
 
 }  // namespace qz::app
