@@ -63,6 +63,9 @@ QImage imageOf(const Picture& p) {
     }
 }
 
+// RTF's own default size: 12 points.
+constexpr int kDefaultHalfPoints = 24;
+
 QTextCharFormat charFormat(const Document& doc, const Run& r) {
     QTextCharFormat f;
     const CharFormat& c = r.format;
@@ -72,7 +75,7 @@ QTextCharFormat charFormat(const Document& doc, const Run& r) {
         f.setProperty(kFontCharset, font.charset);
         f.setProperty(kFontFamilyClass, QString::fromStdString(font.family));
     }
-    f.setFontPointSize(c.sizeHalfPoints / 2.0);
+    if (c.sizeHalfPoints > 0) f.setFontPointSize(c.sizeHalfPoints / 2.0);
     f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
     f.setFontItalic(c.italic);
     f.setFontUnderline(c.underline);
@@ -88,8 +91,10 @@ QTextCharFormat charFormat(const Document& doc, const Run& r) {
     if (auto bg = colour(c.highlight)) f.setBackground(*bg);
     if (c.highlight) f.setProperty(kHighlightIndex, c.highlight);
     if (c.baselineShift) {
-        f.setVerticalAlignment(c.baselineShift > 0 ? QTextCharFormat::AlignSuperScript
-                                                   : QTextCharFormat::AlignSubScript);
+        // Raised or lowered at full size, as RTF's \up and \dn mean it (Qt's
+        // super- and subscript would also shrink the text to two thirds).
+        const int size = c.sizeHalfPoints > 0 ? c.sizeHalfPoints : kDefaultHalfPoints;
+        f.setBaselineOffset(100.0 * c.baselineShift / size);
         f.setProperty(kBaselineShift, c.baselineShift);
     }
     if (!r.link.empty()) {
@@ -247,7 +252,11 @@ Document fromTextDocument(const QTextDocument& qdoc) {
             const QTextCharFormat f = frag.charFormat();
             Run r;
             r.format.font = fontIndex(f);
-            r.format.sizeHalfPoints = static_cast<int>(std::lround(f.fontPointSize() * 2));
+            // Text that never had a size of its own has the document's.
+            const double points =
+                f.fontPointSize() > 0 ? f.fontPointSize() : qdoc.defaultFont().pointSizeF();
+            r.format.sizeHalfPoints =
+                points > 0 ? static_cast<int>(std::lround(points * 2)) : kDefaultHalfPoints;
             r.format.bold = f.fontWeight() >= QFont::Bold;
             r.format.italic = f.fontItalic();
             r.format.underline = f.fontUnderline();

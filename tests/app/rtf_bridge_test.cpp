@@ -130,6 +130,26 @@ class RtfBridgeTest : public QObject {
         const auto& colour = back.colours[size_t(runs[1].format.colour)];
         QCOMPARE(int(colour.green), 4);
         QCOMPARE(QString::fromStdU16String(runs[1].text), QStringLiteral(" 加粗"));
+        // Text typed without a size of its own is written with one, never \fs0.
+        QVERIFY(runs[1].format.sizeHalfPoints > 0);
+    }
+
+    // \up and \dn raise and lower text at its full size.
+    void raisedTextKeepsItsSize() {
+        Document doc = readRtf("{\\rtf1 a{\\fs24\\up6 b}{\\fs24\\dn6 c}}");
+        QTextDocument qdoc;
+        qz::app::toTextDocument(doc, qdoc);
+        QTextCursor c(&qdoc);
+        c.setPosition(2);  // after "b"
+        const QTextCharFormat up = c.charFormat();
+        QCOMPARE(up.verticalAlignment(), QTextCharFormat::AlignNormal);
+        QCOMPARE(up.fontPointSize(), 12.0);
+        QCOMPARE(up.baselineOffset(), 25.0);  // 6 of 24 half-points
+        c.setPosition(3);
+        QCOMPARE(c.charFormat().baselineOffset(), -25.0);
+        Document back = qz::app::fromTextDocument(qdoc);
+        QCOMPARE(back.paragraphs[0].runs[1].format.baselineShift, 6);
+        QCOMPARE(back.paragraphs[0].runs[2].format.baselineShift, -6);
     }
 };
 
