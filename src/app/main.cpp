@@ -1,8 +1,10 @@
 // Program entry: hand the request to a running instance of the same Book,
 // or start the program.
+#include <unistd.h>
 #include <QApplication>
 #include <QSessionManager>
 #include <QTimer>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
     // A save past a file-size limit fails and keeps the old Book; the
     // signal would end the program instead.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Chromium (web Pages) runs its sandbox only for ordinary users.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qzdoc"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

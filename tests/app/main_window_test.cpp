@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <fstream>
@@ -86,6 +87,7 @@ class MainWindowTest : public QObject {
     void openingABackupRenamesOnlyOnceTheBookIsGivenUp();
     void eachKindOfPageIsShownByItsView();
     void aStalePageIsNeverShown();
+    void webPagesShowAndTheirOwnLinksAreCaught();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -455,6 +457,39 @@ void MainWindowTest::aStalePageIsNeverShown() {
     QTest::qWait(300);
     for (const auto& call : shown) QCOMPARE(call.at(0).toLongLong(), 1LL);
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.text()));
+}
+
+void MainWindowTest::webPagesShowAndTheirOwnLinksAreCaught() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    auto& display = f.window->pageDisplay();
+    std::ofstream(f.file("page.htm"), std::ios::binary)
+        << "<html><body><p>网页内容</p><a id='go' href='http:ml-2'>第二</a></body></html>";
+    f.addDirectories({"网页"});
+    QVERIFY(f.window->book().storePageFile(0, f.file("page.htm")).ok());
+
+    auto& web = display.web();
+    QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
+    QSignalSpy shown(&display, &app::PageDisplay::shown);
+    f.window->showCurrent();  // the Page stored after the Directory was shown
+    QVERIFY2(shown.count() > 0 || shown.wait(5000), qPrintable(display.message().text()));
+    QVERIFY2(display.current() == static_cast<app::PageView*>(&web),
+             qPrintable(display.message().text()));
+    QVERIFY(loaded.wait(15000));
+    QString text;
+    web.page()->toPlainText([&](const QString& t) { text = t; });
+    QTRY_VERIFY_WITH_TIMEOUT(text.contains(QStringLiteral("网页内容")), 5000);
+
+    // A link of the program's own form goes to the program, not the browser.
+    std::optional<pages::Navigation> asked;
+    web.page()->linkAsked = [&](const pages::Navigation& n) {
+        asked = n;
+        return true;
+    };
+    web.page()->runJavaScript(QStringLiteral("location.href = 'http:ml-2';"));
+    QTRY_VERIFY_WITH_TIMEOUT(asked.has_value(), 5000);
+    QCOMPARE(asked->action, pages::Navigation::Action::GoToDirectory);
+    QCOMPARE(asked->target, std::string("2"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -22,7 +22,7 @@ TEST(PagePlan, EachKindItsSurfaceAndFile) {
     } cases[] = {
         {0, Surface::RichText, ""},
         {1, Surface::Web, "htmtmp1.mht"},
-        {10, Surface::Web, ""},
+        {10, Surface::Web, "webpage2"},
         {2, Surface::Office, "tmp{G}1.doc"},
         {42, Surface::Office, "tmp{G}2.docx"},
         {3, Surface::Office, "{G}1.xls"},

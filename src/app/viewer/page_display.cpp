@@ -5,6 +5,7 @@
 
 #include "text/atomic_file.h"
 
+#include "format/content_kind.h"
 #include "text/gbk_codec.h"
 
 namespace qz::app {
@@ -47,7 +48,7 @@ std::optional<fs::path> linkedFile(const std::string& gbkPath, const fs::path& b
 // Surfaces this program does not draw itself yet: the desktop's program
 // for the file shows them.
 bool opensOutside(pages::Surface s) {
-    return s == pages::Surface::Outside || s == pages::Surface::Office || s == pages::Surface::Web;
+    return s == pages::Surface::Outside || s == pages::Surface::Office;
 }
 
 }  // namespace
@@ -57,10 +58,10 @@ PageDisplay::PageDisplay(QWidget* parent)
       text_(std::make_unique<TextPageView>()),
       picture_(std::make_unique<PicturePageView>()),
       pdf_(std::make_unique<PdfPageView>()),
+      web_(std::make_unique<WebPageView>()),
       message_(std::make_unique<MessagePageView>()) {
-    for (PageView* v :
-         {static_cast<PageView*>(text_.get()), static_cast<PageView*>(picture_.get()),
-          static_cast<PageView*>(pdf_.get()), static_cast<PageView*>(message_.get())}) {
+    for (PageView* v : std::initializer_list<PageView*>{text_.get(), picture_.get(), pdf_.get(),
+                                                        web_.get(), message_.get()}) {
         views_.push_back(v);
         addWidget(v->widget());
     }
@@ -68,9 +69,8 @@ PageDisplay::PageDisplay(QWidget* parent)
 }
 
 PageDisplay::~PageDisplay() {
+    // The views' widgets are children of the stack, which deletes them.
     settle();
-    // The stack owns the widgets; the views go first and must not delete them.
-    for (PageView* v : views_) removeWidget(v->widget());
 }
 
 void PageDisplay::settle() {
@@ -148,8 +148,6 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
             page.url = QString::fromStdString(text::gbkToUtf8Lossy(*link))
                            .remove(QLatin1Char('\r'))
                            .remove(QLatin1Char('\n'));
-            page.plan.surface = pages::Surface::Outside;
-            page.plan.message = "网址：" + page.url.toStdString();
             present(index, std::move(page));
             return;
         }
@@ -187,7 +185,17 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         cancel_ = std::make_shared<std::atomic<bool>>(false);
         auto cancel = cancel_;
         worker_ = std::thread([this, &book, cancel, generation, index, page]() mutable {
-            const Status written = writePage(book, page.record, page.file, *cancel);
+            Status written = Ok{};
+            if (page.plan.kind == store::kind::kWeb) {
+                // The page with its side files, into a folder of its own.
+                auto main = book.unpackWebPage(page.record, page.file);
+                if (main)
+                    page.file = *main;
+                else
+                    written = main.error();
+            } else {
+                written = writePage(book, page.record, page.file, *cancel);
+            }
             QMetaObject::invokeMethod(
                 this,
                 [this, generation, index, written, page = std::move(page)]() mutable {

@@ -16,6 +16,7 @@
 #include "app/viewer/pdf_page_view.h"
 #include "app/viewer/picture_page_view.h"
 #include "app/viewer/text_page_view.h"
+#include "app/viewer/web_page_view.h"
 #include "book/open_book.h"
 #include "pages/page_plan.h"
 
@@ -39,6 +40,7 @@ class PageDisplay : public QStackedWidget {
     TextPageView& text() { return *text_; }
     PicturePageView& picture() { return *picture_; }
     PdfPageView& pdf() { return *pdf_; }
+    WebPageView& web() { return *web_; }
     MessagePageView& message() { return *message_; }
     PageView* current() const { return current_; }
 
@@ -54,6 +56,7 @@ class PageDisplay : public QStackedWidget {
     std::unique_ptr<TextPageView> text_;
     std::unique_ptr<PicturePageView> picture_;
     std::unique_ptr<PdfPageView> pdf_;
+    std::unique_ptr<WebPageView> web_;
     std::unique_ptr<MessagePageView> message_;
     std::vector<PageView*> views_;
     PageView* current_ = nullptr;

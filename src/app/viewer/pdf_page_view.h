@@ -14,6 +14,8 @@ namespace qz::app {
 class PdfPageView : public PageView {
   public:
     explicit PdfPageView(QWidget* parent = nullptr);
+    // The view (deleted later with its parent) lets go of the document.
+    ~PdfPageView() override { view_->setDocument(nullptr); }
     QWidget* widget() override { return view_; }
     bool shows(pages::Surface s) const override {
         return s == pages::Surface::Pdf || s == pages::Surface::Office;

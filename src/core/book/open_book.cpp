@@ -514,6 +514,32 @@ Status OpenBook::copyPageToFile(std::size_t index, const fs::path& target) const
     });
 }
 
+Result<fs::path> OpenBook::unpackWebPage(const DirectoryRecord& r, const fs::path& folder) const {
+    if (r.flen() == 0 || r.ft() == 0)
+        return makeError(ErrorCode::None, "the Directory has no Page");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    ItemFiles files(path_, &file_);
+    auto page = pageRange(r, locator(), files);
+    if (!page) return page.error();
+    // Unpacked files may not take more room than the disk has, nor more
+    // than a Book can hold.
+    auto unpacked = readPackedFolder(*page->range.file, page->range.offset, page->range.length,
+                                     folder, kMaxBookData);
+    if (unpacked && unpacked->firstFile) return *unpacked->firstFile;
+    if (!unpacked && unpacked.error().code == ErrorCode::NoSpace) return unpacked.error();
+    // Not a packed folder: the page alone, as one Content record.
+    const fs::path single = folder / "page.htm";
+    auto written =
+        text::writeStreamAtomically(single, [&](const text::ChunkWriter& write) -> Status {
+            auto c = copyPage(r, write);
+            if (!c) return c.error();
+            return Ok{};
+        });
+    if (!written) return written.error();
+    return single;
+}
+
 Result<std::uint64_t> OpenBook::pageSize(std::size_t index) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return makeError(ErrorCode::Index, "no such Directory");

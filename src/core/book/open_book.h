@@ -155,6 +155,11 @@ class OpenBook : public tree::ItemWriter {
     Result<std::uint64_t> copyPage(const DirectoryRecord& snapshot, const ByteSink& sink) const;
     // The Page into a file, whole or not at all.
     Status copyPageToFile(std::size_t index, const std::filesystem::path& target) const;
+    // A web Page (kind 10) into `folder`: its packed folder, the page with
+    // its side files; a Page stored as one Content record (as a single
+    // file) becomes "page.htm". Returns the page to show.
+    Result<std::filesystem::path> unpackWebPage(const DirectoryRecord& snapshot,
+                                                const std::filesystem::path& folder) const;
     // The Page's size, from its record's size fields, without decoding it.
     Result<std::uint64_t> pageSize(std::size_t index) const;
     // The same, in memory (for Pages that are shown or converted whole).

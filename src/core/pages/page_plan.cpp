@@ -70,7 +70,9 @@ PagePlan planPage(const store::DirectoryRecord& r, std::size_t index, TempNames&
             file("htmtmp" + std::to_string(n.next(n.web_)) + ".mht");
             break;
         case 10:
-            p.surface = Surface::Web;  // unpacked with its side files
+            // Unpacked with its side files into a folder of its own.
+            p.surface = Surface::Web;
+            file("webpage" + std::to_string(n.next(n.web_)));
             break;
         case 2:
         case 42:

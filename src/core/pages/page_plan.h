@@ -34,7 +34,8 @@ struct PagePlan {
     PageSource source = PageSource::None;
     std::uint8_t kind = 0;
     // The name in the work folder a stored Page is written to first
-    // (UTF-8, no folder); empty when it is read into memory or not at all.
+    // (UTF-8, no folder; for a web Page the folder it is unpacked into);
+    // empty when it is read into memory or not at all.
     std::string fileName;
     std::string message;  // for Surface::Message
 };

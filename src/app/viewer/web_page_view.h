@@ -1,0 +1,47 @@
+// Web Pages (single-file and stored web pages, web addresses) in Qt
+// WebEngine. Every link the user follows is first put to
+// classifyNavigation with the href as the page wrote it (a click hook reads
+// it before Chromium normalises it); links of the program's own forms are
+// handed to `linkAsked` and not followed by the browser.
+#pragma once
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+
+#include "app/viewer/page_view.h"
+#include "pages/navigation.h"
+
+namespace qz::app {
+
+class WebPage : public QWebEnginePage {
+    Q_OBJECT
+  public:
+    explicit WebPage(QObject* parent = nullptr);
+    std::function<bool(const pages::Navigation&)> linkAsked;  // true: handled
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override;
+
+  private:
+    QString rawHref_;  // of the last click, as written in the page
+};
+
+class WebPageView : public PageView {
+  public:
+    explicit WebPageView(QWidget* parent = nullptr);
+    QWidget* widget() override { return view_; }
+    bool shows(pages::Surface s) const override { return s == pages::Surface::Web; }
+    bool show(const ShownPage& page, QString& why) override;
+    void clear() override;
+    QWebEngineView* view() { return view_; }
+    WebPage* page() { return page_; }
+
+  private:
+    QWebEngineView* view_;
+    WebPage* page_;
+};
+
+}  // namespace qz::app
