@@ -20,6 +20,7 @@
 #include "app/directory_tree_view.h"
 #include "app/file_controller.h"
 #include "app/models/directory_tree_model.h"
+#include "app/page_links.h"
 #include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
@@ -140,6 +141,10 @@ void MainWindow::buildPanels() {
             QInputDialog::getText(this, programName(), QStringLiteral("请输入PDF文件的密码:"),
                                   QLineEdit::Password, QString(), &ok);
         return ok ? typed : QString();
+    };
+    links_ = new PageLinks(*this);
+    pages_->web().page()->linkAsked = [this](const pages::Navigation& n) {
+        return links_->follow(n);
     };
     rightLayout->addWidget(pages_, 1);
     attachments_ = new QListWidget(right);

@@ -28,6 +28,7 @@ namespace qz::app {
 
 class DirectoryTreeView;
 class PageDisplay;
+class PageLinks;
 class FileController;
 class TreeController;
 
@@ -108,6 +109,7 @@ class MainWindow : public QMainWindow {
     QPushButton* runButton_ = nullptr;
     std::filesystem::path runProgram_;  // of the Directory shown
     PageDisplay* pages_ = nullptr;
+    PageLinks* links_ = nullptr;
     QListWidget* attachments_ = nullptr;
     QFrame* busy_ = nullptr;
     QLabel* progress_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QString>
+#include <QUrl>
 
 namespace qz::platform {
 
@@ -21,6 +22,14 @@ bool openWithDesktop(const std::filesystem::path& file) {
         query.readAllStandardOutput().trimmed().isEmpty())
         return false;
     return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+}
+
+bool openAddress(const std::string& address) {
+    const QUrl url = QUrl::fromUserInput(QString::fromStdString(address));
+    if (!url.isValid() ||
+        (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
 }
 
 }  // namespace qz::platform

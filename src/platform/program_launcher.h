@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace qz::platform {
 
@@ -12,5 +13,8 @@ bool startProgram(const std::filesystem::path& program);
 // Opens a file with the program the desktop names for its type (xdg-mime,
 // xdg-open); false when the desktop names none or it could not start.
 bool openWithDesktop(const std::filesystem::path& file);
+
+// Opens a web address in the desktop's browser.
+bool openAddress(const std::string& address);
 
 }  // namespace qz::platform

@@ -6,6 +6,7 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 #include "text/gbk_codec.h"
+#include "tree/link_target.h"
 #include "tree/location_trail.h"
 
 namespace qz::tree {
@@ -119,6 +120,27 @@ TEST_F(Properties, SummaryAndInfo) {
     tree_.main.clear();
     EXPECT_FALSE(editor_.storeSummary(0, "x").ok());
     EXPECT_EQ(prompter_.messages.back(), "请先新建目录!");
+}
+
+TEST(LinkTarget, ByIdThenByName) {
+    BookTree t;
+    std::vector<store::DirectoryRecord> records(3);
+    records[0].setDirectoryId("{11111111-2222-3333-4444-555555555555}");
+    records[1].setDirectoryId("{AAAAAAAA-2222-3333-4444-555555555555}");
+    t.main = *DirectoryTree::fromLines({{0, "Intro"}, {0, "\xB5\xDA\xB6\xFE\xD5\xC2"}, {0, "Last"}},
+                                       records);  // 第二章
+    const struct {
+        const char* target;
+        std::optional<std::size_t> index;
+    } cases[] = {
+        {"{aaaaaaaa-2222-3333-4444-555555555555}", 1},  // the whole ID, any case
+        {"11111111-2222-3333-4444-555555555555", 0},    // 36 characters inside one
+        {"  LAST ", 2},                                 // a name, trimmed, case ignored
+        {"\xB5\xDA\xB6\xFE\xD5\xC2", 1},
+        {"file://intro", 0},  // what follows "//"
+        {"nothing", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(findLinkTarget(t, c.target), c.index) << c.target;
 }
 
 TEST(LocationTrail, AncestorsAndRunProgram) {

@@ -20,4 +20,18 @@ std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& fol
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> resolveNoCase(const std::filesystem::path& base,
+                                                   const std::filesystem::path& relative) {
+    std::filesystem::path at = relative.is_absolute() ? relative.root_path() : base;
+    for (const auto& part : relative.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") return std::nullopt;
+        auto next = findNoCase(at, name);
+        if (!next) return std::nullopt;
+        at = *next;
+    }
+    return at;
+}
+
 }  // namespace qz

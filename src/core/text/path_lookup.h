@@ -13,4 +13,10 @@ namespace qz {
 std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder,
                                                 std::string_view name);
 
+// `relative` below `base`, each of its names looked up as findNoCase does
+// ("." skipped, ".." refused); an absolute `relative` is looked up from
+// its root. nullopt when some part is missing.
+std::optional<std::filesystem::path> resolveNoCase(const std::filesystem::path& base,
+                                                   const std::filesystem::path& relative);
+
 }  // namespace qz

@@ -1,0 +1,85 @@
+#include "app/page_links.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/directory_tree_view.h"
+#include "app/main_window.h"
+#include "platform/program_launcher.h"
+#include "text/gbk_codec.h"
+#include "text/path_lookup.h"
+#include "tree/link_target.h"
+
+namespace qz::app {
+
+namespace fs = std::filesystem;
+
+PageLinks::PageLinks(MainWindow& window) : QObject(&window), w_(window) {}
+
+void PageLinks::select(long index) {
+    auto& t = w_.book().tree();
+    if (index < 0 || static_cast<std::size_t>(index) >= t.absoluteCount()) return;
+    if (static_cast<std::size_t>(index) < t.main.size()) {
+        w_.treeView().selectCore(index);
+        t.current = index;
+    } else {
+        t.current = index;  // a hidden Directory is shown without a selection
+    }
+    w_.showCurrent();
+}
+
+bool PageLinks::follow(const pages::Navigation& n) {
+    using A = pages::Navigation::Action;
+    const auto& t = w_.book().tree();
+    const long count = static_cast<long>(t.main.size());
+    switch (n.action) {
+        case A::Follow:
+        case A::Stop:
+            return false;
+        case A::NextDirectory:
+        case A::NextPlayable: {
+            if (count == 0) return true;
+            long next = t.current;
+            // After a Flash movie: on past Directories too small to hold a Page.
+            for (long tries = 0; tries < count; ++tries) {
+                next = (next + 1) % count;
+                if (n.action == A::NextDirectory ||
+                    t.main[static_cast<std::size_t>(next)].record.flen() > 160)
+                    break;
+            }
+            select(next);
+            return true;
+        }
+        case A::GoToDirectory:
+        case A::GoToAnnotation:
+            if (auto i = tree::findLinkTarget(t, text::utf8ToGbk(n.target).text))
+                select(static_cast<long>(*i));
+            return true;
+        case A::ExitProgram:
+            w_.close();
+            return true;
+        case A::OpenFile: {
+            if (n.target.find("://") != std::string::npos || n.target.rfind("www.", 0) == 0) {
+                platform::openAddress(n.target);
+                return true;
+            }
+            // Written on Windows: "\" between names, any letter case.
+            std::string written = n.target;
+            std::replace(written.begin(), written.end(), '\\', '/');
+            const fs::path named(written);
+            const fs::path bookFolder = w_.book().path().parent_path();
+            for (const fs::path& base : {bookFolder, bookFolder / "data"}) {
+                if (base.empty() && named.is_relative()) continue;
+                if (auto found = resolveNoCase(base, named)) {
+                    if (!platform::openWithDesktop(*found)) break;
+                    return true;
+                }
+            }
+            w_.prompter().message("不存在文件 " + n.target + "\r" + "或不存在打开程序");
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace qz::app

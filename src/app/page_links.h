@@ -1,0 +1,26 @@
+// What a link inside a shown Page leads to, once the Page view has caught
+// it: another Directory (by ID or name), the next Directory, a file or a
+// web address for the desktop's program, or the end of the program.
+#pragma once
+
+#include <QObject>
+
+#include "pages/navigation.h"
+
+namespace qz::app {
+
+class MainWindow;
+
+class PageLinks : public QObject {
+    Q_OBJECT
+  public:
+    explicit PageLinks(MainWindow& window);
+    // True when the link was the program's to follow.
+    bool follow(const pages::Navigation& n);
+
+  private:
+    void select(long index);
+    MainWindow& w_;
+};
+
+}  // namespace qz::app

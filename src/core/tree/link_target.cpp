@@ -1,0 +1,29 @@
+#include "tree/link_target.h"
+
+#include <string>
+
+#include "text/gbk_bytes.h"
+
+namespace qz::tree {
+
+std::optional<std::size_t> findLinkTarget(const BookTree& tree, std::string_view raw) {
+    if (auto at = raw.find("//"); at != std::string_view::npos) raw.remove_prefix(at + 2);
+    const std::string target = text::lowerAscii(text::trim(raw));
+    if (target.empty()) return std::nullopt;
+    const std::string id = text::upperAscii(target);
+    const std::size_t count = tree.absoluteCount();
+    auto byId = [&]() -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string own = text::upperAscii(tree.node(i)->record.directoryId());
+            if (id.size() == 38 && id.front() == '{' && own == id) return i;
+            if ((id.size() == 36 || id.size() == 37) && own.find(id) != std::string::npos) return i;
+        }
+        return std::nullopt;
+    };
+    if (auto i = byId()) return i;
+    for (std::size_t i = 0; i < count; ++i)
+        if (text::lowerAscii(text::trim(tree.node(i)->name)) == target) return i;
+    return std::nullopt;
+}
+
+}  // namespace qz::tree
