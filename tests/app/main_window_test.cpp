@@ -433,6 +433,9 @@ void MainWindowTest::eachKindOfPageIsShownByItsView() {
     QCOMPARE(display.pdf().document().pageCount(), 1);
     QVERIFY(showAndWait(2));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.text()));
+    // The PDF written for the Page before is gone with it.
+    for (const auto& e : std::filesystem::directory_iterator(f.window->book().session().folder()))
+        QVERIFY2(e.path().extension() != ".pdf", e.path().c_str());
     QCOMPARE(display.text().editor()->toPlainText(),
              QStringLiteral("这是UTF-8的文本文件，没有字节顺序标记。"));
     QVERIFY(showAndWait(3));

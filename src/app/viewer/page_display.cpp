@@ -87,6 +87,7 @@ void PageDisplay::showIn(PageView& view) {
 
 void PageDisplay::clearPage() {
     settle();
+    removeWritten();
     text_->clear();
     showIn(*text_);
 }
@@ -112,9 +113,20 @@ void PageDisplay::present(long index, ShownPage page) {
     fail(index, QStringLiteral("(内容类型 %1)").arg(page.plan.kind));
 }
 
+void PageDisplay::removeWritten() {
+    if (written_.empty()) return;
+    // Only what this display wrote for the last Page, by the name it was
+    // written under; a viewer that still holds it keeps it open.
+    current_->clear();
+    std::error_code ec;
+    fs::remove_all(written_, ec);
+    written_.clear();
+}
+
 void PageDisplay::showDirectory(const store::OpenBook& book, long index,
                                 const QString& programName) {
     settle();
+    removeWritten();
     const auto* node = index >= 0 ? book.tree().node(static_cast<std::size_t>(index)) : nullptr;
     if (!node) {
         clearPage();
@@ -180,6 +192,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
             return;
         }
         page.file = book.session().folder() / plan.fileName;
+        written_ = page.file;  // removed by this name when the next Page comes
         message_->say(QStringLiteral("正在读取数据..."));
         showIn(*message_);
         cancel_ = std::make_shared<std::atomic<bool>>(false);

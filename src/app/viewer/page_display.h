@@ -52,6 +52,7 @@ class PageDisplay : public QStackedWidget {
     void present(long index, ShownPage page);
     void fail(long index, const QString& why);
     void showIn(PageView& view);
+    void removeWritten();
 
     std::unique_ptr<TextPageView> text_;
     std::unique_ptr<PicturePageView> picture_;
@@ -65,6 +66,7 @@ class PageDisplay : public QStackedWidget {
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::thread worker_;
+    std::filesystem::path written_;  // the file or folder written for the Page shown
 };
 
 }  // namespace qz::app
