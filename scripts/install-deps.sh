@@ -23,6 +23,8 @@ packages=(
   fonts-wqy-microhei xvfb xauth
   # the desktop icon theme the tree draws from, and Qt's own Chinese texts
   adwaita-icon-theme qt6-translations-l10n
+  # Office Pages shown as PDF (LibreOffice without a screen)
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   # CHM compiler (chmcmd)
   fp-utils
 )

@@ -29,6 +29,7 @@
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
 #include "pages/text_encoding.h"
+#include "platform/document_converter.h"
 #include "platform/program_launcher.h"
 #include "settings/old_settings.h"
 #include "settings/work_folder_list.h"
@@ -135,6 +136,12 @@ void MainWindow::buildPanels() {
     rightLayout->addLayout(locationRow);
     pages_ = new PageDisplay(right);
     pages_->openOutside = [](const fs::path& file) { return platform::openWithDesktop(file); };
+    if (platform::officeConverterAvailable())
+        pages_->convertToPdf = [profile = paths_.workRoot / "office-profile"](
+                                   const fs::path& source, const fs::path& pdf,
+                                   const std::atomic<bool>& stop) {
+            return platform::convertToPdf(source, pdf, profile, 120000, &stop);
+        };
     pages_->pdf().askPassword = [this] {
         bool ok = false;
         const QString typed =

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include "app/viewer/page_display.h"
 #include "format/data_file.h"
 #include "format/embedded_book.h"
+#include "platform/document_converter.h"
 #include "settings/launch_request.h"
 #include "text/gbk_codec.h"
 #include "tree/properties.h"
@@ -88,6 +90,7 @@ class MainWindowTest : public QObject {
     void eachKindOfPageIsShownByItsView();
     void aStalePageIsNeverShown();
     void webPagesShowAndTheirOwnLinksAreCaught();
+    void officePagesShowAsPdfAndAreConvertedOnce();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -493,6 +496,44 @@ void MainWindowTest::webPagesShowAndTheirOwnLinksAreCaught() {
     QTRY_VERIFY_WITH_TIMEOUT(asked.has_value(), 5000);
     QCOMPARE(asked->action, pages::Navigation::Action::GoToDirectory);
     QCOMPARE(asked->target, std::string("2"));
+}
+
+void MainWindowTest::officePagesShowAsPdfAndAreConvertedOnce() {
+    if (!platform::officeConverterAvailable()) QSKIP("LibreOffice is not installed");
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    auto& display = f.window->pageDisplay();
+    // A Word document, made here by LibreOffice itself from a web page.
+    std::ofstream(f.file("doc.html"), std::ios::binary)
+        << "<html><body><h1>文档</h1><p>Office page</p></body></html>";
+    QProcess make;
+    make.start(QStringLiteral("soffice"),
+               {QStringLiteral("--headless"),
+                QStringLiteral("-env:UserInstallation=") +
+                    QUrl::fromLocalFile(f.home.path() + QStringLiteral("/lo")).toString(),
+                QStringLiteral("--convert-to"), QStringLiteral("docx:MS Word 2007 XML"),
+                QStringLiteral("--outdir"), f.home.path(),
+                QString::fromStdString(f.file("doc.html").string())});
+    QVERIFY(make.waitForFinished(120000));
+    QVERIFY(std::filesystem::exists(f.file("doc.docx")));
+    f.addDirectories({"文档", "文本"});
+    QVERIFY(f.window->book().storePageFile(0, f.file("doc.docx")).ok());
+    QCOMPARE(int(f.window->book().tree().main[0].record.istxt()), 42);
+
+    auto& model = f.window->treeControl().mainModel();
+    QSignalSpy shown(&display, &app::PageDisplay::shown);
+    f.window->treeView().setCurrentIndex(model.indexForCore(0));
+    QVERIFY(shown.count() > 0 || shown.wait(120000));
+    QVERIFY2(display.current() == static_cast<app::PageView*>(&display.pdf()),
+             qPrintable(display.message().text()));
+    QVERIFY(display.pdf().document().pageCount() >= 1);
+
+    // Shown again: the PDF made the first time, at once.
+    f.window->treeView().setCurrentIndex(model.indexForCore(1));
+    shown.clear();
+    f.window->treeView().setCurrentIndex(model.indexForCore(0));
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -56,6 +56,17 @@ TEST(PagePlan, EachKindItsSurfaceAndFile) {
     EXPECT_EQ(planPage(storedPage(33), 0, names, "", "newer").message, "newer");
 }
 
+TEST(PagePlan, OfficePagesWithoutAViewer) {
+    for (std::uint8_t k : {2, 3, 7, 25, 42, 43, 47}) EXPECT_FALSE(notInstalledMessage(k).empty());
+    EXPECT_TRUE(notInstalledMessage(4).empty());
+    // The PDF made of an Office Page is found again while the Page is the same.
+    auto r = storedPage(2);
+    const std::string name = officePdfName(r);
+    EXPECT_EQ(officePdfName(r), name);
+    r.setFlen(101);
+    EXPECT_NE(officePdfName(r), name);
+}
+
 TEST(PagePlan, LinksPlainTextAndEmptyPages) {
     TempNames names;
     auto plain = storedPage(0);

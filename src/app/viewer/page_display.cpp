@@ -186,58 +186,86 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         present(index, std::move(page));
         return;
     }
-    if (plan.source == pages::PageSource::Stored) {
-        if (plan.fileName.empty()) {
-            fail(index, QStringLiteral("(内容类型 %1)").arg(plan.kind));
+    const bool stored = plan.source == pages::PageSource::Stored;
+    if (stored && plan.fileName.empty()) {
+        fail(index, QStringLiteral("(内容类型 %1)").arg(plan.kind));
+        return;
+    }
+    // An Office Page is shown as the PDF LibreOffice makes of it, kept for
+    // the session: a second showing of the same Page reuses it.
+    const bool convert = plan.surface == pages::Surface::Office && convertToPdf;
+    fs::path pdf;
+    if (convert) {
+        pdf = book.session().folder() /
+              (stored ? pages::officePdfName(page.record)
+                      : "office-linked-" +
+                            std::to_string(std::hash<std::string>{}(page.file.string())) + ".pdf");
+        std::error_code ec;
+        if (fs::is_regular_file(pdf, ec)) {
+            page.file = pdf;
+            page.plan.surface = pages::Surface::Pdf;
+            present(index, std::move(page));
             return;
         }
+    }
+    if (!stored && !convert) {  // a linked file, shown where it is
+        if (opensOutside(plan.surface)) openWithDesktop(page);
+        present(index, std::move(page));
+        return;
+    }
+    if (stored) {
         page.file = book.session().folder() / plan.fileName;
         written_ = page.file;  // removed by this name when the next Page comes
-        message_->say(QStringLiteral("正在读取数据..."));
-        showIn(*message_);
-        cancel_ = std::make_shared<std::atomic<bool>>(false);
-        auto cancel = cancel_;
-        worker_ = std::thread([this, &book, cancel, generation, index, page]() mutable {
-            Status written = Ok{};
-            if (page.plan.kind == store::kind::kWeb) {
+    }
+    message_->say(convert ? QStringLiteral("正在转换文档...") : QStringLiteral("正在读取数据..."));
+    showIn(*message_);
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    auto cancel = cancel_;
+    worker_ =
+        std::thread([this, &book, cancel, generation, index, page, stored, convert, pdf]() mutable {
+            Status done = Ok{};
+            if (stored && page.plan.kind == store::kind::kWeb) {
                 // The page with its side files, into a folder of its own.
                 auto main = book.unpackWebPage(page.record, page.file);
                 if (main)
                     page.file = *main;
                 else
-                    written = main.error();
-            } else {
-                written = writePage(book, page.record, page.file, *cancel);
+                    done = main.error();
+            } else if (stored) {
+                done = writePage(book, page.record, page.file, *cancel);
+            }
+            if (done && convert) {
+                done = convertToPdf(page.file, pdf, *cancel);
+                if (done) {
+                    page.file = pdf;
+                    page.plan.surface = pages::Surface::Pdf;
+                }
             }
             QMetaObject::invokeMethod(
                 this,
-                [this, generation, index, written, page = std::move(page)]() mutable {
+                [this, generation, index, done, page = std::move(page)]() mutable {
                     if (generation != generation_) return;  // another Directory was chosen
-                    if (!written) {
-                        fail(index, QString::fromStdString(written.error().message));
+                    if (!done) {
+                        fail(index, QString::fromStdString(done.error().message));
                         return;
                     }
-                    if (opensOutside(page.plan.surface)) {
-                        page.plan.surface = pages::Surface::Outside;
-                        const bool opened = openOutside && openOutside(page.file);
-                        page.plan.message =
-                            (opened ? "已用外部程序打开：" : "本机没有能打开该文件的程序：") +
-                            page.file.filename().string();
-                    }
+                    if (opensOutside(page.plan.surface)) openWithDesktop(page);
                     present(index, std::move(page));
                 },
                 Qt::QueuedConnection);
         });
-        return;
-    }
-    // A linked file: nothing to write first.
-    if (opensOutside(plan.surface)) {
-        const bool opened = openOutside && openOutside(page.file);
-        page.plan.surface = pages::Surface::Outside;
-        page.plan.message =
-            (opened ? "已用外部程序打开：" : "本机没有能打开该文件的程序：") + page.file.string();
-    }
-    present(index, std::move(page));
+}
+
+void PageDisplay::openWithDesktop(ShownPage& page) {
+    // Shown by the desktop's program; the Page area says so, or says that
+    // nothing here can show it.
+    const bool opened = openOutside && openOutside(page.file);
+    const std::string missing = pages::notInstalledMessage(page.plan.kind);
+    page.plan.message = opened ? "已用外部程序打开：" + page.file.filename().string()
+                        : !missing.empty()
+                            ? missing
+                            : "本机没有能打开该文件的程序：" + page.file.filename().string();
+    page.plan.surface = pages::Surface::Outside;
 }
 
 }  // namespace qz::app

@@ -36,6 +36,11 @@ class PageDisplay : public QStackedWidget {
 
     // Opens a file with the desktop's program for it; false when there is none.
     std::function<bool(const std::filesystem::path&)> openOutside;
+    // Makes a PDF of an Office document (on the worker thread); unset when
+    // nothing here can.
+    std::function<Status(const std::filesystem::path& source, const std::filesystem::path& pdf,
+                         const std::atomic<bool>& stop)>
+        convertToPdf;
 
     TextPageView& text() { return *text_; }
     PicturePageView& picture() { return *picture_; }
@@ -53,6 +58,7 @@ class PageDisplay : public QStackedWidget {
     void fail(long index, const QString& why);
     void showIn(PageView& view);
     void removeWritten();
+    void openWithDesktop(ShownPage& page);
 
     std::unique_ptr<TextPageView> text_;
     std::unique_ptr<PicturePageView> picture_;

@@ -14,6 +14,30 @@ std::string guidName(const store::DirectoryRecord& r, const char* prefix, std::s
 
 }  // namespace
 
+std::string notInstalledMessage(std::uint8_t kind) {
+    switch (kind) {
+        case 2:
+            return "本机未安装Word软件,不能显示Word文档!";
+        case 42:
+            return "本机未安装Word 2007及以上版本阅读器软件,不能显示该格式Word(docx)文档!";
+        case 3:
+            return "本机未安装Excel软件,不能显示Excel文档!";
+        case 43:
+            return "本机未安装Excel 2007以上版本阅读软件,不能显示Excel2007 格式文档!";
+        case 7:
+        case 25:
+            return "本机未安装powerpoint软件,不能显示幻灯片文档!";
+        case 47:
+            return "本机未安装powerpoint 2007软件,不能显示该2007格式幻灯片!";
+        default:
+            return {};
+    }
+}
+
+std::string officePdfName(const store::DirectoryRecord& r) {
+    return "office" + r.directoryId() + "-" + std::to_string(r.flen()) + ".pdf";
+}
+
 const char* surfaceName(Surface s) {
     switch (s) {
         case Surface::Empty:

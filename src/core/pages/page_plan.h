@@ -54,6 +54,14 @@ class TempNames {
 PagePlan planPage(const store::DirectoryRecord& r, std::size_t index, TempNames& names,
                   const std::string& clock, const std::string& newerMessage);
 
+// What stands in for an Office Page (kinds 2, 3, 7, 25, 42, 43, 47) when
+// nothing here can show it; empty for other kinds.
+std::string notInstalledMessage(std::uint8_t kind);
+
+// The work-folder name of an Office Page shown as PDF: one per Directory
+// and Page length, so a second showing reuses it.
+std::string officePdfName(const store::DirectoryRecord& r);
+
 // What a surface is called in `qzdoc-cli show`.
 const char* surfaceName(Surface s);
 

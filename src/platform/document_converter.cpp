@@ -1,0 +1,68 @@
+#include "platform/document_converter.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace qz::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+QString soffice() {
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+}  // namespace
+
+bool officeConverterAvailable() {
+    return !soffice().isEmpty();
+}
+
+Status convertToPdf(const fs::path& source, const fs::path& target, const fs::path& profile,
+                    int timeoutMs, const std::atomic<bool>* stop) {
+    const QString program = soffice();
+    if (program.isEmpty()) return makeError(ErrorCode::Missing, "LibreOffice is not installed");
+    // LibreOffice names its output after the source, in a folder we choose.
+    std::error_code ec;
+    const fs::path out = target.parent_path() / (target.filename().string() + ".converting");
+    fs::remove_all(out, ec);
+    fs::create_directories(out, ec);
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                    QStringLiteral("-env:UserInstallation=") +
+                        QUrl::fromLocalFile(QString::fromStdString(profile.string())).toString(),
+                    QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                    QStringLiteral("--outdir"), QString::fromStdString(out.string()),
+                    QString::fromStdString(source.string())});
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    if (!p.waitForStarted(10000)) {
+        fs::remove_all(out, ec);
+        return makeError(ErrorCode::Missing, "LibreOffice could not be started");
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    while (!p.waitForFinished(200)) {
+        if ((stop && *stop) || deadline.hasExpired()) {
+            p.kill();
+            p.waitForFinished(5000);
+            fs::remove_all(out, ec);
+            return stop && *stop ? makeError(ErrorCode::Cancelled)
+                                 : makeError(ErrorCode::Io, "LibreOffice took too long");
+        }
+    }
+    const fs::path made = out / (source.stem().string() + ".pdf");
+    if (p.exitCode() != 0 || !fs::is_regular_file(made, ec)) {
+        const std::string said = p.readAll().trimmed().toStdString();
+        fs::remove_all(out, ec);
+        return makeError(ErrorCode::Io, "LibreOffice did not convert the document: " + said);
+    }
+    std::error_code moved;
+    fs::rename(made, target, moved);
+    fs::remove_all(out, ec);
+    if (moved) return makeError(ErrorCode::Write, "cannot write " + target.string());
+    return Ok{};
+}
+
+}  // namespace qz::platform

@@ -1,0 +1,23 @@
+// Office documents (Word, Excel, PowerPoint) to PDF through LibreOffice
+// without a screen: an argument list, a profile folder of our own (so a
+// LibreOffice the user has open is neither used nor disturbed), a time
+// limit, and a stop on request.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+
+#include "common/result.h"
+
+namespace qz::platform {
+
+// Whether LibreOffice is installed.
+bool officeConverterAvailable();
+
+// Writes the PDF of `source` to `target`. `profile` is the private profile
+// folder. Fails with Cancelled when `stop` turned true meanwhile.
+Status convertToPdf(const std::filesystem::path& source, const std::filesystem::path& target,
+                    const std::filesystem::path& profile, int timeoutMs,
+                    const std::atomic<bool>* stop = nullptr);
+
+}  // namespace qz::platform
