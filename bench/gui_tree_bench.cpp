@@ -20,6 +20,7 @@
 #include "bench_support.h"
 #include "format/book_writer.h"
 #include "format/data_file.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -173,10 +174,5 @@ BENCHMARK(BM_SortAll)->Unit(benchmark::kMillisecond)->Iterations(4);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::runWithWidgets(argc, argv);
 }

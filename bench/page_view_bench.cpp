@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/viewer/text_page_view.h"
+#include "bench_support.h"
+#include "widget_bench_main.h"
 
 namespace {
 
@@ -24,46 +26,41 @@ std::string bigRtf(int paragraphs) {
     return rtf + "}";
 }
 
-void BM_RichText1MiB(benchmark::State& state) {
-    app::TextPageView view;
-    view.widget()->resize(800, 600);
-    view.widget()->show();
+app::ShownPage bigPage() {
     app::ShownPage page;
     page.plan.surface = pages::Surface::RichText;
     page.bytes = bigRtf(30000);
+    return page;
+}
+
+// Shows the Page once per iteration; `whole`: until all of it is in (the
+// window answers meanwhile), else until its first screens are drawn.
+void showBigPage(benchmark::State& state, bool whole) {
+    app::TextPageView view;
+    view.widget()->resize(800, 600);
+    view.widget()->show();
+    const app::ShownPage page = bigPage();
     for (auto _ : state) {
         QString why;
         view.show(page, why);
+        while (whole && view.filling()) QCoreApplication::processEvents();
         view.widget()->repaint();
     }
     state.counters["rtf_KiB"] = static_cast<double>(page.bytes.size()) / 1024;
 }
+
+void BM_RichText1MiB(benchmark::State& state) {
+    showBigPage(state, false);
+}
 BENCHMARK(BM_RichText1MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same Page until all of it is in (the window answers meanwhile).
 void BM_RichText1MiBWhole(benchmark::State& state) {
-    app::TextPageView view;
-    view.widget()->resize(800, 600);
-    view.widget()->show();
-    app::ShownPage page;
-    page.plan.surface = pages::Surface::RichText;
-    page.bytes = bigRtf(30000);
-    for (auto _ : state) {
-        QString why;
-        view.show(page, why);
-        while (view.filling()) QCoreApplication::processEvents();
-        view.widget()->repaint();
-    }
+    showBigPage(state, true);
 }
 BENCHMARK(BM_RichText1MiBWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::runWithWidgets(argc, argv);
 }

@@ -2,6 +2,7 @@
 // Directory's Page, `extract` writes the Page to a file.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cli/cli_session.h"
@@ -28,6 +29,16 @@ const char* sourceName(pages::PageSource s) {
     return "";
 }
 
+// The Directory (absolute index) a command names, told on stderr when none.
+std::optional<std::size_t> namedDirectory(const Session& s, const std::string& word) {
+    auto i = parseIndex(word);
+    if (!i || !s.book->tree().node(*i)) {
+        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", word.c_str());
+        return std::nullopt;
+    }
+    return i;
+}
+
 }  // namespace
 
 int cmdShow(int argc, char** argv) {
@@ -35,12 +46,9 @@ int cmdShow(int argc, char** argv) {
     if (!a || a->positional.size() != 2) return usage("show BOOK N");
     Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
-    auto i = parseIndex(a->positional[1]);
-    const auto* node = i ? s.book->tree().node(*i) : nullptr;
-    if (!node) {
-        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
-        return kUsage;
-    }
+    auto i = namedDirectory(s, a->positional[1]);
+    if (!i) return kUsage;
+    const auto* node = s.book->tree().node(*i);
     pages::TempNames names;
     const auto plan =
         pages::planPage(node->record, *i, names, "hhnnsszz", "a kind of a newer version");
@@ -63,12 +71,9 @@ int cmdExtract(int argc, char** argv) {
     if (!a || a->positional.size() != 3) return usage("extract BOOK N OUT");
     Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
-    auto i = parseIndex(a->positional[1]);
-    const auto* node = i ? s.book->tree().node(*i) : nullptr;
-    if (!node) {
-        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", a->positional[1].c_str());
-        return kUsage;
-    }
+    auto i = namedDirectory(s, a->positional[1]);
+    if (!i) return kUsage;
+    const auto* node = s.book->tree().node(*i);
     const std::filesystem::path out = a->positional[2];
     if (s.book->holdsFile(out)) {
         std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());

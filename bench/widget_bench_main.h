@@ -1,0 +1,21 @@
+// The main of benchmarks that need widgets.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+namespace qz::bench {
+
+// The main of a benchmark that needs widgets: offscreen unless told
+// otherwise.
+inline int runWithWidgets(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace qz::bench
