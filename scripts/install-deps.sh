@@ -19,6 +19,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-pdf-dev
   qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev
+  # TIFF and other picture formats for picture Pages
+  qt6-image-formats-plugins
   # a CJK font so Chinese captions render, and a display for GUI runs
   fonts-wqy-microhei xvfb xauth
   # the desktop icon theme the tree draws from, and Qt's own Chinese texts

@@ -91,6 +91,7 @@ class MainWindowTest : public QObject {
     void aStalePageIsNeverShown();
     void webPagesShowAndTheirOwnLinksAreCaught();
     void officePagesShowAsPdfAndAreConvertedOnce();
+    void theSamplesShowInTheirViews();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -534,6 +535,50 @@ void MainWindowTest::officePagesShowAsPdfAndAreConvertedOnce() {
     f.window->treeView().setCurrentIndex(model.indexForCore(0));
     QCOMPARE(shown.count(), 1);
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
+}
+
+// The demo Book's samples, one Page of each kind, each in the view of its
+// kind (Office ones only where LibreOffice is installed).
+void MainWindowTest::theSamplesShowInTheirViews() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    auto& display = f.window->pageDisplay();
+    display.openOutside = [](const std::filesystem::path&) { return false; };
+    const std::filesystem::path samples = QZ_SAMPLES_DIR;
+    const bool office = platform::officeConverterAvailable();
+    const struct {
+        const char* file;
+        app::PageView* view;
+    } cases[] = {
+        {"说明.txt", &display.text()},
+        {"第一章.rtf", &display.text()},
+        {"网页.htm", &display.web()},
+        {"封面.png", &display.picture()},
+        {"照片.jpg", &display.picture()},
+        {"动画.gif", &display.picture()},
+        {"扫描.tif", &display.picture()},
+        {"说明书.pdf", &display.pdf()},
+        {"文档.docx", office ? static_cast<app::PageView*>(&display.pdf()) : &display.message()},
+        {"表格.xlsx", office ? static_cast<app::PageView*>(&display.pdf()) : &display.message()},
+    };
+    std::vector<std::string> names;
+    for (const auto& c : cases) names.push_back(c.file);
+    auto& book = f.window->book();
+    tree::TreeEditor editor(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                            book.state());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QVERIFY(editor.addtreeml(tree::AddMode::After, {.name = names[i]}).ok());
+        QVERIFY(book.storePageFile(i, samples / names[i]).ok());
+    }
+    f.window->treeControl().showBook();
+    auto& model = f.window->treeControl().mainModel();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QSignalSpy shown(&display, &app::PageDisplay::shown);
+        f.window->treeView().setCurrentIndex(model.indexForCore(static_cast<long>(i)));
+        QVERIFY2(shown.count() > 0 || shown.wait(120000), names[i].c_str());
+        QVERIFY2(display.current() == cases[i].view,
+                 qPrintable(QString::fromStdString(names[i]) + ": " + display.message().text()));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)
