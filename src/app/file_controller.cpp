@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
+#include "app/viewer/page_display.h"
 #include "settings/launch_request.h"
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
@@ -95,6 +96,7 @@ bool FileController::releaseBook() {
 
 void FileController::newBook() {
     if (!releaseBook()) return;
+    w_.pageDisplay().settle();  // nothing reads the old Book any more
     (void)w_.book().createNew();
     w_.treeControl().showBook();
     emit w_.bookChanged();

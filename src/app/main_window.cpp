@@ -510,6 +510,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     softwareSettings_.save(paths_.settingsFolder / "qzwsini1.ini", false);
+    pages_->settle();  // nothing reads the Book any more
     book_->close();
     event->accept();
     emit closed();
