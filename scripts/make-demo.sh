@@ -12,7 +12,7 @@ rm -f "$out"
 "$cli" add "$out" "$here/samples/网页.htm" --parent 0 >/dev/null
 "$cli" add "$out" "$here/samples/封面.png" --parent 0 --title "图片" >/dev/null
 # A Page of every kind this machine can show.
-for f in 说明书.pdf 文档.docx 表格.xlsx 照片.jpg 动画.gif 扫描.tif; do
+for f in 说明书.pdf 文档.docx 表格.xlsx 照片.jpg 动画.gif 扫描.tif 帮助.chm; do
   "$cli" add "$out" "$here/samples/$f" --parent 0 >/dev/null
 done
 echo "demo Book: $out"

@@ -560,6 +560,7 @@ void MainWindowTest::theSamplesShowInTheirViews() {
         {"说明书.pdf", &display.pdf()},
         {"文档.docx", office ? static_cast<app::PageView*>(&display.pdf()) : &display.message()},
         {"表格.xlsx", office ? static_cast<app::PageView*>(&display.pdf()) : &display.message()},
+        {"帮助.chm", &display.web()},
     };
     std::vector<std::string> names;
     for (const auto& c : cases) names.push_back(c.file);

@@ -31,7 +31,7 @@ TEST(PagePlan, EachKindItsSurfaceAndFile) {
         {25, Surface::Office, "tmppp2.pps"},
         {47, Surface::Office, "tmppp3.pptx"},
         {4, Surface::Pdf, "{G}.pdf"},
-        {5, Surface::Outside, "{G}.chm"},
+        {5, Surface::Chm, "{G}.chm"},
         {6, Surface::Outside, "{G}.exe"},
         {8, Surface::Export, ""},
         {11, Surface::Picture, "pic17.jpg"},

@@ -6,6 +6,7 @@
 #include "text/atomic_file.h"
 
 #include "format/content_kind.h"
+#include "pages/chm_unpack.h"
 #include "text/gbk_codec.h"
 
 namespace qz::app {
@@ -44,6 +45,9 @@ std::optional<fs::path> linkedFile(const std::string& gbkPath, const fs::path& b
         if (!p.empty() && fs::is_regular_file(p, ec)) return p;
     return std::nullopt;
 }
+
+// The most a CHM file may unpack to.
+constexpr std::uint64_t kChmBudget = 2'000'000'000;
 
 // Surfaces this program does not draw itself yet: the desktop's program
 // for the file shows them.
@@ -208,21 +212,30 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
             return;
         }
     }
-    if (!stored && !convert) {  // a linked file, shown where it is
+    // A CHM file's pages go into a folder of their own beside it.
+    const bool chm = plan.surface == pages::Surface::Chm;
+    fs::path chmFolder;
+    if (chm) {
+        chmFolder = book.session().folder() / ("chm" + std::to_string(++chmFolders_));
+        written_ = chmFolder;
+    }
+    if (!stored && !convert && !chm) {  // a linked file, shown where it is
         if (opensOutside(plan.surface)) openWithDesktop(page);
         present(index, std::move(page));
         return;
     }
     if (stored) {
-        page.file = book.session().folder() / plan.fileName;
-        written_ = page.file;  // removed by this name when the next Page comes
+        page.file = (chm ? chmFolder : book.session().folder()) / plan.fileName;
+        if (!chm) written_ = page.file;  // removed by this name when the next Page comes
+        std::error_code ec;
+        if (chm) fs::create_directories(chmFolder, ec);
     }
     message_->say(convert ? QStringLiteral("正在转换文档...") : QStringLiteral("正在读取数据..."));
     showIn(*message_);
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     auto cancel = cancel_;
-    worker_ =
-        std::thread([this, &book, cancel, generation, index, page, stored, convert, pdf]() mutable {
+    worker_ = std::thread(
+        [this, &book, cancel, generation, index, page, stored, convert, pdf, chmFolder]() mutable {
             Status done = Ok{};
             if (stored && page.plan.kind == store::kind::kWeb) {
                 // The page with its side files, into a folder of its own.
@@ -233,6 +246,15 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
                     done = main.error();
             } else if (stored) {
                 done = writePage(book, page.record, page.file, *cancel);
+            }
+            if (done && page.plan.surface == pages::Surface::Chm) {
+                auto pagesOf = pages::unpackChm(page.file, chmFolder / "pages", kChmBudget);
+                if (pagesOf) {
+                    page.file = pagesOf->startPage;
+                    page.plan.surface = pages::Surface::Web;
+                } else {
+                    done = pagesOf.error();
+                }
             }
             if (done && convert) {
                 done = convertToPdf(page.file, pdf, *cancel);

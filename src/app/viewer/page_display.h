@@ -72,6 +72,7 @@ class PageDisplay : public QStackedWidget {
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::thread worker_;
+    std::size_t chmFolders_ = 0;
     std::filesystem::path written_;  // the file or folder written for the Page shown
 };
 

@@ -54,6 +54,8 @@ const char* surfaceName(Surface s) {
             return "pdf";
         case Surface::Office:
             return "office";
+        case Surface::Chm:
+            return "chm";
         case Surface::Outside:
             return "outside program";
         case Surface::Export:
@@ -124,9 +126,12 @@ PagePlan planPage(const store::DirectoryRecord& r, std::size_t index, TempNames&
             file(r.directoryId() + ".pdf");
             break;
         case 5:
+            p.surface = Surface::Chm;
+            file(r.directoryId() + ".chm");
+            break;
         case 6:
             p.surface = Surface::Outside;
-            file(r.directoryId() + (p.kind == 5 ? ".chm" : ".exe"));
+            file(r.directoryId() + ".exe");
             break;
         case 8:
             p.surface = Surface::Export;  // written where the user chooses

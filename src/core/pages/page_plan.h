@@ -21,6 +21,7 @@ enum class Surface {
     Picture,    // JPEG, GIF, icon, TIFF, BMP, PNG
     Pdf,
     Office,   // Word, Excel, PowerPoint (shown as PDF after conversion)
+    Chm,      // a CHM file, its pages unpacked and shown by the web view
     Outside,  // a program of the desktop opens it
     Export,   // an archive: offered for saving, not shown
     Message,  // a text stands in for the Page (no player, newer version)
