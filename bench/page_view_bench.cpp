@@ -4,9 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <random>
 #include <string>
 
+#include "app/viewer/pdf_page_view.h"
 #include "app/viewer/text_page_view.h"
+#include "app/viewer/web_page_view.h"
 #include "bench_support.h"
 #include "widget_bench_main.h"
 
@@ -58,6 +68,96 @@ void BM_RichText1MiBWhole(benchmark::State& state) {
     showBigPage(state, true);
 }
 BENCHMARK(BM_RichText1MiBWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A web page with 20 pictures of its own, from show to load finished.
+// Target: <= 300 ms.
+void BM_WebPage20Pictures(benchmark::State& state) {
+    QTemporaryDir dir;
+    QString html = QStringLiteral("<html><body><h1>图片</h1>");
+    for (int i = 0; i < 20; ++i) {
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 17, 200, 220));
+        picture.save(dir.filePath(QStringLiteral("p%1.png").arg(i)));
+        html += QStringLiteral("<img src='p%1.png'>").arg(i);
+    }
+    html += QStringLiteral("</body></html>");
+    QFile page(dir.filePath(QStringLiteral("page.htm")));
+    page.open(QIODevice::WriteOnly);
+    page.write(html.toUtf8());
+    page.close();
+    QWidget window;  // owns the view's widget
+    app::WebPageView view(&window);
+    window.resize(1000, 700);
+    view.widget()->resize(1000, 700);
+    window.show();
+    app::ShownPage shown;
+    shown.plan.surface = pages::Surface::Web;
+    shown.file = page.fileName().toStdString();
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(view.view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+        QString why;
+        view.show(shown, why);
+        loop.exec();
+        view.view()->setUrl(QUrl(QStringLiteral("about:blank")));  // the next round loads anew
+        state.PauseTiming();
+        QEventLoop blank;
+        QObject::connect(view.view(), &QWebEngineView::loadFinished, &blank, &QEventLoop::quit);
+        blank.exec();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WebPage20Pictures)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first page of a PDF of about 100 MB (100 pages of pictures that do
+// not compress): from show to that page drawn. Targets: <= 500 ms, RSS
+// growth <= 64 MB beyond Qt PDF's own.
+void BM_PdfFirstPage100MB(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(150);
+        QPainter painter(&writer);
+        QImage noise(1000, 1000, QImage::Format_RGB32);
+        std::mt19937 rng(3);
+        for (int page = 0; page < 100; ++page) {
+            for (int y = 0; y < noise.height(); ++y) {
+                auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+                for (int x = 0; x < noise.width(); ++x) line[x] = rng();
+            }
+            if (page > 0) writer.newPage();
+            painter.drawImage(QRect(0, 0, 1000, 1000), noise);
+        }
+    }
+    const double megabytes = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+    QWidget window;  // owns the view's widget
+    app::PdfPageView view(&window);
+    window.resize(1000, 700);
+    view.widget()->resize(1000, 700);
+    window.show();
+    app::ShownPage shown;
+    shown.plan.surface = pages::Surface::Pdf;
+    shown.file = path.toStdString();
+    const long before = qz::bench::rssKb();
+    long growth = 0;
+    for (auto _ : state) {
+        QString why;
+        view.show(shown, why);
+        view.widget()->repaint();
+        QCoreApplication::processEvents();
+        // The view draws in Qt PDF's own thread: the first page drawn here
+        // as well bounds what it takes.
+        (void)view.document().render(0, QSize(1000, 1000));
+        growth = std::max(growth, qz::bench::rssKb() - before);
+        state.PauseTiming();
+        view.clear();
+        state.ResumeTiming();
+    }
+    state.counters["pdf_MB"] = megabytes;
+    state.counters["rss_growth_MB"] = static_cast<double>(growth) / 1024;
+}
+BENCHMARK(BM_PdfFirstPage100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
