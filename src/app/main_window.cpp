@@ -136,6 +136,7 @@ void MainWindow::buildPanels() {
     rightLayout->addLayout(locationRow);
     pages_ = new PageDisplay(right);
     pages_->openOutside = [](const fs::path& file) { return platform::openWithDesktop(file); };
+    pages_->setProgramPlaces(QCoreApplication::applicationDirPath().toStdString(), paths_.workRoot);
     if (platform::officeConverterAvailable())
         pages_->convertToPdf = [profile = paths_.workRoot / "office-profile"](
                                    const fs::path& source, const fs::path& pdf,

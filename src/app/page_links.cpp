@@ -1,13 +1,13 @@
 #include "app/page_links.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "app/directory_tree_view.h"
 #include "app/main_window.h"
+#include "app/viewer/page_display.h"
+#include "pages/link_files.h"
 #include "platform/program_launcher.h"
 #include "text/gbk_codec.h"
-#include "text/path_lookup.h"
 #include "tree/link_target.h"
 
 namespace qz::app {
@@ -59,22 +59,14 @@ bool PageLinks::follow(const pages::Navigation& n) {
             w_.close();
             return true;
         case A::OpenFile: {
-            if (n.target.find("://") != std::string::npos || n.target.rfind("www.", 0) == 0) {
+            if (pages::isWebAddress(n.target) || n.target.rfind("www.", 0) == 0) {
                 platform::openAddress(n.target);
                 return true;
             }
-            // Written on Windows: "\" between names, any letter case.
-            std::string written = n.target;
-            std::replace(written.begin(), written.end(), '\\', '/');
-            const fs::path named(written);
-            const fs::path bookFolder = w_.book().path().parent_path();
-            for (const fs::path& base : {bookFolder, bookFolder / "data"}) {
-                if (base.empty() && named.is_relative()) continue;
-                if (auto found = resolveNoCase(base, named)) {
-                    if (!platform::openWithDesktop(*found)) break;
-                    return true;
-                }
-            }
+            if (auto found =
+                    pages::getexistsfile(n.target, "data", w_.pageDisplay().linkPlaces(w_.book()));
+                found && platform::openWithDesktop(*found))
+                return true;
             w_.prompter().message("不存在文件 " + n.target + "\r" + "或不存在打开程序");
             return true;
         }

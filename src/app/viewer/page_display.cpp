@@ -35,17 +35,6 @@ Status writePage(const store::OpenBook& book, const store::DirectoryRecord& reco
     return Ok{};
 }
 
-// The file a linked Directory names: as written, else beside the Book or
-// in its "data" folder.
-std::optional<fs::path> linkedFile(const std::string& gbkPath, const fs::path& bookFolder) {
-    const fs::path named = text::gbkToPath(gbkPath);
-    std::error_code ec;
-    for (const fs::path& p :
-         {named, bookFolder / named, bookFolder / "data" / named, bookFolder / named.filename()})
-        if (!p.empty() && fs::is_regular_file(p, ec)) return p;
-    return std::nullopt;
-}
-
 // The most a CHM file may unpack to.
 constexpr std::uint64_t kChmBudget = 2'000'000'000;
 
@@ -146,7 +135,6 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         node->record, static_cast<std::size_t>(index), names_,
         QTime::currentTime().toString(QStringLiteral("hhmmsszz")).toStdString(), newer);
     const auto& plan = page.plan;
-    const fs::path bookFolder = book.path().parent_path();
 
     if (plan.surface == pages::Surface::Empty || plan.surface == pages::Surface::Message ||
         plan.surface == pages::Surface::Export) {
@@ -167,7 +155,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
             present(index, std::move(page));
             return;
         }
-        auto file = linkedFile(*link, bookFolder);
+        auto file = pages::getexistsfile(text::gbkToUtf8Lossy(*link), "data", linkPlaces(book));
         if (!file) {
             fail(index, QStringLiteral("!!!当前位置调用的文件") +
                             QString::fromStdString(text::gbkToUtf8Lossy(*link)) +

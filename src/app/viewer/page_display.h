@@ -18,6 +18,7 @@
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "book/open_book.h"
+#include "pages/link_files.h"
 #include "pages/page_plan.h"
 
 namespace qz::app {
@@ -33,6 +34,18 @@ class PageDisplay : public QStackedWidget {
     void clearPage();
     // Stops work in flight and waits for it (before the Book changes).
     void settle();
+
+    // The program's folder and the work root, where linked files may lie.
+    void setProgramPlaces(std::filesystem::path programFolder, std::filesystem::path workRoot) {
+        places_.programFolder = std::move(programFolder);
+        places_.workRoot = std::move(workRoot);
+    }
+    // The places a link of `book` is looked for in.
+    pages::LinkPlaces linkPlaces(const store::OpenBook& book) const {
+        pages::LinkPlaces p = places_;
+        p.bookFolder = book.path().parent_path();
+        return p;
+    }
 
     // Opens a file with the desktop's program for it; false when there is none.
     std::function<bool(const std::filesystem::path&)> openOutside;
@@ -69,6 +82,7 @@ class PageDisplay : public QStackedWidget {
     PageView* current_ = nullptr;
 
     pages::TempNames names_;
+    pages::LinkPlaces places_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::thread worker_;
