@@ -1,5 +1,7 @@
 #include "app/viewer/pdf_page_view.h"
 
+#include <QPdfPageNavigator>
+
 #include "text/gbk_codec.h"
 
 namespace qz::app {
@@ -8,8 +10,19 @@ namespace {
 constexpr double kOriginalZoom = 1.53;  // "702.原大小显示"
 }
 
-PdfPageView::PdfPageView(QWidget* parent) : view_(new QPdfView(parent)) {
+PdfPageView::PdfPageView(QWidget* parent)
+    : box_(new QSplitter(parent)), outline_(new QTreeView(box_)), view_(new QPdfView(box_)) {
     view_->setDocument(&document_);
+    bookmarks_.setDocument(&document_);
+    outline_->setModel(&bookmarks_);
+    outline_->setHeaderHidden(true);
+    outline_->hide();
+    box_->setStretchFactor(1, 4);
+    // A chosen heading shows its page.
+    QObject::connect(outline_, &QTreeView::activated, view_, [this](const QModelIndex& i) {
+        const int page = i.data(static_cast<int>(QPdfBookmarkModel::Role::Page)).toInt();
+        view_->pageNavigator()->jump(page, {}, view_->zoomFactor());
+    });
 }
 
 bool PdfPageView::show(const ShownPage& page, QString& why) {
@@ -30,8 +43,11 @@ bool PdfPageView::show(const ShownPage& page, QString& why) {
                   : QStringLiteral("PDF文件不能打开!");
         return false;
     }
-    view_->setPageMode(r.pdfLayout() == 1 ? QPdfView::PageMode::SinglePage
-                                          : QPdfView::PageMode::MultiPage);
+    // "712.单页显示" and "713.翻页显示" show a page at a time.
+    const bool onePage = r.pdfLayout() == 1 || r.pdfLayout() == 3;
+    view_->setPageMode(onePage ? QPdfView::PageMode::SinglePage : QPdfView::PageMode::MultiPage);
+    // "721.打开时显示目录": the outline, when the file has one.
+    outline_->setVisible(r.pdfOutline() == 1 && bookmarks_.rowCount() > 0);
     if (r.pdfZoom() == 1) {
         view_->setZoomMode(QPdfView::ZoomMode::Custom);
         view_->setZoomFactor(kOriginalZoom);
