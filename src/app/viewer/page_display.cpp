@@ -3,10 +3,9 @@
 #include <QTime>
 #include <cstdio>
 
-#include "text/atomic_file.h"
-
 #include "format/content_kind.h"
 #include "pages/chm_unpack.h"
+#include "text/atomic_file.h"
 #include "text/gbk_codec.h"
 
 namespace qz::app {
@@ -38,8 +37,8 @@ Status writePage(const store::OpenBook& book, const store::DirectoryRecord& reco
 // The most a CHM file may unpack to.
 constexpr std::uint64_t kChmBudget = 2'000'000'000;
 
-// Surfaces this program does not draw itself yet: the desktop's program
-// for the file shows them.
+// Surfaces left to the desktop's program for the file (Office ones when
+// nothing here converts them to PDF).
 bool opensOutside(pages::Surface s) {
     return s == pages::Surface::Outside || s == pages::Surface::Office;
 }
