@@ -69,6 +69,20 @@ void BM_RichText1MiBWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_RichText1MiBWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A view on screen at a usual size, in `window`, its owner.
+void showWindow(QWidget& window, app::PageView& view) {
+    window.resize(1000, 700);
+    view.widget()->resize(1000, 700);
+    window.show();
+}
+
+app::ShownPage fromFile(pages::Surface surface, const QString& file) {
+    app::ShownPage shown;
+    shown.plan.surface = surface;
+    shown.file = file.toStdString();
+    return shown;
+}
+
 // A web page with 20 pictures of its own, from show to load finished.
 // Target: <= 300 ms.
 void BM_WebPage20Pictures(benchmark::State& state) {
@@ -87,12 +101,8 @@ void BM_WebPage20Pictures(benchmark::State& state) {
     page.close();
     QWidget window;  // owns the view's widget
     app::WebPageView view(&window);
-    window.resize(1000, 700);
-    view.widget()->resize(1000, 700);
-    window.show();
-    app::ShownPage shown;
-    shown.plan.surface = pages::Surface::Web;
-    shown.file = page.fileName().toStdString();
+    showWindow(window, view);
+    const app::ShownPage shown = fromFile(pages::Surface::Web, page.fileName());
     for (auto _ : state) {
         QEventLoop loop;
         QObject::connect(view.view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
@@ -133,12 +143,8 @@ void BM_PdfFirstPage100MB(benchmark::State& state) {
     const double megabytes = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
     QWidget window;  // owns the view's widget
     app::PdfPageView view(&window);
-    window.resize(1000, 700);
-    view.widget()->resize(1000, 700);
-    window.show();
-    app::ShownPage shown;
-    shown.plan.surface = pages::Surface::Pdf;
-    shown.file = path.toStdString();
+    showWindow(window, view);
+    const app::ShownPage shown = fromFile(pages::Surface::Pdf, path);
     const long before = qz::bench::rssKb();
     long growth = 0;
     for (auto _ : state) {

@@ -25,9 +25,8 @@ class PdfPageView : public PageView {
         outline_->setModel(nullptr);
     }
     QWidget* widget() override { return box_; }
-    bool shows(pages::Surface s) const override {
-        return s == pages::Surface::Pdf || s == pages::Surface::Office;
-    }
+    // Office Pages arrive here as the PDF made of them.
+    bool shows(pages::Surface s) const override { return s == pages::Surface::Pdf; }
     bool show(const ShownPage& page, QString& why) override;
     void clear() override { document_.close(); }
     QPdfDocument& document() { return document_; }
