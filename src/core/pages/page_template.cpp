@@ -1,0 +1,95 @@
+#include "pages/page_template.h"
+
+#include "text/gbk_codec.h"
+
+namespace qz::pages {
+
+namespace {
+
+std::string gbk(std::string_view utf8) {
+    return text::utf8ToGbk(utf8).text;
+}
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+    if (from.empty()) return;
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::optional<TemplateSlot> findTemplateSlot(std::string_view templ) {
+    for (const std::string& marker : {gbk("网页模板正文内容"), std::string("qzebookhtm")}) {
+        const auto at = templ.find(marker);
+        if (at != std::string_view::npos) return TemplateSlot{at, marker.size()};
+    }
+    return std::nullopt;
+}
+
+std::string paragraphTag(std::string_view beforeSlot) {
+    // "<" never appears as a GBK trail byte, so the lowered copy finds
+    // only real tags.
+    const std::string lower = lowerAscii(beforeSlot);
+    const auto p = lower.rfind("<p");
+    const auto td = lower.rfind("<td");
+    if (p == std::string::npos || (td != std::string::npos && p < td)) return "<p>";
+    const auto end = beforeSlot.find('>', p);
+    if (end == std::string_view::npos) return "<p>";
+    return std::string(beforeSlot.substr(p, end - p + 1));
+}
+
+std::optional<std::string> pourIntoTemplate(std::string_view templ, std::string_view name,
+                                            std::optional<std::string_view> text,
+                                            std::string_view page) {
+    const auto slot = findTemplateSlot(templ);
+    if (!slot) return std::nullopt;
+    std::string body;
+    if (text) {
+        const std::string tag = paragraphTag(templ.substr(0, slot->at));
+        body = tag + std::string(*text) + "</p>";
+        replaceAll(body, "\r\n", "</p>" + tag);
+    } else {
+        const std::string lower = lowerAscii(page);
+        const auto open = lower.find("<body");
+        const auto close = lower.rfind("</body");
+        if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+        const auto start = lower.find('>', open);
+        if (start == std::string::npos || start + 1 > close) return std::nullopt;
+        body = std::string(page.substr(start + 1, close - start - 1));
+    }
+    // The title goes into the template's own text only: a Page (or a
+    // name) that mentions the marker or the slot is left as it is.
+    const std::string titleMark = gbk("[文档标题]");
+    std::string before(templ.substr(0, slot->at));
+    std::string after(templ.substr(slot->at + slot->size));
+    replaceAll(before, titleMark, name);
+    replaceAll(after, titleMark, name);
+    return before + body + after;
+}
+
+std::string frameTemplate(std::string_view templ, std::string_view frameFile,
+                          std::string_view pageFile) {
+    std::string out(templ);
+    replaceAll(out, frameFile, pageFile);
+    return out;
+}
+
+std::string withTransition(std::string_view page, int number, bool webPage) {
+    const std::string n = std::to_string(number);
+    std::string out(page);
+    out += "<META http-equiv=\"Page-Enter\" content=revealTrans(Duration=\"3\",Transition=\"" + n +
+           "\")>";
+    if (webPage)
+        out += "\r<META http-equiv=\"Page-Exit\" content=revealTrans(Duration=\"3\",Transition=\"" +
+               n + "\")>";
+    return out;
+}
+
+}  // namespace qz::pages

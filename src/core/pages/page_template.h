@@ -1,0 +1,48 @@
+// The Book's web template, into which a Page is poured in reading mode,
+// and the page-transition effect. Both work on page text as bytes (the
+// template's own charset governs); markers are GBK.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qz::pages {
+
+// The template's body slot ("网页模板正文内容", else "qzebookhtm"): where
+// it starts and how long it is; nullopt when the template has none.
+struct TemplateSlot {
+    std::size_t at = 0, size = 0;
+};
+std::optional<TemplateSlot> findTemplateSlot(std::string_view templ);
+
+// The paragraph tag a rich-text Page's lines are wrapped in: the last "<p"
+// tag before the slot when it comes after the last "<td", else "<p>".
+std::string paragraphTag(std::string_view beforeSlot);
+
+// `htmlcmodel`: the template with "[文档标题]" replaced by the Directory's
+// name and the slot by the body. The body is the given text, one paragraph
+// per line, when `text` is set (a rich-text Page); else what `page` holds
+// between its body tags. nullopt when the template has no slot or the page
+// no body: the Page is then shown as it is.
+std::optional<std::string> pourIntoTemplate(std::string_view templ, std::string_view name,
+                                            std::optional<std::string_view> text,
+                                            std::string_view page);
+
+// A framed template shows `page` in place of every mention of its frame
+// file.
+std::string frameTemplate(std::string_view templ, std::string_view frameFile,
+                          std::string_view pageFile);
+
+// `htmlxgshow`: the transition `number` appended to the page (entering, and
+// for web Pages leaving too).
+std::string withTransition(std::string_view page, int number, bool webPage);
+
+// Whether the Book's effect switch (0 none, 1 pictures, 2 web pages,
+// 3 both) asks for the transition on this kind of Page.
+constexpr bool transitionWanted(int effectSwitch, bool webPage) {
+    return webPage ? effectSwitch == 2 || effectSwitch == 3
+                   : effectSwitch == 1 || effectSwitch == 3;
+}
+
+}  // namespace qz::pages
