@@ -179,7 +179,7 @@ void MainWindow::buildPanels() {
     busyLayout->addWidget(progressBar_);
     busyLayout->addWidget(cancelButton_, 0, Qt::AlignCenter);
     busy_->hide();
-    connect(this, &MainWindow::bookChanged, this, &MainWindow::applyTreeLook);
+    connect(this, &MainWindow::bookChanged, this, &MainWindow::applyBookLook);
     autoSave_ = new QTimer(this);
     connect(autoSave_, &QTimer::timeout, this, [this] {
         // Only a Book with a file of its own, changed, and nothing running.
@@ -239,7 +239,7 @@ void MainWindow::buildMenus() {
 void MainWindow::applySettings() {
     const auto& s = softwareSettings_;
     treeSettings_.blankNewDirectory = s.blankNewDirectory();
-    applyTreeLook();
+    applyBookLook();
     // The tree's font; items with a size of their own keep it.
     if (!s.treeFontName().empty() || s.treeFontSize() > 0) {
         QFont font = treeView_->font();
@@ -275,7 +275,7 @@ void MainWindow::applySettings() {
         text::iniReadString(paths_.settingsFolder / "qzdinipz.ini", "wsabout", "telqq", ""))));
 }
 
-void MainWindow::applyTreeLook() {
+void MainWindow::applyBookLook() {
     // The item height: the Book's own in reading mode, the program's else.
     treeSettings_.readingMode = book_->readingMode();
     treeSettings_.itemHeight =
@@ -285,6 +285,16 @@ void MainWindow::applyTreeLook() {
                                             "QTreeView { background: %2; }")
                                  .arg(treeSettings_.itemHeight)
                                  .arg(fromBgr(softwareSettings_.treeBackground()).name()));
+    // The Page area's effects: the Book's own in reading mode too.
+    pages::PageLook look;
+    look.readingMode = book_->readingMode();
+    const auto& b = book_->settings();
+    const auto& p = softwareSettings_;
+    look.effectSwitch = look.readingMode ? b.effectSwitch() : p.effectSwitch();
+    look.effectNumber = static_cast<int>(look.readingMode ? b.effectNumber() : p.effectNumber());
+    look.wheelZoom = (look.readingMode ? b.wheelZoom() : p.wheelZoom()) != 0;
+    pages_->setLook(look);
+    pages_->pdf().setWatermark(look.readingMode ? programName() : QString());
 }
 
 bool MainWindow::startUp(const settings::LaunchRequest& request) {

@@ -89,7 +89,9 @@ class MainWindow : public QMainWindow {
     void buildMenus();
     void buildPanels();
     void applySettings();
-    void applyTreeLook();
+    // What follows the Book's mode: the tree's item height, the Page
+    // area's effects and watermark.
+    void applyBookLook();
     void showSummary(long index);
     void setLocation(const QString& trail);
 

@@ -26,6 +26,7 @@
 #include "format/embedded_book.h"
 #include "platform/document_converter.h"
 #include "settings/launch_request.h"
+#include "text/atomic_file.h"
 #include "text/gbk_codec.h"
 #include "tree/properties.h"
 #include "tree/tree_editor.h"
@@ -92,6 +93,9 @@ class MainWindowTest : public QObject {
     void webPagesShowAndTheirOwnLinksAreCaught();
     void officePagesShowAsPdfAndAreConvertedOnce();
     void theSamplesShowInTheirViews();
+    void picturesGoThroughTheirWrapperOrTurnPages();
+    void aPdfPageShowsItsOutlineAndInReadingModeAWatermark();
+    void readingModeDressesWebPagesWithoutChangingLinkedFiles();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -422,6 +426,7 @@ void MainWindowTest::eachKindOfPageIsShownByItsView() {
     f.addDirectories({"图", "PDF", "文本", "章", "图纸"});
     for (std::size_t i = 0; i < 5; ++i)
         QVERIFY(f.window->book().storePageFile(i, f.file(files[i])).ok());
+    f.window->book().tree().main[0].record.setPicturesAsWebPage(0);  // in the picture view
 
     auto showAndWait = [&](long index) {
         QSignalSpy shown(&display, &app::PageDisplay::shown);
@@ -553,9 +558,10 @@ void MainWindowTest::theSamplesShowInTheirViews() {
         {"说明.txt", &display.text()},
         {"第一章.rtf", &display.text()},
         {"网页.htm", &display.web()},
-        {"封面.png", &display.picture()},
-        {"照片.jpg", &display.picture()},
-        {"动画.gif", &display.picture()},
+        // Pictures are shown as web pages unless the Directory says not.
+        {"封面.png", &display.web()},
+        {"照片.jpg", &display.web()},
+        {"动画.gif", &display.web()},  // through its wrapper page
         {"扫描.tif", &display.picture()},
         {"说明书.pdf", &display.pdf()},
         {"文档.docx", office ? static_cast<app::PageView*>(&display.pdf()) : &display.message()},
@@ -580,6 +586,136 @@ void MainWindowTest::theSamplesShowInTheirViews() {
         QVERIFY2(display.current() == cases[i].view,
                  qPrintable(QString::fromStdString(names[i]) + ": " + display.message().text()));
     }
+}
+
+// GIF pictures, and pictures the Directory shows as a web page, are shown
+// by the browser through a wrapper page, removed with the Page; a TIFF
+// file of two pages turns them.
+void MainWindowTest::picturesGoThroughTheirWrapperOrTurnPages() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    auto& display = f.window->pageDisplay();
+    const std::filesystem::path samples = QZ_SAMPLES_DIR;
+    f.addDirectories({"动画", "扫描", "封面"});
+    auto& book = f.window->book();
+    QVERIFY(book.storePageFile(0, samples / "动画.gif").ok());
+    QVERIFY(book.storePageFile(1, samples / "扫描.tif").ok());
+    QVERIFY(book.storePageFile(2, samples / "封面.png").ok());
+    book.tree().main[2].record.setPicturesAsWebPage(1);
+    const auto work = book.session().folder();
+    auto wrappers = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& e : std::filesystem::directory_iterator(work))
+            if (e.path().filename().string().starts_with("findhtmtmp")) found.push_back(e.path());
+        return found;
+    };
+    auto showAndWait = [&](long index) {
+        QSignalSpy shown(&display, &app::PageDisplay::shown);
+        f.window->treeView().setCurrentIndex(
+            f.window->treeControl().mainModel().indexForCore(index));
+        return shown.count() > 0 || shown.wait(10000);
+    };
+    QVERIFY(showAndWait(0));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
+    const auto gif = wrappers();
+    QCOMPARE(gif.size(), std::size_t(1));
+    const auto page = text::readWholeFile(gif[0]);
+    QVERIFY(page && page->find("<title>qzwspicture</title>") != std::string::npos);
+    QVERIFY(page->find("src=\"pic10.gif\"") != std::string::npos);
+
+    QVERIFY(showAndWait(1));
+    QVERIFY(wrappers().empty());  // gone with its Page
+    auto& picture = display.picture();
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&picture));
+    QCOMPARE(picture.pageCount(), 2);
+    const QImage first = picture.image();
+    QVERIFY(picture.turnTo(1));
+    QCOMPARE(picture.currentPage(), 1);
+    QVERIFY(picture.image() != first);
+    QVERIFY(!picture.turnTo(2));
+    QCOMPARE(picture.currentPage(), 1);
+
+    QVERIFY(showAndWait(2));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
+    QCOMPARE(wrappers().size(), std::size_t(1));
+}
+
+void MainWindowTest::aPdfPageShowsItsOutlineAndInReadingModeAWatermark() {
+    const std::filesystem::path samples = QZ_SAMPLES_DIR;
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"说明书", "空"});
+    QVERIFY(f.window->book().storePageFile(0, samples / "说明书.pdf").ok());
+    f.window->book().tree().main[0].record.setPdfOutline(1);
+    auto& display = f.window->pageDisplay();
+    QSignalSpy shown(&display, &app::PageDisplay::shown);
+    f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
+    QVERIFY(shown.count() > 0 || shown.wait(10000));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
+    QVERIFY(display.pdf().outline()->isVisibleTo(display.pdf().widget()));
+    QCOMPARE(display.pdf().outline()->model()->rowCount(), 2);
+    QVERIFY(display.pdf().watermark().isEmpty());  // an author sees the pages as they are
+
+    const auto path = f.file("read.qzd");
+    f.window->book().header().setOpenMode(store::OpenMode::ReadOnly);
+    QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
+    QVERIFY(f.window->canClose());
+    f.window->book().close();
+    Fixture g;
+    QVERIFY(g.window->startUp({}));
+    QVERIFY(g.window->files().open(path));
+    QVERIFY(!g.window->pageDisplay().pdf().watermark().isEmpty());
+    // The watermark is drawn over the pages.
+    auto& pdf = g.window->pageDisplay().pdf();
+    g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(1));
+    QSignalSpy again(&g.window->pageDisplay(), &app::PageDisplay::shown);
+    g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(0));
+    QVERIFY(again.count() > 0 || again.wait(10000));
+    pdf.widget()->resize(400, 300);
+    const QImage marked = pdf.widget()->grab().toImage();
+    pdf.setWatermark({});
+    QVERIFY(pdf.widget()->grab().toImage() != marked);
+}
+
+// In reading mode a web Page gets the transition; a linked page is
+// dressed in a copy and its own file is never changed.
+void MainWindowTest::readingModeDressesWebPagesWithoutChangingLinkedFiles() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    const auto linked = f.file("outside.htm");
+    const std::string original = "<html><body><p>outside</p></body></html>";
+    std::ofstream(linked, std::ios::binary) << original;
+    f.addDirectories({"外部", "空"});
+    auto& book = f.window->book();
+    book.tree().current = 0;
+    tree::PropertiesEditor props(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                                 book.state(), book);
+    tree::OtherTab tab;
+    tab.linkFile = linked.string();
+    QVERIFY(props.applyOther(tab).ok());
+    QCOMPARE(int(book.tree().main[0].record.linkType()), 1);
+    book.tree().current = 1;
+    book.tree().main[0].record.setIstxt(10);
+    auto& display = f.window->pageDisplay();
+    pages::PageLook look;
+    look.readingMode = true;
+    look.effectSwitch = 2;  // web pages
+    look.effectNumber = 7;
+    display.setLook(look);
+    QSignalSpy shown(&display, &app::PageDisplay::shown);
+    f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
+    QVERIFY(shown.count() > 0 || shown.wait(10000));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
+    QCOMPARE(*text::readWholeFile(linked), original);
+    // What the browser was given: a copy in the work folder, with the effect.
+    bool dressed = false;
+    for (const auto& e : std::filesystem::directory_iterator(f.window->book().session().folder()))
+        if (e.path().filename().string().starts_with("findhtmtmp")) {
+            const auto copy = text::readWholeFile(e.path());
+            dressed = copy && copy->find("Transition=\"7\"") != std::string::npos &&
+                      copy->find("<base href=\"file://") == 0;
+        }
+    QVERIFY(dressed);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -93,5 +93,28 @@ TEST(PagePlan, LinksPlainTextAndEmptyPages) {
     EXPECT_EQ(planPage(empty, 0, names, "", "").surface, Surface::Empty);
 }
 
+TEST(PagePlan, PicturesThroughTheWrapperPage) {
+    const struct {
+        std::uint8_t kind;
+        std::uint8_t asWebPage;
+        std::int32_t lks;
+        bool wrapper;
+    } cases[] = {
+        {12, 0, 0, true},                       // GIF always
+        {11, 0, 0, false},                      // JPEG in the view
+        {11, 1, 0, true},                       // shown as a web page
+        {27, 0, -1, true},                      // opened apart
+        {15, 1, -1, false},                     // TIFF: no browser shows it
+        {16, 0, 0, false},  {0, 1, -1, false},  // not a picture
+    };
+    for (const auto& c : cases) {
+        store::DirectoryRecord r;
+        r.setIstxt(c.kind);
+        r.setPicturesAsWebPage(c.asWebPage);
+        r.setLks(c.lks);
+        EXPECT_EQ(pictureInWrapper(r), c.wrapper) << int(c.kind);
+    }
+}
+
 }  // namespace
 }  // namespace qz::pages

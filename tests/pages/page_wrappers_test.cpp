@@ -102,5 +102,25 @@ TEST(PageTemplate, Transition) {
     EXPECT_FALSE(transitionWanted(0, true));
 }
 
+TEST(PageTemplate, DressingForReading) {
+    const std::string templ = "<body><div>qzebookhtm</div></body>";
+    PageLook look;
+    // Outside reading mode the Page is shown as it is.
+    EXPECT_FALSE(dressForReading("<body>x</body>", true, &templ, "N", look));
+    look.readingMode = true;
+    EXPECT_EQ(dressForReading("<body>x</body>", true, &templ, "N", look),
+              "<body><div>x</div></body>");
+    EXPECT_FALSE(dressForReading("<body>x</body>", true, nullptr, "N", look));
+    look.effectSwitch = 1;  // pictures only
+    look.effectNumber = 4;
+    EXPECT_FALSE(dressForReading("<body>x</body>", true, nullptr, "N", look));
+    auto picture = dressForReading("<body>p</body>", false, &templ, "N", look);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->starts_with("<body><div>p</div></body><META http-equiv=\"Page-Enter\""));
+    EXPECT_EQ(withMediaFolder("a qzwsexepath+b.mp3 qzwsexepath+", "/p/qzomusic/"),
+              "a /p/qzomusic/b.mp3 /p/qzomusic/");
+    EXPECT_FALSE(withMediaFolder("none", "/p/"));
+}
+
 }  // namespace
 }  // namespace qz::pages

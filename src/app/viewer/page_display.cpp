@@ -5,6 +5,8 @@
 
 #include "format/content_kind.h"
 #include "pages/chm_unpack.h"
+#include "pages/page_wrappers.h"
+#include "pages/rtf/rtf_text.h"
 #include "text/atomic_file.h"
 #include "text/gbk_codec.h"
 
@@ -32,6 +34,88 @@ Status writePage(const store::OpenBook& book, const store::DirectoryRecord& reco
                       : copied.error();
     }
     return Ok{};
+}
+
+// What is decided on the GUI thread for making a Page ready for the
+// browser, carried out wherever the Page's file is written.
+struct Finishing {
+    fs::path folder;                   // the work folder
+    std::string wrapperName;           // a picture's wrapper page
+    std::string copyName;              // a dressed copy of a linked page
+    std::optional<std::string> templ;  // the Book's web template, when used
+    std::string name;                  // the Directory's name (GBK)
+    pages::PageLook look;
+    std::string mediaFolder;  // what "qzwsexepath+" stands for
+};
+
+bool inFolder(const fs::path& file, const fs::path& folder) {
+    const auto rel = file.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// The address a generated page in the work folder uses for `file`.
+std::string urlFrom(const fs::path& file, const fs::path& folder) {
+    return file.parent_path() == folder ? pages::relativeUrl(file.filename().string())
+                                        : "file://" + pages::relativeUrl(file.string());
+}
+
+// Pictures the view does not show get their wrapper page; web Pages and
+// wrappers in reading mode get the template and the transition. A linked
+// page is never changed: a copy in the work folder is, its links kept by
+// a base address.
+Status finishForBrowser(ShownPage& page, const Finishing& f) {
+    auto& plan = page.plan;
+    bool wrapper = false;
+    if (plan.surface == pages::Surface::Picture && !f.wrapperName.empty()) {
+        const fs::path out = f.folder / f.wrapperName;
+        if (!text::writeFileAtomically(
+                out, pages::pictureWrapper(urlFrom(page.file, f.folder), f.look.wheelZoom)))
+            return makeError(ErrorCode::Write, "cannot write " + out.string());
+        page.made.push_back(out);
+        page.file = out;
+        plan.surface = pages::Surface::Web;
+        wrapper = true;
+    }
+    const bool webPage =
+        plan.kind == store::kind::kWeb && plan.surface == pages::Surface::Web && !page.file.empty();
+    if (!wrapper && !webPage) return Ok{};
+    auto text = text::readWholeFile(page.file);
+    if (!text) return Ok{};  // shown as it is
+    const bool stored = plan.source == pages::PageSource::Stored;
+    std::optional<std::string> changed;
+    if (webPage && stored) changed = pages::withMediaFolder(*text, f.mediaFolder);
+    if (auto dressed = pages::dressForReading(changed ? *changed : *text, webPage,
+                                              f.templ ? &*f.templ : nullptr, f.name, f.look))
+        changed = std::move(dressed);
+    if (!changed) return Ok{};
+    fs::path target = page.file;
+    if (!inFolder(page.file, f.folder)) {
+        target = f.folder / f.copyName;
+        changed->insert(0, "<base href=\"file://" +
+                               pages::relativeUrl(page.file.parent_path().string()) + "/\">");
+        page.made.push_back(target);
+    }
+    if (!text::writeFileAtomically(target, *changed))
+        return makeError(ErrorCode::Write, "cannot write " + target.string());
+    page.file = target;
+    return Ok{};
+}
+
+void pourTextIntoTemplate(ShownPage& page, const std::string& templ, const Finishing& finish,
+                          long index) {
+    // A rich-text Page in reading mode, one paragraph per line, shown in
+    // the browser inside the Book's template.
+    const std::string text =
+        pages::rtf::pagePlainText(page.bytes, page.plan.surface == pages::Surface::PlainText);
+    auto poured = pages::pourIntoTemplate(templ, finish.name, text, {});
+    if (!poured) return;  // a template without its slot: the Page as it is
+    if (pages::transitionWanted(finish.look.effectSwitch, false))
+        poured = pages::withTransition(*poured, finish.look.effectNumber, false);
+    const fs::path out = finish.folder / ("txthtml" + std::to_string(index) + ".htm");
+    if (!text::writeFileAtomically(out, *poured)) return;
+    page.made.push_back(out);
+    page.file = out;
+    page.plan.surface = pages::Surface::Web;
 }
 
 // The most a CHM file may unpack to.
@@ -91,6 +175,7 @@ void PageDisplay::fail(long index, const QString& why) {
 }
 
 void PageDisplay::present(long index, ShownPage page) {
+    written_.insert(written_.end(), page.made.begin(), page.made.end());
     for (PageView* v : views_) {
         if (!v->shows(page.plan.surface)) continue;
         QString why;
@@ -107,11 +192,13 @@ void PageDisplay::present(long index, ShownPage page) {
 
 void PageDisplay::removeWritten() {
     if (written_.empty()) return;
-    // Only what this display wrote for the last Page, by the name it was
-    // written under; a viewer that still holds it keeps it open.
+    // Only what this display wrote for the last Page, by the names it was
+    // written under; a viewer that still holds one keeps it open.
     current_->clear();
-    std::error_code ec;
-    fs::remove_all(written_, ec);
+    for (const auto& path : written_) {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
     written_.clear();
 }
 
@@ -163,6 +250,20 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         }
         page.file = *file;  // shown where it is, never changed
     }
+    const fs::path work = book.session().folder();
+    Finishing finish;
+    finish.folder = work;
+    finish.look = look_;
+    finish.name = node->name;
+    finish.mediaFolder = (places_.programFolder / "qzomusic").string() + "/";
+    if (plan.surface == pages::Surface::Picture && pages::pictureInWrapper(page.record))
+        finish.wrapperName = "findhtmtmp" + std::to_string(names_.next(names_.web_)) + ".htm";
+    if (plan.source == pages::PageSource::LinkedFile)
+        finish.copyName = "findhtmtmp" + std::to_string(names_.next(names_.web_)) + ".htm";
+    // The Book's web template, for Directories that use it in reading mode.
+    if (look_.readingMode && page.record.templateFlag() == 1)
+        finish.templ = text::readWholeFile(work / "htmlmodel.htm");
+
     if (plan.surface == pages::Surface::RichText || plan.surface == pages::Surface::PlainText) {
         if (plan.source == pages::PageSource::Stored) {
             auto bytes = book.readPage(static_cast<std::size_t>(index));
@@ -174,6 +275,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         } else if (auto bytes = text::readWholeFile(page.file)) {
             page.bytes = std::move(*bytes);
         }
+        if (finish.templ) pourTextIntoTemplate(page, *finish.templ, finish, index);
         present(index, std::move(page));
         return;
     }
@@ -187,7 +289,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     const bool convert = plan.surface == pages::Surface::Office && convertToPdf;
     fs::path pdf;
     if (convert) {
-        pdf = book.session().folder() /
+        pdf = work /
               (stored ? pages::officePdfName(page.record)
                       : "office-linked-" +
                             std::to_string(std::hash<std::string>{}(page.file.string())) + ".pdf");
@@ -203,17 +305,21 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     const bool chm = plan.surface == pages::Surface::Chm;
     fs::path chmFolder;
     if (chm) {
-        chmFolder = book.session().folder() / ("chm" + std::to_string(++chmFolders_));
-        written_ = chmFolder;
+        chmFolder = work / ("chm" + std::to_string(++chmFolders_));
+        written_.push_back(chmFolder);
     }
     if (!stored && !convert && !chm) {  // a linked file, shown where it is
         if (opensOutside(plan.surface)) openWithDesktop(page);
+        if (auto done = finishForBrowser(page, finish); !done) {
+            fail(index, QString::fromStdString(done.error().message));
+            return;
+        }
         present(index, std::move(page));
         return;
     }
     if (stored) {
-        page.file = (chm ? chmFolder : book.session().folder()) / plan.fileName;
-        if (!chm) written_ = page.file;  // removed by this name when the next Page comes
+        page.file = (chm ? chmFolder : work) / plan.fileName;
+        if (!chm) written_.push_back(page.file);  // removed by this name with the Page
         std::error_code ec;
         if (chm) fs::create_directories(chmFolder, ec);
     }
@@ -221,48 +327,49 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     showIn(*message_);
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     auto cancel = cancel_;
-    worker_ = std::thread(
-        [this, &book, cancel, generation, index, page, stored, convert, pdf, chmFolder]() mutable {
-            Status done = Ok{};
-            if (stored && page.plan.kind == store::kind::kWeb) {
-                // The page with its side files, into a folder of its own.
-                auto main = book.unpackWebPage(page.record, page.file);
-                if (main)
-                    page.file = *main;
-                else
-                    done = main.error();
-            } else if (stored) {
-                done = writePage(book, page.record, page.file, *cancel);
+    worker_ = std::thread([this, &book, cancel, generation, index, page, stored, convert, pdf,
+                           chmFolder, finish = std::move(finish)]() mutable {
+        Status done = Ok{};
+        if (stored && page.plan.kind == store::kind::kWeb) {
+            // The page with its side files, into a folder of its own.
+            auto main = book.unpackWebPage(page.record, page.file);
+            if (main)
+                page.file = *main;
+            else
+                done = main.error();
+        } else if (stored) {
+            done = writePage(book, page.record, page.file, *cancel);
+        }
+        if (done && page.plan.surface == pages::Surface::Chm) {
+            auto pagesOf = pages::unpackChm(page.file, chmFolder / "pages", kChmBudget);
+            if (pagesOf) {
+                page.file = pagesOf->startPage;
+                page.plan.surface = pages::Surface::Web;
+            } else {
+                done = pagesOf.error();
             }
-            if (done && page.plan.surface == pages::Surface::Chm) {
-                auto pagesOf = pages::unpackChm(page.file, chmFolder / "pages", kChmBudget);
-                if (pagesOf) {
-                    page.file = pagesOf->startPage;
-                    page.plan.surface = pages::Surface::Web;
-                } else {
-                    done = pagesOf.error();
+        }
+        if (done) done = finishForBrowser(page, finish);
+        if (done && convert) {
+            done = convertToPdf(page.file, pdf, *cancel);
+            if (done) {
+                page.file = pdf;
+                page.plan.surface = pages::Surface::Pdf;
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, index, done, page = std::move(page)]() mutable {
+                if (generation != generation_) return;  // another Directory was chosen
+                if (!done) {
+                    fail(index, QString::fromStdString(done.error().message));
+                    return;
                 }
-            }
-            if (done && convert) {
-                done = convertToPdf(page.file, pdf, *cancel);
-                if (done) {
-                    page.file = pdf;
-                    page.plan.surface = pages::Surface::Pdf;
-                }
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, index, done, page = std::move(page)]() mutable {
-                    if (generation != generation_) return;  // another Directory was chosen
-                    if (!done) {
-                        fail(index, QString::fromStdString(done.error().message));
-                        return;
-                    }
-                    if (opensOutside(page.plan.surface)) openWithDesktop(page);
-                    present(index, std::move(page));
-                },
-                Qt::QueuedConnection);
-        });
+                if (opensOutside(page.plan.surface)) openWithDesktop(page);
+                present(index, std::move(page));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PageDisplay::openWithDesktop(ShownPage& page) {

@@ -20,6 +20,7 @@
 #include "book/open_book.h"
 #include "pages/link_files.h"
 #include "pages/page_plan.h"
+#include "pages/page_template.h"
 
 namespace qz::app {
 
@@ -46,6 +47,9 @@ class PageDisplay : public QStackedWidget {
         p.bookFolder = book.path().parent_path();
         return p;
     }
+
+    // The interface settings the Page area follows (reading mode, effects).
+    void setLook(const pages::PageLook& look) { look_ = look; }
 
     // Opens a file with the desktop's program for it; false when there is none.
     std::function<bool(const std::filesystem::path&)> openOutside;
@@ -87,7 +91,9 @@ class PageDisplay : public QStackedWidget {
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::thread worker_;
     std::size_t chmFolders_ = 0;
-    std::filesystem::path written_;  // the file or folder written for the Page shown
+    pages::PageLook look_;
+    // The files and folders written for the Page shown.
+    std::vector<std::filesystem::path> written_;
 };
 
 }  // namespace qz::app

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "format/directory_record.h"
 #include "pages/page_plan.h"
@@ -20,6 +21,9 @@ struct ShownPage {
     std::filesystem::path file;  // the Page as a file, for the others
     QString url;                 // a web address
     bool readOnly = true;
+    // Files written in the work folder to show it (wrapper pages, dressed
+    // copies): removed with the Page.
+    std::vector<std::filesystem::path> made;
 };
 
 class PageView {

@@ -1,5 +1,6 @@
 #include "app/viewer/pdf_page_view.h"
 
+#include <QPainter>
 #include <QPdfPageNavigator>
 
 #include "text/gbk_codec.h"
@@ -10,8 +11,30 @@ namespace {
 constexpr double kOriginalZoom = 1.53;  // "702.原大小显示"
 }
 
+void WatermarkPdfView::paintEvent(QPaintEvent* event) {
+    QPdfView::paintEvent(event);
+    if (watermark.isEmpty() || !document() || document()->pageCount() == 0) return;
+    // Faint slanted lines over the whole view: they stay where they are
+    // while the pages scroll under them.
+    QPainter p(viewport());
+    QFont font = p.font();
+    font.setPointSize(28);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(128, 128, 128, 48));
+    const QRect area = viewport()->rect();
+    p.translate(area.center());
+    p.rotate(-30);
+    const int step = QFontMetrics(font).height() * 5;
+    const int reach = area.width() + area.height();
+    for (int y = -reach; y < reach; y += step)
+        p.drawText(QRect(-reach, y, 2 * reach, step), Qt::AlignCenter, watermark);
+}
+
 PdfPageView::PdfPageView(QWidget* parent)
-    : box_(new QSplitter(parent)), outline_(new QTreeView(box_)), view_(new QPdfView(box_)) {
+    : box_(new QSplitter(parent)),
+      outline_(new QTreeView(box_)),
+      view_(new WatermarkPdfView(box_)) {
     view_->setDocument(&document_);
     bookmarks_.setDocument(&document_);
     outline_->setModel(&bookmarks_);

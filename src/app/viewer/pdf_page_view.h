@@ -1,7 +1,8 @@
 // PDF Pages in Qt PDF: the Directory's zoom (fit width or 1.53) and page
 // layout (continuous or single page) from its record, its outline beside
 // the pages when the record asks for it, the password asked when the file
-// has one and the record holds none that opens it.
+// has one and the record holds none that opens it, and in reading mode a
+// watermark over the pages.
 #pragma once
 
 #include <QPdfBookmarkModel>
@@ -14,6 +15,16 @@
 #include "app/viewer/page_view.h"
 
 namespace qz::app {
+
+// A PDF view that writes a watermark across the pages it shows.
+class WatermarkPdfView : public QPdfView {
+  public:
+    using QPdfView::QPdfView;
+    QString watermark;  // none when empty
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 class PdfPageView : public PageView {
   public:
@@ -31,6 +42,12 @@ class PdfPageView : public PageView {
     void clear() override { document_.close(); }
     QPdfDocument& document() { return document_; }
     QTreeView* outline() { return outline_; }
+    // The text written across the pages in reading mode; empty for none.
+    void setWatermark(const QString& text) {
+        view_->watermark = text;
+        view_->viewport()->update();
+    }
+    QString watermark() const { return view_->watermark; }
 
     // Asks for a password; empty when the user gave none.
     std::function<QString()> askPassword;
@@ -38,7 +55,7 @@ class PdfPageView : public PageView {
   private:
     QSplitter* box_;
     QTreeView* outline_;
-    QPdfView* view_;
+    WatermarkPdfView* view_;
     QPdfDocument document_;
     QPdfBookmarkModel bookmarks_;
 };

@@ -1,47 +1,87 @@
 #include "app/viewer/picture_page_view.h"
 
+#include <QHBoxLayout>
 #include <QImageReader>
+#include <QVBoxLayout>
 
 namespace qz::app {
 
 PicturePageView::PicturePageView(QWidget* parent)
-    : area_(new QScrollArea(parent)), label_(new QLabel) {
+    : box_(new QWidget(parent)),
+      bar_(new QWidget(box_)),
+      previous_(new QToolButton(bar_)),
+      next_(new QToolButton(bar_)),
+      where_(new QLabel(bar_)),
+      area_(new QScrollArea(box_)),
+      label_(new QLabel) {
+    previous_->setText(QStringLiteral("上页"));
+    next_->setText(QStringLiteral("下页"));
+    auto* barLayout = new QHBoxLayout(bar_);
+    barLayout->setContentsMargins(4, 2, 4, 2);
+    barLayout->addWidget(previous_);
+    barLayout->addWidget(where_);
+    barLayout->addWidget(next_);
+    barLayout->addStretch();
+    bar_->hide();
+    QObject::connect(previous_, &QToolButton::clicked, box_, [this] { turnTo(page_ - 1); });
+    QObject::connect(next_, &QToolButton::clicked, box_, [this] { turnTo(page_ + 1); });
+
     label_->setAlignment(Qt::AlignCenter);
     area_->setWidget(label_);
     area_->setWidgetResizable(true);
     area_->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(box_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar_);
+    layout->addWidget(area_);
 }
 
 void PicturePageView::clear() {
-    movie_.reset();
     image_ = QImage();
     label_->clear();
+    path_.clear();
+    pages_ = page_ = 0;
+    bar_->hide();
 }
 
 bool PicturePageView::show(const ShownPage& page, QString& why) {
     clear();
-    const QString path = QString::fromStdString(page.file.string());
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (reader.supportsAnimation() && reader.imageCount() > 1) {
-        movie_ = std::make_unique<QMovie>(path);
-        label_->setMovie(movie_.get());
-        movie_->start();
-        image_ = movie_->currentImage();
-        return true;
-    }
-    image_ = reader.read();  // the first page of a multi-page TIFF
-    if (image_.isNull()) {
-        why = QStringLiteral("图片不能显示：") + reader.errorString();
+    path_ = QString::fromStdString(page.file.string());
+    QImageReader reader(path_);
+    pages_ = std::max(1, reader.imageCount());
+    if (!turnTo(0)) {
+        why = QStringLiteral("图片不能显示：") + QImageReader(path_).errorString();
+        clear();
         return false;
     }
+    bar_->setVisible(pages_ > 1);
+    return true;
+}
+
+bool PicturePageView::turnTo(int n) {
+    if (path_.isEmpty() || n < 0 || n >= pages_) return false;
+    QImageReader reader(path_);
+    reader.setAutoTransform(true);
+    if (n > 0 && !reader.jumpToImage(n)) return false;
+    QImage image = reader.read();
+    if (image.isNull()) return false;
+    image_ = std::move(image);
+    page_ = n;
+    where_->setText(QStringLiteral("%1/%2").arg(n + 1).arg(pages_));
+    previous_->setEnabled(n > 0);
+    next_->setEnabled(n + 1 < pages_);
+    place();
+    return true;
+}
+
+void PicturePageView::place() {
     // Larger than the area: scaled down to fit, keeping its proportions.
     QPixmap pixmap = QPixmap::fromImage(image_);
     const QSize room = area_->viewport()->size();
     if (room.isValid() && (pixmap.width() > room.width() || pixmap.height() > room.height()))
         pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     label_->setPixmap(pixmap);
-    return true;
 }
 
 }  // namespace qz::app

@@ -1,12 +1,12 @@
-// Picture Pages (JPEG, GIF, icon, TIFF, BMP, PNG): read by QImageReader,
-// shown at their own size, or scaled down to fit the area when larger.
-// GIF animations play.
+// Picture Pages (JPEG, icon, TIFF, BMP, PNG): read by QImageReader, shown
+// at their own size, or scaled down to fit the area when larger. A TIFF
+// file of several pages gets a bar to turn them. (GIF goes to the browser
+// through its wrapper page.)
 #pragma once
 
 #include <QLabel>
-#include <QMovie>
 #include <QScrollArea>
-#include <memory>
+#include <QToolButton>
 
 #include "app/viewer/page_view.h"
 
@@ -15,18 +15,30 @@ namespace qz::app {
 class PicturePageView : public PageView {
   public:
     explicit PicturePageView(QWidget* parent = nullptr);
-    QWidget* widget() override { return area_; }
+    QWidget* widget() override { return box_; }
     bool shows(pages::Surface s) const override { return s == pages::Surface::Picture; }
     bool show(const ShownPage& page, QString& why) override;
     void clear() override;
     // The image shown (for tests), null when none.
     QImage image() const { return image_; }
+    int pageCount() const { return pages_; }
+    int currentPage() const { return page_; }
+    // Shows page `n` (from 0) of the file; false when it has no such page.
+    bool turnTo(int n);
 
   private:
+    void place();
+
+    QWidget* box_;
+    QWidget* bar_;
+    QToolButton* previous_;
+    QToolButton* next_;
+    QLabel* where_;
     QScrollArea* area_;
     QLabel* label_;
-    std::unique_ptr<QMovie> movie_;
+    QString path_;
     QImage image_;
+    int pages_ = 0, page_ = 0;
 };
 
 }  // namespace qz::app

@@ -48,22 +48,33 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 WebPageView::WebPageView(QWidget* parent)
     : view_(new QWebEngineView(parent)), page_(new WebPage(view_)) {
     view_->setPage(page_);
+    // The blank page has let go of the last document: now the Page.
+    QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this](bool) {
+        const std::string next = steps_.loaded(page_->url().toString().toStdString());
+        if (!next.empty()) page_->setUrl(QUrl(QString::fromStdString(next)));
+    });
 }
 
 void WebPageView::clear() {
+    steps_.naviblank(0, 0, {});
     view_->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 bool WebPageView::show(const ShownPage& page, QString& why) {
+    QUrl target;
     if (!page.url.isEmpty()) {
-        view_->setUrl(QUrl::fromUserInput(page.url));
-        return true;
-    }
-    if (page.file.empty()) {
+        target = QUrl::fromUserInput(page.url);
+    } else if (!page.file.empty()) {
+        target = QUrl::fromLocalFile(QString::fromStdString(page.file.string()));
+    } else {
         why = QStringLiteral("网页文件不存在!");
         return false;
     }
-    view_->setUrl(QUrl::fromLocalFile(QString::fromStdString(page.file.string())));
+    const auto first =
+        steps_.naviblank(7, page.plan.kind, target.toString(QUrl::FullyEncoded).toStdString());
+    view_->setUrl(first == pages::BrowserSteps::First::PageFile
+                      ? target
+                      : QUrl(QStringLiteral("about:blank")));
     return true;
 }
 

@@ -2,7 +2,8 @@
 // WebEngine. Every link the user follows is first put to
 // classifyNavigation with the href as the page wrote it (a click hook reads
 // it before Chromium normalises it); links of the program's own forms are
-// handed to `linkAsked` and not followed by the browser.
+// handed to `linkAsked` and not followed by the browser. Pages other than
+// web Pages and pictures are reached through a blank page first.
 #pragma once
 
 #include <QWebEnginePage>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "app/viewer/page_view.h"
+#include "pages/browser_steps.h"
 #include "pages/navigation.h"
 
 namespace qz::app {
@@ -42,6 +44,7 @@ class WebPageView : public PageView {
   private:
     QWebEngineView* view_;
     WebPage* page_;
+    pages::BrowserSteps steps_;
 };
 
 }  // namespace qz::app

@@ -27,6 +27,11 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     // The author's "38.1、目录树项间距(20~50)", copied at every save.
     std::uint8_t treeItemSpacing() const { return bytes_[611]; }
     void setTreeItemSpacing(std::uint8_t v) { bytes_[611] = v; }
+    // Web effects: the switch (0 none, 1 pictures, 2 web pages, 3 both)
+    // and the transition number; "59." the wheel zooms pictures of pages.
+    std::uint8_t effectSwitch() const { return bytes_[472]; }
+    std::uint32_t effectNumber() const { return u32(476); }
+    std::uint8_t wheelZoom() const { return bytes_[610]; }
     void setBookText(std::string_view v) { setStr(0, 128, v); }
     std::uint32_t reservedLength() const { return u32(220); }
     void setReservedLength(std::uint32_t v) { setU32(220, v); }

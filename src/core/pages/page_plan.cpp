@@ -34,6 +34,20 @@ std::string notInstalledMessage(std::uint8_t kind) {
     }
 }
 
+bool pictureInWrapper(const store::DirectoryRecord& r) {
+    switch (r.istxt()) {
+        case 12:
+            return true;
+        case 11:
+        case 14:
+        case 16:
+        case 27:
+            return r.picturesAsWebPage() != 0 || r.lks() == -1;
+        default:
+            return false;
+    }
+}
+
 std::string officePdfName(const store::DirectoryRecord& r) {
     return "office" + r.directoryId() + "-" + std::to_string(r.flen()) + ".pdf";
 }

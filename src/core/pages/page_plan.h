@@ -55,6 +55,12 @@ class TempNames {
 PagePlan planPage(const store::DirectoryRecord& r, std::size_t index, TempNames& names,
                   const std::string& clock, const std::string& newerMessage);
 
+// Pictures the picture view leaves to the browser, through the picture
+// wrapper page: GIF always; the others when the Directory shows pictures
+// as a web page or opens them apart (lks -1). TIFF, which no browser
+// shows, always stays in the view.
+bool pictureInWrapper(const store::DirectoryRecord& r);
+
 // What stands in for an Office Page (kinds 2, 3, 7, 25, 42, 43, 47) when
 // nothing here can show it; empty for other kinds.
 std::string notInstalledMessage(std::uint8_t kind);

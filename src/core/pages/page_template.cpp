@@ -92,4 +92,23 @@ std::string withTransition(std::string_view page, int number, bool webPage) {
     return out;
 }
 
+std::optional<std::string> dressForReading(std::string_view page, bool webPage,
+                                           const std::string* templ, std::string_view name,
+                                           const PageLook& look) {
+    if (!look.readingMode) return std::nullopt;
+    std::optional<std::string> out;
+    if (templ) out = pourIntoTemplate(*templ, name, std::nullopt, page);
+    if (transitionWanted(look.effectSwitch, webPage))
+        out = withTransition(out ? *out : page, look.effectNumber, webPage);
+    return out;
+}
+
+std::optional<std::string> withMediaFolder(std::string_view page, std::string_view folder) {
+    constexpr std::string_view kMark = "qzwsexepath+";
+    if (page.find(kMark) == std::string_view::npos) return std::nullopt;
+    std::string out(page);
+    replaceAll(out, kMark, folder);
+    return out;
+}
+
 }  // namespace qz::pages

@@ -45,4 +45,23 @@ constexpr bool transitionWanted(int effectSwitch, bool webPage) {
                    : effectSwitch == 1 || effectSwitch == 3;
 }
 
+// What of the interface settings the Page area follows: the Book's copy in
+// reading mode, the program's else.
+struct PageLook {
+    bool readingMode = false;
+    int effectSwitch = 0;   // see transitionWanted
+    int effectNumber = 50;  // 50: a random transition
+    bool wheelZoom = false;
+};
+
+// A web Page (or a picture's wrapper page) as the browser shows it in
+// reading mode: poured into `templ` when one is given, then given the
+// transition when the look asks for it. nullopt when nothing changes.
+std::optional<std::string> dressForReading(std::string_view page, bool webPage,
+                                           const std::string* templ, std::string_view name,
+                                           const PageLook& look);
+
+// "qzwsexepath+" in a web Page stands for the program's media folder.
+std::optional<std::string> withMediaFolder(std::string_view page, std::string_view folder);
+
 }  // namespace qz::pages

@@ -68,6 +68,10 @@ class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
         bytes_[1125] = static_cast<std::uint8_t>(minutes & 0xFF);
     }
     std::uint8_t treeItemSpacing() const { return bytes_[1133]; }
+    // Web effects (switch and transition number) and "59." wheel zoom.
+    std::uint8_t effectSwitch() const { return bytes_[995]; }
+    std::uint32_t effectNumber() const { return u32(996); }
+    std::uint8_t wheelZoom() const { return bytes_[1131]; }
     void setTreeItemSpacing(std::uint8_t v) { bytes_[1133] = v; }
     // The menu font colour as applied: black, or white on a black menu,
     // when it equals the menu background.
