@@ -30,5 +30,38 @@ TEST(ChmUnpack, RefusedWhenTooLargeOrNotAChm) {
     EXPECT_FALSE(unpackChm(dir.path() / "plain.chm", dir.path() / "out", 1 << 20).ok());
 }
 
+TEST(ChmUnpack, TheDefaultTopicComesFirst) {
+    // An archive whose default topic is not its index page.
+    test::TempDir dir;
+    auto r = unpackChm(std::filesystem::path(QZ_FIXTURES) / "topic.chm", dir.path(), 1 << 20);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r->startPage, dir.path() / "chapter" / "start.htm");
+}
+
+TEST(ChmUnpack, DefaultTopicFromTheSystemFile) {
+    auto system = [](std::initializer_list<std::pair<int, std::string>> entries) {
+        std::string s(4, '\0');  // version
+        for (const auto& [code, data] : entries) {
+            s += static_cast<char>(code);
+            s += '\0';
+            s += static_cast<char>(data.size());
+            s += '\0';
+            s += data;
+        }
+        return s;
+    };
+    EXPECT_EQ(chmDefaultTopic(system(
+                  {{0, std::string("toc.hhc\0", 8)}, {2, std::string("/pages/start.htm\0", 17)}})),
+              "pages/start.htm");
+    // Written on Chinese Windows: the name in GBK comes out as it was unpacked.
+    EXPECT_EQ(chmDefaultTopic(system({{2, std::string("\xca\xd7\xd2\xb3.htm\0", 9)}})), "首页.htm");
+    EXPECT_EQ(chmDefaultTopic(system({{3, "title"}})), "");
+    // A length past the end is not read.
+    std::string cut = system({{2, "start.htm"}});
+    cut.resize(cut.size() - 3);
+    EXPECT_EQ(chmDefaultTopic(cut), "");
+    EXPECT_EQ(chmDefaultTopic("ab"), "");
+}
+
 }  // namespace
 }  // namespace qz::pages

@@ -22,16 +22,22 @@ struct Entry {
     chmUnitInfo info;
 };
 
+// The name the archive gives a file, as it was unpacked.
+std::string unpackedName(std::string path) {
+    if (!path.empty() && path.front() == '/') path.erase(0, 1);
+    if (!isValidUtf8(path)) path = text::gbkToUtf8Lossy(path);
+    return path;
+}
+
 int collect(chmFile*, chmUnitInfo* ui, void* context) {
     auto& entries = *static_cast<std::vector<Entry>*>(context);
     std::string path = ui->path;
     // Directories, and the archive's own files ("#SYSTEM", "$OBJINST"...).
     if (path.empty() || path.back() == '/') return CHM_ENUMERATOR_CONTINUE;
-    if (path.front() == '/') path.erase(0, 1);
-    if (path.empty() || path.front() == '#' || path.front() == '$') return CHM_ENUMERATOR_CONTINUE;
     // Archives made on Chinese Windows name their files in GBK; the pages
     // refer to them by characters, which the browser looks up in UTF-8.
-    if (!isValidUtf8(path)) path = text::gbkToUtf8Lossy(path);
+    path = unpackedName(std::move(path));
+    if (path.empty() || path.front() == '#' || path.front() == '$') return CHM_ENUMERATOR_CONTINUE;
     entries.push_back({path, *ui});
     return CHM_ENUMERATOR_CONTINUE;
 }
@@ -43,7 +49,37 @@ bool isPage(const fs::path& p) {
     return ext == ".htm" || ext == ".html";
 }
 
+std::string readObject(chmFile* file, const char* name, std::size_t most) {
+    chmUnitInfo ui;
+    if (chm_resolve_object(file, name, &ui) != CHM_RESOLVE_SUCCESS) return {};
+    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(ui.length, most)), '\0');
+    const LONGINT64 got = chm_retrieve_object(
+        file, &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0, bytes.size());
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
 }  // namespace
+
+std::string chmDefaultTopic(std::string_view system) {
+    auto word = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(system[at]) |
+                                        static_cast<unsigned char>(system[at + 1]) << 8);
+    };
+    // A version, then entries: code, length, data.
+    for (std::size_t at = 4; at + 4 <= system.size();) {
+        const std::size_t code = word(at), length = word(at + 2);
+        at += 4;
+        if (length > system.size() - at) break;
+        if (code == 2) {
+            std::string_view topic = system.substr(at, length);
+            topic = topic.substr(0, topic.find('\0'));
+            return unpackedName(std::string(topic));
+        }
+        at += length;
+    }
+    return {};
+}
 
 Result<UnpackedChm> unpackChm(const fs::path& chm, const fs::path& folder, std::uint64_t budget) {
     std::unique_ptr<chmFile, void (*)(chmFile*)> file(chm_open(chm.c_str()), chm_close);
@@ -83,7 +119,15 @@ Result<UnpackedChm> unpackChm(const fs::path& chm, const fs::path& folder, std::
                              "the CHM file's part " + e.path + " cannot be read");
         ++out.files;
     }
-    // The usual start pages, else the first page of the archive.
+    // The archive's default topic, else the usual start pages, else its
+    // first page.
+    const std::string topic = chmDefaultTopic(readObject(file.get(), "/#SYSTEM", 1 << 20));
+    if (!topic.empty())
+        if (auto p = confinedPath(folder, topic.substr(0, topic.find('#'))))
+            if (auto found = findNoCase(folder, p->lexically_relative(folder).string())) {
+                out.startPage = *found;
+                return out;
+            }
     for (const char* name : {"index.htm", "index.html", "default.htm", "default.html", "main.htm"})
         if (auto p = findNoCase(folder, name)) {
             out.startPage = *p;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -18,6 +19,10 @@ struct UnpackedChm {
     std::uint64_t files = 0;
     std::vector<std::string> refused;  // names that would leave the folder
 };
+
+// The default topic named in an archive's "#SYSTEM" file (entry code 2),
+// without a leading '/'; empty when it names none.
+std::string chmDefaultTopic(std::string_view system);
 
 Result<UnpackedChm> unpackChm(const std::filesystem::path& chm, const std::filesystem::path& folder,
                               std::uint64_t budget);
