@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -149,6 +150,11 @@ void MainWindow::buildPanels() {
             QInputDialog::getText(this, programName(), QStringLiteral("请输入PDF文件的密码:"),
                                   QLineEdit::Password, QString(), &ok);
         return ok ? typed : QString();
+    };
+    pages_->chooseExportFile = [this](const QString& name) {
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出文件"), name,
+                                                            QStringLiteral("压缩文件(*.rar)"));
+        return chosen.isEmpty() ? fs::path() : fs::path(chosen.toStdString());
     };
     links_ = new PageLinks(*this);
     pages_->web().page()->linkAsked = [this](const pages::Navigation& n) {

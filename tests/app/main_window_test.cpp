@@ -96,6 +96,7 @@ class MainWindowTest : public QObject {
     void picturesGoThroughTheirWrapperOrTurnPages();
     void aPdfPageShowsItsOutlineAndInReadingModeAWatermark();
     void readingModeDressesWebPagesWithoutChangingLinkedFiles();
+    void anArchivePageIsExportedWhereTheUserChooses();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -716,6 +717,38 @@ void MainWindowTest::readingModeDressesWebPagesWithoutChangingLinkedFiles() {
                       copy->find("<base href=\"file://") == 0;
         }
     QVERIFY(dressed);
+}
+
+void MainWindowTest::anArchivePageIsExportedWhereTheUserChooses() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    const std::string bytes = "Rar!\x1a\x07\x00 not really an archive";
+    std::ofstream(f.file("资料.rar"), std::ios::binary) << bytes;
+    f.addDirectories({"资料", "空"});
+    QVERIFY(f.window->book().storePageFile(0, f.file("资料.rar")).ok());
+    QCOMPARE(int(f.window->book().tree().main[0].record.istxt()), 8);
+    auto& display = f.window->pageDisplay();
+    QString proposed;
+    std::filesystem::path answer;
+    display.chooseExportFile = [&](const QString& name) {
+        proposed = name;
+        return answer;
+    };
+    auto showFirst = [&] {
+        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(1));
+        QSignalSpy shown(&display, &app::PageDisplay::shown);
+        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
+        return shown.count() > 0 || shown.wait(10000);
+    };
+    // Cancelled: nothing is written, the Page area says why nothing shows.
+    QVERIFY(showFirst());
+    QCOMPARE(proposed, QStringLiteral("资料"));
+    QVERIFY(display.message().text().startsWith(QStringLiteral("压缩文件不能直接显示")));
+    // Chosen without the extension: ".rar" is added.
+    answer = f.file("导出");
+    QVERIFY(showFirst());
+    QCOMPARE(text::readWholeFile(f.file("导出.rar")), std::optional<std::string>(bytes));
+    QVERIFY(display.message().text().startsWith(QStringLiteral("已导出到")));
 }
 
 QTEST_MAIN(MainWindowTest)

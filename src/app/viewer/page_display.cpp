@@ -8,6 +8,7 @@
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_text.h"
 #include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 
 namespace qz::app {
@@ -222,6 +223,11 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         QTime::currentTime().toString(QStringLiteral("hhmmsszz")).toStdString(), newer);
     const auto& plan = page.plan;
 
+    if (plan.surface == pages::Surface::Export && plan.source == pages::PageSource::Stored) {
+        exportPage(book, index, std::move(page),
+                   QString::fromStdString(text::gbkToUtf8Lossy(node->name)));
+        return;
+    }
     if (plan.surface == pages::Surface::Empty || plan.surface == pages::Surface::Message ||
         plan.surface == pages::Surface::Export) {
         present(index, std::move(page));
@@ -366,6 +372,45 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
                     return;
                 }
                 if (opensOutside(page.plan.surface)) openWithDesktop(page);
+                present(index, std::move(page));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PageDisplay::exportPage(const store::OpenBook& book, long index, ShownPage page,
+                             const QString& name) {
+    // An archive is not shown: it is written where the user chooses.
+    fs::path target = chooseExportFile ? chooseExportFile(name) : fs::path();
+    if (target.empty()) {
+        present(index, std::move(page));
+        return;
+    }
+    if (text::lowerAscii(target.extension().string()) != ".rar") target += ".rar";
+    message_->say(QStringLiteral("正在导出文件..."));
+    showIn(*message_);
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    auto cancel = cancel_;
+    const std::uint64_t generation = generation_;
+    worker_ = std::thread([this, &book, cancel, generation, index, page, target]() mutable {
+        // The user's file: the old one stays until the new one is whole.
+        const Status done = text::writeStreamAtomically(target, [&](const text::ChunkWriter& w) {
+            auto copied = book.copyPage(page.record, [&](std::span<const std::uint8_t> piece) {
+                return !*cancel && w(piece);
+            });
+            if (*cancel) return Status(makeError(ErrorCode::Cancelled));
+            return copied ? Status(Ok{}) : Status(copied.error());
+        });
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, index, done, target, page = std::move(page)]() mutable {
+                if (generation != generation_) return;
+                if (!done) {
+                    fail(index, QStringLiteral("导出文件出错：") +
+                                    QString::fromStdString(done.error().message));
+                    return;
+                }
+                page.plan.message = "已导出到：" + target.string();
                 present(index, std::move(page));
             },
             Qt::QueuedConnection);

@@ -53,6 +53,9 @@ class PageDisplay : public QStackedWidget {
 
     // Opens a file with the desktop's program for it; false when there is none.
     std::function<bool(const std::filesystem::path&)> openOutside;
+    // Where an archive Page is exported to (the save dialog "导出文件",
+    // proposing `name`); empty when the user cancels.
+    std::function<std::filesystem::path(const QString& name)> chooseExportFile;
     // Makes a PDF of an Office document (on the worker thread); unset when
     // nothing here can.
     std::function<Status(const std::filesystem::path& source, const std::filesystem::path& pdf,
@@ -76,6 +79,7 @@ class PageDisplay : public QStackedWidget {
     void showIn(PageView& view);
     void removeWritten();
     void openWithDesktop(ShownPage& page);
+    void exportPage(const store::OpenBook& book, long index, ShownPage page, const QString& name);
 
     std::unique_ptr<TextPageView> text_;
     std::unique_ptr<PicturePageView> picture_;
