@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -150,6 +151,15 @@ void MainWindow::buildPanels() {
             QInputDialog::getText(this, programName(), QStringLiteral("请输入PDF文件的密码:"),
                                   QLineEdit::Password, QString(), &ok);
         return ok ? typed : QString();
+    };
+    // Outside viewers beside the tree: from the right of the tree's tabs,
+    // 60 pixels below the top of the Page side, to the screen's edges.
+    pages_->viewerArea = [this, right] {
+        const QRect screen = this->screen()->geometry();
+        const QPoint panel = right->mapToGlobal(QPoint(0, 0));
+        const int left = frameGeometry().left() + leftTabs_->width();
+        const int top = panel.y() + 60;
+        return QRect(left, top, screen.right() + 1 - left, screen.bottom() + 1 - panel.y() - 80);
     };
     pages_->chooseExportFile = [this](const QString& name) {
         const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出文件"), name,

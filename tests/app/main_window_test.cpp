@@ -97,6 +97,7 @@ class MainWindowTest : public QObject {
     void aPdfPageShowsItsOutlineAndInReadingModeAWatermark();
     void readingModeDressesWebPagesWithoutChangingLinkedFiles();
     void anArchivePageIsExportedWhereTheUserChooses();
+    void aProgramPageRunsOnceWhileItRuns();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -749,6 +750,30 @@ void MainWindowTest::anArchivePageIsExportedWhereTheUserChooses() {
     QVERIFY(showFirst());
     QCOMPARE(text::readWholeFile(f.file("导出.rar")), std::optional<std::string>(bytes));
     QVERIFY(display.message().text().startsWith(QStringLiteral("已导出到")));
+}
+
+// An executable Page starts its program; shown again while the program
+// runs, the program is brought forward, not started a second time.
+void MainWindowTest::aProgramPageRunsOnceWhileItRuns() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    std::filesystem::copy_file(QZ_WAITER, f.file("工具.exe"));
+    f.addDirectories({"工具", "空"});
+    QVERIFY(f.window->book().storePageFile(0, f.file("工具.exe")).ok());
+    QCOMPARE(int(f.window->book().tree().main[0].record.istxt()), 6);
+    auto& display = f.window->pageDisplay();
+    auto showFirst = [&] {
+        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(1));
+        QSignalSpy shown(&display, &app::PageDisplay::shown);
+        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
+        return shown.count() > 0 || shown.wait(10000);
+    };
+    QVERIFY(showFirst());
+    QVERIFY2(display.message().text().startsWith(QStringLiteral("已运行程序")),
+             qPrintable(display.message().text()));
+    QVERIFY(showFirst());
+    QVERIFY2(display.message().text().startsWith(QStringLiteral("程序正在运行")),
+             qPrintable(display.message().text()));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -116,5 +116,13 @@ TEST(PagePlan, PicturesThroughTheWrapperPage) {
     }
 }
 
+TEST(PagePlan, OutsideViewersAreFoundByTheirOwnTitle) {
+    EXPECT_STREQ(viewerTitleWord(23), "3DSMAX");  // 3DMAX, not AutoCAD
+    EXPECT_STREQ(viewerTitleWord(21), "AutoCAD");
+    EXPECT_STREQ(viewerTitleWord(24), "hotoshop");
+    EXPECT_STREQ(viewerTitleWord(18), "Visio");
+    EXPECT_EQ(viewerTitleWord(4), nullptr);
+}
+
 }  // namespace
 }  // namespace qz::pages

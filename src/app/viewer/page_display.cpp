@@ -1,12 +1,14 @@
 #include "app/viewer/page_display.h"
 
 #include <QTime>
+#include <QTimer>
 #include <cstdio>
 
 #include "format/content_kind.h"
 #include "pages/chm_unpack.h"
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_text.h"
+#include "platform/window_placement.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
@@ -286,6 +288,13 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         return;
     }
     const bool stored = plan.source == pages::PageSource::Stored;
+    // An executable Page whose program still runs is not written again.
+    if (stored && plan.kind == store::kind::kProgram && programs_.running(work / plan.fileName)) {
+        page.file = work / plan.fileName;
+        runProgramPage(page);
+        present(index, std::move(page));
+        return;
+    }
     if (stored && plan.fileName.empty()) {
         fail(index, QStringLiteral("(内容类型 %1)").arg(plan.kind));
         return;
@@ -325,7 +334,8 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     }
     if (stored) {
         page.file = (chm ? chmFolder : work) / plan.fileName;
-        if (!chm) written_.push_back(page.file);  // removed by this name with the Page
+        // Removed by this name with the Page; a program runs on from it.
+        if (!chm && plan.kind != store::kind::kProgram) written_.push_back(page.file);
         std::error_code ec;
         if (chm) fs::create_directories(chmFolder, ec);
     }
@@ -418,15 +428,63 @@ void PageDisplay::exportPage(const store::OpenBook& book, long index, ShownPage 
 }
 
 void PageDisplay::openWithDesktop(ShownPage& page) {
+    if (page.plan.kind == store::kind::kProgram) {
+        runProgramPage(page);
+        return;
+    }
     // Shown by the desktop's program; the Page area says so, or says that
     // nothing here can show it.
     const bool opened = openOutside && openOutside(page.file);
+    if (opened) placeViewer(page);
     const std::string missing = pages::notInstalledMessage(page.plan.kind);
     page.plan.message = opened ? "已用外部程序打开：" + page.file.filename().string()
                         : !missing.empty()
                             ? missing
                             : "本机没有能打开该文件的程序：" + page.file.filename().string();
     page.plan.surface = pages::Surface::Outside;
+}
+
+void PageDisplay::runProgramPage(ShownPage& page) {
+    page.plan.surface = pages::Surface::Outside;
+    switch (programs_.open(page.file)) {
+        case platform::RunningPrograms::Outcome::Started:
+            page.plan.message = "已运行程序：" + page.file.filename().string();
+            break;
+        case platform::RunningPrograms::Outcome::BroughtForward:
+            page.plan.message = "程序正在运行：" + page.file.filename().string();
+            break;
+        case platform::RunningPrograms::Outcome::Failed:
+            page.plan.message = "可执行文件出现错误，不能打开!";
+            break;
+        case platform::RunningPrograms::Outcome::Full:
+            page.plan.message.clear();  // all slots in use: not started
+            break;
+    }
+}
+
+void PageDisplay::placeViewer(const ShownPage& page) {
+    // The viewer's window comes up a while after it was started: it is
+    // looked for by its program's title word or the file's name, and put
+    // beside the tree once found. Another Page shown meanwhile stops this.
+    const char* word = pages::viewerTitleWord(page.plan.kind);
+    if (!word || !viewerArea) return;
+    const std::uint64_t generation = generation_;
+    const std::string name = page.file.filename().string();
+    auto* timer = new QTimer(this);
+    timer->setInterval(500);
+    auto tries = std::make_shared<int>(0);
+    connect(timer, &QTimer::timeout, this, [this, timer, tries, generation, word, name] {
+        platform::WindowId window = platform::findWindowByTitle(word);
+        if (!window) window = platform::findWindowByTitle(name);
+        if (window || generation != generation_ || ++*tries >= 40) {
+            timer->deleteLater();
+            if (!window || generation != generation_) return;
+            const QRect r = viewerArea();
+            platform::placeWindow(window, r.x(), r.y(), r.width(), r.height());
+            platform::bringForward(window);
+        }
+    });
+    timer->start();
 }
 
 }  // namespace qz::app

@@ -21,6 +21,7 @@
 #include "pages/link_files.h"
 #include "pages/page_plan.h"
 #include "pages/page_template.h"
+#include "platform/running_programs.h"
 
 namespace qz::app {
 
@@ -53,6 +54,9 @@ class PageDisplay : public QStackedWidget {
 
     // Opens a file with the desktop's program for it; false when there is none.
     std::function<bool(const std::filesystem::path&)> openOutside;
+    // Where outside viewers are placed (beside the tree), in screen
+    // coordinates; unset: they stay where they come up.
+    std::function<QRect()> viewerArea;
     // Where an archive Page is exported to (the save dialog "导出文件",
     // proposing `name`); empty when the user cancels.
     std::function<std::filesystem::path(const QString& name)> chooseExportFile;
@@ -79,6 +83,8 @@ class PageDisplay : public QStackedWidget {
     void showIn(PageView& view);
     void removeWritten();
     void openWithDesktop(ShownPage& page);
+    void runProgramPage(ShownPage& page);
+    void placeViewer(const ShownPage& page);
     void exportPage(const store::OpenBook& book, long index, ShownPage page, const QString& name);
 
     std::unique_ptr<TextPageView> text_;
@@ -90,6 +96,7 @@ class PageDisplay : public QStackedWidget {
     PageView* current_ = nullptr;
 
     pages::TempNames names_;
+    platform::RunningPrograms programs_;
     pages::LinkPlaces places_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;

@@ -52,6 +52,23 @@ std::string officePdfName(const store::DirectoryRecord& r) {
     return "office" + r.directoryId() + "-" + std::to_string(r.flen()) + ".pdf";
 }
 
+const char* viewerTitleWord(std::uint8_t kind) {
+    switch (kind) {
+        case 18:
+            return "Visio";
+        case 20:
+        case 21:
+        case 22:
+            return "AutoCAD";
+        case 23:
+            return "3DSMAX";
+        case 24:
+            return "hotoshop";
+        default:
+            return nullptr;
+    }
+}
+
 const char* surfaceName(Surface s) {
     switch (s) {
         case Surface::Empty:

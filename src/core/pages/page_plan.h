@@ -69,6 +69,11 @@ std::string notInstalledMessage(std::uint8_t kind);
 // and Page length, so a second showing reuses it.
 std::string officePdfName(const store::DirectoryRecord& r);
 
+// The word in the title of the program that shows an outside kind's file
+// (Visio, AutoCAD, 3DMAX, PhotoShop), by which its window is placed beside
+// the tree; nullptr for other kinds.
+const char* viewerTitleWord(std::uint8_t kind);
+
 // What a surface is called in `qzdoc-cli show`.
 const char* surfaceName(Surface s);
 
