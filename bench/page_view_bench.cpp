@@ -1,6 +1,7 @@
 // From a Directory's Page to the Page drawn, offscreen: a rich-text Page of
 // about 1.6 MiB (30,000 paragraphs) through the RTF bridge, first screens
-// drawn (target <= 100 ms), and until the whole Page is in.
+// drawn (target <= 100 ms), and until the whole Page is in; a web Page of
+// 20 pictures; the first page of a 100 MB PDF; an Office Page shown again.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,15 +15,21 @@
 #include <random>
 #include <string>
 
+#include "app/viewer/page_display.h"
 #include "app/viewer/pdf_page_view.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "bench_support.h"
+#include "common/prompter.h"
+#include "platform/document_converter.h"
+#include "tree/tree_editor.h"
 #include "widget_bench_main.h"
 
 namespace {
 
 using namespace qz;
+using qz::Answer;
+using qz::FixedPrompter;
 
 std::string bigRtf(int paragraphs) {
     std::string rtf =
@@ -164,6 +171,56 @@ void BM_PdfFirstPage100MB(benchmark::State& state) {
     state.counters["rss_growth_MB"] = static_cast<double>(growth) / 1024;
 }
 BENCHMARK(BM_PdfFirstPage100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An Office Page shown a second time: the PDF LibreOffice made of it the
+// first time is shown again at once. Target: <= 300 ms.
+void BM_OfficeSecondShow(benchmark::State& state) {
+    if (!platform::officeConverterAvailable()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    QTemporaryDir dir;
+    const std::filesystem::path work = dir.filePath(QStringLiteral("work")).toStdString();
+    FixedPrompter prompter(Answer::Ok);
+    store::OpenBook book({work, &prompter, "qzdoc"});
+    (void)book.createNew();
+    tree::TreeSettings settings;
+    tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
+    (void)editor.addtreeml(tree::AddMode::After, {.name = "文档"});
+    (void)editor.addtreeml(tree::AddMode::After, {.name = "空"});
+    if (!book.storePageFile(0, std::filesystem::path(QZ_SAMPLES_DIR) / "文档.docx")) {
+        state.SkipWithError("cannot store the sample");
+        return;
+    }
+    QWidget window;
+    app::PageDisplay display(&window);
+    display.resize(1000, 700);
+    window.resize(1000, 700);
+    window.show();
+    display.convertToPdf = [profile = work / "office-profile"](const std::filesystem::path& source,
+                                                               const std::filesystem::path& pdf,
+                                                               const std::atomic<bool>& stop) {
+        return platform::convertToPdf(source, pdf, profile, 120000, &stop);
+    };
+    auto showAndWait = [&](long index) {
+        QEventLoop loop;
+        QObject::connect(&display, &app::PageDisplay::shown, &loop, &QEventLoop::quit);
+        display.showDirectory(book, index, QStringLiteral("qzdoc"));
+        if (display.current() == &display.message()) loop.exec();  // still converting
+        display.repaint();
+        QCoreApplication::processEvents();
+    };
+    showAndWait(0);  // converted once
+    for (auto _ : state) {
+        state.PauseTiming();
+        showAndWait(1);
+        state.ResumeTiming();
+        showAndWait(0);
+        (void)display.pdf().document().render(0, QSize(1000, 1000));
+    }
+    display.settle();
+}
+BENCHMARK(BM_OfficeSecondShow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
