@@ -230,6 +230,13 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
                    QString::fromStdString(text::gbkToUtf8Lossy(node->name)));
         return;
     }
+    // An empty Page of a kind the editor does not write is a blank page.
+    if (plan.surface == pages::Surface::Empty && plan.kind != 0) {
+        page.plan.surface = pages::Surface::Web;
+        page.url = QStringLiteral("about:blank");
+        present(index, std::move(page));
+        return;
+    }
     if (plan.surface == pages::Surface::Empty || plan.surface == pages::Surface::Message ||
         plan.surface == pages::Surface::Export) {
         present(index, std::move(page));
