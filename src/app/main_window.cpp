@@ -16,7 +16,9 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/bgr_colour.h"
 #include "app/directory_tree_view.h"
@@ -137,6 +139,18 @@ void MainWindow::buildPanels() {
     locationRow->addWidget(location_, 1);
     rightLayout->addLayout(locationRow);
     pages_ = new PageDisplay(right);
+    // Zoom for the Page shown, whatever its view.
+    for (const auto& [text, tip, steps] :
+         {std::tuple{"+", "放大", 1}, std::tuple{"-", "缩小", -1}}) {
+        auto* button = new QToolButton(right);
+        button->setText(QString::fromUtf8(text));
+        button->setToolTip(QString::fromUtf8(tip));
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, [this, steps = steps] {
+            if (pages_->current()) pages_->current()->zoom(steps);
+        });
+        locationRow->addWidget(button);
+    }
     pages_->openOutside = [](const fs::path& file) { return platform::openWithDesktop(file); };
     pages_->setProgramPlaces(QCoreApplication::applicationDirPath().toStdString(), paths_.workRoot);
     if (platform::officeConverterAvailable())

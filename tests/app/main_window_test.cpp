@@ -1,8 +1,10 @@
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -98,6 +100,7 @@ class MainWindowTest : public QObject {
     void readingModeDressesWebPagesWithoutChangingLinkedFiles();
     void anArchivePageIsExportedWhereTheUserChooses();
     void aProgramPageRunsOnceWhileItRuns();
+    void viewsFindZoomAndPrint();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -774,6 +777,60 @@ void MainWindowTest::aProgramPageRunsOnceWhileItRuns() {
     QVERIFY(showFirst());
     QVERIFY2(display.message().text().startsWith(QStringLiteral("程序正在运行")),
              qPrintable(display.message().text()));
+}
+
+// What every view offers the find, zoom and print commands.
+void MainWindowTest::viewsFindZoomAndPrint() {
+    QTemporaryDir dir;
+    const std::filesystem::path samples = QZ_SAMPLES_DIR;
+    auto printed = [&](app::PageView& view, const char* name) {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QString::fromLatin1(name)));
+        return view.print(printer) && QFileInfo(printer.outputFileName()).size() > 0;
+    };
+    QWidget window;
+    window.resize(600, 400);
+
+    app::TextPageView text(&window);
+    app::ShownPage rich;
+    rich.plan.surface = pages::Surface::RichText;
+    rich.bytes = "{\\rtf1\\ansi alpha beta\\par gamma\\par}";
+    QString why;
+    QVERIFY(text.show(rich, why));
+    QVERIFY(text.find(QStringLiteral("gamma"), false));
+    QCOMPARE(text.editor()->textCursor().selectedText(), QStringLiteral("gamma"));
+    QVERIFY(text.find(QStringLiteral("beta"), true));
+    QVERIFY(!text.find(QStringLiteral("delta"), false));
+    const qreal size = text.editor()->font().pointSizeF();
+    QVERIFY(text.zoom(2));
+    QVERIFY(text.editor()->font().pointSizeF() > size);
+    QVERIFY(printed(text, "text.pdf"));
+
+    app::PdfPageView pdf(&window);
+    app::ShownPage manual;
+    manual.plan.surface = pages::Surface::Pdf;
+    manual.file = samples / "说明书.pdf";
+    QVERIFY(pdf.show(manual, why));
+    QCOMPARE(pdf.currentPage(), 0);
+    QVERIFY(pdf.find(QStringLiteral("第二章"), false));
+    QCOMPARE(pdf.currentPage(), 1);
+    QVERIFY(pdf.find(QStringLiteral("使用说明"), true));
+    QCOMPARE(pdf.currentPage(), 0);
+    QVERIFY(!pdf.find(QStringLiteral("没有这句话"), false));
+    QVERIFY(pdf.zoom(1));
+    QVERIFY(printed(pdf, "pdf.pdf"));
+
+    app::PicturePageView picture(&window);
+    app::ShownPage scan;
+    scan.plan.surface = pages::Surface::Picture;
+    scan.file = samples / "扫描.tif";
+    QVERIFY(picture.show(scan, why));
+    const int before = picture.shownSize().width();
+    QVERIFY(picture.zoom(2));
+    QVERIFY(picture.shownSize().width() > before);
+    QVERIFY(printed(picture, "picture.pdf"));
+    QVERIFY(!picture.find(QStringLiteral("x"), false));  // pictures hold no text
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -3,6 +3,7 @@
 // kinds decoded there, from a file for the others.
 #pragma once
 
+#include <QPrinter>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
@@ -35,6 +36,25 @@ class PageView {
     virtual bool show(const ShownPage& page, QString& why) = 0;
     // Lets go of the Page shown (files it holds, memory).
     virtual void clear() {}
+
+    // Finds `text` after the current place (before it when `backward`)
+    // and shows it; false when it is not there or the view cannot search.
+    virtual bool find(const QString& text, bool backward) {
+        (void)text;
+        (void)backward;
+        return false;
+    }
+    // Zooms in (steps > 0) or out; false where the view has no zoom.
+    virtual bool zoom(int steps) {
+        (void)steps;
+        return false;
+    }
+    // Prints the Page; false where the view cannot (the web view prints
+    // after this returns, as its page is laid out for the printer).
+    virtual bool print(QPrinter& printer) {
+        (void)printer;
+        return false;
+    }
 };
 
 }  // namespace qz::app

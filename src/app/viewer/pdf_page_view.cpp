@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPdfPageNavigator>
+#include <algorithm>
+#include <cmath>
 
 #include "text/gbk_codec.h"
 
@@ -78,6 +80,47 @@ bool PdfPageView::show(const ShownPage& page, QString& why) {
         view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     }
     return true;
+}
+
+int PdfPageView::currentPage() const {
+    return view_->pageNavigator()->currentPage();
+}
+
+bool PdfPageView::find(const QString& text, bool backward) {
+    const int count = document_.pageCount();
+    if (text.isEmpty() || count == 0) return false;
+    const int from = currentPage();
+    // The page shown is searched again only when going on from another.
+    for (int step = 1; step <= count; ++step) {
+        const int page = ((backward ? from - step : from + step) % count + count) % count;
+        if (document_.getAllText(page).text().contains(text, Qt::CaseInsensitive)) {
+            view_->pageNavigator()->jump(page, {}, view_->zoomFactor());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PdfPageView::zoom(int steps) {
+    if (document_.pageCount() == 0) return false;
+    view_->setZoomMode(QPdfView::ZoomMode::Custom);
+    view_->setZoomFactor(std::clamp(view_->zoomFactor() * std::pow(1.25, steps), 0.1, 10.0));
+    return true;
+}
+
+bool PdfPageView::print(QPrinter& printer) {
+    const int count = document_.pageCount();
+    if (count == 0) return false;
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    for (int page = 0; page < count; ++page) {
+        if (page > 0) printer.newPage();
+        const QRect area = painter.viewport();
+        const QSize size =
+            document_.pagePointSize(page).toSize().scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(area.topLeft(), size), document_.render(page, size));
+    }
+    return painter.end();
 }
 
 }  // namespace qz::app

@@ -40,6 +40,12 @@ class PdfPageView : public PageView {
     bool shows(pages::Surface s) const override { return s == pages::Surface::Pdf; }
     bool show(const ShownPage& page, QString& why) override;
     void clear() override { document_.close(); }
+    // Finds the next page (the one before, backward) whose text holds
+    // `text`, from the page shown, and shows it.
+    bool find(const QString& text, bool backward) override;
+    bool zoom(int steps) override;
+    bool print(QPrinter& printer) override;
+    int currentPage() const;
     QPdfDocument& document() { return document_; }
     QTreeView* outline() { return outline_; }
     // The text written across the pages in reading mode; empty for none.

@@ -2,7 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace qz::app {
 
@@ -42,6 +45,7 @@ void PicturePageView::clear() {
     label_->clear();
     path_.clear();
     pages_ = page_ = 0;
+    scale_ = 0;
     bar_->hide();
 }
 
@@ -76,12 +80,38 @@ bool PicturePageView::turnTo(int n) {
 }
 
 void PicturePageView::place() {
-    // Larger than the area: scaled down to fit, keeping its proportions.
     QPixmap pixmap = QPixmap::fromImage(image_);
     const QSize room = area_->viewport()->size();
-    if (room.isValid() && (pixmap.width() > room.width() || pixmap.height() > room.height()))
+    if (scale_ > 0) {
+        pixmap =
+            pixmap.scaled(pixmap.size() * scale_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else if (room.isValid() &&
+               (pixmap.width() > room.width() || pixmap.height() > room.height())) {
+        // Larger than the area: scaled down to fit, keeping its proportions.
         pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     label_->setPixmap(pixmap);
+}
+
+bool PicturePageView::zoom(int steps) {
+    if (image_.isNull()) return false;
+    // From the size shown, a quarter larger or smaller per step.
+    const double shown = label_->pixmap().isNull()
+                             ? 1.0
+                             : static_cast<double>(label_->pixmap().width()) / image_.width();
+    scale_ = std::clamp(shown * std::pow(1.25, steps), 0.05, 20.0);
+    place();
+    return true;
+}
+
+bool PicturePageView::print(QPrinter& printer) {
+    if (image_.isNull()) return false;
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const QRect page = painter.viewport();
+    const QSize size = image_.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(page.topLeft(), size), image_);
+    return painter.end();
 }
 
 }  // namespace qz::app

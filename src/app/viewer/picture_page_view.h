@@ -19,8 +19,12 @@ class PicturePageView : public PageView {
     bool shows(pages::Surface s) const override { return s == pages::Surface::Picture; }
     bool show(const ShownPage& page, QString& why) override;
     void clear() override;
+    bool zoom(int steps) override;
+    bool print(QPrinter& printer) override;
     // The image shown (for tests), null when none.
     QImage image() const { return image_; }
+    // The size the picture is drawn at.
+    QSize shownSize() const { return label_->pixmap().size(); }
     int pageCount() const { return pages_; }
     int currentPage() const { return page_; }
     // Shows page `n` (from 0) of the file; false when it has no such page.
@@ -39,6 +43,7 @@ class PicturePageView : public PageView {
     QString path_;
     QImage image_;
     int pages_ = 0, page_ = 0;
+    double scale_ = 0;  // 0: fitted to the area
 };
 
 }  // namespace qz::app

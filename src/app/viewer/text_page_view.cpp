@@ -73,4 +73,20 @@ bool TextPageView::show(const ShownPage& page, QString&) {
     return true;
 }
 
+bool TextPageView::find(const QString& text, bool backward) {
+    return edit_->find(text, backward ? QTextDocument::FindBackward : QTextDocument::FindFlags());
+}
+
+bool TextPageView::zoom(int steps) {
+    if (steps > 0) edit_->zoomIn(steps);
+    if (steps < 0) edit_->zoomOut(-steps);
+    return true;
+}
+
+bool TextPageView::print(QPrinter& printer) {
+    while (filling()) fillMore();  // the whole Page
+    edit_->print(&printer);
+    return true;
+}
+
 }  // namespace qz::app

@@ -26,6 +26,9 @@ class TextPageView : public PageView {
     }
     bool show(const ShownPage& page, QString& why) override;
     void clear() override;
+    bool find(const QString& text, bool backward) override;
+    bool zoom(int steps) override;
+    bool print(QPrinter& printer) override;
     // True while the rest of a long Page is still being added.
     bool filling() const { return timer_.isActive(); }
 

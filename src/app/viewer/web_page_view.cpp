@@ -2,6 +2,8 @@
 
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <algorithm>
+#include <cmath>
 
 namespace qz::app {
 
@@ -75,6 +77,23 @@ bool WebPageView::show(const ShownPage& page, QString& why) {
     view_->setUrl(first == pages::BrowserSteps::First::PageFile
                       ? target
                       : QUrl(QStringLiteral("about:blank")));
+    return true;
+}
+
+bool WebPageView::find(const QString& text, bool backward) {
+    // The page answers later; what it finds is selected.
+    page_->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+    return true;
+}
+
+bool WebPageView::zoom(int steps) {
+    const qreal factor = view_->zoomFactor() * std::pow(1.1, steps);
+    view_->setZoomFactor(std::clamp<qreal>(factor, 0.25, 5.0));
+    return true;
+}
+
+bool WebPageView::print(QPrinter& printer) {
+    view_->print(&printer);
     return true;
 }
 

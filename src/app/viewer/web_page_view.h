@@ -38,6 +38,9 @@ class WebPageView : public PageView {
     bool shows(pages::Surface s) const override { return s == pages::Surface::Web; }
     bool show(const ShownPage& page, QString& why) override;
     void clear() override;
+    bool find(const QString& text, bool backward) override;
+    bool zoom(int steps) override;
+    bool print(QPrinter& printer) override;
     QWebEngineView* view() { return view_; }
     WebPage* page() { return page_; }
 
