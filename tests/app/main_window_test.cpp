@@ -101,6 +101,7 @@ class MainWindowTest : public QObject {
     void anArchivePageIsExportedWhereTheUserChooses();
     void aProgramPageRunsOnceWhileItRuns();
     void viewsFindZoomAndPrint();
+    void aRichTextPageIsPouredIntoTheTemplateInReadingMode();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -831,6 +832,44 @@ void MainWindowTest::viewsFindZoomAndPrint() {
     QVERIFY(picture.shownSize().width() > before);
     QVERIFY(printed(picture, "picture.pdf"));
     QVERIFY(!picture.find(QStringLiteral("x"), false));  // pictures hold no text
+}
+
+void MainWindowTest::aRichTextPageIsPouredIntoTheTemplateInReadingMode() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    std::ofstream(f.file("章.rtf"), std::ios::binary) << "{\\rtf1\\ansi one\\par two\\par}";
+    f.addDirectories({"第一章", "空"});
+    auto& book = f.window->book();
+    QVERIFY(book.storePageFile(0, f.file("章.rtf")).ok());
+    book.tree().main[0].record.setTemplateFlag(1);
+    const auto work = book.session().folder();
+    QVERIFY(text::writeFileAtomically(
+        work / "htmlmodel.htm",
+        text::utf8ToGbk("<html><title>[文档标题]</title><body><td><p class=x>网页模板正文内容"
+                        "</body></html>")
+            .text));
+    auto& display = f.window->pageDisplay();
+    auto showFirst = [&] {
+        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(1));
+        QSignalSpy shown(&display, &app::PageDisplay::shown);
+        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
+        return shown.count() > 0 || shown.wait(10000);
+    };
+    // An author sees the Page in the editor.
+    QVERIFY(showFirst());
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.text()));
+    // A reader sees it in the template, one paragraph per line.
+    pages::PageLook look;
+    look.readingMode = true;
+    display.setLook(look);
+    QVERIFY(showFirst());
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
+    const auto poured = text::readWholeFile(work / "txthtml0.htm");
+    QVERIFY(poured);
+    QCOMPARE(*poured, text::utf8ToGbk("<html><title>第一章</title><body><td><p class=x>"
+                                      "<p class=x>one</p><p class=x>two</p><p class=x></p>"
+                                      "</body></html>")
+                          .text);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -276,8 +276,16 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     if (plan.source == pages::PageSource::LinkedFile)
         finish.copyName = "findhtmtmp" + std::to_string(names_.next(names_.web_)) + ".htm";
     // The Book's web template, for Directories that use it in reading mode.
-    if (look_.readingMode && page.record.templateFlag() == 1)
-        finish.templ = text::readWholeFile(work / "htmlmodel.htm");
+    if (look_.readingMode && page.record.templateFlag() == 1) {
+        // Unpacked from the Book the first time a Directory asks for it.
+        const fs::path templ = work / "htmlmodel.htm";
+        std::error_code ec;
+        if (templateFolder_ != work && !fs::exists(templ, ec) &&
+            book.layout().webTemplate.length > 0)
+            (void)book.unpackSection(book.layout().webTemplate, work);
+        templateFolder_ = work;
+        finish.templ = text::readWholeFile(templ);
+    }
 
     if (plan.surface == pages::Surface::RichText || plan.surface == pages::Surface::PlainText) {
         if (plan.source == pages::PageSource::Stored) {

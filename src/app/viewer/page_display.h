@@ -103,6 +103,7 @@ class PageDisplay : public QStackedWidget {
     std::thread worker_;
     std::size_t chmFolders_ = 0;
     pages::PageLook look_;
+    std::filesystem::path templateFolder_;  // where the Book's web template was unpacked
     // The files and folders written for the Page shown.
     std::vector<std::filesystem::path> written_;
 };
