@@ -184,6 +184,9 @@ void MainWindow::buildPanels() {
     pages_->web().page()->linkAsked = [this](const pages::Navigation& n) {
         return links_->follow(n);
     };
+    pages_->web().page()->fileLinkAsked = [this](const QUrl& url) {
+        return links_->openOutside(url);
+    };
     rightLayout->addWidget(pages_, 1);
     attachments_ = new QListWidget(right);
     attachments_->setMaximumHeight(70);

@@ -48,6 +48,7 @@ class MainWindow : public QMainWindow {
     QtPrompter& prompter() { return *prompter_; }
     ErrorReporter& errors() { return *errors_; }
     PageDisplay& pageDisplay() { return *pages_; }
+    PageLinks& pageLinks() { return *links_; }
     settings::RecentFiles& recent() { return *recent_; }
     FileController& files() { return *files_; }
     TreeController& treeControl() { return *treeControl_; }

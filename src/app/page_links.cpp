@@ -74,4 +74,17 @@ bool PageLinks::follow(const pages::Navigation& n) {
     return false;
 }
 
+bool PageLinks::openOutside(const QUrl& url) {
+    const auto& t = w_.book().tree();
+    if (!url.isLocalFile() || t.current < 0) return false;
+    const auto* node = t.node(static_cast<std::size_t>(t.current));
+    if (!node || node->record.lks() != -1) return false;
+    auto found = pages::getexistsfile(url.toLocalFile().toStdString(), "qzdata",
+                                      w_.pageDisplay().linkPlaces(w_.book()));
+    if (!found) return false;
+    if (!platform::openWithDesktop(*found))
+        w_.prompter().message("不存在文件 " + found->string() + "\r" + "或不存在打开程序");
+    return true;
+}
+
 }  // namespace qz::app

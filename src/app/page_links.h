@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 
 #include "pages/navigation.h"
 
@@ -17,6 +18,11 @@ class PageLinks : public QObject {
     explicit PageLinks(MainWindow& window);
     // True when the link was the program's to follow.
     bool follow(const pages::Navigation& n);
+    // A link to a file clicked in the Page of a Directory whose links open
+    // outside (lks -1): the file, looked for also in the "qzdata" folder,
+    // goes to the desktop's program. True when it was found (the browser
+    // then stays).
+    bool openOutside(const QUrl& url);
 
   private:
     void select(long index);

@@ -21,6 +21,7 @@
 #include "app/file_controller.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
+#include "app/page_links.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
@@ -102,6 +103,7 @@ class MainWindowTest : public QObject {
     void aProgramPageRunsOnceWhileItRuns();
     void viewsFindZoomAndPrint();
     void aRichTextPageIsPouredIntoTheTemplateInReadingMode();
+    void linksOfAPageMarkedToOpenOutsideGoToTheDesktop();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -870,6 +872,27 @@ void MainWindowTest::aRichTextPageIsPouredIntoTheTemplateInReadingMode() {
                                       "<p class=x>one</p><p class=x>two</p><p class=x></p>"
                                       "</body></html>")
                           .text);
+}
+
+// In a Page whose Directory opens its links outside (lks -1), a link to a
+// file that exists (also under "qzdata" beside the Book) is not followed
+// by the browser; other Pages' links are.
+void MainWindowTest::linksOfAPageMarkedToOpenOutsideGoToTheDesktop() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"网页"});
+    auto& t = f.window->book().tree();
+    t.current = 0;
+    // Of a type no desktop program takes: the test starts nothing.
+    const auto file = f.file("table.qzunknown");
+    std::ofstream(file) << "a,b\n";
+    auto& links = f.window->pageLinks();
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    QVERIFY(!links.openOutside(url));  // links of this Page stay in the browser
+    t.main[0].record.setLks(-1);
+    QVERIFY(links.openOutside(url));
+    QVERIFY(!links.openOutside(QUrl::fromLocalFile(QStringLiteral("/nowhere/x.qzunknown"))));
+    QVERIFY(!links.openOutside(QUrl(QStringLiteral("https://example.org/a.htm"))));
 }
 
 QTEST_MAIN(MainWindowTest)

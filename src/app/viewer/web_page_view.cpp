@@ -42,7 +42,8 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
     const QString address = rawHref_.isEmpty() ? url.toString() : rawHref_;
     rawHref_.clear();
     const auto n = pages::classifyNavigation(address.toStdString());
-    if (n.action == pages::Navigation::Action::Follow) return true;
+    if (n.action == pages::Navigation::Action::Follow)
+        return !(type == NavigationTypeLinkClicked && fileLinkAsked && fileLinkAsked(url));
     if (linkAsked) linkAsked(n);
     return false;
 }

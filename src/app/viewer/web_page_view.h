@@ -21,6 +21,9 @@ class WebPage : public QWebEnginePage {
   public:
     explicit WebPage(QObject* parent = nullptr);
     std::function<bool(const pages::Navigation&)> linkAsked;  // true: handled
+    // A clicked link the browser would follow, offered first to the
+    // program (true: handled, the browser stays).
+    std::function<bool(const QUrl&)> fileLinkAsked;
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
