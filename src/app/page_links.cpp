@@ -7,6 +7,7 @@
 #include "app/viewer/page_display.h"
 #include "pages/link_files.h"
 #include "platform/program_launcher.h"
+#include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 #include "tree/link_target.h"
 
@@ -63,10 +64,16 @@ bool PageLinks::follow(const pages::Navigation& n) {
                 platform::openAddress(n.target);
                 return true;
             }
-            if (auto found =
-                    pages::getexistsfile(n.target, "data", w_.pageDisplay().linkPlaces(w_.book()));
-                found && platform::openWithDesktop(*found))
+            auto found =
+                pages::getexistsfile(n.target, "data", w_.pageDisplay().linkPlaces(w_.book()));
+            // "/gjz", "%%3", "##3": a page is shown here, in the Page area.
+            const std::string ext = found ? text::lowerAscii(found->extension().string()) : "";
+            if (found && n.inside && (ext == ".htm" || ext == ".html")) {
+                w_.pageDisplay().showAddress(
+                    QUrl::fromLocalFile(QString::fromStdString(found->string())));
                 return true;
+            }
+            if (found && platform::openWithDesktop(*found)) return true;
             w_.prompter().message("不存在文件 " + n.target + "\r" + "或不存在打开程序");
             return true;
         }

@@ -893,6 +893,18 @@ void MainWindowTest::linksOfAPageMarkedToOpenOutsideGoToTheDesktop() {
     QVERIFY(links.openOutside(url));
     QVERIFY(!links.openOutside(QUrl::fromLocalFile(QStringLiteral("/nowhere/x.qzunknown"))));
     QVERIFY(!links.openOutside(QUrl(QStringLiteral("https://example.org/a.htm"))));
+
+    // "http:vi-page.htm##3": the page is shown here, in the Page area.
+    std::ofstream(f.file("other.htm")) << "<html><body>other</body></html>";
+    pages::Navigation n;
+    n.action = pages::Navigation::Action::OpenFile;
+    n.target = f.file("other.htm").string();
+    n.inside = true;
+    QVERIFY(links.follow(n));
+    auto& display = f.window->pageDisplay();
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
+    QCOMPARE(display.web().view()->url(),
+             QUrl::fromLocalFile(QString::fromStdString(f.file("other.htm").string())));
 }
 
 QTEST_MAIN(MainWindowTest)

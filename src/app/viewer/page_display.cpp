@@ -171,6 +171,11 @@ void PageDisplay::clearPage() {
     showIn(*text_);
 }
 
+void PageDisplay::showAddress(const QUrl& url) {
+    web_->view()->setUrl(url);
+    showIn(*web_);
+}
+
 void PageDisplay::fail(long index, const QString& why) {
     message_->say(why);
     showIn(*message_);

@@ -34,6 +34,8 @@ class PageDisplay : public QStackedWidget {
     // Shows the Page of Directory `index` (absolute) of `book`.
     void showDirectory(const store::OpenBook& book, long index, const QString& programName);
     void clearPage();
+    // Shows a page the Page's own links lead to, in the web view.
+    void showAddress(const QUrl& url);
     // Stops work in flight and waits for it (before the Book changes).
     void settle();
 
