@@ -109,7 +109,8 @@ void BM_WebPage20Pictures(benchmark::State& state) {
     QWidget window;  // owns the view's widget
     app::WebPageView view(&window);
     showWindow(window, view);
-    const app::ShownPage shown = fromFile(pages::Surface::Web, page.fileName());
+    app::ShownPage shown = fromFile(pages::Surface::Web, page.fileName());
+    shown.plan.kind = 10;  // a web Page: loaded straight away, no neutral page first
     for (auto _ : state) {
         QEventLoop loop;
         QObject::connect(view.view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
