@@ -1,5 +1,7 @@
 #include "platform/window_placement.h"
 
+#include "text/gbk_bytes.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -94,24 +96,17 @@ struct Display {
     }
 };
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
-
 }  // namespace
 
 WindowId findWindowByTitle(std::string_view word) {
     Display d;
     if (!d || word.empty()) return 0;
-    const std::string wanted = lower(word);
+    const std::string wanted = text::lowerAsciiBytes(word);
     const xcb_atom_t netName = d.atom("_NET_WM_NAME"), utf8 = d.atom("UTF8_STRING");
     for (xcb_window_t w : d.clients()) {
         std::string title = d.property(w, netName, utf8);
         if (title.empty()) title = d.property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-        if (lower(title).find(wanted) != std::string::npos) return w;
+        if (text::lowerAsciiBytes(title).find(wanted) != std::string::npos) return w;
     }
     return 0;
 }

@@ -65,6 +65,18 @@ struct Fixture {
         for (const char* n : names) (void)editor.addtreeml(tree::AddMode::After, {.name = gbk(n)});
         window->treeControl().showBook();
     }
+    // Selects Directory `index` and waits until its Page is on screen.
+    bool show(long index, int ms = 10000) {
+        auto& display = window->pageDisplay();
+        QSignalSpy shown(&display, &app::PageDisplay::shown);
+        window->treeView().setCurrentIndex(window->treeControl().mainModel().indexForCore(index));
+        return shown.count() > 0 || shown.wait(ms);
+    }
+    // Shows Directory `index` again, by way of Directory `other`.
+    bool showAgain(long index, long other) {
+        window->treeView().setCurrentIndex(window->treeControl().mainModel().indexForCore(other));
+        return show(index);
+    }
     QStringList names() const {
         QStringList out;
         for (const auto& n : window->book().tree().main.nodes())
@@ -436,29 +448,23 @@ void MainWindowTest::eachKindOfPageIsShownByItsView() {
         QVERIFY(f.window->book().storePageFile(i, f.file(files[i])).ok());
     f.window->book().tree().main[0].record.setPicturesAsWebPage(0);  // in the picture view
 
-    auto showAndWait = [&](long index) {
-        QSignalSpy shown(&display, &app::PageDisplay::shown);
-        f.window->treeView().setCurrentIndex(
-            f.window->treeControl().mainModel().indexForCore(index));
-        return shown.count() > 0 || shown.wait(5000);
-    };
-    QVERIFY(showAndWait(0));
+    QVERIFY(f.show(0));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.picture()));
     QCOMPARE(display.picture().image().size(), QSize(40, 30));
-    QVERIFY(showAndWait(1));
+    QVERIFY(f.show(1));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
     QCOMPARE(display.pdf().document().pageCount(), 1);
-    QVERIFY(showAndWait(2));
+    QVERIFY(f.show(2));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.text()));
     // The PDF written for the Page before is gone with it.
     for (const auto& e : std::filesystem::directory_iterator(f.window->book().session().folder()))
         QVERIFY2(e.path().extension() != ".pdf", e.path().c_str());
     QCOMPARE(display.text().editor()->toPlainText(),
              QStringLiteral("这是UTF-8的文本文件，没有字节顺序标记。"));
-    QVERIFY(showAndWait(3));
+    QVERIFY(f.show(3));
     QCOMPARE(display.text().editor()->toPlainText().trimmed(), QStringLiteral("Chapter"));
     // Nothing here opens a drawing: the message says so.
-    QVERIFY(showAndWait(4));
+    QVERIFY(f.show(4));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.message()));
     QVERIFY(display.message().text().startsWith(QStringLiteral("本机没有能打开该文件的程序")));
 }
@@ -617,13 +623,7 @@ void MainWindowTest::picturesGoThroughTheirWrapperOrTurnPages() {
             if (e.path().filename().string().starts_with("findhtmtmp")) found.push_back(e.path());
         return found;
     };
-    auto showAndWait = [&](long index) {
-        QSignalSpy shown(&display, &app::PageDisplay::shown);
-        f.window->treeView().setCurrentIndex(
-            f.window->treeControl().mainModel().indexForCore(index));
-        return shown.count() > 0 || shown.wait(10000);
-    };
-    QVERIFY(showAndWait(0));
+    QVERIFY(f.show(0));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
     const auto gif = wrappers();
     QCOMPARE(gif.size(), std::size_t(1));
@@ -631,7 +631,7 @@ void MainWindowTest::picturesGoThroughTheirWrapperOrTurnPages() {
     QVERIFY(page && page->find("<title>qzwspicture</title>") != std::string::npos);
     QVERIFY(page->find("src=\"pic10.gif\"") != std::string::npos);
 
-    QVERIFY(showAndWait(1));
+    QVERIFY(f.show(1));
     QVERIFY(wrappers().empty());  // gone with its Page
     auto& picture = display.picture();
     QCOMPARE(display.current(), static_cast<app::PageView*>(&picture));
@@ -643,7 +643,7 @@ void MainWindowTest::picturesGoThroughTheirWrapperOrTurnPages() {
     QVERIFY(!picture.turnTo(2));
     QCOMPARE(picture.currentPage(), 1);
 
-    QVERIFY(showAndWait(2));
+    QVERIFY(f.show(2));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
     QCOMPARE(wrappers().size(), std::size_t(1));
 }
@@ -741,19 +741,13 @@ void MainWindowTest::anArchivePageIsExportedWhereTheUserChooses() {
         proposed = name;
         return answer;
     };
-    auto showFirst = [&] {
-        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(1));
-        QSignalSpy shown(&display, &app::PageDisplay::shown);
-        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
-        return shown.count() > 0 || shown.wait(10000);
-    };
     // Cancelled: nothing is written, the Page area says why nothing shows.
-    QVERIFY(showFirst());
+    QVERIFY(f.showAgain(0, 1));
     QCOMPARE(proposed, QStringLiteral("资料"));
     QVERIFY(display.message().text().startsWith(QStringLiteral("压缩文件不能直接显示")));
     // Chosen without the extension: ".rar" is added.
     answer = f.file("导出");
-    QVERIFY(showFirst());
+    QVERIFY(f.showAgain(0, 1));
     QCOMPARE(text::readWholeFile(f.file("导出.rar")), std::optional<std::string>(bytes));
     QVERIFY(display.message().text().startsWith(QStringLiteral("已导出到")));
 }
@@ -768,16 +762,10 @@ void MainWindowTest::aProgramPageRunsOnceWhileItRuns() {
     QVERIFY(f.window->book().storePageFile(0, f.file("工具.exe")).ok());
     QCOMPARE(int(f.window->book().tree().main[0].record.istxt()), 6);
     auto& display = f.window->pageDisplay();
-    auto showFirst = [&] {
-        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(1));
-        QSignalSpy shown(&display, &app::PageDisplay::shown);
-        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
-        return shown.count() > 0 || shown.wait(10000);
-    };
-    QVERIFY(showFirst());
+    QVERIFY(f.showAgain(0, 1));
     QVERIFY2(display.message().text().startsWith(QStringLiteral("已运行程序")),
              qPrintable(display.message().text()));
-    QVERIFY(showFirst());
+    QVERIFY(f.showAgain(0, 1));
     QVERIFY2(display.message().text().startsWith(QStringLiteral("程序正在运行")),
              qPrintable(display.message().text()));
 }
@@ -851,20 +839,14 @@ void MainWindowTest::aRichTextPageIsPouredIntoTheTemplateInReadingMode() {
                         "</body></html>")
             .text));
     auto& display = f.window->pageDisplay();
-    auto showFirst = [&] {
-        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(1));
-        QSignalSpy shown(&display, &app::PageDisplay::shown);
-        f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
-        return shown.count() > 0 || shown.wait(10000);
-    };
     // An author sees the Page in the editor.
-    QVERIFY(showFirst());
+    QVERIFY(f.showAgain(0, 1));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.text()));
     // A reader sees it in the template, one paragraph per line.
     pages::PageLook look;
     look.readingMode = true;
     display.setLook(look);
-    QVERIFY(showFirst());
+    QVERIFY(f.showAgain(0, 1));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
     const auto poured = text::readWholeFile(work / "txthtml0.htm");
     QVERIFY(poured);

@@ -1,5 +1,7 @@
 #include "pages/browser_steps.h"
 
+#include "text/gbk_bytes.h"
+
 namespace qz::pages {
 
 namespace {
@@ -8,17 +10,10 @@ bool contains(std::string_view s, std::string_view part) {
     return s.find(part) != std::string_view::npos;
 }
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 }  // namespace
 
 bool saveWhenLeaving(std::string_view address, bool designMode, const LeaveMarkers& m) {
-    const std::string a = lowerAscii(address);
+    const std::string a = text::lowerAsciiBytes(address);
     const bool office =
         contains(a, ".xls") || contains(a, ".doc") || contains(a, ".ppt") || contains(a, ".pps");
     const bool web = contains(a, ".htm");
@@ -37,8 +32,8 @@ BrowserSteps::First BrowserSteps::naviblank(int mode, int kind, std::string page
     if (mode == 3) return First::BlankCopy;
     if (mode == 20) return First::MediaPage;
     // Flash only when it is shown through its wrapper page.
-    const bool direct =
-        kind >= 10 && kind <= 16 && (kind != 13 || lowerAscii(pageFile_).ends_with(".htm"));
+    const bool direct = kind >= 10 && kind <= 16 &&
+                        (kind != 13 || text::lowerAsciiBytes(pageFile_).ends_with(".htm"));
     if ((mode == 7 && direct) || mode == 70) return First::PageFile;
     return First::Blank;
 }

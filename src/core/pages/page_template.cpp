@@ -1,5 +1,6 @@
 #include "pages/page_template.h"
 
+#include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 
 namespace qz::pages {
@@ -8,13 +9,6 @@ namespace {
 
 std::string gbk(std::string_view utf8) {
     return text::utf8ToGbk(utf8).text;
-}
-
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
@@ -36,7 +30,7 @@ std::optional<TemplateSlot> findTemplateSlot(std::string_view templ) {
 std::string paragraphTag(std::string_view beforeSlot) {
     // "<" never appears as a GBK trail byte, so the lowered copy finds
     // only real tags.
-    const std::string lower = lowerAscii(beforeSlot);
+    const std::string lower = text::lowerAscii(beforeSlot);
     const auto p = lower.rfind("<p");
     const auto td = lower.rfind("<td");
     if (p == std::string::npos || (td != std::string::npos && p < td)) return "<p>";
@@ -56,7 +50,7 @@ std::optional<std::string> pourIntoTemplate(std::string_view templ, std::string_
         body = tag + std::string(*text) + "</p>";
         replaceAll(body, "\r\n", "</p>" + tag);
     } else {
-        const std::string lower = lowerAscii(page);
+        const std::string lower = text::lowerAscii(page);
         const auto open = lower.find("<body");
         const auto close = lower.rfind("</body");
         if (open == std::string::npos || close == std::string::npos) return std::nullopt;

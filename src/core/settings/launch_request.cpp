@@ -4,19 +4,6 @@
 #include "text/gbk_bytes.h"
 
 namespace qz::settings {
-namespace {
-
-// Paths are UTF-8 as the system gives them: fold ASCII letters byte by
-// byte, which never touches a multi-byte character.
-std::string lowerUtf8(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
-
 LaunchRequest requestFromArguments(const std::vector<std::string>& args) {
     LaunchRequest r;
     if (args.empty()) return r;
@@ -28,7 +15,7 @@ LaunchRequest requestFromArguments(const std::vector<std::string>& args) {
     }
     r.titleArgument = std::string(text::trim(title));
     r.startedWithBook = !r.bookPath.empty();
-    const std::string lower = lowerUtf8(r.bookPath);
+    const std::string lower = text::lowerAsciiBytes(r.bookPath);
     r.helpBook =
         lower.find(kHelpTitle) != std::string::npos && lower.find(".qzd") != std::string::npos;
     return r;
@@ -40,7 +27,7 @@ std::string bookInstanceKey(const std::filesystem::path& bookPath) {
     // Not there (yet): its absolute, lower-cased text.
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(bookPath, ec).lexically_normal();
-    return "path:" + lowerUtf8(ec ? bookPath.string() : absolute.string());
+    return "path:" + text::lowerAsciiBytes(ec ? bookPath.string() : absolute.string());
 }
 
 InstanceKeys instanceKeys(const LaunchRequest& request, std::string_view executable) {

@@ -79,6 +79,13 @@ std::string lowerAscii(std::string_view s) {
     });
 }
 
+std::string lowerAsciiBytes(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::size_t find(std::string_view hay, std::string_view needle, std::size_t from) {
     return findImpl(hay, needle, from, [](char a, char b) { return a == b; });
 }

@@ -37,6 +37,9 @@ std::string_view dropTrailingHalf(std::string_view s);
 // their second byte looks like a letter.
 std::string upperAscii(std::string_view s);
 std::string lowerAscii(std::string_view s);
+// Every byte's ASCII letter lowered: for UTF-8 text and addresses, whose
+// multi-byte characters hold no ASCII bytes.
+std::string lowerAsciiBytes(std::string_view s);
 
 // Finds `needle` starting at a character boundary at or after `from`; never
 // matches starting on a second byte. Returns npos when absent.
