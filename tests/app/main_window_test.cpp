@@ -798,11 +798,14 @@ void MainWindowTest::viewsFindZoomAndPrint() {
     QVERIFY(text.editor()->font().pointSizeF() > size);
     QVERIFY(printed(text, "text.pdf"));
 
+    auto sample = [&](pages::Surface surface, const char* name) {
+        app::ShownPage page;
+        page.plan.surface = surface;
+        page.file = samples / name;
+        return page;
+    };
     app::PdfPageView pdf(&window);
-    app::ShownPage manual;
-    manual.plan.surface = pages::Surface::Pdf;
-    manual.file = samples / "说明书.pdf";
-    QVERIFY(pdf.show(manual, why));
+    QVERIFY(pdf.show(sample(pages::Surface::Pdf, "说明书.pdf"), why));
     QCOMPARE(pdf.currentPage(), 0);
     QVERIFY(pdf.find(QStringLiteral("第二章"), false));
     QCOMPARE(pdf.currentPage(), 1);
@@ -813,10 +816,7 @@ void MainWindowTest::viewsFindZoomAndPrint() {
     QVERIFY(printed(pdf, "pdf.pdf"));
 
     app::PicturePageView picture(&window);
-    app::ShownPage scan;
-    scan.plan.surface = pages::Surface::Picture;
-    scan.file = samples / "扫描.tif";
-    QVERIFY(picture.show(scan, why));
+    QVERIFY(picture.show(sample(pages::Surface::Picture, "扫描.tif"), why));
     const int before = picture.shownSize().width();
     QVERIFY(picture.zoom(2));
     QVERIFY(picture.shownSize().width() > before);
