@@ -65,6 +65,17 @@ struct Fixture {
         for (const char* n : names) (void)editor.addtreeml(tree::AddMode::After, {.name = gbk(n)});
         window->treeControl().showBook();
     }
+    // Saves the Book to `path` and closes it, as the user would.
+    bool saveAndClose(const std::filesystem::path& path) {
+        if (!window->book().save(path, store::SaveMode::Save).ok() || !window->canClose())
+            return false;
+        window->book().close();
+        return true;
+    }
+    // Starts the window and opens the Book at `path` in it.
+    bool startWith(const std::filesystem::path& path) {
+        return window->startUp({}) && window->files().open(path);
+    }
     // Selects Directory `index` and waits until its Page is on screen.
     bool show(long index, int ms = 10000) {
         auto& display = window->pageDisplay();
@@ -223,13 +234,10 @@ class MainWindowTest : public QObject {
         auto& tc = f.window->treeControl();
         tc.move(2, 0, tree::AttachMode::AddChild);  // 丙 under 甲
         const auto path = f.file("book.qzd");
-        QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
-        QVERIFY(f.window->canClose());
-        f.window->book().close();
+        QVERIFY(f.saveAndClose(path));
 
         Fixture g;
-        QVERIFY(g.window->startUp({}));
-        QVERIFY(g.window->files().open(path));
+        QVERIFY(g.startWith(path));
         QCOMPARE(g.names(),
                  (QStringList{QStringLiteral("甲"), QStringLiteral("丙"), QStringLiteral("乙")}));
         QCOMPARE(g.window->book().tree().main[1].depth, 1);
@@ -335,14 +343,11 @@ void MainWindowTest::closingAReadingModeBookChangesNothing() {
     f.addDirectories({"甲", "乙"});
     const auto path = f.file("read.qzd");
     f.window->book().header().setOpenMode(store::OpenMode::ReadOnly);
-    QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
-    QVERIFY(f.window->canClose());
-    f.window->book().close();
+    QVERIFY(f.saveAndClose(path));
     const auto before = readAll(path);
 
     Fixture g;
-    QVERIFY(g.window->startUp({}));
-    QVERIFY(g.window->files().open(path));
+    QVERIFY(g.startWith(path));
     QVERIFY(g.window->book().readingMode());
     g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(1));
     QVERIFY(g.window->canClose());
@@ -666,12 +671,9 @@ void MainWindowTest::aPdfPageShowsItsOutlineAndInReadingModeAWatermark() {
 
     const auto path = f.file("read.qzd");
     f.window->book().header().setOpenMode(store::OpenMode::ReadOnly);
-    QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
-    QVERIFY(f.window->canClose());
-    f.window->book().close();
+    QVERIFY(f.saveAndClose(path));
     Fixture g;
-    QVERIFY(g.window->startUp({}));
-    QVERIFY(g.window->files().open(path));
+    QVERIFY(g.startWith(path));
     QVERIFY(!g.window->pageDisplay().pdf().watermark().isEmpty());
     // The watermark is drawn over the pages.
     auto& pdf = g.window->pageDisplay().pdf();
