@@ -53,7 +53,10 @@ int cmdShow(int argc, char** argv) {
     const auto plan =
         pages::planPage(node->record, *i, names, "hhnnsszz", "a kind of a newer version");
     std::string out = "kind: " + std::to_string(plan.kind) + "\n";
-    out += std::string("surface: ") + pages::surfaceName(plan.surface) + "\n";
+    out += std::string("surface: ") + pages::surfaceName(plan.surface);
+    if (pages::pictureInWrapper(node->record))
+        out += " (through its wrapper page, in the web view)";
+    out += "\n";
     out += std::string("source: ") + sourceName(plan.source) + "\n";
     if (!plan.fileName.empty()) out += "work file: " + plan.fileName + "\n";
     if (plan.source == pages::PageSource::LinkedFile ||
