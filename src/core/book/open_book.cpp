@@ -599,6 +599,31 @@ Status OpenBook::removePage(std::size_t index) {
     return Ok{};
 }
 
+Result<std::vector<std::uint8_t>> OpenBook::readItemBytes(ItemKind kind, std::uint8_t selector,
+                                                          std::uint64_t position,
+                                                          std::uint64_t length) const {
+    auto where = locator().locate(kind, selector, position, length);
+    if (!where) return where.error();
+    ItemFiles files(path_, &file_);
+    auto range = files.range(*where, length);
+    if (!range) return range.error();
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
+    if (!range->file->readAt(range->offset, out)) return makeError(ErrorCode::Io, "read failed");
+    return out;
+}
+
+Result<std::uint64_t> OpenBook::copyRecord(ItemKind kind, std::uint8_t selector,
+                                           std::uint64_t position, std::uint64_t skip,
+                                           std::uint64_t length, const ByteSink& sink) const {
+    auto where = locator().locate(kind, selector, position, 0);
+    if (!where) return where.error();
+    ItemFiles files(path_, &file_);
+    auto range = files.range({where->file, where->offset + skip, length}, length);
+    if (!range) return range.error();
+    RecordSource src(*range->file);
+    return decodeAnyTo(src, range->offset, length, sink);
+}
+
 Result<std::vector<std::uint8_t>> OpenBook::readPage(std::size_t index) const {
     std::vector<std::uint8_t> out;
     auto r = copyPage(index, [&](std::span<const std::uint8_t> p) {

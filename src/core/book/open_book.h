@@ -173,6 +173,17 @@ class OpenBook : public tree::ItemWriter {
     // the next save).
     Status removePage(std::size_t index);
 
+    // Raw bytes of an item (attachment index entries, data headers):
+    // `length` bytes at 1-based `position` of `kind` under `selector`.
+    Result<std::vector<std::uint8_t>> readItemBytes(ItemKind kind, std::uint8_t selector,
+                                                    std::uint64_t position,
+                                                    std::uint64_t length) const;
+    // The Content record of `length` bytes that starts `skip` bytes after
+    // 1-based `position`, decoded into `sink`; returns the decoded size.
+    Result<std::uint64_t> copyRecord(ItemKind kind, std::uint8_t selector, std::uint64_t position,
+                                     std::uint64_t skip, std::uint64_t length,
+                                     const ByteSink& sink) const;
+
     // Reads and verifies every stored item of absolute Directory `index`
     // (Page, link data, music, summary, attachments) without keeping
     // anything; each damaged one is reported to `report` by name.

@@ -34,4 +34,22 @@ std::optional<fs::path> confinedPath(const fs::path& target, std::string_view re
     return joined;
 }
 
+std::string confinedFileName(std::string_view utf8) {
+    std::string out;
+    for (char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        out += (c == '/' || c == '\\' || c == ':' || u < 32 || u == 127) ? '_' : c;
+    }
+    if (out.find_first_not_of('.') == std::string::npos) return "_" + out;
+    std::string stem = out.substr(0, out.find('.'));
+    for (char& c : stem)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    static constexpr std::string_view kDevices[] = {"con", "prn", "aux", "nul"};
+    bool device = std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices);
+    if (stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+        stem[3] >= '1' && stem[3] <= '9')
+        device = true;
+    return device ? "_" + out : out;
+}
+
 }  // namespace qz

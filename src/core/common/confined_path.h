@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qz {
@@ -14,6 +15,11 @@ namespace qz {
 // `target` (through a link, say).
 std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& target,
                                                   std::string_view relativeUtf8);
+
+// A name from outside made a plain file name: separators, drive colons and
+// control characters become "_", a name of dots or none becomes "_", and
+// a device name of Windows ("con", "nul.txt") gets a "_" in front.
+std::string confinedFileName(std::string_view utf8);
 
 // True when `p`, links resolved, lies at or below `root`.
 bool isInside(const std::filesystem::path& p, const std::filesystem::path& root);
