@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "book/open_book.h"
@@ -31,6 +32,23 @@ struct Session {
         return tree::TreeEditor(book->tree(), settings, prompter, book->state());
     }
 };
+
+// The Directory a command's argument names; nullopt (and said) when none.
+inline std::optional<std::size_t> namedDirectory(const Session& s, const std::string& word) {
+    auto i = parseIndex(word);
+    if (!i || !s.book->tree().node(*i)) {
+        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", word.c_str());
+        return std::nullopt;
+    }
+    return i;
+}
+
+// Saves the Book where it was opened from, with a progress bar.
+inline int saveBack(Session& s) {
+    TerminalProgress bar;
+    auto r = s.book->save(s.book->path(), store::SaveMode::Save, bar.get());
+    return r ? kOk : failWith(r.error());
+}
 
 inline int usage(const char* text) {
     std::fprintf(stderr, "usage: qzdoc-cli %s\n", text);

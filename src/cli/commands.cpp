@@ -30,12 +30,6 @@ std::optional<std::size_t> directoryIndex(const Session& s, const std::string& w
     return i;
 }
 
-int saveBack(Session& s) {
-    TerminalProgress bar;
-    auto r = s.book->save(s.book->path(), store::SaveMode::Save, bar.get());
-    return r ? kOk : failWith(r.error());
-}
-
 // An edit of the tree: saved when it worked, reported when not.
 int finish(Session& s, const Status& r) {
     return r ? saveBack(s) : failWith(r.error());

@@ -17,5 +17,8 @@ int cmdCheck(int argc, char** argv);
 int cmdText(int argc, char** argv);
 int cmdShow(int argc, char** argv);
 int cmdExtract(int argc, char** argv);
+int cmdAttach(int argc, char** argv);
+int cmdAttachments(int argc, char** argv);
+int cmdDetach(int argc, char** argv);
 
 }  // namespace qz::cli

@@ -34,6 +34,9 @@ constexpr const char* kUsage =
     "  text BOOK N                    the plain text of Directory N's text Page\n"
     "  show BOOK N                    how Directory N's Page is shown: kind, surface, plan\n"
     "  extract BOOK N OUT             write Directory N's stored Page to OUT\n"
+    "  attach BOOK N FILE...          attach files to Directory N\n"
+    "  attachments BOOK N             Directory N's Attachments: position, size, name\n"
+    "  detach BOOK N POS [-o FILE]    write Attachment POS (from 1) to FILE\n"
     "  save BOOK OUT                  save the Book under another name\n"
     "  check BOOK                     run every opening check, read every Page\n"
     "\n"
@@ -51,11 +54,15 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"new", qz::cli::cmdNew},   {"info", qz::cli::cmdInfo},       {"tree", qz::cli::cmdTree},
-    {"add", qz::cli::cmdAdd},   {"mkdir", qz::cli::cmdMkdir},     {"mv", qz::cli::cmdMove},
-    {"rm", qz::cli::cmdRemove}, {"rename", qz::cli::cmdRename},   {"cat", qz::cli::cmdCat},
-    {"save", qz::cli::cmdSave}, {"check", qz::cli::cmdCheck},     {"text", qz::cli::cmdText},
-    {"show", qz::cli::cmdShow}, {"extract", qz::cli::cmdExtract},
+    {"new", qz::cli::cmdNew},       {"info", qz::cli::cmdInfo},
+    {"tree", qz::cli::cmdTree},     {"add", qz::cli::cmdAdd},
+    {"mkdir", qz::cli::cmdMkdir},   {"mv", qz::cli::cmdMove},
+    {"rm", qz::cli::cmdRemove},     {"rename", qz::cli::cmdRename},
+    {"cat", qz::cli::cmdCat},       {"save", qz::cli::cmdSave},
+    {"check", qz::cli::cmdCheck},   {"text", qz::cli::cmdText},
+    {"show", qz::cli::cmdShow},     {"extract", qz::cli::cmdExtract},
+    {"attach", qz::cli::cmdAttach}, {"attachments", qz::cli::cmdAttachments},
+    {"detach", qz::cli::cmdDetach},
 };
 
 }  // namespace

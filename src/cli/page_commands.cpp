@@ -30,14 +30,6 @@ const char* sourceName(pages::PageSource s) {
 }
 
 // The Directory (absolute index) a command names, told on stderr when none.
-std::optional<std::size_t> namedDirectory(const Session& s, const std::string& word) {
-    auto i = parseIndex(word);
-    if (!i || !s.book->tree().node(*i)) {
-        std::fprintf(stderr, "qzdoc-cli: no Directory %s\n", word.c_str());
-        return std::nullopt;
-    }
-    return i;
-}
 
 }  // namespace
 

@@ -91,6 +91,15 @@ check "show names the surface" "surface: plain text" "$("$cli" show u.qzd 0 | se
 "$cli" extract u.qzd 0 out.txt; cmp -s out.txt utf8.txt; check "extract gives the Page" 0 $?
 "$cli" extract u.qzd 0 u.qzd 2>/dev/null; check "extract over the Book refused" 1 $?
 
+# Attachments: attached, listed, written out byte for byte, kept by a save.
+printf 'first' > a1.txt
+head -c 300000 /dev/urandom > a2.bin
+"$cli" attach u.qzd 0 a2.bin a1.txt >/dev/null; check "attach two files" 0 $?
+check "attachments listed" "1 a1.txt|2 a2.bin" "$("$cli" attachments u.qzd 0 | awk -F'\t' '{print $1, $3}' | paste -sd'|')"
+"$cli" detach u.qzd 0 2 -o back.bin; cmp -s back.bin a2.bin; check "detach gives the file" 0 $?
+"$cli" detach u.qzd 0 3 2>/dev/null; check "no third Attachment" 2 $?
+"$cli" check u.qzd >/dev/null; check "the Book checks out" 0 $?
+
 # QZDOC_HOME moves the work root, as it does for the program.
 QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null
 [ -d "$dir/home/cache/qztmp1" ] && [ ! -e "$dir/other/qztmp1" ]; check "QZDOC_HOME honoured" 0 $?
