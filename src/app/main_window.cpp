@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
 #include "app/directory_tree_view.h"
 #include "app/file_controller.h"
@@ -188,8 +189,44 @@ void MainWindow::buildPanels() {
         return links_->openOutside(url);
     };
     rightLayout->addWidget(pages_, 1);
-    attachments_ = new QListWidget(right);
-    attachments_->setMaximumHeight(70);
+    attachments_ = new AttachmentPanel(*book_, *prompter_, right);
+    attachments_->setMinimumHeight(80);
+    attachments_->setMaximumHeight(160);
+    attachments_->openFolder = [this] { return book_->session().folder(); };
+    attachments_->showInPage = [this](const fs::path& file) {
+        pages_->showAddress(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        return true;
+    };
+    attachments_->openOutside = [](const fs::path& file) {
+        return platform::openWithDesktop(file);
+    };
+    attachments_->chooseSaveFile = [this](const QString& name, const QString& filter) {
+        const QString chosen =
+            QFileDialog::getSaveFileName(this, QStringLiteral("附件另存为"), name, filter);
+        return chosen.isEmpty() ? fs::path() : fs::path(chosen.toStdString());
+    };
+    attachments_->chooseImportFiles = [this] {
+        const QStringList chosen = QFileDialog::getOpenFileNames(
+            this, QStringLiteral("导入附件"), QString(),
+            QStringLiteral("所有文件(*.*);;网页文件(*.htm *.html);;"
+                           "Word文档;Excel文档;幻灯片文件(*.docx *.xlsx *.pptx *.doc *.xls *.ppt "
+                           "*.pps);;文本文件(*.txt *.TXT);;RTF文件(*.rtf *.RTF);;"
+                           "图片及动画(*.jpg *.gif *.ico *.swf *.tif *.bmp);;单一网页文件(*.mht);;"
+                           "PDF文档;CHM文件(*.pdf *.chm);;可执行文件(*.exe *.EXE);;"
+                           "压缩文件(*.rar)"));
+        std::vector<fs::path> files;
+        for (const QString& f : chosen) files.emplace_back(f.toStdString());
+        return files;
+    };
+    attachments_->askNewName = [this](const QString& stem,
+                                      const QString& extension) -> std::optional<QString> {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(
+            this, QStringLiteral("重命名"), QStringLiteral("文件名（扩展名%1）：").arg(extension),
+            QLineEdit::Normal, stem, &ok);
+        return ok ? std::optional<QString>(typed) : std::nullopt;
+    };
+    connect(attachments_, &AttachmentPanel::changed, this, &MainWindow::refreshCaption);
     rightLayout->addWidget(attachments_);
 
     splitter->setStretchFactor(1, 3);
@@ -265,6 +302,8 @@ void MainWindow::buildMenus() {
         if (summaryBox_->isVisible()) showSummary(book_->tree().current);
     };
     settingsMenu->addAction(QStringLiteral("摘要设置"), this, toggleSummary);
+    settingsMenu->addAction(QStringLiteral("显示附件框(&S)"), this,
+                            [this] { attachments_->show(); });
     bar->addAction(QStringLiteral("Z"), this, toggleSummary)
         ->setToolTip(QStringLiteral("摘要设置"));
 }
@@ -465,6 +504,7 @@ void MainWindow::showCurrent() {
     showSummary(i);
     if (i < 0 || static_cast<std::size_t>(i) >= t.absoluteCount()) {
         pages_->clearPage();
+        attachments_->showDirectory(-1);
         setLocation(QStringLiteral("当前位置："));
         return;
     }
@@ -482,6 +522,7 @@ void MainWindow::showCurrent() {
     setLocation(trail);
 
     pages_->showDirectory(*book_, i, programName());
+    attachments_->showDirectory(i);
 }
 
 void MainWindow::beginBusy(const QString& text, Progress* progress) {
@@ -545,6 +586,12 @@ bool MainWindow::mayEndSession() {
         return false;
     }
     return true;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        attachments_->checkOutsideEdit();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -29,6 +29,7 @@ namespace qz::app {
 class DirectoryTreeView;
 class PageDisplay;
 class PageLinks;
+class AttachmentPanel;
 class FileController;
 class TreeController;
 
@@ -49,6 +50,7 @@ class MainWindow : public QMainWindow {
     ErrorReporter& errors() { return *errors_; }
     PageDisplay& pageDisplay() { return *pages_; }
     PageLinks& pageLinks() { return *links_; }
+    AttachmentPanel& attachmentPanel() { return *attachments_; }
     settings::RecentFiles& recent() { return *recent_; }
     FileController& files() { return *files_; }
     TreeController& treeControl() { return *treeControl_; }
@@ -85,6 +87,8 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Coming back to the front: an Attachment edited outside is stored.
+    void changeEvent(QEvent* event) override;
 
   private:
     void buildMenus();
@@ -113,7 +117,7 @@ class MainWindow : public QMainWindow {
     std::filesystem::path runProgram_;  // of the Directory shown
     PageDisplay* pages_ = nullptr;
     PageLinks* links_ = nullptr;
-    QListWidget* attachments_ = nullptr;
+    AttachmentPanel* attachments_ = nullptr;
     QFrame* busy_ = nullptr;
     QLabel* progress_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
