@@ -10,7 +10,7 @@ packages=(
   # core libraries
   zlib1g-dev libicu-dev
   # telling UTF-8 text files from GBK ones
-  libuchardet-dev
+  libuchardet-dev libsodium-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (libFuzzer ships with clang's runtime)
