@@ -22,6 +22,7 @@
 
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
+#include "app/dialogs/password_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/file_controller.h"
 #include "app/models/directory_tree_model.h"
@@ -284,7 +285,11 @@ void MainWindow::buildMenus() {
     menuBar()->addMenu(QStringLiteral("生成可执行文件(&M)"))->setEnabled(false);
     menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
     menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
-    menuBar()->addMenu(QStringLiteral("密码修改(&M)"))->setEnabled(false);
+    QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));
+    passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,
+                         [this] { changePassword(store::BookPassword::Open); });
+    passwords->addAction(QStringLiteral("编辑文书密码(&M)"), this,
+                         [this] { changePassword(store::BookPassword::Edit); });
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
@@ -586,6 +591,23 @@ bool MainWindow::mayEndSession() {
         return false;
     }
     return true;
+}
+
+void MainWindow::changePassword(store::BookPassword which) {
+    PasswordDialog dialog(which == store::BookPassword::Open ? QStringLiteral("修改打开文件密码")
+                                                             : QStringLiteral("更改编辑文档密码"),
+                          this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const bool wasReading = book_->readingMode();
+    const auto done =
+        book_->changePassword(which, dialog.oldPassword().toStdString(),
+                              dialog.newPassword().toStdString(), dialog.confirmed().toStdString());
+    // The edit password opens a published Book for editing.
+    if (done && wasReading != book_->readingMode()) {
+        applyBookLook();
+        refreshCaption();
+        showCurrent();
+    }
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -89,6 +89,8 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     // Coming back to the front: an Attachment edited outside is stored.
     void changeEvent(QEvent* event) override;
+    // "密码修改": the open or the edit password, through its dialog.
+    void changePassword(store::BookPassword which);
 
   private:
     void buildMenus();

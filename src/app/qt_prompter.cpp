@@ -83,6 +83,20 @@ std::optional<std::string> QtPrompter::input(std::string_view prompt, std::strin
     });
 }
 
+std::optional<std::string> QtPrompter::password(std::string_view caption) {
+    if (passwords) {
+        if (passwords->isEmpty()) return std::nullopt;
+        return passwords->takeFirst().toStdString();
+    }
+    return onGuiThread([&]() -> std::optional<std::string> {
+        bool ok = false;
+        QString v = QInputDialog::getText(parent_, qs(caption), QStringLiteral("密码："),
+                                          QLineEdit::Password, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return v.toStdString();
+    });
+}
+
 void QtPrompter::progress(std::string_view text) {
     if (!onProgress) return;
     if (QThread::currentThread() == qApp->thread()) {

@@ -18,6 +18,7 @@ class QtPrompter : public Prompter {
     void message(std::string_view text) override;
     Answer ask(std::string_view text, Buttons buttons) override;
     std::optional<std::string> input(std::string_view prompt, std::string_view initial) override;
+    std::optional<std::string> password(std::string_view caption) override;
     void progress(std::string_view text) override;
 
     // Where progress texts go (the progress panel).
@@ -25,6 +26,8 @@ class QtPrompter : public Prompter {
     // Set by tests: every message is recorded and every question answered
     // by this instead of a dialog.
     std::function<Answer(const QString& text, Buttons)> script;
+    // Set by tests: typed passwords, taken in order (none left: given up).
+    std::optional<QStringList> passwords;
     QStringList shown;
 
   private:

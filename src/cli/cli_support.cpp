@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <system_error>
 
 #include "book/work_folder.h"
@@ -29,6 +31,28 @@ Answer CliPrompter::ask(std::string_view text, Buttons buttons) {
 
 void CliPrompter::progress(std::string_view text) {
     if (verbose_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+std::optional<std::string> CliPrompter::password(std::string_view caption) {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios old{};
+    if (terminal) {
+        std::fprintf(stderr, "%.*s 密码: ", static_cast<int>(caption.size()), caption.data());
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fputc('\n', stderr);
+    }
+    if (!got) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
 
 std::filesystem::path workRoot() {

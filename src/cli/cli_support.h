@@ -26,6 +26,9 @@ class CliPrompter : public Prompter {
     std::optional<std::string> input(std::string_view, std::string_view) override {
         return std::nullopt;
     }
+    // From the terminal without echo, or a line of standard input; never
+    // from the command line, where other users could read it.
+    std::optional<std::string> password(std::string_view caption) override;
     void setVerbose(bool on) { verbose_ = on; }
     void progress(std::string_view text) override;
 

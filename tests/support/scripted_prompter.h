@@ -23,6 +23,14 @@ class ScriptedPrompter : public Prompter {
     std::optional<std::string> input(std::string_view, std::string_view) override {
         return std::nullopt;
     }
+    // Typed passwords, taken in order; none left: the user gives up.
+    std::optional<std::string> password(std::string_view) override {
+        if (passwords.empty()) return std::nullopt;
+        std::string p = passwords.front();
+        passwords.pop_front();
+        return p;
+    }
+    std::deque<std::string> passwords;
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;

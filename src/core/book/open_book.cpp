@@ -13,8 +13,10 @@
 #include "format/content_record_file.h"
 #include "format/embedded_book.h"
 #include "format/packed_folder.h"
+#include "format/password_field.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
 #include "text/version.h"
 #include "tree/names.h"
 
@@ -110,6 +112,53 @@ bool OpenBook::openingStep(const char* text) {
     opening_->step();
     opening_->setText(text);
     return !opening_->cancelled();
+}
+
+Status OpenBook::askOpenPassword() {
+    const auto field = header_.openPasswordField();
+    const PasswordState state = passwordState(field);
+    if (state == PasswordState::None) return Ok{};
+    if (state == PasswordState::Damaged || !ctx_.prompter) {
+        tell(msg::kWrongPassword);
+        return shownError(ErrorCode::Password, msg::kWrongPassword);
+    }
+    const std::string caption = "打开" + path_.stem().string();
+    while (true) {
+        auto typed = ctx_.prompter->password(caption);
+        if (!typed) return makeError(ErrorCode::Cancelled, "no password was given");
+        if (passwordMatches(field, text::utf8ToGbk(*typed).text)) return Ok{};
+        tell(msg::kWrongPassword);
+    }
+}
+
+Status OpenBook::changePassword(BookPassword which, std::string_view oldUtf8,
+                                std::string_view newUtf8, std::string_view confirmUtf8) {
+    if (newUtf8 != confirmUtf8) {
+        tell("两次输入的密码不一致!");
+        return shownError(ErrorCode::Password, "两次输入的密码不一致!");
+    }
+    auto field =
+        which == BookPassword::Open ? header_.openPasswordField() : header_.editPasswordField();
+    if (!passwordMatches(field, text::utf8ToGbk(oldUtf8).text)) {
+        tell("输入打开文档密码错误!");
+        return shownError(ErrorCode::Password, "输入打开文档密码错误!");
+    }
+    BookHeader next = header_;
+    auto target = which == BookPassword::Open ? next.openPasswordField() : next.editPasswordField();
+    if (!setPassword(target, text::utf8ToGbk(newUtf8).text))
+        return makeError(ErrorCode::Memory, "the password could not be hashed");
+    next.updateHeaderChecksum();
+    // A Book in a file of its own gets its header written back in place;
+    // the rest of the file is not touched.
+    if (file_.isOpen() && !path_.empty() && !readingMode()) {
+        auto written =
+            rewriteHeldFile([&](DataFile& f) { return f.writeAt(start_, next.bytes()); });
+        if (!written) return written;
+    }
+    header_ = next;
+    if (which == BookPassword::Edit) openMode_ = OpenMode::Normal;  // editable from now on
+    tell("密码修改成功!");
+    return Ok{};
 }
 
 Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start,
@@ -309,6 +358,8 @@ Status OpenBook::open1qzdfile() {
 
     // 5. The password-panel notice.
     if (auto notice = readNotice(file_, layout_, header_)) notice_ = *notice;
+    // 14. The open password, before anything else is read.
+    if (auto asked = askOpenPassword(); !asked) return asked;
 
     // 13. The tree, repaired line by line when it does not load.
     if (!openingStep("正在读目录树")) return makeError(ErrorCode::Cancelled);

@@ -43,6 +43,9 @@ struct BookContext {
 inline constexpr std::uint64_t kMaxBookData = 2048000000ull;
 
 // Save modes.
+// The passwords of the header.
+enum class BookPassword { Open, Edit };
+
 enum class SaveMode : int { Save = 0, SaveAs = 1, ReaderBuild = 2, Upgrade = 5 };
 
 // The open Book owns its Directories' items: tree operations store the
@@ -173,6 +176,12 @@ class OpenBook : public tree::ItemWriter {
     // the next save).
     Status removePage(std::size_t index);
 
+    // Changes the open or edit password: the new one twice, the old one
+    // right (empty for none); the header is written back in place. The
+    // edit password also makes a reading-mode Book editable for the session.
+    Status changePassword(BookPassword which, std::string_view oldUtf8, std::string_view newUtf8,
+                          std::string_view confirmUtf8);
+
     // Raw bytes of an item (attachment index entries, data headers):
     // `length` bytes at 1-based `position` of `kind` under `selector`.
     Result<std::vector<std::uint8_t>> readItemBytes(ItemKind kind, std::uint8_t selector,
@@ -191,6 +200,9 @@ class OpenBook : public tree::ItemWriter {
                                 const std::function<void(std::string_view)>& report) const;
 
   private:
+    // Asks for the open password until it is typed right or the user
+    // gives up; a damaged field opens for no one.
+    Status askOpenPassword();
     Result<std::string> readTextItem(const Result<ItemLocation>& where, std::uint32_t length) const;
     Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
     // Kept name.
@@ -265,6 +277,7 @@ inline constexpr const char* kReadOnlyTarget = errorText(ErrorCode::ReadOnly);
 inline constexpr const char* kTargetOpenFailed = errorText(ErrorCode::OpenTarget);
 inline constexpr const char* kSaved = "数据保存成功";
 inline constexpr const char* kTooLarge = errorText(ErrorCode::TooLarge);
+inline constexpr const char* kWrongPassword = "密码错误";
 }  // namespace msg
 
 // A Book file found and checked as far as its header (the cheap checks of

@@ -20,6 +20,10 @@ class Prompter {
     virtual Answer ask(std::string_view text, Buttons buttons) = 0;
     // A line of input; nullopt when cancelled.
     virtual std::optional<std::string> input(std::string_view prompt, std::string_view initial) = 0;
+    // A password, typed without being shown; nullopt when the user gives up.
+    virtual std::optional<std::string> password(std::string_view caption) {
+        return input(caption, "");
+    }
     // Progress of a long operation; the default ignores it.
     virtual void progress(std::string_view /*text*/) {}
 };

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "book/open_book.h"
+#include "format/password_field.h"
+#include "support/book_builder.h"
+
+namespace qz::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Passwords : public ::testing::Test, public test::BookFixture {
+  protected:
+    fs::path path() const { return dir / "book.qzd"; }
+    // A saved Book whose open password is `password`.
+    void makeProtected(const std::string& password) {
+        auto book = makeBook();
+        ASSERT_TRUE(book->createNew().ok());
+        addPage(*book, "a.txt", test::textBytes(100));
+        ASSERT_TRUE(book->changePassword(BookPassword::Open, "", password, password).ok());
+        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    }
+};
+
+TEST_F(Passwords, TheOpenPasswordIsAskedUntilRight) {
+    makeProtected("开门123");
+    {
+        auto book = makeBook();
+        prompter.passwords = {"wrong", "开门123"};
+        ASSERT_TRUE(book->openqzdfile(path()).ok());
+        EXPECT_EQ(std::count(prompter.messages.begin(), prompter.messages.end(), "密码错误"), 1);
+        EXPECT_EQ(book->tree().main.size(), 1u);
+    }
+    // Given up: not opened.
+    auto book = makeBook();
+    prompter.passwords = {"nope"};
+    auto r = book->openqzdfile(path());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, ErrorCode::Cancelled);
+    EXPECT_TRUE(book->tree().main.empty());
+}
+
+TEST_F(Passwords, ChangingAsksTheOldOneAndWritesOnlyTheHeader) {
+    makeProtected("old");
+    auto book = makeBook();
+    prompter.passwords = {"old"};
+    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    const std::string before = test::readFile(path());
+    EXPECT_FALSE(book->changePassword(BookPassword::Open, "old", "new1", "new2").ok());
+    EXPECT_EQ(prompter.messages.back(), "两次输入的密码不一致!");
+    EXPECT_FALSE(book->changePassword(BookPassword::Open, "bad", "new", "new").ok());
+    EXPECT_EQ(prompter.messages.back(), "输入打开文档密码错误!");
+    EXPECT_EQ(test::readFile(path()), before);  // wrong passwords change nothing
+
+    ASSERT_TRUE(book->changePassword(BookPassword::Open, "old", "new", "new").ok());
+    EXPECT_EQ(prompter.messages.back(), "密码修改成功!");
+    const std::string after = test::readFile(path());
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(256), before.substr(256));  // the rest of the file untouched
+    EXPECT_NE(after.substr(130, 20), before.substr(130, 20));
+    book.reset();
+
+    auto again = makeBook();
+    prompter.passwords = {"old", "new"};
+    ASSERT_TRUE(again->openqzdfile(path()).ok());
+    // Set to the empty text: no password is asked any more.
+    ASSERT_TRUE(again->changePassword(BookPassword::Open, "new", "", "").ok());
+    again.reset();
+    auto free = makeBook();
+    prompter.passwords.clear();
+    EXPECT_TRUE(free->openqzdfile(path()).ok());
+}
+
+TEST_F(Passwords, TheSamePasswordNeverGivesTheSameField) {
+    makeProtected("same");
+    const std::string first = test::readFile(path()).substr(130, 20);
+    fs::remove(path());
+    makeProtected("same");
+    EXPECT_NE(test::readFile(path()).substr(130, 20), first);
+}
+
+TEST_F(Passwords, ADamagedFieldOpensForNoOne) {
+    makeProtected("right");
+    rewriteHeader(path(), [](BookHeader& h) { h.openPasswordField()[4] ^= 0x10; });
+    auto book = makeBook();
+    prompter.passwords = {"right"};
+    auto r = book->openqzdfile(path());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, ErrorCode::Password);
+    EXPECT_EQ(prompter.passwords.size(), 1u);  // not even asked
+}
+
+TEST_F(Passwords, TheEditPasswordOpensAPublishedBookForEditing) {
+    {
+        auto book = makeBook();
+        ASSERT_TRUE(book->createNew().ok());
+        addPage(*book, "a.txt", test::textBytes(100));
+        ASSERT_TRUE(book->changePassword(BookPassword::Edit, "", "author", "author").ok());
+        book->header().setOpenMode(OpenMode::ReadOnly);
+        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    }
+    auto book = makeBook();
+    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->readingMode());
+    EXPECT_FALSE(book->changePassword(BookPassword::Edit, "reader", "x", "x").ok());
+    EXPECT_TRUE(book->readingMode());
+    ASSERT_TRUE(book->changePassword(BookPassword::Edit, "author", "author", "author").ok());
+    EXPECT_FALSE(book->readingMode());
+}
+
+}  // namespace
+}  // namespace qz::store
