@@ -137,6 +137,16 @@ class DirectoryRecord : public FixedRecord<format::kRecordBytes> {
 
     std::span<const std::uint8_t> passwordBytes() const { return field(214, 32); }
     std::span<std::uint8_t> passwordBytes() { return field(214, 32); }
+    // Above 30: the Directory is protected by its own password.
+    std::uint8_t passwordMarker() const { return bytes_[214]; }
+    void setPasswordMarker(std::uint8_t v) { bytes_[214] = v; }
+    bool protectedByPassword() const { return bytes_[214] > 30; }
+    // The password's verifier (see format/password_field.h).
+    std::span<const std::uint8_t> passwordField() const { return field(215, 30); }
+    std::span<std::uint8_t> passwordField() { return field(215, 30); }
+    // 1: covered by the nearest protected ancestor's password.
+    std::uint8_t passwordCoverage() const { return bytes_[245]; }
+    void setPasswordCoverage(std::uint8_t v) { bytes_[245] = v; }
 
     // PDF display
     std::uint8_t pdfByFile() const { return bytes_[247]; }
