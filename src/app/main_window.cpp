@@ -43,6 +43,7 @@
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
+#include "tree/directory_password.h"
 #include "tree/location_trail.h"
 #include "tree/properties.h"
 
@@ -77,6 +78,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     buildPanels();
     files_ = std::make_unique<FileController>(*this);
     treeControl_ = std::make_unique<TreeController>(*this);
+    treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     buildMenus();
 }
 
@@ -290,6 +292,7 @@ void MainWindow::buildMenus() {
                          [this] { changePassword(store::BookPassword::Open); });
     passwords->addAction(QStringLiteral("编辑文书密码(&M)"), this,
                          [this] { changePassword(store::BookPassword::Edit); });
+    passwords->addAction(QStringLiteral("设置目录密码"), this, [this] { setDirectoryPassword(); });
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
@@ -570,6 +573,7 @@ void MainWindow::showDirectoryTitled(const QString& message) {
     for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
         if (t.node(i)->name != gbk.text) continue;
         if (i == 0) return;  // the root is not shown this way
+        if (!directoryUnlocked(static_cast<long>(i))) return;
         book_->tree().current = static_cast<long>(i);
         treeView_->selectCore(static_cast<long>(i));
         showCurrent();
@@ -596,7 +600,7 @@ bool MainWindow::mayEndSession() {
 void MainWindow::changePassword(store::BookPassword which) {
     PasswordDialog dialog(which == store::BookPassword::Open ? QStringLiteral("修改打开文件密码")
                                                              : QStringLiteral("更改编辑文档密码"),
-                          this);
+                          false, this);
     if (dialog.exec() != QDialog::Accepted) return;
     const bool wasReading = book_->readingMode();
     const auto done =
@@ -607,6 +611,41 @@ void MainWindow::changePassword(store::BookPassword which) {
         applyBookLook();
         refreshCaption();
         showCurrent();
+    }
+}
+
+void MainWindow::setDirectoryPassword() {
+    auto& t = book_->tree();
+    if (t.main.empty() || t.current < 0 || static_cast<std::size_t>(t.current) >= t.main.size()) {
+        prompter_->message("请先新建目录!");
+        return;
+    }
+    PasswordDialog dialog(QStringLiteral("设置目录密码"), true, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    tree::DirectoryPasswordChange change;
+    change.oldUtf8 = dialog.oldPassword().toStdString();
+    change.newUtf8 = dialog.newPassword().toStdString();
+    change.confirmUtf8 = dialog.confirmed().toStdString();
+    change.subtree = dialog.subtree();
+    // In the settings folder, readable by the user only; never beside the program.
+    if (dialog.keepNote()) change.noteFile = paths_.settingsFolder / "mm.txt";
+    (void)tree::setDirectoryPassword(t, static_cast<std::size_t>(t.current), change, *prompter_,
+                                     book_->state());
+    refreshCaption();
+}
+
+bool MainWindow::directoryUnlocked(long index) {
+    if (index < 0) return true;
+    const auto protector = tree::passwordProtector(book_->tree(), static_cast<std::size_t>(index));
+    if (!protector) return true;
+    const auto* node = book_->tree().node(static_cast<std::size_t>(index));
+    const std::string caption =
+        programName().toStdString() + "-" + text::gbkToUtf8Lossy(node->name);
+    while (true) {
+        auto typed = prompter_->password(caption);
+        if (!typed) return false;
+        if (tree::directoryPasswordMatches(book_->tree(), *protector, *typed)) return true;
+        prompter_->message("密码错误");
     }
 }
 

@@ -51,6 +51,9 @@ class MainWindow : public QMainWindow {
     PageDisplay& pageDisplay() { return *pages_; }
     PageLinks& pageLinks() { return *links_; }
     AttachmentPanel& attachmentPanel() { return *attachments_; }
+    // Whether Directory `index` may be shown: true when no password guards
+    // it or the right one was typed.
+    bool directoryUnlocked(long index);
     settings::RecentFiles& recent() { return *recent_; }
     FileController& files() { return *files_; }
     TreeController& treeControl() { return *treeControl_; }
@@ -89,10 +92,12 @@ class MainWindow : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     // Coming back to the front: an Attachment edited outside is stored.
     void changeEvent(QEvent* event) override;
-    // "密码修改": the open or the edit password, through its dialog.
-    void changePassword(store::BookPassword which);
 
   private:
+    // "密码修改": the open or the edit password, through its dialog.
+    void changePassword(store::BookPassword which);
+    // "设置目录密码" for the current Directory.
+    void setDirectoryPassword();
     void buildMenus();
     void buildPanels();
     void applySettings();

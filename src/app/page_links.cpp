@@ -20,6 +20,7 @@ PageLinks::PageLinks(MainWindow& window) : QObject(&window), w_(window) {}
 void PageLinks::select(long index) {
     auto& t = w_.book().tree();
     if (index < 0 || static_cast<std::size_t>(index) >= t.absoluteCount()) return;
+    if (!w_.directoryUnlocked(index)) return;
     if (static_cast<std::size_t>(index) < t.main.size()) {
         w_.treeView().selectCore(index);
         t.current = index;

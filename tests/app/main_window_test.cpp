@@ -32,6 +32,7 @@
 #include "settings/launch_request.h"
 #include "text/atomic_file.h"
 #include "text/gbk_codec.h"
+#include "tree/directory_password.h"
 #include "tree/properties.h"
 #include "tree/tree_editor.h"
 
@@ -129,6 +130,7 @@ class MainWindowTest : public QObject {
     void aRichTextPageIsPouredIntoTheTemplateInReadingMode();
     void linksOfAPageMarkedToOpenOutsideGoToTheDesktop();
     void theAttachmentPanelImportsOpensAndStoresBack();
+    void passwordsGuardTheBookAndItsDirectories();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -948,6 +950,46 @@ void MainWindowTest::theAttachmentPanelImportsOpensAndStoresBack() {
     // The other Directory has none.
     QVERIFY(f.show(1));
     QCOMPARE(panel.model().rowCount(), 0);
+}
+
+void MainWindowTest::passwordsGuardTheBookAndItsDirectories() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"公开", "秘密", "子"});
+    auto& t = f.window->book().tree();
+    f.window->treeControl().move(2, 1, tree::AttachMode::AddChild);  // 子 under 秘密
+    tree::DirectoryPasswordChange change;
+    change.newUtf8 = change.confirmUtf8 = "芝麻";
+    change.subtree = true;
+    QVERIFY(tree::setDirectoryPassword(t, 1, change, f.window->prompter(), f.window->book().state())
+                .ok());
+    QVERIFY(f.window->book().changePassword(store::BookPassword::Open, "", "开门", "开门").ok());
+    const auto path = f.file("locked.qzd");
+    QVERIFY(f.saveAndClose(path));
+
+    Fixture g;
+    QVERIFY(g.window->startUp({}));
+    g.window->prompter().passwords = QStringList{QStringLiteral("错"), QStringLiteral("开门")};
+    QVERIFY(g.window->files().open(path));
+    QVERIFY(g.window->prompter().shown.contains(QStringLiteral("密码错误")));
+    // The guarded Directory and its sub-Directory ask; given up, the
+    // selection goes back.
+    g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(0));
+    QCOMPARE(g.window->book().tree().current, 0L);
+    g.window->prompter().passwords = QStringList{};
+    g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(2));
+    QCOMPARE(g.window->book().tree().current, 0L);
+    g.window->prompter().passwords = QStringList{QStringLiteral("芝麻")};
+    QVERIFY(g.show(2));
+    QCOMPARE(g.window->book().tree().current, 2L);
+
+    // Without the open password the Book stays closed.
+    QVERIFY(g.saveAndClose(f.file("again.qzd")));
+    Fixture h;
+    QVERIFY(h.window->startUp({}));
+    h.window->prompter().passwords = QStringList{};
+    QVERIFY(!h.window->files().open(path));
+    QVERIFY(h.window->book().tree().main.empty());
 }
 
 QTEST_MAIN(MainWindowTest)

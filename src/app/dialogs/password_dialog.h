@@ -3,6 +3,7 @@
 // characters.
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 
@@ -11,7 +12,11 @@ namespace qz::app {
 class PasswordDialog : public QDialog {
     Q_OBJECT
   public:
-    PasswordDialog(const QString& caption, QWidget* parent = nullptr);
+    // `directory`: a Directory's password (up to 20 characters, and the
+    // options for sub-Directories and a note file).
+    PasswordDialog(const QString& caption, bool directory, QWidget* parent = nullptr);
+    bool subtree() const { return subtree_ && subtree_->isChecked(); }
+    bool keepNote() const { return note_ && note_->isChecked(); }
     QString oldPassword() const { return old_->text(); }
     QString newPassword() const { return new_->text(); }
     QString confirmed() const { return confirm_->text(); }
@@ -24,6 +29,8 @@ class PasswordDialog : public QDialog {
     QLineEdit* old_;
     QLineEdit* new_;
     QLineEdit* confirm_;
+    QCheckBox* subtree_ = nullptr;
+    QCheckBox* note_ = nullptr;
 };
 
 }  // namespace qz::app
