@@ -30,6 +30,7 @@
 #include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
+#include "book/remembered_passwords.h"
 #include "book/work_folder.h"
 #include "format/embedded_book.h"
 #include "pages/rtf/rtf_reader.h"
@@ -73,8 +74,13 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     };
     recent_ = std::make_unique<settings::RecentFiles>(paths_.settingsFolder / "reopenf1.re",
                                                       paths_.settingsFolder / "qzdinipz.ini");
+    remembered_ =
+        std::make_unique<store::RememberedPasswords>(paths_.settingsFolder / "opened.lst");
     book_ = std::make_unique<store::OpenBook>(
-        store::BookContext{paths_.workRoot, prompter_.get(), programName().toStdString()});
+        store::BookContext{.workRoot = paths_.workRoot,
+                           .prompter = prompter_.get(),
+                           .programName = programName().toStdString(),
+                           .remembered = remembered_.get()});
     buildPanels();
     files_ = std::make_unique<FileController>(*this);
     treeControl_ = std::make_unique<TreeController>(*this);

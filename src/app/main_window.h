@@ -113,6 +113,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<QtPrompter> prompter_;
     std::unique_ptr<ErrorReporter> errors_;
     std::unique_ptr<settings::RecentFiles> recent_;
+    std::unique_ptr<store::RememberedPasswords> remembered_;  // before the Book, which uses it
     std::unique_ptr<store::OpenBook> book_;
 
     DirectoryTreeView* treeView_ = nullptr;

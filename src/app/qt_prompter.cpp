@@ -1,9 +1,16 @@
 #include "app/qt_prompter.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
+#include <QVBoxLayout>
 
 namespace qz::app {
 namespace {
@@ -83,17 +90,36 @@ std::optional<std::string> QtPrompter::input(std::string_view prompt, std::strin
     });
 }
 
-std::optional<std::string> QtPrompter::password(std::string_view caption) {
+std::optional<std::string> QtPrompter::password(std::string_view caption, bool* remember) {
     if (passwords) {
+        if (remember) *remember = rememberPasswords;
         if (passwords->isEmpty()) return std::nullopt;
         return passwords->takeFirst().toStdString();
     }
     return onGuiThread([&]() -> std::optional<std::string> {
-        bool ok = false;
-        QString v = QInputDialog::getText(parent_, qs(caption), QStringLiteral("密码："),
-                                          QLineEdit::Password, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return v.toStdString();
+        QDialog dialog(parent_);
+        dialog.setWindowTitle(caption_);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(qs(caption), &dialog));
+        auto* entry = new QLineEdit(&dialog);
+        entry->setEchoMode(QLineEdit::Password);
+        auto* form = new QFormLayout;
+        form->addRow(QStringLiteral("密码："), entry);
+        layout->addLayout(form);
+        QCheckBox* keep = nullptr;
+        if (remember) {
+            keep = new QCheckBox(QStringLiteral("保存密码"), &dialog);
+            layout->addWidget(keep);
+        }
+        auto* buttons = new QDialogButtonBox(&dialog);
+        buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        if (remember) *remember = keep->isChecked();
+        return entry->text().toStdString();
     });
 }
 

@@ -18,7 +18,8 @@ class QtPrompter : public Prompter {
     void message(std::string_view text) override;
     Answer ask(std::string_view text, Buttons buttons) override;
     std::optional<std::string> input(std::string_view prompt, std::string_view initial) override;
-    std::optional<std::string> password(std::string_view caption) override;
+    std::optional<std::string> password(std::string_view caption,
+                                        bool* remember = nullptr) override;
     void progress(std::string_view text) override;
 
     // Where progress texts go (the progress panel).
@@ -28,6 +29,7 @@ class QtPrompter : public Prompter {
     std::function<Answer(const QString& text, Buttons)> script;
     // Set by tests: typed passwords, taken in order (none left: given up).
     std::optional<QStringList> passwords;
+    bool rememberPasswords = false;  // tests: the "保存密码" box ticked
     QStringList shown;
 
   private:

@@ -33,7 +33,7 @@ void CliPrompter::progress(std::string_view text) {
     if (verbose_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-std::optional<std::string> CliPrompter::password(std::string_view caption) {
+std::optional<std::string> CliPrompter::password(std::string_view caption, bool*) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios old{};
     if (terminal) {

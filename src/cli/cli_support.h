@@ -28,7 +28,8 @@ class CliPrompter : public Prompter {
     }
     // From the terminal without echo, or a line of standard input; never
     // from the command line, where other users could read it.
-    std::optional<std::string> password(std::string_view caption) override;
+    std::optional<std::string> password(std::string_view caption,
+                                        bool* remember = nullptr) override;
     void setVerbose(bool on) { verbose_ = on; }
     void progress(std::string_view text) override;
 

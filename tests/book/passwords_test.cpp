@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "book/open_book.h"
+#include "book/remembered_passwords.h"
 #include "format/password_field.h"
 #include "support/book_builder.h"
 
@@ -106,6 +107,35 @@ TEST_F(Passwords, TheEditPasswordOpensAPublishedBookForEditing) {
     EXPECT_TRUE(book->readingMode());
     ASSERT_TRUE(book->changePassword(BookPassword::Edit, "author", "author", "author").ok());
     EXPECT_FALSE(book->readingMode());
+}
+
+TEST_F(Passwords, ARememberedBookOpensWithoutAskingTillItsPasswordChanges) {
+    makeProtected("pw");
+    const RememberedPasswords remembered(dir / "opened.lst");
+    auto withMemory = [&] {
+        return std::make_unique<OpenBook>(BookContext{
+            .workRoot = dir / "work", .prompter = &prompter, .remembered = &remembered});
+    };
+    {
+        auto book = withMemory();
+        prompter.passwords = {"pw"};
+        prompter.rememberPasswords = true;
+        ASSERT_TRUE(book->openqzdfile(path()).ok());
+    }
+    // Only the verifier is kept, in a file only the user reads.
+    const std::string kept = test::readFile(dir / "opened.lst");
+    EXPECT_EQ(kept.find("pw"), std::string::npos);
+    EXPECT_EQ(fs::status(dir / "opened.lst").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    {
+        auto book = withMemory();
+        prompter.passwords.clear();
+        ASSERT_TRUE(book->openqzdfile(path()).ok());  // not asked
+        ASSERT_TRUE(book->changePassword(BookPassword::Open, "pw", "new", "new").ok());
+    }
+    auto book = withMemory();
+    prompter.passwords.clear();
+    EXPECT_FALSE(book->openqzdfile(path()).ok());  // a new password is asked again
 }
 
 }  // namespace

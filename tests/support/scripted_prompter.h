@@ -24,13 +24,15 @@ class ScriptedPrompter : public Prompter {
         return std::nullopt;
     }
     // Typed passwords, taken in order; none left: the user gives up.
-    std::optional<std::string> password(std::string_view) override {
+    std::optional<std::string> password(std::string_view, bool* remember) override {
+        if (remember) *remember = rememberPasswords;
         if (passwords.empty()) return std::nullopt;
         std::string p = passwords.front();
         passwords.pop_front();
         return p;
     }
     std::deque<std::string> passwords;
+    bool rememberPasswords = false;
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;

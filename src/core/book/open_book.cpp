@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "book/item_files.h"
+#include "book/remembered_passwords.h"
 #include "book/save_temporary.h"
 #include "book/session_items.h"
 #include "common/byte_io.h"
@@ -122,11 +123,16 @@ Status OpenBook::askOpenPassword() {
         tell(msg::kWrongPassword);
         return shownError(ErrorCode::Password, msg::kWrongPassword);
     }
+    if (ctx_.remembered && ctx_.remembered->knows(field)) return Ok{};
     const std::string caption = "打开" + path_.stem().string();
     while (true) {
-        auto typed = ctx_.prompter->password(caption);
+        bool remember = false;
+        auto typed = ctx_.prompter->password(caption, ctx_.remembered ? &remember : nullptr);
         if (!typed) return makeError(ErrorCode::Cancelled, "no password was given");
-        if (passwordMatches(field, text::utf8ToGbk(*typed).text)) return Ok{};
+        if (passwordMatches(field, text::utf8ToGbk(*typed).text)) {
+            if (remember) (void)ctx_.remembered->remember(field);
+            return Ok{};
+        }
         tell(msg::kWrongPassword);
     }
 }

@@ -25,6 +25,8 @@
 namespace qz::store {
 
 // Where the program keeps its work files, and who it asks.
+class RememberedPasswords;
+
 struct BookContext {
     std::filesystem::path workRoot;  // "qztmp1": session folders live below it
     Prompter* prompter = nullptr;
@@ -36,6 +38,8 @@ struct BookContext {
     // crashed session is recovered. A session that ends with its one edit
     // (a CLI command) has nothing to recover and skips it.
     bool indexBackup = true;
+    // Books the user asked to open without their password ("保存密码").
+    const RememberedPasswords* remembered = nullptr;
 };
 
 // The most a Book's data may hold: 2 x 1,024,000,000 bytes. Positions in

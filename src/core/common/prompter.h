@@ -21,7 +21,11 @@ class Prompter {
     // A line of input; nullopt when cancelled.
     virtual std::optional<std::string> input(std::string_view prompt, std::string_view initial) = 0;
     // A password, typed without being shown; nullopt when the user gives up.
-    virtual std::optional<std::string> password(std::string_view caption) {
+    // With `remember`, the user may also ask for it to be remembered
+    // ("保存密码") and the answer is put there.
+    virtual std::optional<std::string> password(std::string_view caption,
+                                                bool* remember = nullptr) {
+        (void)remember;
         return input(caption, "");
     }
     // Progress of a long operation; the default ignores it.

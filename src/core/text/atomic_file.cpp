@@ -108,4 +108,12 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, std:
     return data;
 }
 
+bool appendPrivately(const std::filesystem::path& file, std::string_view line) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);  // also when it was there before with wider rights
+    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    return ::close(fd) == 0 && ok;
+}
+
 }  // namespace qz::text

@@ -30,6 +30,10 @@ Status writeStreamAtomically(const std::filesystem::path& target,
 // temporary file is removed. Creates the folder when missing.
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Adds `line` to `file`, created (or narrowed) so that only its owner may
+// read it: for notes that hold something private.
+bool appendPrivately(const std::filesystem::path& file, std::string_view line);
+
 // Reads a whole file; nullopt when it cannot be opened or read. Files larger
 // than `maxBytes` are refused rather than loaded.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,

@@ -1,12 +1,9 @@
 #include "tree/directory_password.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <random>
 
 #include "format/password_field.h"
+#include "text/atomic_file.h"
 #include "text/gbk_codec.h"
 
 namespace qz::tree {
@@ -16,15 +13,6 @@ namespace {
 std::uint8_t randomIn(int low, int high) {
     static thread_local std::mt19937 rng{std::random_device{}()};
     return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(low, high)(rng));
-}
-
-// Adds `line` to `file`, which only its owner may read.
-bool appendPrivately(const std::filesystem::path& file, const std::string& line) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);  // also when it was there before with wider rights
-    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && ok;
 }
 
 }  // namespace
@@ -73,8 +61,8 @@ Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPassw
     if (!store::setPassword(next.passwordField(), text::utf8ToGbk(c.newUtf8).text))
         return makeError(ErrorCode::Memory, "the password could not be hashed");
     if (c.noteFile && !c.newUtf8.empty() &&
-        !appendPrivately(*c.noteFile,
-                         text::gbkToUtf8Lossy(t.main[index].name) + ":" + c.newUtf8 + "\n")) {
+        !text::appendPrivately(*c.noteFile,
+                               text::gbkToUtf8Lossy(t.main[index].name) + ":" + c.newUtf8 + "\n")) {
         prompter.message("不能写入" + c.noteFile->string());
         return shownError(ErrorCode::Write, "不能写入" + c.noteFile->string());
     }
