@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "format/settings_block.h"
+
 namespace qz::store {
 namespace {
 
@@ -49,6 +51,22 @@ TEST(PasswordField, ADamagedFieldOpensForNoOne) {
     std::array<std::uint8_t, 20> foreign{};
     foreign[3] = 'a';
     EXPECT_EQ(passwordState(foreign), PasswordState::Damaged);
+}
+
+TEST(PasswordField, TheUpgradePasswordTiesFilesToTheirBook) {
+    SettingsBlock book, volume, stranger, none;
+    EXPECT_TRUE(sameUpgradePassword(book, none));  // neither has one
+    ASSERT_TRUE(setUpgradePassword(book, "upgrade-15chars"));
+    EXPECT_GT(book.upgradePasswordIndicator(), 50);
+    EXPECT_TRUE(passwordMatches(book.upgradePasswordVerifier(), "upgrade-15chars"));
+    volume = book;  // a volume made from the Book carries its settings
+    EXPECT_TRUE(sameUpgradePassword(book, volume));
+    ASSERT_TRUE(setUpgradePassword(stranger, "upgrade-15chars"));  // another salt
+    EXPECT_FALSE(sameUpgradePassword(book, stranger));
+    EXPECT_FALSE(sameUpgradePassword(book, none));
+    ASSERT_TRUE(setUpgradePassword(book, ""));
+    EXPECT_LE(book.upgradePasswordIndicator(), 40);
+    EXPECT_TRUE(sameUpgradePassword(book, none));
 }
 
 }  // namespace

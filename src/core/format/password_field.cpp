@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "format/settings_block.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -13,6 +15,7 @@ namespace {
 constexpr std::uint8_t kMarker = 0xA7;
 constexpr std::size_t kSalt = 8;
 constexpr std::size_t kOverhead = 1 + kSalt + 1;
+constexpr std::size_t kMinHash = 6;
 
 std::uint8_t check(std::span<const std::uint8_t> bytes) {
     unsigned sum = 0;
@@ -44,14 +47,14 @@ bool hash(std::string_view password, std::span<const std::uint8_t> salt,
 PasswordState passwordState(std::span<const std::uint8_t> field) {
     if (std::all_of(field.begin(), field.end(), [](std::uint8_t b) { return b == 0; }))
         return PasswordState::None;
-    if (field.size() < kOverhead + 8 || field[0] != kMarker ||
+    if (field.size() < kOverhead + kMinHash || field[0] != kMarker ||
         field.back() != check(field.first(field.size() - 1)))
         return PasswordState::Damaged;
     return PasswordState::Set;
 }
 
 bool setPassword(std::span<std::uint8_t> field, std::string_view password) {
-    if (field.size() < kOverhead + 8) return false;
+    if (field.size() < kOverhead + kMinHash) return false;
     if (password.empty()) {
         std::fill(field.begin(), field.end(), std::uint8_t{0});
         return true;
@@ -81,6 +84,23 @@ bool passwordMatches(std::span<const std::uint8_t> field, std::string_view typed
     std::vector<std::uint8_t> made(field.size() - kOverhead);
     if (!hash(typed, field.subspan(1, kSalt), made)) return false;
     return sodium_memcmp(made.data(), field.data() + 1 + kSalt, made.size()) == 0;
+}
+
+bool setUpgradePassword(SettingsBlock& settings, std::string_view password) {
+    if (sodium_init() < 0) return false;
+    if (!setPassword(settings.upgradePasswordVerifier(), password)) return false;
+    settings.upgradePasswordField()[0] =
+        password.empty() ? static_cast<std::uint8_t>(11 + randombytes_uniform(30))
+                         : static_cast<std::uint8_t>(51 + randombytes_uniform(205));
+    return true;
+}
+
+bool sameUpgradePassword(const SettingsBlock& book, const SettingsBlock& other) {
+    if (!book.hasUpgradePassword() || !other.hasUpgradePassword())
+        return book.hasUpgradePassword() == other.hasUpgradePassword();
+    const auto a = book.upgradePasswordVerifier(), b = other.upgradePasswordVerifier();
+    return passwordState(a) == PasswordState::Set &&
+           sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace qz::store

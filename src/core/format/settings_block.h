@@ -46,10 +46,14 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     // Reserved + annotation + header picture lengths.
     std::uint32_t leadingSectionsLength() const { return u32(300); }
     void setLeadingSectionsLength(std::uint32_t v) { setU32(300, v); }
+    // The upgrade password, which ties upgrade and volume files to their
+    // Book: byte 305 above 50 when one is kept (11..40 when none), bytes
+    // 306..321 its verifier (format/password_field.h).
     std::uint8_t upgradePasswordIndicator() const { return bytes_[305]; }
-    std::uint8_t upgradePasswordLength() const { return bytes_[306]; }
-    std::span<const std::uint8_t> upgradePasswordChars() const { return field(307, 15); }
-    // Bytes 305..321: indicator, length and characters together.
+    bool hasUpgradePassword() const { return bytes_[305] > 50; }
+    std::span<const std::uint8_t> upgradePasswordVerifier() const { return field(306, 16); }
+    std::span<std::uint8_t> upgradePasswordVerifier() { return field(306, 16); }
+    // Bytes 305..321 together.
     std::span<const std::uint8_t> upgradePasswordField() const { return field(305, 17); }
     std::span<std::uint8_t> upgradePasswordField() { return field(305, 17); }
     std::uint8_t openModeCopy() const { return bytes_[324]; }
