@@ -1,5 +1,6 @@
 // attach, attachments, detach: a Directory's Attachments from the command
-// line, through the same store as the program's attachment panel.
+// line, through the same store as the program's attachment panel; and
+// password, which changes a Book's open or edit password.
 #include <filesystem>
 
 #include "book/attachments.h"
@@ -87,6 +88,25 @@ int cmdDetach(int argc, char** argv) {
     if (!written) return failWith(written.error());
     writeOut(out.string() + "\n");
     return kOk;
+}
+
+int cmdPassword(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    const bool edit = a && a->has("--edit");
+    if (!a || a->positional.size() != 1 || edit == a->has("--open"))
+        return usage("password BOOK (--open | --edit)   (old, new, new again: typed or on stdin)");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
+    std::string typed[3];
+    const char* asked[3] = {"输入旧密码：", "输入新密码：", "确认新密码："};
+    for (int k = 0; k < 3; ++k) {
+        auto line = s.prompter.password(asked[k]);
+        if (!line) return failWith(makeError(ErrorCode::Cancelled, "no password was given"));
+        typed[k] = *line;
+    }
+    auto r = s.book->changePassword(edit ? store::BookPassword::Edit : store::BookPassword::Open,
+                                    typed[0], typed[1], typed[2]);
+    return r ? kOk : failWith(r.error());
 }
 
 }  // namespace qz::cli

@@ -20,5 +20,6 @@ int cmdExtract(int argc, char** argv);
 int cmdAttach(int argc, char** argv);
 int cmdAttachments(int argc, char** argv);
 int cmdDetach(int argc, char** argv);
+int cmdPassword(int argc, char** argv);
 
 }  // namespace qz::cli

@@ -37,6 +37,8 @@ constexpr const char* kUsage =
     "  attach BOOK N FILE...          attach files to Directory N\n"
     "  attachments BOOK N             Directory N's Attachments: position, size, name\n"
     "  detach BOOK N POS [-o FILE]    write Attachment POS (from 1) to FILE\n"
+    "  password BOOK (--open | --edit)  change a password: old, new, new again\n"
+    "                                 (typed without echo, or lines on stdin)\n"
     "  save BOOK OUT                  save the Book under another name\n"
     "  check BOOK                     run every opening check, read every Page\n"
     "\n"
@@ -62,7 +64,7 @@ constexpr Command kCommands[] = {
     {"check", qz::cli::cmdCheck},   {"text", qz::cli::cmdText},
     {"show", qz::cli::cmdShow},     {"extract", qz::cli::cmdExtract},
     {"attach", qz::cli::cmdAttach}, {"attachments", qz::cli::cmdAttachments},
-    {"detach", qz::cli::cmdDetach},
+    {"detach", qz::cli::cmdDetach}, {"password", qz::cli::cmdPassword},
 };
 
 }  // namespace

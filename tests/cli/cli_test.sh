@@ -100,6 +100,12 @@ check "attachments listed" "1 a1.txt|2 a2.bin" "$("$cli" attachments u.qzd 0 | a
 "$cli" detach u.qzd 0 3 2>/dev/null; check "no third Attachment" 2 $?
 "$cli" check u.qzd >/dev/null; check "the Book checks out" 0 $?
 
+# An open password: asked on stdin, never stored in the file.
+printf '\nsesame\nsesame\n' | "$cli" password u.qzd --open >/dev/null 2>&1; check "open password set" 0 $?
+grep -c sesame u.qzd >/dev/null; check "the password is not in the file" 1 $?
+"$cli" tree u.qzd </dev/null >/dev/null 2>&1; check "no password, no tree" 1 $?
+check "the right one opens it" "0 utf8" "$(printf 'wrong\nsesame\n' | "$cli" tree u.qzd 2>/dev/null | awk '{print $1, $2}')"
+
 # QZDOC_HOME moves the work root, as it does for the program.
 QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null
 [ -d "$dir/home/cache/qztmp1" ] && [ ! -e "$dir/other/qztmp1" ]; check "QZDOC_HOME honoured" 0 $?
