@@ -15,4 +15,6 @@ rm -f "$out"
 for f in 说明书.pdf 文档.docx 表格.xlsx 照片.jpg 动画.gif 扫描.tif 帮助.chm; do
   "$cli" add "$out" "$here/samples/$f" --parent 0 >/dev/null
 done
+# Two Attachments for the first Page.
+"$cli" attach "$out" 1 "$here/samples/说明书.pdf" "$here/samples/照片.jpg" >/dev/null
 echo "demo Book: $out"
