@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "app/attachment_panel.h"
 #include "app/dialogs/bin_dialog.h"
 #include "app/dialogs/properties_dialog.h"
 #include "app/directory_tree_view.h"
@@ -130,6 +131,8 @@ void TreeController::fillMenu(QMenu& menu) {
         afterEdit();
     });
     menu.addAction(QStringLiteral("批量修改目录名"), this, &TreeController::batchRename);
+    menu.addAction(QStringLiteral("附件另存为"), this,
+                   [this] { w_.attachmentPanel().saveSelectedAs(); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("属性设置(&S)"), this, &TreeController::properties);
 }
