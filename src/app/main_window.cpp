@@ -74,6 +74,12 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     };
     recent_ = std::make_unique<settings::RecentFiles>(paths_.settingsFolder / "reopenf1.re",
                                                       paths_.settingsFolder / "qzdinipz.ini");
+    // The Book's own words on its password panels.
+    prompter_->passwordNotice = [this] {
+        return QString::fromStdString(
+                   text::gbkToUtf8Lossy(pages::rtf::pagePlainText(book_->notice(), false)))
+            .trimmed();
+    };
     remembered_ =
         std::make_unique<store::RememberedPasswords>(paths_.settingsFolder / "opened.lst");
     book_ = std::make_unique<store::OpenBook>(

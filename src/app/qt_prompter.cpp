@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -104,12 +105,23 @@ std::optional<std::string> QtPrompter::password(std::string_view caption, bool* 
         auto* entry = new QLineEdit(&dialog);
         entry->setEchoMode(QLineEdit::Password);
         auto* form = new QFormLayout;
+        // The panel has a user name too; only the password is checked.
+        form->addRow(QStringLiteral("用户名："), new QLineEdit(&dialog));
         form->addRow(QStringLiteral("密码："), entry);
         layout->addLayout(form);
+        entry->setFocus();
         QCheckBox* keep = nullptr;
         if (remember) {
             keep = new QCheckBox(QStringLiteral("保存密码"), &dialog);
             layout->addWidget(keep);
+        }
+        if (const QString notice = passwordNotice ? passwordNotice() : QString();
+            !notice.isEmpty()) {
+            auto* text = new QTextEdit(&dialog);
+            text->setReadOnly(true);
+            text->setPlainText(notice);
+            text->setMaximumHeight(120);
+            layout->addWidget(text);
         }
         auto* buttons = new QDialogButtonBox(&dialog);
         buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);

@@ -30,6 +30,8 @@ class QtPrompter : public Prompter {
     // Set by tests: typed passwords, taken in order (none left: given up).
     std::optional<QStringList> passwords;
     bool rememberPasswords = false;  // tests: the "保存密码" box ticked
+    // The Book's notice for its password panels (plain text); empty: none.
+    std::function<QString()> passwordNotice;
     QStringList shown;
 
   private:
