@@ -84,8 +84,10 @@ AttachmentPanel::AttachmentPanel(store::OpenBook& book, Prompter& prompter, QWid
     for (auto [caption, style] : {std::pair{"大图标(&G)", ViewStyle::LargeIcons},
                                   std::pair{"小图标(&M)", ViewStyle::SmallIcons},
                                   std::pair{"详细资料(&D)", ViewStyle::Details}})
-        options_.addAction(QString::fromUtf8(caption), this,
-                           [this, style = style] { setViewStyle(style); });
+        options_.addAction(QString::fromUtf8(caption), this, [this, style = style] {
+            setViewStyle(style);
+            emit viewStyleChosen(style);
+        });
     options_.addSeparator();
     auto* outside = options_.addAction(QStringLiteral("用外部程序打开"));
     outside->setCheckable(true);

@@ -67,6 +67,8 @@ class AttachmentPanel : public QWidget {
   signals:
     // The Book changed (an Attachment added, renamed, deleted).
     void changed();
+    // The user chose a view style from "选项".
+    void viewStyleChosen(ViewStyle style);
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

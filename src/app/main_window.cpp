@@ -242,6 +242,11 @@ void MainWindow::buildPanels() {
         return ok ? std::optional<QString>(typed) : std::nullopt;
     };
     connect(attachments_, &AttachmentPanel::changed, this, &MainWindow::refreshCaption);
+    // The view style goes with the Book, saved with its settings.
+    connect(attachments_, &AttachmentPanel::viewStyleChosen, this,
+            [this](AttachmentPanel::ViewStyle style) {
+                book_->settings().setAttachmentView(static_cast<std::uint8_t>(style));
+            });
     rightLayout->addWidget(attachments_);
 
     splitter->setStretchFactor(1, 3);
@@ -386,6 +391,9 @@ void MainWindow::applyBookLook() {
     look.effectNumber = static_cast<int>(look.readingMode ? b.effectNumber() : p.effectNumber());
     look.wheelZoom = (look.readingMode ? b.wheelZoom() : p.wheelZoom()) != 0;
     pages_->setLook(look);
+    // The attachment list as the Book last showed it (kept when none is set).
+    if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
+        attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
     pages_->pdf().setWatermark(look.readingMode ? programName() : QString());
 }
 

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -950,6 +951,15 @@ void MainWindowTest::theAttachmentPanelImportsOpensAndStoresBack() {
     // The other Directory has none.
     QVERIFY(f.show(1));
     QCOMPARE(panel.model().rowCount(), 0);
+
+    // "选项": large icons, kept in the Book's settings.
+    QPushButton* options = nullptr;
+    for (auto* b : panel.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("选项")) options = b;
+    QVERIFY(options && options->menu());
+    options->menu()->actions().at(0)->trigger();
+    QCOMPARE(panel.viewStyle(), app::AttachmentPanel::ViewStyle::LargeIcons);
+    QCOMPARE(int(f.window->book().settings().attachmentView()), 1);
 }
 
 void MainWindowTest::passwordsGuardTheBookAndItsDirectories() {

@@ -29,6 +29,9 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     void setTreeItemSpacing(std::uint8_t v) { bytes_[611] = v; }
     // Web effects: the switch (0 none, 1 pictures, 2 web pages, 3 both)
     // and the transition number; "59." the wheel zooms pictures of pages.
+    // The attachment list's view: 1 large icons, 2 small icons, 3 details.
+    std::uint8_t attachmentView() const { return bytes_[392]; }
+    void setAttachmentView(std::uint8_t v) { bytes_[392] = v; }
     std::uint8_t effectSwitch() const { return bytes_[472]; }
     std::uint32_t effectNumber() const { return u32(476); }
     std::uint8_t wheelZoom() const { return bytes_[610]; }
