@@ -25,14 +25,6 @@ class Books : public ::testing::Test, public test::BookFixture {
   public:
     fs::path path() { return dir / "book.qzd"; }
 
-    void expectPages(OpenBook& book, const std::vector<Bytes>& pages) {
-        ASSERT_EQ(book.tree().main.size(), pages.size());
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            auto p = book.readPage(i);
-            ASSERT_TRUE(p.ok()) << i << ": " << p.error().message;
-            EXPECT_EQ(*p, pages[i]) << i;
-        }
-    }
     // Reads the file, lets `damage` change it, writes it back.
     void tamper(const fs::path& p, const std::function<void(Bytes&)>& damage) {
         std::string s = test::readFile(p);

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "book/open_book.h"
 #include "common/byte_io.h"
 #include "format/book_file.h"
 #include "format/data_file.h"
-#include "book/open_book.h"
 #include "support/bytes.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
 #include "tree/tree_editor.h"
 
 namespace qz::test {
@@ -43,6 +45,16 @@ struct BookFixture {
         auto stored = book.storePageFile(*at, file);
         EXPECT_TRUE(stored.ok()) << (stored.ok() ? "" : stored.error().message);
         return *at;
+    }
+
+    // The main tree's Pages are exactly `pages`, in order.
+    static void expectPages(store::OpenBook& book, const std::vector<Bytes>& pages) {
+        ASSERT_EQ(book.tree().main.size(), pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            auto p = book.readPage(i);
+            ASSERT_TRUE(p.ok()) << i << ": " << p.error().message;
+            EXPECT_EQ(*p, pages[i]) << i;
+        }
     }
 
     // Rewrites the header with `change` applied, keeping both checksums valid.
