@@ -21,5 +21,6 @@ int cmdAttach(int argc, char** argv);
 int cmdAttachments(int argc, char** argv);
 int cmdDetach(int argc, char** argv);
 int cmdPassword(int argc, char** argv);
+int cmdBuildReader(int argc, char** argv);
 
 }  // namespace qz::cli

@@ -39,6 +39,8 @@ constexpr const char* kUsage =
     "  detach BOOK N POS [-o FILE]    write Attachment POS (from 1) to FILE\n"
     "  password BOOK (--open | --edit)  change a password: old, new, new again\n"
     "                                 (typed without echo, or lines on stdin)\n"
+    "  build-reader BOOK OUT [--reader PROGRAM]\n"
+    "                                 a Reader build: the program with the Book inside\n"
     "  save BOOK OUT                  save the Book under another name\n"
     "  check BOOK                     run every opening check, read every Page\n"
     "\n"
@@ -56,15 +58,25 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"new", qz::cli::cmdNew},       {"info", qz::cli::cmdInfo},
-    {"tree", qz::cli::cmdTree},     {"add", qz::cli::cmdAdd},
-    {"mkdir", qz::cli::cmdMkdir},   {"mv", qz::cli::cmdMove},
-    {"rm", qz::cli::cmdRemove},     {"rename", qz::cli::cmdRename},
-    {"cat", qz::cli::cmdCat},       {"save", qz::cli::cmdSave},
-    {"check", qz::cli::cmdCheck},   {"text", qz::cli::cmdText},
-    {"show", qz::cli::cmdShow},     {"extract", qz::cli::cmdExtract},
-    {"attach", qz::cli::cmdAttach}, {"attachments", qz::cli::cmdAttachments},
-    {"detach", qz::cli::cmdDetach}, {"password", qz::cli::cmdPassword},
+    {"new", qz::cli::cmdNew},
+    {"info", qz::cli::cmdInfo},
+    {"tree", qz::cli::cmdTree},
+    {"add", qz::cli::cmdAdd},
+    {"mkdir", qz::cli::cmdMkdir},
+    {"mv", qz::cli::cmdMove},
+    {"rm", qz::cli::cmdRemove},
+    {"rename", qz::cli::cmdRename},
+    {"cat", qz::cli::cmdCat},
+    {"save", qz::cli::cmdSave},
+    {"check", qz::cli::cmdCheck},
+    {"text", qz::cli::cmdText},
+    {"show", qz::cli::cmdShow},
+    {"extract", qz::cli::cmdExtract},
+    {"attach", qz::cli::cmdAttach},
+    {"attachments", qz::cli::cmdAttachments},
+    {"detach", qz::cli::cmdDetach},
+    {"password", qz::cli::cmdPassword},
+    {"build-reader", qz::cli::cmdBuildReader},
 };
 
 }  // namespace

@@ -106,6 +106,13 @@ grep -c sesame u.qzd >/dev/null; check "the password is not in the file" 1 $?
 "$cli" tree u.qzd </dev/null >/dev/null 2>&1; check "no password, no tree" 1 $?
 check "the right one opens it" "0 utf8" "$(printf 'wrong\nsesame\n' | "$cli" tree u.qzd 2>/dev/null | awk '{print $1, $2}')"
 
+# A Reader build: the program with the Book behind it, executable, readable as a Book.
+head -c 40000 /dev/urandom > fake-reader
+"$cli" build-reader c.qzd built --reader fake-reader >/dev/null; check "build-reader" 0 $?
+[ -x built ]; check "the build is executable" 0 $?
+cmp -s -n 40000 built fake-reader; check "the program comes first" 0 $?
+check "the build holds the Book" "$("$cli" tree c.qzd)" "$("$cli" tree built)"
+
 # QZDOC_HOME moves the work root, as it does for the program.
 QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null
 [ -d "$dir/home/cache/qztmp1" ] && [ ! -e "$dir/other/qztmp1" ]; check "QZDOC_HOME honoured" 0 $?
