@@ -301,7 +301,9 @@ void MainWindow::buildPanels() {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     files_->fillMenu(*file);
-    menuBar()->addMenu(QStringLiteral("生成可执行文件(&M)"))->setEnabled(false);
+    menuBar()
+        ->addMenu(QStringLiteral("生成可执行文件(&M)"))
+        ->addAction(QStringLiteral("生成exe文件"), this, [this] { files_->buildReader(); });
     menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
     menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
     QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));

@@ -132,6 +132,7 @@ class MainWindowTest : public QObject {
     void linksOfAPageMarkedToOpenOutsideGoToTheDesktop();
     void theAttachmentPanelImportsOpensAndStoresBack();
     void passwordsGuardTheBookAndItsDirectories();
+    void aReaderBuildCarriesTheBook();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -1000,6 +1001,27 @@ void MainWindowTest::passwordsGuardTheBookAndItsDirectories() {
     h.window->prompter().passwords = QStringList{};
     QVERIFY(!h.window->files().open(path));
     QVERIFY(h.window->book().tree().main.empty());
+}
+
+// "生成exe文件": the running program with the Book behind it.
+void MainWindowTest::aReaderBuildCarriesTheBook() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲", "乙"});
+    f.window->files().chooseReaderTarget = [&] {
+        return QString::fromStdString(f.file("reader.bin").string());
+    };
+    QVERIFY(f.window->files().buildReader());
+    const auto built = f.file("reader.exe");  // the extension the build gets
+    QVERIFY(std::filesystem::exists(built));
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("成功生成EXE文件!!!"));
+    auto embedded = store::findEmbeddedBook(built, store::EmbeddedKind::ReaderBook);
+    QVERIFY(embedded);
+    QCOMPARE(embedded->start,
+             std::uint64_t(QFileInfo(QCoreApplication::applicationFilePath()).size()));
+    Fixture g;
+    QVERIFY(g.startWith(built));
+    QCOMPARE(g.names(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
 }
 
 QTEST_MAIN(MainWindowTest)
