@@ -11,12 +11,6 @@ std::string gbk(std::string_view utf8) {
     return text::utf8ToGbk(utf8).text;
 }
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-    if (from.empty()) return;
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-}
-
 }  // namespace
 
 std::optional<TemplateSlot> findTemplateSlot(std::string_view templ) {
@@ -48,7 +42,7 @@ std::optional<std::string> pourIntoTemplate(std::string_view templ, std::string_
     if (text) {
         const std::string tag = paragraphTag(templ.substr(0, slot->at));
         body = tag + std::string(*text) + "</p>";
-        replaceAll(body, "\r\n", "</p>" + tag);
+        body = text::replaceAll(body, "\r\n", "</p>" + tag);
     } else {
         const std::string lower = text::lowerAscii(page);
         const auto open = lower.find("<body");
@@ -63,16 +57,14 @@ std::optional<std::string> pourIntoTemplate(std::string_view templ, std::string_
     const std::string titleMark = gbk("[文档标题]");
     std::string before(templ.substr(0, slot->at));
     std::string after(templ.substr(slot->at + slot->size));
-    replaceAll(before, titleMark, name);
-    replaceAll(after, titleMark, name);
+    before = text::replaceAll(before, titleMark, name);
+    after = text::replaceAll(after, titleMark, name);
     return before + body + after;
 }
 
 std::string frameTemplate(std::string_view templ, std::string_view frameFile,
                           std::string_view pageFile) {
-    std::string out(templ);
-    replaceAll(out, frameFile, pageFile);
-    return out;
+    return text::replaceAll(templ, frameFile, pageFile);
 }
 
 std::string withTransition(std::string_view page, int number, bool webPage) {
@@ -100,9 +92,7 @@ std::optional<std::string> dressForReading(std::string_view page, bool webPage,
 std::optional<std::string> withMediaFolder(std::string_view page, std::string_view folder) {
     constexpr std::string_view kMark = "qzwsexepath+";
     if (page.find(kMark) == std::string_view::npos) return std::nullopt;
-    std::string out(page);
-    replaceAll(out, kMark, folder);
-    return out;
+    return text::replaceAll(page, kMark, folder);
 }
 
 }  // namespace qz::pages

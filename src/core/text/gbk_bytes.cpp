@@ -121,4 +121,19 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+std::string replaceAll(std::string_view in, std::string_view find, std::string_view with) {
+    if (find.empty()) return std::string(in);
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t hit = text::find(in, find, at);
+        if (hit == std::string_view::npos) break;
+        out.append(in.substr(at, hit - at));
+        out.append(with);
+        at = hit + find.size();
+    }
+    out.append(in.substr(at));
+    return out;
+}
+
 }  // namespace qz::text

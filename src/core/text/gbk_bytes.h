@@ -41,6 +41,9 @@ std::string lowerAscii(std::string_view s);
 // multi-byte characters hold no ASCII bytes.
 std::string lowerAsciiBytes(std::string_view s);
 
+// `in` with every `find` (found at character boundaries) replaced by `with`.
+std::string replaceAll(std::string_view in, std::string_view find, std::string_view with);
+
 // Finds `needle` starting at a character boundary at or after `from`; never
 // matches starting on a second byte. Returns npos when absent.
 std::size_t find(std::string_view hay, std::string_view needle, std::size_t from = 0);

@@ -25,21 +25,6 @@ std::optional<long> parseNumber(std::string_view s) {
     return v;
 }
 
-std::string replaceAll(std::string_view in, std::string_view find, std::string_view with) {
-    if (find.empty()) return std::string(in);
-    std::string out;
-    std::size_t at = 0;
-    while (true) {
-        std::size_t hit = text::find(in, find, at);
-        if (hit == std::string_view::npos) break;
-        out.append(in.substr(at, hit - at));
-        out.append(with);
-        at = hit + find.size();
-    }
-    out.append(in.substr(at));
-    return out;
-}
-
 }  // namespace
 
 void clearRecordContents(store::DirectoryRecord& r) {
@@ -443,7 +428,7 @@ Status TreeEditor::batchRename(BatchRename& wanted) {
                 num.insert(0, static_cast<std::size_t>(width) - num.size(), '0');
             name = wanted.prefix + num;
         } else {
-            name = wanted.prefix + replaceAll(t_.main[i].name, wanted.find, wanted.replace);
+            name = wanted.prefix + text::replaceAll(t_.main[i].name, wanted.find, wanted.replace);
         }
         t_.main[i].name = zlmldata(name);
         t_.dataChanged(i);
