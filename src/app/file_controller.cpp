@@ -12,7 +12,6 @@
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
-#include "book/reader_build.h"
 #include "settings/launch_request.h"
 #include "text/gbk_codec.h"
 #include "text/ini_file.h"
@@ -218,38 +217,6 @@ bool FileController::save() {
     return s.ok();
 }
 
-bool FileController::buildReader() {
-    auto& book = w_.book();
-    if (book.tree().main.empty()) {
-        w_.prompter().message("没有数据可保存!");
-        return false;
-    }
-    const QString chosen = chooseReaderTarget ? chooseReaderTarget()
-                                              : QFileDialog::getSaveFileName(
-                                                    &w_, QStringLiteral("生成可执行文件"),
-                                                    QString(), QStringLiteral("可执行文件(*.exe)"));
-    if (chosen.isEmpty()) return false;
-    fs::path target = chosen.toStdString();
-    target.replace_extension(".exe");
-    const fs::path self = QCoreApplication::applicationFilePath().toStdString();
-    std::error_code ec;
-    if (fs::equivalent(target, self, ec)) {
-        w_.prompter().message("请输入不同的文件名!");
-        return false;
-    }
-    Progress progress;
-    w_.beginBusy(QStringLiteral("正在生成初始文件"), &progress);
-    auto r = runInBackground([&] { return store::buildReader(book, self, target, &progress); });
-    w_.endBusy();
-    if (!r) {
-        if (!r.error().shown && !r.error().message.empty())
-            w_.errors().report(0, QString::fromStdString(r.error().message));
-        return false;
-    }
-    w_.prompter().message("成功生成EXE文件!!!");
-    return true;
-}
-
 bool FileController::saveAs() {
     const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
     QString last = QString::fromStdString(
@@ -261,6 +228,10 @@ bool FileController::saveAs() {
     fs::path path = chosen.toStdString();
     if (path.extension() != ".qzd") path += ".qzd";
     text::iniWriteString(ini, "file", "saveqzdfile", gbkOf(path));
+    return saveAsPath(path);
+}
+
+bool FileController::saveAsPath(const fs::path& path) {
     const bool first = w_.book().path().empty();
     if (!saveTo(path, first ? 0 : 1)) return false;
     if (first) registry_.add(path, ::getpid());

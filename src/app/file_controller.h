@@ -37,11 +37,8 @@ class FileController : public QObject {
     // Where the open and save dialogs start when no folder was used yet.
     void setDefaultFolder(std::filesystem::path folder) { defaultFolder_ = std::move(folder); }
     bool saveAs();
-    // "生成exe文件": the program with the Book inside, where the user chooses.
-    bool buildReader();
-    // Where a Reader build goes (the save dialog "生成可执行文件"); empty:
-    // cancelled. Tests answer it themselves.
-    std::function<QString()> chooseReaderTarget;
+    // Saves the Book under `path`, which becomes its file.
+    bool saveAsPath(const std::filesystem::path& path);
     // Offers to save a changed Book; false when the user cancelled.
     bool releaseBook();
 

@@ -27,6 +27,7 @@
 #include "app/file_controller.h"
 #include "app/models/directory_tree_model.h"
 #include "app/page_links.h"
+#include "app/reader_build_controller.h"
 #include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
@@ -89,6 +90,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
                            .remembered = remembered_.get()});
     buildPanels();
     files_ = std::make_unique<FileController>(*this);
+    readerBuilds_ = std::make_unique<ReaderBuildController>(*this);
     treeControl_ = std::make_unique<TreeController>(*this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     buildMenus();
@@ -303,7 +305,7 @@ void MainWindow::buildMenus() {
     files_->fillMenu(*file);
     menuBar()
         ->addMenu(QStringLiteral("生成可执行文件(&M)"))
-        ->addAction(QStringLiteral("生成exe文件"), this, [this] { files_->buildReader(); });
+        ->addAction(QStringLiteral("生成exe文件"), this, [this] { readerBuilds_->openPanel(); });
     menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
     menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
     QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));
@@ -314,6 +316,8 @@ void MainWindow::buildMenus() {
     passwords->addAction(QStringLiteral("设置目录密码"), this, [this] { setDirectoryPassword(); });
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
+    treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
+                                           [this] { readerBuilds_->buildDirectory(); });
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
     menuBar()->addMenu(QStringLiteral("使用帮助(&H)"))->setEnabled(false);
     menuBar()->addMenu(QStringLiteral("文书助手(&G) "))->setEnabled(false);

@@ -31,6 +31,7 @@ class PageDisplay;
 class PageLinks;
 class AttachmentPanel;
 class FileController;
+class ReaderBuildController;
 class TreeController;
 
 class MainWindow : public QMainWindow {
@@ -56,6 +57,7 @@ class MainWindow : public QMainWindow {
     bool directoryUnlocked(long index);
     settings::RecentFiles& recent() { return *recent_; }
     FileController& files() { return *files_; }
+    ReaderBuildController& readerBuilds() { return *readerBuilds_; }
     TreeController& treeControl() { return *treeControl_; }
     const AppPaths& paths() const { return paths_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
@@ -138,6 +140,7 @@ class MainWindow : public QMainWindow {
     bool loadingSummary_ = false;
 
     std::unique_ptr<FileController> files_;
+    std::unique_ptr<ReaderBuildController> readerBuilds_;
     std::unique_ptr<TreeController> treeControl_;
 };
 

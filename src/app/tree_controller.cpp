@@ -133,6 +133,7 @@ void TreeController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("批量修改目录名"), this, &TreeController::batchRename);
     menu.addAction(QStringLiteral("附件另存为"), this,
                    [this] { w_.attachmentPanel().saveSelectedAs(); });
+    more_ = menu.addMenu(QStringLiteral("更多目录操作"));
     menu.addSeparator();
     menu.addAction(QStringLiteral("属性设置(&S)"), this, &TreeController::properties);
 }

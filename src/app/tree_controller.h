@@ -28,6 +28,8 @@ class TreeController : public QObject {
     ~TreeController() override;
 
     void fillMenu(QMenu& menu);
+    // The "更多目录操作" sub-menu of the Directory commands (after fillMenu).
+    QMenu& moreCommands() { return *more_; }
     void fillToolBar(QToolBar& bar);
 
     // A Book was opened or made: expand what it asks, select and show its
@@ -76,6 +78,7 @@ class TreeController : public QObject {
     std::unique_ptr<DirectoryTreeModel> mainModel_;
     std::unique_ptr<DirectoryTreeModel> binModel_;
     QMenu* commands_ = nullptr;  // the menu's Directory commands, also the context menu
+    QMenu* more_ = nullptr;      // "更多目录操作"
     QAction* binAction_ = nullptr;
     bool detached_ = false;
     bool autoExpand_ = false;

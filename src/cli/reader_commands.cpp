@@ -6,6 +6,8 @@
 #include "book/reader_build.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "format/icon_file.h"
+#include "text/gbk_codec.h"
 
 namespace qz::cli {
 
@@ -24,11 +26,16 @@ fs::path defaultReader() {
     return {};
 }
 
+constexpr const char* kBuildUsage =
+    "build-reader BOOK OUT [--directory N] [--browse|--editable] [--icon FILE] "
+    "[--reader PROGRAM]";
+
 }  // namespace
 
 int cmdBuildReader(int argc, char** argv) {
-    auto a = parseArgs(argc, argv, 2, {"--reader"});
-    if (!a || a->positional.size() != 2) return usage("build-reader BOOK OUT [--reader PROGRAM]");
+    auto a = parseArgs(argc, argv, 2, {"--reader", "--directory", "--icon"});
+    if (!a || a->positional.size() != 2 || (a->has("--browse") && a->has("--editable")))
+        return usage(kBuildUsage);
     const fs::path reader =
         a->value("--reader") ? fs::path(*a->value("--reader")) : defaultReader();
     if (reader.empty()) {
@@ -42,8 +49,36 @@ int cmdBuildReader(int argc, char** argv) {
         std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
         return kFailed;
     }
+    store::ReaderBuild request;
+    request.reader = reader;
+    request.target = out;
+    request.openMode = a->has("--editable") ? store::OpenMode::Normal : store::OpenMode::Browse;
+    if (auto d = a->value("--directory")) {
+        auto i = namedDirectory(s, *d);
+        if (!i) return kFailed;
+        if (*i >= s.book->tree().main.size()) {
+            std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", d->c_str());
+            return kFailed;
+        }
+        request.directory = *i;
+    }
+    // A page-turning build needs Directories to turn through.
+    if (a->has("--browse") && store::countPageable(s.book->tree()) < store::kFewestPageable) {
+        s.prompter.message(store::msg::kTooFewPageable);
+        return kFailed;
+    }
+    request.info =
+        store::defaultBuildInfo(text::pathToGbk(fs::path(a->positional[0]).stem()).text, out);
+    if (auto icon = a->value("--icon")) {
+        auto bytes = store::loadBuildIcon(*icon);
+        if (!bytes) return failWith(bytes.error());
+        if (!store::iconFits(bytes->size()))
+            s.prompter.message(store::msg::kIconTooLarge);  // built with the program's own
+        else
+            request.info.icon = std::move(*bytes);
+    }
     TerminalProgress bar;
-    auto built = store::buildReader(*s.book, reader, out, bar.get());
+    auto built = store::buildReader(*s.book, request, bar.get());
     if (!built) return failWith(built.error());
     writeOut(out.string() + "\n");
     return kOk;

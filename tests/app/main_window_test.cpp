@@ -19,14 +19,17 @@
 #include "app/attachment_panel.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/properties_dialog.h"
+#include "app/dialogs/reader_build_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/file_controller.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/page_links.h"
+#include "app/reader_build_controller.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
+#include "format/build_info.h"
 #include "format/data_file.h"
 #include "format/embedded_book.h"
 #include "platform/document_converter.h"
@@ -1003,25 +1006,67 @@ void MainWindowTest::passwordsGuardTheBookAndItsDirectories() {
     QVERIFY(h.window->book().tree().main.empty());
 }
 
-// "生成exe文件": the running program with the Book behind it.
+// "生成exe文件": the running program with the Book behind it, through the
+// generate panel; "目录另存为EXE" for one Directory's sub-tree.
 void MainWindowTest::aReaderBuildCarriesTheBook() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
     f.addDirectories({"甲", "乙"});
-    f.window->files().chooseReaderTarget = [&] {
-        return QString::fromStdString(f.file("reader.bin").string());
-    };
-    QVERIFY(f.window->files().buildReader());
+    auto& builds = f.window->readerBuilds();
+    QString target = QString::fromStdString(f.file("reader.bin").string());
+    builds.chooseTarget = [&](const QString&, const QString&) { return target; };
+    builds.openPanel();
+    QVERIFY(builds.panel().isVisible());
+    QVERIFY(builds.panel().browseMode());
+    QVERIFY(builds.generate());
+    QVERIFY(!builds.panel().isVisible());
     const auto built = f.file("reader.exe");  // the extension the build gets
     QVERIFY(std::filesystem::exists(built));
     QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("成功生成EXE文件!!!"));
     auto embedded = store::findEmbeddedBook(built, store::EmbeddedKind::ReaderBook);
     QVERIFY(embedded);
-    QCOMPARE(embedded->start,
-             std::uint64_t(QFileInfo(QCoreApplication::applicationFilePath()).size()));
+    const auto program = QFileInfo(QCoreApplication::applicationFilePath()).size();
+    QVERIFY(embedded->start > std::uint64_t(program));  // the program and its build information
+    QCOMPARE(QString::fromStdString(store::readBuildInfo(built)->value("OriginalFilename")),
+             QStringLiteral("reader.exe"));
+    // The author's Book stays editable.
+    QVERIFY(!f.window->book().readingMode());
     Fixture g;
     QVERIFY(g.startWith(built));
     QCOMPARE(g.names(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    QVERIFY(g.window->book().readingMode());
+
+    // Page turning needs five Directories to turn through (pictures here,
+    // too small to count).
+    for (std::size_t i = 0; i < 2; ++i) {
+        f.window->book().tree().node(i)->record.setIstxt(11);
+        f.window->book().tree().node(i)->record.setFlen(10);
+    }
+    builds.openPanel();
+    builds.panel().setPageTurning(true);
+    QVERIFY(builds.panel().browseMode());
+    QVERIFY(!builds.generate());
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("可以翻页的图片或文本目录数太少，请再导入些图片"));
+
+    // One Directory and what is under it.
+    f.window->book().tree().current = 1;
+    target = QString::fromStdString(f.file("part").string());
+    QVERIFY(builds.buildDirectory());
+    Fixture h;
+    QVERIFY(h.startWith(f.file("part.exe")));
+    QCOMPARE(h.names(), QStringList{QStringLiteral("乙")});
+
+    // Over the program itself: a copy of the Book when the user agrees.
+    builds.panel().setPageTurning(false);
+    target = QCoreApplication::applicationFilePath();
+    f.answer = Answer::Yes;
+    QVERIFY(!builds.generate());
+    const QString copy =
+        QFileInfo(target).path() + "/" + QFileInfo(target).completeBaseName() + ".qzd";
+    QVERIFY(QFileInfo::exists(copy));
+    QCOMPARE(QString::fromStdString(f.window->book().path().string()), copy);
+    QFile::remove(copy);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -112,6 +112,10 @@ head -c 40000 /dev/urandom > fake-reader
 [ -x built ]; check "the build is executable" 0 $?
 cmp -s -n 40000 built fake-reader; check "the program comes first" 0 $?
 check "the build holds the Book" "$("$cli" tree c.qzd)" "$("$cli" tree built)"
+check "one Directory's build" "big" "$("$cli" build-reader c.qzd part --reader fake-reader --directory 1 >/dev/null && "$cli" tree part | awk '{print $2}' | paste -sd'|')"
+"$cli" build-reader c.qzd turned --reader fake-reader --browse 2>turned.err; check "page turning refused" 1 $?
+grep -q "可以翻页的图片或文本目录数太少" turned.err; check "with its message" 0 $?
+[ ! -e turned ]; check "and nothing built" 0 $?
 
 # QZDOC_HOME moves the work root, as it does for the program.
 QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null

@@ -170,7 +170,8 @@ Status OpenBook::consolidateBin() {
 }
 
 Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mode,
-                                            std::size_t first, std::size_t end, Progress* bar) {
+                                            std::size_t first, std::size_t end, Progress* bar,
+                                            std::optional<OpenMode> openMode) {
     Prompter* p = ctx_.prompter;
     auto progress = [&](std::string_view text) {
         if (p) p->progress(text);
@@ -214,7 +215,8 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     s.header = header_;
     s.header.setSaveDate(today());
     // The Book's own open mode (its setting), not the mode of this session.
-    s.header.setOpenMode(mode == SaveMode::SaveAs && dataError_
+    s.header.setOpenMode(openMode ? *openMode
+                         : mode == SaveMode::SaveAs && dataError_
                              ? OpenMode::Normal
                              : header_.openMode().value_or(OpenMode::Normal));
     s.header.setVersion(format::kCurrentVersion);
@@ -547,9 +549,14 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* b
 
 Status OpenBook::savePartial(const fs::path& requested, std::size_t first, Progress* bar) {
     if (first >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
-    const fs::path target = realTarget(requested);
+    return writePart(realTarget(requested), SaveMode::SaveAs, first, tree_.main.subtreeEnd(first),
+                     bar, std::nullopt);
+}
+
+Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t first,
+                           std::size_t end, Progress* bar, std::optional<OpenMode> openMode) {
     if (auto held = refuseHeldTarget(target); !held) return held;
-    auto written = writeTo(target, SaveMode::SaveAs, first, tree_.main.subtreeEnd(first), bar);
+    auto written = writeTo(target, mode, first, end, bar, openMode);
     if (!written) {
         if (written.error().code == ErrorCode::Item && ctx_.prompter) {
             ctx_.prompter->message(written.error().message);
@@ -558,6 +565,16 @@ Status OpenBook::savePartial(const fs::path& requested, std::size_t first, Progr
         return written.error();
     }
     return written->temporary.commit(target);
+}
+
+Status OpenBook::saveIntoBuild(const fs::path& requested, std::optional<std::size_t> first,
+                               OpenMode openMode, Progress* bar) {
+    if (tree_.main.empty()) return makeError(ErrorCode::Empty, "");
+    if (first && *first >= tree_.main.size())
+        return makeError(ErrorCode::Index, "no such Directory");
+    const std::size_t from = first.value_or(0);
+    const std::size_t end = first ? tree_.main.subtreeEnd(*first) : tree_.main.size();
+    return writePart(realTarget(requested), SaveMode::ReaderBuild, from, end, bar, openMode);
 }
 
 Status OpenBook::updateRecordsInPlace() {

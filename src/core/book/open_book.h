@@ -89,6 +89,11 @@ class OpenBook : public tree::ItemWriter {
     // Writes the sub-tree of main-tree Directory `first` as a Book.
     Status savePartial(const std::filesystem::path& target, std::size_t first,
                        Progress* progress = nullptr);
+    // Appends the Book, or the sub-tree of `first`, to the program in
+    // `target` (a Reader build), opening in `openMode` there; the Book's own
+    // open mode stays as it was.
+    Status saveIntoBuild(const std::filesystem::path& target, std::optional<std::size_t> first,
+                         OpenMode openMode, Progress* progress = nullptr);
     // Writes the Directory records back into the open Book file at their
     // own slots, when only bookmark flags changed since it was opened or
     // saved. The file is replaced as a whole (copy, patch, rename), so a
@@ -103,6 +108,7 @@ class OpenBook : public tree::ItemWriter {
     // Releases the Book: closes the file and removes the session folder.
     void close();
 
+    const BookContext& context() const { return ctx_; }
     bool isOpen() const { return open_; }
     const std::filesystem::path& path() const { return path_; }
     std::uint64_t start() const { return start_; }
@@ -259,8 +265,13 @@ class OpenBook : public tree::ItemWriter {
 
     // Saving (book_save.cpp).
     struct Written;
+    // `openMode`, when given, is written in place of the Book's own.
     Result<Written> writeTo(const std::filesystem::path& target, SaveMode mode, std::size_t first,
-                            std::size_t end, Progress* progress);
+                            std::size_t end, Progress* progress,
+                            std::optional<OpenMode> openMode = std::nullopt);
+    // writeTo then commit, for the saves that keep the open Book as it is.
+    Status writePart(const std::filesystem::path& target, SaveMode mode, std::size_t first,
+                     std::size_t end, Progress* progress, std::optional<OpenMode> openMode);
     Status consolidateBin();
     void adopt(Written&& w, const std::filesystem::path& target);
 };

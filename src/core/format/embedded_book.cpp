@@ -15,13 +15,22 @@ namespace {
 
 constexpr char kReaderMagic[8] = {'Q', 'Z', 'B', 'O', 'O', 'K', '\r', '\n'};
 constexpr char kHelpMagic[8] = {'Q', 'Z', 'H', 'E', 'L', 'P', '\r', '\n'};
+constexpr char kInfoMagic[8] = {'Q', 'Z', 'I', 'N', 'F', 'O', '\r', '\n'};
 constexpr unsigned kMarkerMin = 345;
 constexpr unsigned kMarkerSpan = 338;
 // More chained footers than this is not a file we made.
 constexpr int kMaxChain = 8;
 
 const char* magicOf(EmbeddedKind kind) {
-    return kind == EmbeddedKind::ReaderBook ? kReaderMagic : kHelpMagic;
+    switch (kind) {
+        case EmbeddedKind::ReaderBook:
+            return kReaderMagic;
+        case EmbeddedKind::HelpBook:
+            return kHelpMagic;
+        case EmbeddedKind::BuildInfo:
+            return kInfoMagic;
+    }
+    return kReaderMagic;
 }
 
 std::uint32_t crcOf(std::span<const std::uint8_t> bytes) {
@@ -51,13 +60,17 @@ std::optional<EmbeddedBook> parseFooter(std::span<const std::uint8_t> f, std::ui
         book.kind = EmbeddedKind::ReaderBook;
     else if (std::memcmp(f.data(), kHelpMagic, 8) == 0)
         book.kind = EmbeddedKind::HelpBook;
+    else if (std::memcmp(f.data(), kInfoMagic, 8) == 0)
+        book.kind = EmbeddedKind::BuildInfo;
     else
         return std::nullopt;
     if (readLE<std::uint32_t>(f, 32) != crcOf(f.first(32))) return std::nullopt;
     if (readLE<std::uint32_t>(f, 8) <= 256) return std::nullopt;
     book.start = readLE<std::uint64_t>(f, 16);
     book.length = readLE<std::uint64_t>(f, 24);
-    if (book.length < format::kHeaderBytes || footerEnd < kFooterBytes) return std::nullopt;
+    if (footerEnd < kFooterBytes) return std::nullopt;
+    if (book.kind != EmbeddedKind::BuildInfo && book.length < format::kHeaderBytes)
+        return std::nullopt;
     std::uint64_t footerStart = footerEnd - kFooterBytes;
     if (book.start > footerStart || book.length != footerStart - book.start) return std::nullopt;
     return book;
@@ -94,6 +107,18 @@ Status appendFooter(DataFile& file, EmbeddedKind kind, std::uint64_t start) {
 std::uint64_t executablePartLength(const DataFile& file) {
     auto book = findEmbeddedBook(file, EmbeddedKind::ReaderBook);
     return book ? book->start : file.size();
+}
+
+std::uint64_t programPartLength(const DataFile& file) {
+    std::uint64_t end = file.size();
+    for (int i = 0; i < kMaxChain && end >= kFooterBytes; ++i) {
+        std::array<std::uint8_t, kFooterBytes> f{};
+        if (!file.readAt(end - kFooterBytes, f)) break;
+        auto part = parseFooter(f, end);
+        if (!part || part->kind == EmbeddedKind::HelpBook) break;
+        end = part->start;
+    }
+    return end;
 }
 
 }  // namespace qz::store

@@ -3,7 +3,8 @@
 // layout record travels behind the Book as a fixed-size footer:
 //
 //   offset  size  field
-//   0       8     magic: "QZBOOK\r\n" (Reader build) or "QZHELP\r\n" (help Book)
+//   0       8     magic: "QZBOOK\r\n" (Reader build), "QZHELP\r\n" (help Book)
+//                 or "QZINFO\r\n" (a Reader build's icon and version strings)
 //   8       4     presence marker, 345 .. 682 (above 256 means filled)
 //   12      4     reserved, 0
 //   16      8     E: length of the executable part
@@ -13,7 +14,9 @@
 //
 // The footer directly follows the Book: E + D + 40 is where it starts.
 // A help Book's executable copied into a Reader build keeps its own footer
-// inside the executable part, so footers chain backwards.
+// inside the executable part, so footers chain backwards. A Reader build
+// is: program | build information + footer | Book + footer; its E covers
+// the build information, which counts as part of the executable.
 #pragma once
 
 #include <array>
@@ -28,7 +31,7 @@ namespace qz::store {
 
 class DataFile;
 
-enum class EmbeddedKind { ReaderBook, HelpBook };
+enum class EmbeddedKind { ReaderBook, HelpBook, BuildInfo };
 
 struct EmbeddedBook {
     EmbeddedKind kind = EmbeddedKind::ReaderBook;
@@ -43,7 +46,8 @@ std::array<std::uint8_t, kFooterBytes> makeFooter(EmbeddedKind kind, std::uint64
                                                   std::uint64_t length);
 
 // Parses a footer that ends at `footerEnd`; nullopt unless magic, marker,
-// checksum and sizes all hold (E + D + 40 == footerEnd, D >= 256).
+// checksum and sizes all hold (E + D + 40 == footerEnd; a Book is at
+// least a header long).
 std::optional<EmbeddedBook> parseFooter(std::span<const std::uint8_t> footer,
                                         std::uint64_t footerEnd);
 
@@ -58,5 +62,10 @@ Status appendFooter(DataFile& file, EmbeddedKind kind, std::uint64_t start);
 // The executable part of a file that may carry a Reader Book: its length
 // (E) when it does, else the whole file's length.
 std::uint64_t executablePartLength(const DataFile& file);
+
+// The program a new Reader build starts from: the file without the Book
+// and the build information of an earlier build (a help Book stays), so
+// that builds made from builds do not grow.
+std::uint64_t programPartLength(const DataFile& file);
 
 }  // namespace qz::store

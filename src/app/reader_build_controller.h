@@ -1,0 +1,58 @@
+// Reader builds from the program: "生成exe文件" through its generate panel
+// (open mode, icon, page turning) and "目录另存为EXE" for one Directory and
+// its sub-Directories. The work runs off the GUI thread behind the
+// progress panel.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "book/reader_build.h"
+
+namespace qz::app {
+
+class MainWindow;
+class ReaderBuildDialog;
+
+class ReaderBuildController : public QObject {
+    Q_OBJECT
+  public:
+    explicit ReaderBuildController(MainWindow& window);
+    ~ReaderBuildController() override;
+
+    // "生成exe文件": the generate panel, after the edit password when the
+    // Book is locked by one.
+    void openPanel();
+    ReaderBuildDialog& panel();
+    // "确定生成": the whole Book, as the panel says. True when built.
+    bool generate();
+    // "目录另存为EXE": the current Directory and its descendants.
+    bool buildDirectory();
+    // The panel's "设置": an icon file, or the icon of another build.
+    void chooseIcon();
+
+    // Dialogs tests answer themselves: the target (caption, proposed
+    // name; empty: cancelled) and the icon's source file.
+    std::function<QString(const QString& caption, const QString& proposed)> chooseTarget;
+    std::function<QString(const QString& proposed)> chooseIconFile;
+
+  private:
+    bool run(store::ReaderBuild request);
+    std::filesystem::path iconFile() const;
+    std::filesystem::path softwareIni() const;
+    // Writes image `n` of the chosen icon file as the builds' icon.
+    void takeIconImage(int n);
+    void refreshPreview();
+    bool isThisProgram(const std::filesystem::path& target) const;
+
+    MainWindow& w_;
+    ReaderBuildDialog* panel_ = nullptr;
+    std::filesystem::path iconSource_;
+    // The open mode last chosen in the panel (for "目录另存为EXE" too).
+    store::OpenMode openMode_ = store::OpenMode::Browse;
+};
+
+}  // namespace qz::app
