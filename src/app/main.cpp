@@ -5,14 +5,18 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
+#include "app/about_box.h"
 #include "app/collector_window.h"
 #include "app/desktop_look.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/start_check.h"
 #include "platform/platform_info.h"
 #include "settings/launch_request.h"
 
@@ -20,8 +24,15 @@ int main(int argc, char** argv) {
     using namespace qz;
     std::error_code ec;
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    const settings::LaunchRequest request =
-        settings::requestFromArguments(std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::fputs(app::aboutText(exe).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    const auto check = std::find(args.begin(), args.end(), "--check-start");
+    const bool checkStart = check != args.end();
+    if (checkStart) args.erase(check);
+    const settings::LaunchRequest request = settings::requestFromArguments(args);
     const settings::InstanceKeys keys = settings::instanceKeys(request, exe);
 
     if (!platform::hasDisplay()) {
@@ -50,7 +61,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     app::CollectorWindow collector;  // first, hidden: its closing ends the program
     app::MainWindow window(app::AppPaths::standard());
-    if (!window.startUp(request)) return 0;
+    std::unique_ptr<app::StartCheck> startCheck;
+    if (checkStart) startCheck = std::make_unique<app::StartCheck>(window);
+    if (!window.startUp(request)) return checkStart ? 1 : 0;
+    if (startCheck) startCheck->finishWhenShown();
+    // A Reader build shows the icon it carries.
+    if (const QIcon icon = app::buildIcon(exe); !icon.isNull()) QApplication::setWindowIcon(icon);
 
     // This instance answers to the Book it has open, whichever it opens
     // later; the special executables keep their fixed name.

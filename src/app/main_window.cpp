@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "app/about_box.h"
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
 #include "app/dialogs/password_dialog.h"
@@ -319,7 +320,11 @@ void MainWindow::buildMenus() {
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { readerBuilds_->buildDirectory(); });
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
-    menuBar()->addMenu(QStringLiteral("使用帮助(&H)"))->setEnabled(false);
+    menuBar()
+        ->addMenu(QStringLiteral("使用帮助(&H)"))
+        ->addAction(QStringLiteral("关于(&A)"), this, [this] {
+            showAbout(this, QCoreApplication::applicationFilePath().toStdString());
+        });
     menuBar()->addMenu(QStringLiteral("文书助手(&G) "))->setEnabled(false);
 
     auto* bar = addToolBar(QStringLiteral("目录"));

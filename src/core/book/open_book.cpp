@@ -211,8 +211,10 @@ Result<LocatedBook> locateBook(const fs::path& path, std::optional<std::uint64_t
         return makeError(ErrorCode::Format, msg::kBadFormat);
     // 1. Open and lock: a second opener is refused.
     auto file = DataFile::open(path, DataFile::Mode::Read);
-    if (!file || !file->tryLockExclusive())
-        return makeError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
+    if (!file && !fs::exists(path, ec))
+        return makeError(ErrorCode::Missing, "打开的文件不存在" + path.string() + "!");
+    if (!file) return makeError(ErrorCode::Unreadable, "文件不能读取: " + path.string());
+    if (!file->tryLockExclusive()) return makeError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
     // 2. A Book inside an executable starts at E.
     b.length = file->size();
     if (start) {
