@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 DEMO ?=
 
-.PHONY: all deps build test run bench fuzz format clean
+.PHONY: all deps build test run bench fuzz format clean portable
 
 all: build
 
@@ -33,6 +33,11 @@ bench: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 	@for b in build/default/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The reader with its Qt and ICU libraries in one folder (build/portable):
+# it and the Reader builds kept beside it run without qzdoc installed.
+portable: build
+	bash scripts/make-portable.sh build/default/src/app/qzdoc build/portable
 
 fuzz: deps
 	cmake --preset fuzz

@@ -33,6 +33,8 @@ packages=(
   libchm-dev
   # CHM compiler (chmcmd)
   fp-utils
+  # the portable reader: run paths of the copied libraries ($ORIGIN)
+  patchelf
 )
 
 missing=()
