@@ -1,6 +1,7 @@
 // Opening a Book of 100,000 Directories (time and memory), and saving a
-// Book of about 1 GiB of Pages against cp of the same file.
-// Targets: open <= 200 ms and <= 150 MB; save <= 1.3 x cp.
+// Book of about 1 GiB of Pages against cp of the same file, and a Reader
+// build of it against cp of the Book and the program.
+// Targets: open <= 200 ms and <= 150 MB; save and build <= 1.3 x cp.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include "bench_support.h"
 #include "book/open_book.h"
+#include "book/reader_build.h"
 #include "common/prompter.h"
 #include "format/book_writer.h"
 #include "format/content_record.h"
@@ -157,6 +159,54 @@ void BM_Save1GiBAgainstCp(benchmark::State& state) {
     state.counters["save_per_cp"] = cp > 0 ? save / cp : 0;
 }
 BENCHMARK(BM_Save1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A Reader build of the same Book against cp of the Book and of the reader
+// program (a 45 MiB stand-in, the size of ours). Target: <= 1.3 x.
+void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
+    const fs::path& path = bigBook();
+    const fs::path reader = scratch() / "reader";
+    {
+        std::vector<char> bytes(45 << 20, 'x');
+        std::ofstream(reader, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    FixedPrompter prompter(Answer::Ok);
+    store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+    if (!book.openqzdfile(path)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    store::ReaderBuild request;
+    request.reader = reader;
+    request.target = scratch() / "build.exe";
+    auto copy = [](const fs::path& from, const fs::path& to) {
+        const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};
+        pid_t pid = 0;
+        posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        int fd = ::open(to.c_str(), O_RDONLY);
+        ::fsync(fd);
+        ::close(fd);
+    };
+    double build = 0, cp = 0;
+    for (auto _ : state) {
+        build += secondsOf([&] {
+            if (!store::buildReader(book, request)) state.SkipWithError("build failed");
+        });
+        state.PauseTiming();
+        cp += secondsOf([&] {
+            copy(path, scratch() / "copy.qzd");
+            copy(reader, scratch() / "copy-reader");
+        });
+        state.ResumeTiming();
+    }
+    state.counters["build_MB"] = static_cast<double>(fs::file_size(request.target)) / (1 << 20);
+    state.counters["build_s"] = build / static_cast<double>(state.iterations());
+    state.counters["cp_s"] = cp / static_cast<double>(state.iterations());
+    state.counters["build_per_cp"] = cp > 0 ? build / cp : 0;
+}
+BENCHMARK(BM_ReaderBuild1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A one-Directory edit of a Book of 20,000 Directories with small Pages, as
 // `qzdoc-cli mkdir` makes it: open, add, save, close. Target <= 20 ms.
