@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -136,6 +137,7 @@ class MainWindowTest : public QObject {
     void theAttachmentPanelImportsOpensAndStoresBack();
     void passwordsGuardTheBookAndItsDirectories();
     void aReaderBuildCarriesTheBook();
+    void aReaderBuildTakesTheChosenIcon();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -1067,6 +1069,46 @@ void MainWindowTest::aReaderBuildCarriesTheBook() {
     QVERIFY(QFileInfo::exists(copy));
     QCOMPARE(QString::fromStdString(f.window->book().path().string()), copy);
     QFile::remove(copy);
+}
+
+// "设置" in the generate panel: an icon file of several images offers the
+// image number; the chosen image goes into the builds.
+void MainWindowTest::aReaderBuildTakesTheChosenIcon() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲"});
+    // Two images of 40 and 60 bytes.
+    std::vector<std::uint8_t> ico(6 + 32);
+    ico[2] = 1;
+    ico[4] = 2;
+    for (int i = 0; i < 2; ++i) {
+        ico[6 + 16 * i] = static_cast<std::uint8_t>(16 * (i + 1));
+        ico[6 + 16 * i + 12] = static_cast<std::uint8_t>(ico.size());
+        ico.insert(ico.end(), 40 + 20 * i, static_cast<std::uint8_t>('a' + i));
+    }
+    const auto source = f.file("icons.ico");
+    std::ofstream(source, std::ios::binary)
+        .write(reinterpret_cast<const char*>(ico.data()), std::streamsize(ico.size()));
+    auto& builds = f.window->readerBuilds();
+    builds.chooseIconFile = [&](const QString&) { return QString::fromStdString(source.string()); };
+    builds.openPanel();
+    builds.chooseIcon();
+    const auto chosen = f.window->paths().settingsFolder / "exesofticon.ico";
+    QCOMPARE(std::filesystem::file_size(chosen), std::uintmax_t(22 + 40));
+    auto* number = builds.panel().findChild<QSpinBox*>();
+    QVERIFY(number && number->isVisibleTo(&builds.panel()));
+    QCOMPARE(number->maximum(), 2);
+    number->setValue(2);
+    QCOMPARE(std::filesystem::file_size(chosen), std::uintmax_t(22 + 60));
+
+    builds.chooseTarget = [&](const QString&, const QString&) {
+        return QString::fromStdString(f.file("iconic").string());
+    };
+    QVERIFY(builds.generate());
+    auto info = store::readBuildInfo(f.file("iconic.exe"));
+    QVERIFY(info);
+    QCOMPARE(info->icon.size(), std::size_t(22 + 60));
+    QCOMPARE(info->icon.back(), std::uint8_t('b'));
 }
 
 QTEST_MAIN(MainWindowTest)
