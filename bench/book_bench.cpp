@@ -127,6 +127,18 @@ double secondsOf(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// cp of a file, then flushed: cp does not flush, saves and builds do.
+void copyAndSync(const fs::path& from, const fs::path& to) {
+    const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};
+    pid_t pid = 0;
+    posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    int fd = ::open(to.c_str(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+}
+
 void BM_Save1GiBAgainstCp(benchmark::State& state) {
     const fs::path& path = bigBook();
     FixedPrompter prompter(Answer::Ok);
@@ -139,18 +151,7 @@ void BM_Save1GiBAgainstCp(benchmark::State& state) {
     for (auto _ : state) {
         save += secondsOf([&] { (void)book.savefile1(path, store::SaveMode::Save); });
         state.PauseTiming();
-        cp += secondsOf([&] {
-            std::string target = (scratch() / "copy.qzd").string();
-            const char* argv[] = {"cp", path.c_str(), target.c_str(), nullptr};
-            pid_t pid = 0;
-            posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            // cp does not flush; the save does. Flush the copy for a fair race.
-            int fd = ::open(target.c_str(), O_RDONLY);
-            ::fsync(fd);
-            ::close(fd);
-        });
+        cp += secondsOf([&] { copyAndSync(path, scratch() / "copy.qzd"); });
         state.ResumeTiming();
     }
     state.counters["book_MB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
@@ -179,16 +180,6 @@ void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
     store::ReaderBuild request;
     request.reader = reader;
     request.target = scratch() / "build.exe";
-    auto copy = [](const fs::path& from, const fs::path& to) {
-        const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};
-        pid_t pid = 0;
-        posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        int fd = ::open(to.c_str(), O_RDONLY);
-        ::fsync(fd);
-        ::close(fd);
-    };
     double build = 0, cp = 0;
     for (auto _ : state) {
         build += secondsOf([&] {
@@ -196,8 +187,8 @@ void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
         });
         state.PauseTiming();
         cp += secondsOf([&] {
-            copy(path, scratch() / "copy.qzd");
-            copy(reader, scratch() / "copy-reader");
+            copyAndSync(path, scratch() / "copy.qzd");
+            copyAndSync(reader, scratch() / "copy-reader");
         });
         state.ResumeTiming();
     }

@@ -19,7 +19,9 @@ QString fromGbk(const std::string& s) {
 }  // namespace
 
 QString aboutText(const std::filesystem::path& program) {
-    QString out = QStringLiteral("qzdoc %1\n").arg(QString::fromUtf8(store::format::kCurrentVersion.data(), qsizetype(store::format::kCurrentVersion.size())));
+    QString out = QStringLiteral("qzdoc %1\n")
+                      .arg(QString::fromUtf8(store::format::kCurrentVersion.data(),
+                                             qsizetype(store::format::kCurrentVersion.size())));
     auto info = store::readBuildInfo(program);
     if (!info) return out;
     struct Label {
@@ -27,10 +29,10 @@ QString aboutText(const std::filesystem::path& program) {
         const char* caption;
     };
     static constexpr Label labels[] = {
-        {"ProductName", "产品名称"},       {"FileDescription", "文件说明"},
-        {"ProductVersion", "产品版本"},    {"CompanyName", "公司"},
-        {"LegalCopyright", "版权"},        {"LegalTrademarks", "合法商标"},
-        {"InternalName", "内部名称"},      {"OriginalFilename", "原始文件名"},
+        {"ProductName", "产品名称"},    {"FileDescription", "文件说明"},
+        {"ProductVersion", "产品版本"}, {"CompanyName", "公司"},
+        {"LegalCopyright", "版权"},     {"LegalTrademarks", "合法商标"},
+        {"InternalName", "内部名称"},   {"OriginalFilename", "原始文件名"},
         {"Comments", "备注"},
     };
     for (const auto& l : labels) {

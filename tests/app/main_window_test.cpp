@@ -8,8 +8,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEngineView>
