@@ -52,6 +52,18 @@ enum class BookPassword { Open, Edit };
 
 enum class SaveMode : int { Save = 0, SaveAs = 1, ReaderBuild = 2, Upgrade = 5 };
 
+// An edited rich-text Page as the editor hands it over for storing.
+struct RichTextPage {
+    std::string content;     // RTF, or plain GBK text when `plainText`
+    bool plainText = false;  // stored as plain text (smaller, no formats)
+    std::string text;        // the editor's text as plain GBK: emptiness, text part
+    std::string linkData;    // the Page's link data (GBK); empty: none
+};
+// Stored Pages at least this long also get their text for searching.
+inline constexpr std::uint32_t kTextPartFrom = 32769;
+// Above this a stored Page is warned about.
+inline constexpr std::uint64_t kLargeRichText = 2097152;
+
 // The open Book owns its Directories' items: tree operations store the
 // items they make through it (tree::ItemWriter).
 class OpenBook : public tree::ItemWriter {
@@ -156,6 +168,11 @@ class OpenBook : public tree::ItemWriter {
     // Stores `file` as the Page of main-tree Directory `index`: appended to
     // the session Page file, kind from its extension.
     Status storePageFile(std::size_t index, const std::filesystem::path& file);
+    // Stores an edited rich-text Page as the Page of main-tree Directory
+    // `index`: the record, then (for large Pages) its text part, then its
+    // link data. False when the Directory takes nothing from the editor (a
+    // link to a file or an address). Anything failing leaves the old Page.
+    Result<bool> storeRichTextPage(std::size_t index, const RichTextPage& page);
     // --- The items of a Directory: the only place that reads or writes them.
     //
     // The Page content of absolute Directory `index` (decoded for stored

@@ -1,0 +1,107 @@
+// Storing an edited rich-text Page into the session Page file.
+#include <cstring>
+
+#include "book/open_book.h"
+#include "common/ids_and_times.h"
+#include "format/content_record_file.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
+
+namespace qz::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLargePage =
+    "该目录文档超过2M，处理过程可能会花较多时间及使软件不稳定，如果文档中有图片，"
+    "请点转换成网页格式，再粘贴或点右键插入图片\"!";
+
+std::span<const std::uint8_t> bytesOf(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+}  // namespace
+
+Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& page) {
+    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
+    auto& r = tree_.main[index].record;
+    // A link to an outside file or an address keeps its target.
+    if (r.linkType() == 1 || r.linkType() == 2) return false;
+    if (auto limit = checkSizeLimit(page.content.size()); !limit) return limit.error();
+    if (page.content.size() > kLargeRichText) tell(kLargePage);
+
+    const fs::path pages = session_.file(SessionFileKind::Pages);
+    auto data = DataFile::open(pages, DataFile::Mode::ReadWrite);
+    if (!data) return makeError(ErrorCode::Append, "保存数据出错12！");
+    const std::uint64_t at = data->size();
+    const fs::path scratch = session_.folder() / (page.plainText ? "rtf.txt" : "rtf.tmp");
+    const fs::path textFile = session_.folder() / "ftxt.txt";
+    auto undo = [&](Error e) -> Error {
+        data->truncate(at);
+        std::error_code ignored;
+        fs::remove(scratch, ignored);
+        fs::remove(textFile, ignored);
+        return e;
+    };
+    // Each item: a 32-bit zero, then its Content record (none for an empty
+    // editor: the Page becomes an empty record).
+    auto appendItem = [&](const fs::path& file, std::string_view bytes) -> Result<std::uint64_t> {
+        const std::uint64_t from = data->size();
+        const std::uint8_t zero[4] = {};
+        if (!data->writeAt(from, zero)) return makeError(ErrorCode::Append, "保存数据出错13！");
+        if (bytes.empty()) return std::uint64_t{0};
+        if (!text::writeFileAtomically(file, bytes))
+            return makeError(ErrorCode::Write, "保存数据出错14！");
+        auto rec = Compressionfile1(file, pages);
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        if (!rec) return rec.error();
+        return rec->storedLength;
+    };
+    auto content = appendItem(scratch, page.content);
+    if (!content) return undo(content.error());
+    std::uint64_t flen = *content;
+    std::uint32_t htl = 0;
+    // The text for searching, so that a large Page need not be decoded.
+    if (flen >= kTextPartFrom && !page.plainText && !page.text.empty()) {
+        auto part = appendItem(textFile, page.text);
+        if (!part) return undo(part.error());
+        htl = static_cast<std::uint32_t>(*part);
+        if (htl >= 1) flen += htl + 4;
+    }
+    // Link data goes only with formatted text that has any.
+    const bool keepLinks =
+        !page.plainText && !page.linkData.empty() && !text::trim(page.text).empty();
+    tree::StoredItem links;
+    if (keepLinks) {
+        auto item = append(Item::LinkData, bytesOf(page.linkData));
+        if (!item) return undo(item.error());
+        links = *item;
+    }
+    if (data->size() - at > kMaxBookData)
+        return undo(makeError(ErrorCode::TooLarge, msg::kTooLarge));
+
+    // Everything is written: the record follows.
+    r.setFt(static_cast<std::uint32_t>(at + 1));
+    r.setFlen(static_cast<std::uint32_t>(flen));
+    r.setHtl(htl);
+    r.setFormatMark(71);
+    r.setIstxt(0);
+    r.setPageSelector(1);
+    r.setModified(timestamp());
+    if (r.isv() == 0) r.setIsv(1);
+    if (r.isv() == 3) r.setIsv(4);
+    r.setLks(page.plainText ? -1 : 0);
+    if (keepLinks) {
+        r.setLks(static_cast<std::int32_t>(links.position));
+        r.setLinkLength(links.length);
+        r.setLinkSelector(1);
+    } else {
+        r.setLinkLength(0);
+    }
+    state_ = savemarkzt(state_);
+    return true;
+}
+
+}  // namespace qz::store
