@@ -146,5 +146,16 @@ TEST_F(RichTextStore, ALargePageIsWarnedAboutAndStored) {
     EXPECT_EQ(pageOf(1).size(), page.content.size());
 }
 
+TEST_F(RichTextStore, AnnotationsTravelWithTheBook) {
+    EXPECT_EQ(book->annotations(), "");
+    const std::string box = gbk("..注释\r\n内容\r\n....\r\n");
+    book->setAnnotations(box);
+    EXPECT_EQ(book->annotations(), box);
+    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    book = makeBook();
+    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    EXPECT_EQ(book->annotations(), box);
+}
+
 }  // namespace
 }  // namespace qz::store

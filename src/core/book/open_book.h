@@ -199,6 +199,11 @@ class OpenBook : public tree::ItemWriter {
     // The path or web address a linked Directory points at (GBK); empty
     // for a Directory that is no link.
     Result<std::string> readLinkText(std::size_t index) const;
+    // The Book's Annotations (GBK, CR LF), decoded from their stored record;
+    // empty when there are none or the record cannot be read.
+    std::string annotations() const;
+    // Replaces them; written at the next save.
+    void setAnnotations(std::string_view gbk);
     // Takes the Page off main-tree Directory `index` (its stored bytes go at
     // the next save).
     Status removePage(std::size_t index);

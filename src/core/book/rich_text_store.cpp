@@ -1,8 +1,10 @@
-// Storing an edited rich-text Page into the session Page file.
+// Storing what the editor changed: a rich-text Page into the session Page
+// file, the Book's Annotations.
 #include <cstring>
 
 #include "book/open_book.h"
 #include "common/ids_and_times.h"
+#include "format/content_record.h"
 #include "format/content_record_file.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
@@ -102,6 +104,17 @@ Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& 
     }
     state_ = savemarkzt(state_);
     return true;
+}
+
+std::string OpenBook::annotations() const {
+    if (annotationRecord_.empty()) return {};
+    auto text = decodeAny(annotationRecord_);
+    return text ? std::string(text->begin(), text->end()) : std::string();
+}
+
+void OpenBook::setAnnotations(std::string_view gbk) {
+    annotationRecord_ = gbk.empty() ? std::vector<std::uint8_t>{} : encodeSource(bytesOf(gbk));
+    state_ = savemarkzt(state_);
 }
 
 }  // namespace qz::store
