@@ -9,6 +9,7 @@
 #include "app/background_work.h"
 #include "app/directory_tree_view.h"
 #include "app/main_window.h"
+#include "app/page_edit_controller.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
@@ -72,6 +73,8 @@ void FileController::refreshRecent() {
 bool FileController::releaseBook() {
     auto& book = w_.book();
     if (!book.isOpen() && book.tree().main.empty()) return true;
+    // The Page being edited first, then the Book.
+    if (w_.pageEdits().settle() == Answer::Cancel) return false;
     const auto s = book.state();
     if ((s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed) &&
         !book.tree().main.empty() && !book.readingMode()) {
@@ -190,6 +193,8 @@ bool FileController::openReleased(const fs::path& path, std::optional<std::uint6
 }
 
 Status FileController::saveTo(const fs::path& path, int mode) {
+    // A save keeps what is typed in the editor.
+    (void)w_.pageEdits().storeEdits();
     Progress progress;
     w_.beginBusy(QStringLiteral("正在初始化数据"), &progress);
     auto r = runInBackground(

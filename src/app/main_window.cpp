@@ -25,13 +25,16 @@
 #include "app/bgr_colour.h"
 #include "app/dialogs/password_dialog.h"
 #include "app/directory_tree_view.h"
+#include "app/editor/rich_text_editor.h"
 #include "app/file_controller.h"
 #include "app/models/directory_tree_model.h"
+#include "app/page_edit_controller.h"
 #include "app/page_links.h"
 #include "app/reader_build_controller.h"
 #include "app/rtf_bridge.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
+#include "app/viewer/text_page_view.h"
 #include "book/remembered_passwords.h"
 #include "book/work_folder.h"
 #include "format/embedded_book.h"
@@ -94,6 +97,9 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     readerBuilds_ = std::make_unique<ReaderBuildController>(*this);
     treeControl_ = std::make_unique<TreeController>(*this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
+    pageEdits_ = std::make_unique<PageEditController>(*this);
+    treeControl_->keepEdits = [this](long) { return pageEdits_->settle() != Answer::Cancel; };
+    connectEditor();
     buildMenus();
 }
 
@@ -317,6 +323,14 @@ void MainWindow::buildMenus() {
     passwords->addAction(QStringLiteral("设置目录密码"), this, [this] { setDirectoryPassword(); });
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
+    settingsMenu->addSeparator();
+    settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
+        if (!book_->readingMode()) pageEdits_->storeEdits();
+    });
+    settingsMenu->addAction(QStringLiteral("整理全部文档(&Q)"), this,
+                            [this] { pageEdits_->tidyPages(false); });
+    settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
+                            [this] { pageEdits_->tidyPages(true); });
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { readerBuilds_->buildDirectory(); });
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
@@ -325,7 +339,9 @@ void MainWindow::buildMenus() {
         ->addAction(QStringLiteral("关于(&A)"), this, [this] {
             showAbout(this, QCoreApplication::applicationFilePath().toStdString());
         });
-    menuBar()->addMenu(QStringLiteral("文书助手(&G) "))->setEnabled(false);
+    menuBar()
+        ->addMenu(QStringLiteral("文书助手(&G) "))
+        ->addAction(QStringLiteral("所选内容求和"), this, [this] { pageEdits_->sumSelection(); });
 
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
@@ -344,10 +360,52 @@ void MainWindow::buildMenus() {
         ->setToolTip(QStringLiteral("摘要设置"));
 }
 
+void MainWindow::connectEditor() {
+    auto& editor = pages_->text().richEditor();
+    editor.setPrompter(prompter_.get());
+    // A Directory's wrapping: 10 added to its word-wrap byte turns it off.
+    connect(&editor, &RichTextEditor::wordWrapChanged, this, [this](bool on) {
+        const long i = book_->tree().current;
+        auto* n = i >= 0 ? book_->tree().node(static_cast<std::size_t>(i)) : nullptr;
+        if (!n || book_->readingMode()) return;
+        const std::uint8_t b = n->record.musicSelectorByte();
+        if (!on && b <= 9) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b + 10));
+        if (on && b >= 10) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b - 10));
+        book_->state() = store::savemarkzt(book_->state());
+    });
+    // "设成默认值": the paragraph defaults of the software settings.
+    connect(&editor, &RichTextEditor::paragraphDefaultsChosen, this,
+            [this](const ParagraphDialog::Values& v) {
+                auto p = softwareSettings_.paragraph();
+                p.start = v.firstLine + v.left;
+                p.offset = -v.firstLine;
+                p.right = v.right;
+                p.before = v.before;
+                p.after = v.after;
+                p.lineSpacing = v.lineSpacing;
+                softwareSettings_.setParagraph(p);
+                softwareSettings_.save(paths_.settingsFolder / "qzwsini1.ini", false);
+                applySettings();
+            });
+}
+
 void MainWindow::applySettings() {
     const auto& s = softwareSettings_;
     treeSettings_.blankNewDirectory = s.blankNewDirectory();
     applyBookLook();
+    {
+        // The format new text takes in the editor.
+        RichTextEditor::Defaults d;
+        if (!s.textFontName().empty())
+            d.fontName = QString::fromStdString(text::gbkToUtf8Lossy(s.textFontName()));
+        if (s.textFontSize() > 0) d.pointSize = s.textFontSize();
+        const std::uint32_t c = s.textFontColour();  // red in the low byte
+        d.colour = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        d.style = s.textFontStyle();
+        const auto p = s.paragraph();
+        d.paragraph = {-p.offset, p.start + p.offset, p.right, p.before, p.after, p.lineSpacing};
+        pages_->text().richEditor().setDefaults(d);
+    }
     // The tree's font; items with a size of their own keep it.
     if (!s.treeFontName().empty() || s.treeFontSize() > 0) {
         QFont font = treeView_->font();
@@ -618,7 +676,8 @@ bool MainWindow::canClose() {
 
 bool MainWindow::mayEndSession() {
     const auto s = book_->state();
-    const bool changed = s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed;
+    const bool changed = s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed ||
+                         pageEdits_->pending();
     if (changed && !book_->readingMode() && !book_->tree().main.empty()) {
         prompter_->message("为确保数据保存完整，请关闭" + programName().toStdString() +
                            "软件后，再关机！");

@@ -31,6 +31,7 @@ class PageDisplay;
 class PageLinks;
 class AttachmentPanel;
 class FileController;
+class PageEditController;
 class ReaderBuildController;
 class TreeController;
 
@@ -58,6 +59,8 @@ class MainWindow : public QMainWindow {
     settings::RecentFiles& recent() { return *recent_; }
     FileController& files() { return *files_; }
     ReaderBuildController& readerBuilds() { return *readerBuilds_; }
+    PageEditController& pageEdits() { return *pageEdits_; }
+    const settings::SoftwareSettings& softwareSettings() const { return softwareSettings_; }
     TreeController& treeControl() { return *treeControl_; }
     const AppPaths& paths() const { return paths_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
@@ -103,6 +106,8 @@ class MainWindow : public QMainWindow {
     void buildMenus();
     void buildPanels();
     void applySettings();
+    // The editor's commands that reach the Book and the settings.
+    void connectEditor();
     // What follows the Book's mode: the tree's item height, the Page
     // area's effects and watermark.
     void applyBookLook();
@@ -141,6 +146,7 @@ class MainWindow : public QMainWindow {
 
     std::unique_ptr<FileController> files_;
     std::unique_ptr<ReaderBuildController> readerBuilds_;
+    std::unique_ptr<PageEditController> pageEdits_;
     std::unique_ptr<TreeController> treeControl_;
 };
 

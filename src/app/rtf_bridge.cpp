@@ -1,5 +1,7 @@
 #include "app/rtf_bridge.h"
 
+#include <QBuffer>
+
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -200,6 +202,34 @@ void appendParagraphs(const Document& doc, std::size_t from, std::size_t to, QTe
     out.setProperty("qzPictures", pictures);
     cursor.endEditBlock();
     out.setUndoRedoEnabled(undo);
+}
+
+void setBaselineRaise(QTextCharFormat& f, int points, double fontPoints) {
+    const double size = fontPoints > 0 ? fontPoints : kDefaultHalfPoints / 2.0;
+    f.setBaselineOffset(100.0 * points / size);
+    f.setProperty(kBaselineShift, points * 2);  // half points
+}
+
+void insertPicture(QTextCursor& cursor, const QImage& image) {
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
+    const QByteArray dib = bmp.mid(14);
+    QTextDocument* doc = cursor.document();
+    const int pictures = doc->property("qzPictures").toInt() + 1;
+    doc->setProperty("qzPictures", pictures);
+    const QString name = QStringLiteral("qzpict:%1").arg(pictures);
+    doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat img;
+    img.setName(name);
+    img.setProperty(kPictureData, dib);
+    img.setProperty(kPictureKind, static_cast<int>(PictureKind::Dib));
+    img.setProperty(kPictureWidth, image.width());
+    img.setProperty(kPictureHeight, image.height());
+    img.setProperty(kPictureGoalWidth, static_cast<int>(image.width() * kTwipsPerPixel));
+    img.setProperty(kPictureGoalHeight, static_cast<int>(image.height() * kTwipsPerPixel));
+    cursor.insertImage(img);
 }
 
 Document fromTextDocument(const QTextDocument& qdoc) {

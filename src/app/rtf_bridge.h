@@ -2,6 +2,8 @@
 // and edits a QTextDocument, the Book stores RTF.
 #pragma once
 
+#include <QImage>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "pages/rtf/rtf_document.h"
@@ -16,6 +18,14 @@ void toTextDocument(const pages::rtf::Document& doc, QTextDocument& out);
 // before them (a long Page is shown while the rest is still being added).
 void appendParagraphs(const pages::rtf::Document& doc, std::size_t from, std::size_t to,
                       QTextDocument& out);
+
+// A raise of the text's baseline by `points` (the editor's line spacing),
+// stored as RTF's \up.
+void setBaselineRaise(QTextCharFormat& f, int points, double fontPoints);
+
+// Inserts a picture at the cursor, stored in the DIB form (a BMP file
+// without its file header).
+void insertPicture(QTextCursor& cursor, const QImage& image);
 
 // The model of what `doc` shows, with font and colour tables rebuilt from
 // the formats in use.

@@ -207,6 +207,7 @@ void TreeController::add(tree::AddMode mode) {
     if (!editing()) return;
     w_.storeSummaryIfChanged();  // typed before the add: kept with its Directory
     const long current = w_.book().tree().current;
+    if (keepEdits && !keepEdits(current)) return;
     auto r =
         editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt, {});
     if (!r) return;

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -22,17 +23,21 @@
 #include "app/dialogs/properties_dialog.h"
 #include "app/dialogs/reader_build_dialog.h"
 #include "app/directory_tree_view.h"
+#include "app/editor/rich_text_editor.h"
 #include "app/file_controller.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
+#include "app/page_edit_controller.h"
 #include "app/page_links.h"
 #include "app/reader_build_controller.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
+#include "app/viewer/text_page_view.h"
 #include "format/build_info.h"
 #include "format/data_file.h"
 #include "format/embedded_book.h"
+#include "pages/rtf/rtf_text.h"
 #include "platform/document_converter.h"
 #include "settings/launch_request.h"
 #include "text/atomic_file.h"
@@ -138,6 +143,8 @@ class MainWindowTest : public QObject {
     void passwordsGuardTheBookAndItsDirectories();
     void aReaderBuildCarriesTheBook();
     void aReaderBuildTakesTheChosenIcon();
+    void anEditedPageIsStoredWhenLeavingIt();
+    void editorCommandsReachTheBook();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -1109,6 +1116,112 @@ void MainWindowTest::aReaderBuildTakesTheChosenIcon() {
     QVERIFY(info);
     QCOMPARE(info->icon.size(), std::size_t(22 + 60));
     QCOMPARE(info->icon.back(), std::uint8_t('b'));
+}
+
+// Typing into a new Directory's Page; leaving it asks: Cancel stays, No
+// drops the edit, Yes stores it; a save keeps it in the Book.
+void MainWindowTest::anEditedPageIsStoredWhenLeavingIt() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    QVERIFY(editor.editable());
+    QVERIFY(!editor.changed());  // showing is no edit
+    QTest::keyClicks(editor.text(), QStringLiteral("hello "));
+    editor.text()->insertPlainText(QStringLiteral("中文"));  // as an input method gives it
+    editor.text()->selectAll();
+    editor.toggleStyle(1);
+    QVERIFY(editor.changed());
+    const QString question = QStringLiteral("目录:\"甲\"的内容已修改，是否保存?");
+
+    auto& tree = f.window->book().tree();
+    f.answer = Answer::Cancel;
+    f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(1));
+    QCOMPARE(f.window->prompter().shown.last(), question);
+    QCOMPARE(tree.current, 0L);  // still on its Page
+    QVERIFY(editor.changed());
+
+    f.answer = Answer::Yes;
+    QVERIFY(f.show(1));
+    QCOMPARE(tree.current, 1L);
+    QCOMPARE(int(tree.main[0].record.istxt()), 0);
+    QVERIFY(tree.main[0].record.flen() > 0);
+    QVERIFY(f.show(0));
+    QCOMPARE(editor.text()->toPlainText(), QStringLiteral("hello 中文"));
+    QVERIFY(editor.text()->document()->firstBlock().begin().fragment().charFormat().fontWeight() >=
+            QFont::Bold);
+
+    // No: the edit goes.
+    QVERIFY(f.show(1));
+    QTest::keyClicks(editor.text(), QStringLiteral("dropped"));
+    f.answer = Answer::No;
+    QVERIFY(f.show(0));
+    QCOMPARE(tree.main[1].record.flen(), 0u);
+
+    // Typed, then saved without leaving: the save keeps it.
+    editor.text()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor.text(), QStringLiteral("!"));
+    const auto path = f.file("edited.qzd");
+    QVERIFY(f.window->files().saveAsPath(path));
+    QVERIFY(f.saveAndClose(path));
+    Fixture g;
+    QVERIFY(g.startWith(path));
+    auto page = g.window->book().readPage(0);
+    QVERIFY(page.ok());
+    const std::string rtf(page->begin(), page->end());
+    QVERIFY(rtf.find("\\b") != std::string::npos);
+    QCOMPARE(
+        QString::fromStdString(text::gbkToUtf8Lossy(pages::rtf::rtfToPlainText(rtf))).trimmed(),
+        QStringLiteral("hello 中文!"));
+    // Reading mode: the editor only shows.
+    g.window->book().close();
+}
+
+// The word-wrap switch goes into the Directory's record; Annotations into
+// the Book; the sum of a selection is told.
+void MainWindowTest::editorCommandsReachTheBook() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    editor.setWordWrap(false);
+    QCOMPARE(int(f.window->book().tree().main[0].record.musicSelectorByte()), 10);
+    editor.setWordWrap(true);
+    QCOMPARE(int(f.window->book().tree().main[0].record.musicSelectorByte()), 0);
+
+    QTest::keyClicks(editor.text(), QStringLiteral("5-3 and 10"));
+    editor.text()->selectAll();
+    f.window->pageEdits().sumSelection();
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("所选的数字总和为: 12 平均值：4"));
+
+    // "添加注释" with the selected word as the name.
+    QTextCursor c = editor.text()->textCursor();
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    editor.text()->setTextCursor(c);
+    f.window->pageEdits().annotationPanel = [](QDialog&, QLineEdit& name, QPlainTextEdit& content,
+                                               QPushButton& add) {
+        QCOMPARE(name.text(), QStringLiteral("5-3"));
+        content.setPlainText(QStringLiteral("说明"));
+        add.click();
+    };
+    emit editor.annotationAsked(editor.text()->textCursor().selectedText());
+    QCOMPARE(QString::fromStdString(text::gbkToUtf8Lossy(f.window->book().annotations())),
+             QStringLiteral("..5-3\r\n说明\r\n....\r\n"));
+    // The name is now the Annotation's link colour.
+    QCOMPARE(editor.text()
+                 ->document()
+                 ->firstBlock()
+                 .begin()
+                 .fragment()
+                 .charFormat()
+                 .foreground()
+                 .color(),
+             QColor(2, 3, 253));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -51,6 +51,7 @@ TEST_F(RichTextStore, StoredPagesComeBackAfterASave) {
     EXPECT_EQ(pageOf(2), page.content);
     const auto linkLength = record(2).linkLength();
     EXPECT_GT(linkLength, 0u);
+    EXPECT_EQ(*book->readPageLinkData(2), "vi-1");
 
     ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
     book = makeBook();
@@ -58,6 +59,7 @@ TEST_F(RichTextStore, StoredPagesComeBackAfterASave) {
     EXPECT_EQ(pageOf(2), page.content);
     EXPECT_GT(record(2).lks(), 0);  // the link data travels with the Page
     EXPECT_EQ(record(2).linkLength(), linkLength);
+    EXPECT_EQ(*book->readPageLinkData(2), "vi-1");
     EXPECT_TRUE(book->readPage(0).ok() && *book->readPage(0) == pages[0]);
 }
 

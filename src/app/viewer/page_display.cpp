@@ -222,7 +222,10 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     const std::uint64_t generation = generation_;
     ShownPage page;
     page.record = node->record;
-    page.readOnly = true;
+    // Only a rich-text Page stored in the Book is written back from the
+    // editor, and only while the Book is editable.
+    page.readOnly = book.readingMode() || node->record.istxt() != 0 ||
+                    node->record.linkType() == 1 || node->record.linkType() == 2;
     const std::string newer = "该文书是用更高版本的软件制作!请用大等于" + book.header().version() +
                               "版本的" + programName.toStdString() + "打开!";
     page.plan = pages::planPage(

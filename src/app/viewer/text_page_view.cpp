@@ -14,8 +14,9 @@ constexpr std::size_t kFirstParagraphs = 300;
 constexpr std::size_t kMoreParagraphs = 2000;
 }  // namespace
 
-TextPageView::TextPageView(QWidget* parent) : edit_(new QTextEdit(parent)) {
-    edit_->setReadOnly(true);
+TextPageView::TextPageView(QWidget* parent)
+    : editor_(new RichTextEditor(parent)), edit_(editor_->text()) {
+    editor_->setEditable(false);
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, edit_, [this] { fillMore(); });
 }
@@ -37,15 +38,16 @@ void TextPageView::fillMore() {
     if (next_ >= rich_->paragraphs.size()) {
         timer_.stop();
         rich_.reset();
-        edit_->setReadOnly(readOnly_);  // editable once whole
+        editor_->setEditable(!readOnly_);  // editable once whole
     }
+    edit_->document()->setModified(false);  // loading is no edit
 }
 
 bool TextPageView::show(const ShownPage& page, QString&) {
     timer_.stop();
     rich_.reset();
     readOnly_ = page.readOnly;
-    edit_->setReadOnly(page.readOnly);
+    editor_->setEditable(!page.readOnly);
     // A word-wrap byte of 10 or more turns wrapping off for this Page.
     edit_->setLineWrapMode(page.record.musicSelectorByte() >= 10 ? QTextEdit::NoWrap
                                                                  : QTextEdit::WidgetWidth);
@@ -62,14 +64,19 @@ bool TextPageView::show(const ShownPage& page, QString&) {
         edit_->setDocument(document);
         if (next_ < rich->paragraphs.size()) {
             rich_ = std::move(rich);
-            edit_->setReadOnly(true);  // until the whole Page is in
+            editor_->setEditable(false);  // until the whole Page is in
             timer_.start();
         }
+        document->setModified(false);
         return true;
     }
-    edit_->setDocument(new QTextDocument(edit_));
+    auto* document = new QTextDocument(edit_);
+    edit_->setDocument(document);
     edit_->setPlainText(QString::fromStdString(
         pages::pageTextUtf8(bytes, page.plan.surface == pages::Surface::PlainText)));
+    // Plain text and new Pages take the Book's text format.
+    editor_->applyToAll(editor_->defaults());
+    document->setModified(false);
     return true;
 }
 

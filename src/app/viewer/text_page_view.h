@@ -11,6 +11,7 @@
 
 #include "pages/rtf/rtf_document.h"
 
+#include "app/editor/rich_text_editor.h"
 #include "app/viewer/page_view.h"
 
 namespace qz::app {
@@ -18,8 +19,10 @@ namespace qz::app {
 class TextPageView : public PageView {
   public:
     explicit TextPageView(QWidget* parent = nullptr);
-    QWidget* widget() override { return edit_; }
+    QWidget* widget() override { return editor_; }
     QTextEdit* editor() { return edit_; }
+    // The editor around the text: its tool row and commands.
+    RichTextEditor& richEditor() { return *editor_; }
     bool shows(pages::Surface s) const override {
         return s == pages::Surface::RichText || s == pages::Surface::PlainText ||
                s == pages::Surface::Empty;
@@ -35,6 +38,7 @@ class TextPageView : public PageView {
   private:
     void fillMore();
 
+    RichTextEditor* editor_;
     QTextEdit* edit_;
     QTimer timer_;
     std::shared_ptr<const pages::rtf::Document> rich_;  // being added

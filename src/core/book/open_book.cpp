@@ -628,6 +628,15 @@ Result<std::string> OpenBook::readLinkText(std::size_t index) const {
     return readTextItem(locator().link(r), r.linkLength());
 }
 
+Result<std::string> OpenBook::readPageLinkData(std::size_t index) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return makeError(ErrorCode::Index, "no such Directory");
+    const auto& r = n->record;
+    if (r.istxt() != 0 || r.linkType() != 0 || r.lks() <= 0 || r.linkLength() == 0)
+        return std::string{};
+    return readTextItem(locator().link(r), r.linkLength());
+}
+
 Result<std::string> OpenBook::readTextItem(const Result<ItemLocation>& where,
                                            std::uint32_t length) const {
     // A 4-byte zero, then the Content record.

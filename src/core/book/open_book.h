@@ -204,6 +204,9 @@ class OpenBook : public tree::ItemWriter {
     std::string annotations() const;
     // Replaces them; written at the next save.
     void setAnnotations(std::string_view gbk);
+    // The link data of a rich-text Page (its links to other Directories and
+    // Annotations; GBK); empty when it has none.
+    Result<std::string> readPageLinkData(std::size_t index) const;
     // Takes the Page off main-tree Directory `index` (its stored bytes go at
     // the next save).
     Status removePage(std::size_t index);

@@ -1,6 +1,7 @@
 #include "settings/software_settings.h"
 
 #include <algorithm>
+#include <bit>
 #include <system_error>
 
 #include "text/atomic_file.h"
@@ -53,6 +54,29 @@ SoftwareSettings::SoftwareSettings() {
     bytes_[731] = 1;
     bytes_[1111] = 1;
     bytes_[1133] = 24;
+    setParagraph({});
+}
+
+SoftwareSettings::Paragraph SoftwareSettings::paragraph() const {
+    Paragraph p;
+    p.start = i32(352);
+    p.offset = i32(356);
+    p.right = i32(360);
+    p.before = i32(364);
+    p.after = i32(368);
+    p.lineSpacing = std::bit_cast<double>(readLE<std::uint64_t>(bytes_, 1024));
+    // Not a spacing a person sets (an old or damaged record): single.
+    if (!(p.lineSpacing >= 0 && p.lineSpacing <= 10)) p.lineSpacing = 1.0;
+    return p;
+}
+
+void SoftwareSettings::setParagraph(const Paragraph& p) {
+    setI32(352, p.start);
+    setI32(356, p.offset);
+    setI32(360, p.right);
+    setI32(364, p.before);
+    setI32(368, p.after);
+    writeLE<std::uint64_t>(bytes_, 1024, std::bit_cast<std::uint64_t>(p.lineSpacing));
 }
 
 SoftwareSettings SoftwareSettings::load(const std::filesystem::path& file,

@@ -48,6 +48,20 @@ class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
     void setDefaultFolder(std::string_view gbk) { setStr(32, 255, gbk); }
     std::string textFontName() const { return str(288, 50); }
     std::int32_t textFontSize() const { return i32(340); }
+    std::uint32_t textFontColour() const { return u32(344); }
+    std::uint8_t textFontStyle() const { return bytes_[348]; }  // bold 1, italic 2, underline 4
+    // "2.默认文本文档字体"'s paragraph: points, in the rich-text control's
+    // terms (start = first line + left, offset = -first line).
+    struct Paragraph {
+        std::int32_t start = 0, offset = 0, right = 0, before = 0, after = 1;
+        double lineSpacing = 1.0;
+    };
+    Paragraph paragraph() const;
+    void setParagraph(const Paragraph& p);
+    // "42.文档内容改变时不弹出提示框,直接保存"
+    bool storeEditsWithoutAsking() const { return bytes_[707] != 0; }
+    // "44.文本格式存成纯文本"
+    bool plainTextPages() const { return bytes_[708] != 0; }
     std::string treeFontName() const { return str(663, 22); }
     std::int32_t treeFontSize() const { return i32(688); }
     bool autoBackup() const { return bytes_[696] != 0; }

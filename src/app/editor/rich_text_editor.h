@@ -1,0 +1,102 @@
+// The rich-text editor of kind-0 Pages: the text with its tool row
+// (粗体 … 插入时间) and its context menu. It edits only; when and where an
+// edited Page is stored is PageEditController's business. The tool row and
+// the editing commands are there only while the editor is writable.
+#pragma once
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QTextCharFormat>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "app/editor/paragraph_dialog.h"
+#include "common/prompter.h"
+#include "pages/edit_rules.h"
+
+namespace qz::app {
+
+class RichTextEditor : public QWidget {
+    Q_OBJECT
+  public:
+    // The format new and pasted text gets ("2.默认文本文档字体").
+    struct Defaults {
+        QString fontName = QStringLiteral("宋体");
+        int pointSize = 11;
+        QColor colour = Qt::black;
+        int style = 0;  // bold 1, italic 2, underline 4, strike-out 8
+        ParagraphDialog::Values paragraph{0, 0, 0, 0, 1, 1.0};
+    };
+
+    explicit RichTextEditor(QWidget* parent = nullptr);
+    // Where messages and questions go (the window's).
+    void setPrompter(Prompter* p) { prompter_ = p; }
+
+    QTextEdit* text() { return edit_; }
+    void setEditable(bool on);
+    bool editable() const { return !edit_->isReadOnly(); }
+    void setDefaults(const Defaults& d) { defaults_ = d; }
+    const Defaults& defaults() const { return defaults_; }
+    // Whether the user changed the text since it was loaded or stored.
+    bool changed() const { return edit_->document()->isModified(); }
+    void setChanged(bool on) { edit_->document()->setModified(on); }
+
+    // The commands (also reachable from the tool row and context menu).
+    void toggleStyle(int bit);  // 1 bold, 2 italic, 4 underline
+    void align(Qt::Alignment a);
+    void chooseFont();
+    void chooseFontSize();
+    void chooseColour();
+    void paragraphSettings();
+    void setFormatPainter(bool down);
+    void insertDate(const QDate& day);
+    void insertPicture();
+    void paste();
+    // "文档整理": asks first unless `ask` is false.
+    void tidy(bool ask = true);
+    void replace();
+    void setWordWrap(bool on);
+    void convertScript(bool toTraditional);
+    // Applies the defaults to the selection or the caret (rich1ini).
+    void applyDefaults();
+    // Applies a text format to the whole text (rich1ini1): plain-text Pages
+    // and new empty Pages.
+    void applyToAll(const Defaults& d);
+    pages::NumberSum sumOfSelection() const;
+
+    // Dialogs tests answer themselves.
+    std::function<std::optional<QFont>(const QFont& initial)> fontDialog;
+    std::function<std::optional<QColor>(const QColor& initial)> colourDialog;
+    std::function<QString()> pictureDialog;
+    std::function<bool(ParagraphDialog&)> paragraphDialog;  // true: "确定"
+
+  signals:
+    void wordWrapChanged(bool on);
+    void annotationAsked(const QString& selected);
+    void paragraphDefaultsChosen(const ParagraphDialog::Values& v);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildToolRow();
+    void contextMenu(const QPoint& pos);
+    void mergeFormat(const QTextCharFormat& f);
+    QTextCharFormat defaultCharFormat() const;
+
+    Prompter* prompter_ = nullptr;
+    QToolBar* tools_;
+    QTextEdit* edit_;
+    QAction* painter_ = nullptr;
+    QAction* wrap_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+    Defaults defaults_;
+    // The format painter's record.
+    QTextCharFormat painted_;
+    Qt::Alignment paintedAlign_ = Qt::AlignLeft;
+};
+
+}  // namespace qz::app

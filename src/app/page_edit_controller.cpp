@@ -1,0 +1,199 @@
+#include "app/page_edit_controller.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/editor/rich_text_editor.h"
+#include "app/main_window.h"
+#include "app/rtf_bridge.h"
+#include "app/viewer/page_display.h"
+#include "app/viewer/text_page_view.h"
+#include "pages/annotations.h"
+#include "pages/rtf/rtf_writer.h"
+#include "text/gbk_codec.h"
+
+namespace qz::app {
+
+namespace {
+
+// GBK for storing; a character GBK cannot hold becomes "?" rather than
+// ending the text.
+std::string gbkOf(const QString& s) {
+    auto whole = text::utf8ToGbk(s.toStdString());
+    if (whole.ok) return whole.text;
+    std::string out;
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype n = s[i].isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+        auto one = text::utf8ToGbk(s.mid(i, n).toStdString());
+        out += one.ok ? one.text : std::string("?");
+        i += n;
+    }
+    return out;
+}
+
+QString withCrLf(QString s) {
+    s.replace(QChar::ParagraphSeparator, QChar('\n'));
+    s.replace(QChar::LineSeparator, QChar('\n'));
+    return s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+PageEditController::PageEditController(MainWindow& window) : w_(window) {
+    connect(&w_.pageDisplay(), &PageDisplay::shown, this, [this](long index) {
+        shown_ = w_.pageDisplay().current() == &w_.pageDisplay().text() ? index : -1;
+    });
+    auto& e = editor();
+    connect(&e, &RichTextEditor::annotationAsked, this, &PageEditController::annotate);
+}
+
+RichTextEditor& PageEditController::editor() {
+    return w_.pageDisplay().text().richEditor();
+}
+
+bool PageEditController::pending() const {
+    auto& self = const_cast<PageEditController&>(*this);
+    return shown_ >= 0 && self.editor().editable() && self.editor().changed() &&
+           !w_.book().tree().main.empty();
+}
+
+Answer PageEditController::settle() {
+    if (!pending()) return Answer::Yes;
+    const auto* node = w_.book().tree().node(static_cast<std::size_t>(shown_));
+    Answer a = Answer::Yes;
+    if (!w_.softwareSettings().storeEditsWithoutAsking() && node)
+        a = w_.prompter().ask(
+            "目录:\"" + text::gbkToUtf8Lossy(node->name) + "\"的内容已修改，是否保存?",
+            Buttons::YesNoCancel);
+    if (a == Answer::Yes && !store(shown_)) return Answer::Cancel;  // kept for another try
+    if (a == Answer::No) editor().setChanged(false);
+    return a;
+}
+
+bool PageEditController::storeEdits() {
+    if (!pending()) return false;
+    return store(shown_);
+}
+
+bool PageEditController::store(long index) {
+    auto& book = w_.book();
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main.size()) return false;
+    auto& e = editor();
+    QTextDocument* doc = e.text()->document();
+    store::RichTextPage page;
+    page.plainText = w_.softwareSettings().plainTextPages();
+    page.text = gbkOf(withCrLf(doc->toPlainText()));
+    if (!doc->isEmpty())
+        page.content = page.plainText ? page.text : pages::rtf::writeRtf(fromTextDocument(*doc));
+    // The Page's links stay with it.
+    if (auto links = book.readPageLinkData(static_cast<std::size_t>(index))) page.linkData = *links;
+    auto stored = book.storeRichTextPage(static_cast<std::size_t>(index), page);
+    if (!stored) {
+        if (!stored.error().shown)
+            w_.errors().report(12, QString::fromStdString(stored.error().message));
+        return false;
+    }
+    if (!*stored) return false;
+    e.setChanged(false);
+    // The record changed (its kind, say): the tree's row follows.
+    const auto id = book.tree().main[static_cast<std::size_t>(index)].id;
+    book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = id}, [] {});
+    w_.refreshCaption();
+    return true;
+}
+
+void PageEditController::tidyPages(bool underCurrentOnly) {
+    auto& book = w_.book();
+    auto& t = book.tree();
+    if (book.readingMode() || t.main.empty()) return;
+    const char* question = underCurrentOnly ? "是否删除当前目录下的文档硬回车和空格?"
+                                            : "是否删除全部目录的文档硬回车和空格?";
+    if (w_.prompter().ask(question, Buttons::YesNo) != Answer::Yes) return;
+    if (storeEdits() == false && pending()) return;
+    const long current = t.current;
+    std::size_t from = 0, end = t.main.size();
+    if (underCurrentOnly) {
+        if (current < 0 || static_cast<std::size_t>(current) >= t.main.size()) return;
+        from = static_cast<std::size_t>(current) + 1;  // its descendants, not itself
+        end = t.main.subtreeEnd(static_cast<std::size_t>(current));
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (std::size_t i = from; i < end; ++i) {
+        if (t.main[i].record.istxt() != 0 || t.main[i].record.linkType() != 0) continue;
+        t.current = static_cast<long>(i);
+        w_.showCurrent();
+        // Long Pages come in pieces: the whole Page before tidying.
+        while (w_.pageDisplay().text().filling()) QApplication::processEvents();
+        if (shown_ != static_cast<long>(i) || !editor().editable()) continue;
+        editor().tidy(false);
+        store(static_cast<long>(i));
+    }
+    QApplication::restoreOverrideCursor();
+    t.current = current >= 0 ? current : 0;
+    w_.showCurrent();
+}
+
+void PageEditController::sumSelection() {
+    const auto s = editor().sumOfSelection();
+    w_.prompter().message("所选的数字总和为: " + QString::number(s.sum, 'g', 15).toStdString() +
+                          " 平均值：" + QString::number(s.average(), 'g', 15).toStdString());
+}
+
+void PageEditController::annotate(const QString& name) {
+    w_.prompter().message("为了能与win7等系统兼容,注释的内容最好转换成网页格式后再注释!!");
+    QDialog panel(&w_);
+    panel.setWindowTitle(QStringLiteral("添加注释"));
+    auto* layout = new QVBoxLayout(&panel);
+    auto* form = new QFormLayout;
+    auto* nameEdit = new QLineEdit(name);
+    auto* content = new QPlainTextEdit;
+    form->addRow(QStringLiteral("注释名"), nameEdit);
+    form->addRow(QStringLiteral("内 容"), content);
+    layout->addLayout(form);
+    auto* box =
+        new QPlainTextEdit(QString::fromStdString(text::gbkToUtf8Lossy(w_.book().annotations())));
+    const bool writable = editor().editable();
+    box->setReadOnly(!writable);
+    layout->addWidget(box);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton(QStringLiteral("添加"));
+    auto* close = new QPushButton(QStringLiteral("关闭"));
+    buttons->addWidget(add);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    (name.isEmpty() ? static_cast<QWidget*>(nameEdit) : content)->setFocus();
+    connect(close, &QPushButton::clicked, &panel, &QDialog::reject);
+    connect(add, &QPushButton::clicked, &panel, [&] {
+        const QString n = nameEdit->text().trimmed();
+        const QString c = content->toPlainText();
+        if (n.isEmpty() || c.isEmpty()) {
+            w_.prompter().message("注释标题和内容都不能为空!");
+            nameEdit->setFocus();
+            return;
+        }
+        const std::string updated =
+            pages::addAnnotation(gbkOf(withCrLf(box->toPlainText())), gbkOf(n), gbkOf(c), writable);
+        w_.book().setAnnotations(updated);
+        box->setPlainText(QString::fromStdString(text::gbkToUtf8Lossy(updated)));
+        // The selected name becomes the Annotation's link.
+        QTextCursor cursor = editor().text()->textCursor();
+        if (editor().isVisible() && cursor.selectedText().trimmed() == n) {
+            QTextCharFormat f;
+            const std::uint32_t rgb = pages::kAnnotationColour;
+            f.setForeground(QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            cursor.mergeCharFormat(f);
+        }
+    });
+    if (annotationPanel)
+        annotationPanel(panel, *nameEdit, *content, *add);
+    else
+        panel.exec();
+}
+
+}  // namespace qz::app

@@ -1,0 +1,53 @@
+// Edited rich-text Pages: noticing the edit, asking on leaving the Page
+// (Yes / No / Cancel), storing it through the Book, and the commands that
+// work over many Pages (文档整理 for all or a sub-tree), Annotations and the
+// sum of a selection.
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+
+#include "common/prompter.h"
+
+namespace qz::app {
+
+class MainWindow;
+class RichTextEditor;
+
+class PageEditController : public QObject {
+    Q_OBJECT
+  public:
+    explicit PageEditController(MainWindow& window);
+
+    // Whether the Page in the editor has edits not yet stored.
+    bool pending() const;
+    // Before another Directory is shown, added, or the Book goes: Yes when
+    // nothing is pending or it was stored, No when the edit was dropped,
+    // Cancel to stay on the Page.
+    Answer settle();
+    // Stores the Page in the editor if it was edited ("确认修改文档(&W)",
+    // saving); false when nothing was stored or storing failed.
+    bool storeEdits();
+    // "整理全部文档(&Q)" / "整理当前目录下文档(&P)".
+    void tidyPages(bool underCurrentOnly);
+    // "所选内容求和".
+    void sumSelection();
+    // The Annotation panel with `name` proposed ("添加注释").
+    void annotate(const QString& name);
+    // Tests drive the Annotation panel themselves instead of its loop.
+    std::function<void(QDialog& panel, QLineEdit& name, QPlainTextEdit& content, QPushButton& add)>
+        annotationPanel;
+
+  private:
+    RichTextEditor& editor();
+    bool store(long index);
+
+    MainWindow& w_;
+    long shown_ = -1;  // the Directory whose Page the editor holds
+};
+
+}  // namespace qz::app
