@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "  text BOOK N                    the plain text of Directory N's text Page\n"
     "  show BOOK N                    how Directory N's Page is shown: kind, surface, plan\n"
     "  extract BOOK N OUT             write Directory N's stored Page to OUT\n"
+    "  put BOOK N FILE                FILE becomes Directory N's Page (rich or plain text\n"
+    "                                 as the editor stores it, any other file as is)\n"
     "  attach BOOK N FILE...          attach files to Directory N\n"
     "  attachments BOOK N             Directory N's Attachments: position, size, name\n"
     "  detach BOOK N POS [-o FILE]    write Attachment POS (from 1) to FILE\n"
@@ -76,6 +78,7 @@ constexpr Command kCommands[] = {
     {"text", qz::cli::cmdText},
     {"show", qz::cli::cmdShow},
     {"extract", qz::cli::cmdExtract},
+    {"put", qz::cli::cmdPut},
     {"attach", qz::cli::cmdAttach},
     {"attachments", qz::cli::cmdAttachments},
     {"detach", qz::cli::cmdDetach},

@@ -1,5 +1,5 @@
 // Pages as the viewer gets them: `show` prints the display plan of a
-// Directory's Page, `extract` writes the Page to a file.
+// Directory's Page, `extract` writes the Page to a file; `put` replaces it.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -9,6 +9,11 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "pages/page_plan.h"
+#include "pages/rtf/rtf_reader.h"
+#include "pages/rtf/rtf_text.h"
+#include "pages/text_encoding.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 
 namespace qz::cli {
@@ -80,6 +85,59 @@ int cmdExtract(int argc, char** argv) {
     }
     auto written = s.book->copyPageToFile(*i, out);
     return written ? kOk : failWith(written.error());
+}
+
+}  // namespace qz::cli
+
+namespace qz::cli {
+
+// put: a file becomes Directory N's Page, as the editor stores it: rich
+// text and plain text through the rich-text store, any other file as it is.
+int cmdPut(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 3) return usage("put BOOK N FILE");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
+    auto index = namedDirectory(s, a->positional[1]);
+    if (!index) return kFailed;
+    if (*index >= s.book->tree().main.size()) {
+        std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", a->positional[1].c_str());
+        return kFailed;
+    }
+    const std::filesystem::path file = a->positional[2];
+    auto bytes = text::readWholeFile(file, store::kMaxBookData);
+    if (!bytes) {
+        std::fprintf(stderr, "qzdoc-cli: cannot read %s\n", file.c_str());
+        return kFailed;
+    }
+    const std::string ext = text::lowerAscii(file.extension().string());
+    std::optional<store::RichTextPage> page;
+    if (ext == ".rtf" && pages::rtf::looksLikeRtf(*bytes)) {
+        page.emplace();
+        page->content = *bytes;
+        page->text = pages::rtf::rtfToPlainText(*bytes);
+    } else if (ext == ".txt") {
+        // Text in GBK, whatever encoding the file had; text GBK cannot hold
+        // is stored as the file is.
+        auto gbk = text::utf8ToGbk(pages::textToUtf8(*bytes));
+        if (gbk.ok) {
+            page.emplace();
+            page->plainText = true;
+            page->content = page->text = gbk.text;
+        }
+    }
+    if (page) {
+        if (auto links = s.book->readPageLinkData(*index)) page->linkData = *links;
+        auto stored = s.book->storeRichTextPage(*index, *page);
+        if (!stored) return failWith(stored.error());
+        if (!*stored) {
+            std::fprintf(stderr, "qzdoc-cli: Directory %zu links to a file or address\n", *index);
+            return kFailed;
+        }
+    } else if (auto r = s.book->storePageFile(*index, file); !r) {
+        return failWith(r.error());
+    }
+    return saveBack(s);
 }
 
 }  // namespace qz::cli

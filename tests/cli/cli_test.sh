@@ -26,6 +26,12 @@ check "text of RTF Page" "bold text|second" "$("$cli" text b.qzd 2 | tr -d '\r' 
 "$cli" text b.qzd 3 2>/dev/null; check "text of a picture" 1 $?
 "$cli" cat b.qzd 3 -o out.jpg && cmp -s out.jpg big.jpg; check "cat keeps the bytes" 0 $?
 "$cli" check b.qzd >/dev/null; check "check" 0 $?
+# put: a Page replaced as the editor stores it.
+"$cli" put b.qzd 0 page.rtf; check "put rtf" 0 $?
+check "its text" "bold text|second" "$("$cli" text b.qzd 0 | tr -d '\r' | paste -sd'|')"
+"$cli" put b.qzd 0 note.txt && check "put txt" "plain 中文" "$("$cli" text b.qzd 0 | tr -d '\r')"
+"$cli" put b.qzd 0 big.jpg && "$cli" cat b.qzd 0 -o put.jpg && cmp -s put.jpg big.jpg; check "put any file" 0 $?
+"$cli" put b.qzd 9 note.txt 2>/dev/null; check "put on no Directory" 1 $?
 "$cli" mv b.qzd 3 --child 0; check "mv" 0 $?
 "$cli" mv b.qzd 0 --child 1 2>/dev/null; check "mv into own sub-tree refused" 1 $?
 "$cli" rename b.qzd 0 封面; check "rename" 0 $?
