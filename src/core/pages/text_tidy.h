@@ -8,7 +8,7 @@
 
 namespace qz::pages {
 
-// Kept name: wdzl. The first line (a title) keeps its breaks; below it a
+// The first line (a title) keeps its breaks; below it a
 // break inside a sentence of double-byte text goes, a half-width blank
 // after such a break brings it back, at most one empty line stays after a
 // sentence end, and blanks stay only after a sentence end or single-byte
