@@ -143,16 +143,16 @@ void RichTextEditor::align(Qt::Alignment a) {
     edit_->setAlignment(a);
 }
 
-void RichTextEditor::chooseFont() {
+std::optional<QFont> RichTextEditor::askFont() {
     const QFont initial = edit_->currentCharFormat().font();
-    std::optional<QFont> chosen;
-    if (fontDialog) {
-        chosen = fontDialog(initial);
-    } else {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, initial, this);
-        if (ok) chosen = f;
-    }
+    if (fontDialog) return fontDialog(initial);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, initial, this);
+    return ok ? std::optional<QFont>(f) : std::nullopt;
+}
+
+void RichTextEditor::chooseFont() {
+    const auto chosen = askFont();
     if (!chosen) return;
     QTextCharFormat f;
     f.setFontFamilies({chosen->family()});
@@ -168,15 +168,7 @@ void RichTextEditor::chooseFont() {
 }
 
 void RichTextEditor::chooseFontSize() {
-    const QFont initial = edit_->currentCharFormat().font();
-    std::optional<QFont> chosen;
-    if (fontDialog) {
-        chosen = fontDialog(initial);
-    } else {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, initial, this);
-        if (ok) chosen = f;
-    }
+    const auto chosen = askFont();
     if (!chosen || chosen->pointSizeF() <= 0) return;
     QTextCharFormat f;
     f.setFontPointSize(chosen->pointSizeF());

@@ -85,6 +85,8 @@ class RichTextEditor : public QWidget {
     void buildToolRow();
     void contextMenu(const QPoint& pos);
     void mergeFormat(const QTextCharFormat& f);
+    // The font dialog, preset with the selection's font.
+    std::optional<QFont> askFont();
     QTextCharFormat defaultCharFormat() const;
 
     Prompter* prompter_ = nullptr;
