@@ -30,6 +30,17 @@ std::uint32_t rgbOf(const QColor& c) {
     return (static_cast<std::uint32_t>(c.red()) << 16) | (c.green() << 8) | c.blue();
 }
 
+// A paragraph's indents and spacing as the document keeps them.
+QTextBlockFormat blockFormatOf(const ParagraphDialog::Values& v) {
+    QTextBlockFormat b;
+    b.setTextIndent(v.firstLine * kPixelsPerPoint);
+    b.setLeftMargin(v.left * kPixelsPerPoint);
+    b.setRightMargin(v.right * kPixelsPerPoint);
+    b.setTopMargin(v.before * kPixelsPerPoint);
+    b.setBottomMargin(v.after * kPixelsPerPoint);
+    return b;
+}
+
 QColor colourOf(std::uint32_t rgb) {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
@@ -208,14 +219,8 @@ void RichTextEditor::paragraphSettings() {
     const bool ok = paragraphDialog ? paragraphDialog(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok) return;
     const auto chosen = dialog.values();
-    QTextBlockFormat f;
-    f.setTextIndent(chosen.firstLine * kPixelsPerPoint);
-    f.setLeftMargin(chosen.left * kPixelsPerPoint);
-    f.setRightMargin(chosen.right * kPixelsPerPoint);
-    f.setTopMargin(chosen.before * kPixelsPerPoint);
-    f.setBottomMargin(chosen.after * kPixelsPerPoint);
     QTextCursor c = edit_->textCursor();
-    c.mergeBlockFormat(f);
+    c.mergeBlockFormat(blockFormatOf(chosen));
     if (c.hasSelection()) {
         QTextCharFormat raise;
         setBaselineRaise(raise, pages::raiseFromDialog(chosen.lineSpacing),
@@ -344,13 +349,7 @@ void RichTextEditor::applyDefaults() {
     const auto& p = defaults_.paragraph;
     QTextCursor c = edit_->textCursor();
     if (c.hasSelection()) {
-        QTextBlockFormat b;
-        b.setTextIndent(p.firstLine * kPixelsPerPoint);
-        b.setLeftMargin(p.left * kPixelsPerPoint);
-        b.setRightMargin(p.right * kPixelsPerPoint);
-        b.setTopMargin(p.before * kPixelsPerPoint);
-        b.setBottomMargin(p.after * kPixelsPerPoint);
-        c.mergeBlockFormat(b);
+        c.mergeBlockFormat(blockFormatOf(p));
         setBaselineRaise(f, pages::raiseFromDefaults(p.lineSpacing), defaults_.pointSize);
     }
     mergeFormat(f);
