@@ -8,6 +8,9 @@
 
 #include "book/open_book.h"
 #include "cli/cli_support.h"
+#include "pages/text_encoding.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
 #include "tree/tree_editor.h"
 
 namespace qz::cli {
@@ -41,6 +44,28 @@ inline std::optional<std::size_t> namedDirectory(const Session& s, const std::st
         return std::nullopt;
     }
     return i;
+}
+
+// Stores `file` as the Page of main-tree Directory `index`. A text file
+// goes in GBK, or as UTF-8 where GBK would lose characters (said on
+// stderr); never as mojibake.
+inline Status storeFilePage(Session& s, std::size_t index, const std::filesystem::path& file) {
+    if (text::lowerAscii(file.extension().string()) != ".txt")
+        return s.book->storePageFile(index, file);
+    auto bytes = text::readWholeFile(file, pages::kLargestNormalizedText);
+    if (!bytes) return s.book->storePageFile(index, file);  // too large: as it is
+    const auto stored = pages::textForStoring(*bytes);
+    const std::filesystem::path normalized = s.book->session().folder() / file.filename();
+    if (!text::writeFileAtomically(normalized, stored.bytes))
+        return makeError(ErrorCode::Write, "cannot write " + normalized.string());
+    auto r = s.book->storePageFile(index, normalized);
+    std::error_code ec;
+    std::filesystem::remove(normalized, ec);
+    if (r && stored.utf8)
+        std::fprintf(stderr,
+                     "qzdoc-cli: %s holds characters GBK lacks (%s): kept as UTF-8, nothing lost\n",
+                     file.c_str(), stored.missing.c_str());
+    return r;
 }
 
 // Saves the Book where it was opened from, with a progress bar.

@@ -172,7 +172,7 @@ int cmdAdd(int argc, char** argv) {
     }
     auto added = s.editor().add(where->mode, where->anchor, wanted);
     if (!added) return failWith(added.error());
-    if (auto r = s.book->storePageFile(*added, file); !r) return failWith(r.error());
+    if (auto r = storeFilePage(s, *added, file); !r) return failWith(r.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
     writeOut(std::to_string(*added) + "\n");
     return kOk;

@@ -91,8 +91,9 @@ int cmdExtract(int argc, char** argv) {
 
 namespace qz::cli {
 
-// put: a file becomes Directory N's Page, as the editor stores it: rich
-// text and plain text through the rich-text store, any other file as it is.
+// put: a file becomes Directory N's Page: rich text through the editor's
+// store, text in GBK (or UTF-8 where GBK lacks characters), any other file
+// as it is.
 int cmdPut(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 3) return usage("put BOOK N FILE");
@@ -105,25 +106,18 @@ int cmdPut(int argc, char** argv) {
         return kFailed;
     }
     const std::filesystem::path file = a->positional[2];
-    auto bytes = text::readWholeFile(file, store::kMaxBookData);
-    if (!bytes) {
-        std::fprintf(stderr, "qzdoc-cli: cannot read %s\n", file.c_str());
-        return kFailed;
-    }
-    const std::string ext = text::lowerAscii(file.extension().string());
     std::optional<store::RichTextPage> page;
-    if (ext == ".rtf" && pages::rtf::looksLikeRtf(*bytes)) {
-        page.emplace();
-        page->content = *bytes;
-        page->text = pages::rtf::rtfToPlainText(*bytes);
-    } else if (ext == ".txt") {
-        // Text in GBK, whatever encoding the file had; text GBK cannot hold
-        // is stored as the file is.
-        auto gbk = text::utf8ToGbk(pages::textToUtf8(*bytes));
-        if (gbk.ok) {
+    // Only rich text is read here; other files are copied in pieces.
+    if (text::lowerAscii(file.extension().string()) == ".rtf") {
+        auto bytes = text::readWholeFile(file, store::kMaxBookData);
+        if (!bytes) {
+            std::fprintf(stderr, "qzdoc-cli: cannot read %s\n", file.c_str());
+            return kFailed;
+        }
+        if (pages::rtf::looksLikeRtf(*bytes)) {
             page.emplace();
-            page->plainText = true;
-            page->content = page->text = gbk.text;
+            page->content = std::move(*bytes);
+            page->text = pages::rtf::rtfToPlainText(page->content);
         }
     }
     if (page) {
@@ -134,7 +128,7 @@ int cmdPut(int argc, char** argv) {
             std::fprintf(stderr, "qzdoc-cli: Directory %zu links to a file or address\n", *index);
             return kFailed;
         }
-    } else if (auto r = s.book->storePageFile(*index, file); !r) {
+    } else if (auto r = storeFilePage(s, *index, file); !r) {
         return failWith(r.error());
     }
     return saveBack(s);

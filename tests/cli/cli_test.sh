@@ -89,12 +89,17 @@ check "a raw title through a pipe" "$(printf 'x\033]0;owned\007y')" "$("$cli" tr
 script -qc "'$cli' tree c.qzd" /dev/null > tty.out 2>&1 || true
 grep -q 'x\\x1B\]0;owned\\x07y' tty.out; check "an escaped title on a terminal" 0 $?
 
-# A UTF-8 text file keeps its text; show and extract tell and give the Page.
+# A UTF-8 text file keeps its text (stored in GBK); show and extract tell and
+# give the Page; text GBK cannot hold stays UTF-8.
 printf '这是UTF-8的文本。\n' > utf8.txt
 "$cli" new u.qzd && "$cli" add u.qzd utf8.txt >/dev/null
 check "a UTF-8 text Page" "这是UTF-8的文本。" "$("$cli" text u.qzd 0 | tr -d '\r')"
 check "show names the surface" "surface: plain text" "$("$cli" show u.qzd 0 | sed -n 2p)"
-"$cli" extract u.qzd 0 out.txt; cmp -s out.txt utf8.txt; check "extract gives the Page" 0 $?
+"$cli" extract u.qzd 0 out.txt; iconv -f UTF-8 -t GBK utf8.txt | cmp -s out.txt -; check "extract gives the Page" 0 $?
+printf '中文와 한국어\n' > korean.txt
+"$cli" new k.qzd && "$cli" add k.qzd korean.txt >/dev/null 2>korean.err
+check "text GBK lacks is kept" "中文와 한국어" "$("$cli" text k.qzd 0 | tr -d '\r')"
+grep -q "kept as UTF-8" korean.err; check "and the user told" 0 $?
 "$cli" extract u.qzd 0 u.qzd 2>/dev/null; check "extract over the Book refused" 1 $?
 
 # Attachments: attached, listed, written out byte for byte, kept by a save.

@@ -1,6 +1,9 @@
 #include "pages/text_encoding.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include "text/gbk_codec.h"
 
 namespace qz::pages {
 namespace {
@@ -51,6 +54,64 @@ TEST(TextEncoding, APlainTextPageHoldingRichTextIsConverted) {
     // Marked plain text (lks -1) but rich text inside: its text, not its code.
     EXPECT_EQ(pageTextUtf8("{\\rtf1\\ansi Hello\\par}", true), "Hello\r\n");
     EXPECT_EQ(pageTextUtf8("Hello", true), "Hello");
+}
+
+}  // namespace
+}  // namespace qz::pages
+
+namespace qz::pages {
+namespace {
+
+std::string inCharset(const char* utf8, const char* charset) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::u16string u = text::utf8ToUtf16Lossy(utf8);
+    std::string out(u.size() * 4 + 8, '\0');
+    const int32_t n = ucnv_convert(
+        charset, "UTF-16LE", out.data(), static_cast<int32_t>(out.size()),
+        reinterpret_cast<const char*>(u.data()), static_cast<int32_t>(u.size() * 2), &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << charset;
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+TEST(TextForStoring, GbkWhenItHoldsEverythingElseUtf8) {
+    const char* chinese = "中文的文字，用来测试编码的侦测是否正确。第二句也是中文。";
+    const std::string gbk = text::utf8ToGbk(chinese).text;
+    struct Case {
+        std::string in;
+        const char* source;
+    };
+    const std::vector<Case> cases = {
+        {gbk, "GBK"},
+        {chinese, "UTF-8"},
+        {"\xEF\xBB\xBF" + std::string(chinese), "UTF-8"},
+        {inCharset(chinese, "UTF-16LE").insert(0, "\xFF\xFE"), "UTF-16"},
+    };
+    for (const auto& c : cases) {
+        const auto stored = textForStoring(c.in);
+        EXPECT_FALSE(stored.utf8) << c.source;
+        EXPECT_EQ(stored.bytes, gbk) << c.source;
+        EXPECT_EQ(stored.sourceName, c.source);
+    }
+    // Characters GBK lacks: kept, as UTF-8 behind a byte-order mark.
+    const std::string mixed = std::string(chinese) + "한국어 \xF0\x9F\x98\x80";
+    const auto kept = textForStoring(mixed);
+    EXPECT_TRUE(kept.utf8);
+    EXPECT_EQ(kept.bytes, "\xEF\xBB\xBF" + mixed);
+    EXPECT_EQ(kept.missing, "한국어\xF0\x9F\x98\x80");
+    EXPECT_EQ(textToUtf8(kept.bytes), mixed);  // and shown as it was
+}
+
+TEST(TextForStoring, OtherEncodingsAreConvertedNotStoredAsMojibake) {
+    const char* traditional =
+        "這是一段繁體中文的文字，用來測試編碼的偵測是否正確。這是第二句，內容也是繁體中文。"
+        "第三句話說明了為什麼需要更多的文字來判斷編碼。";
+    const auto big5 = textForStoring(inCharset(traditional, "Big5"));
+    EXPECT_EQ(big5.sourceName, "BIG5");
+    EXPECT_EQ(text::gbkToUtf8Lossy(big5.bytes), traditional);
+    const char* french = "Café crème brûlée, naïve façade. Où est la bibliothèque? Très élégant.";
+    const auto latin = textForStoring(inCharset(french, "windows-1252"));
+    EXPECT_EQ(latin.utf8 ? textToUtf8(latin.bytes) : text::gbkToUtf8Lossy(latin.bytes), french);
 }
 
 }  // namespace

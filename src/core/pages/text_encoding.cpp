@@ -1,8 +1,10 @@
 #include "pages/text_encoding.h"
 
 #include <uchardet.h>
+#include <unicode/ucnv.h>
 
 #include <memory>
+#include <optional>
 
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
@@ -22,8 +24,9 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-// What the detector makes of the bytes ("GB18030", "UTF-8", ...).
-std::string detectorGuess(std::string_view bytes) {
+}  // namespace
+
+std::string detectCharset(std::string_view bytes) {
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> d(uchardet_new(),
                                                                                uchardet_delete);
     if (!d) return {};
@@ -34,6 +37,8 @@ std::string detectorGuess(std::string_view bytes) {
     const char* name = uchardet_get_charset(d.get());
     return name ? name : "";
 }
+
+namespace {
 
 std::string utf16ToUtf8(std::string_view bytes, bool littleEndian) {
     std::u16string units(bytes.size() / 2, u'\0');
@@ -81,7 +86,7 @@ TextEncoding detectEncoding(std::string_view bytes) {
     if (startsWith(bytes, "\xFE\xFF")) return TextEncoding::Utf16BE;
     if (isAscii(bytes)) return TextEncoding::Gbk;  // the same bytes either way
     if (!isValidUtf8(bytes)) return TextEncoding::Gbk;
-    const std::string guess = detectorGuess(bytes);
+    const std::string guess = detectCharset(bytes);
     const bool gbk = guess == "GB18030" || guess == "GBK" || guess == "GB2312";
     return gbk ? TextEncoding::Gbk : TextEncoding::Utf8;
 }
@@ -99,6 +104,68 @@ std::string textToUtf8(std::string_view bytes) {
             break;
     }
     return text::gbkToUtf8Lossy(bytes);
+}
+
+namespace {
+
+// Bytes in `charset` as UTF-8, through ICU; nullopt when ICU does not know
+// the charset or the bytes are not in it.
+std::optional<std::string> convertFrom(std::string_view bytes, const std::string& charset) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open(charset.c_str(), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::u16string units(bytes.size() + 1, u'\0');
+    const int32_t n = ucnv_toUChars(conv, units.data(), static_cast<int32_t>(units.size()),
+                                    bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    ucnv_close(conv);
+    if (U_FAILURE(status)) return std::nullopt;
+    units.resize(static_cast<std::size_t>(n));
+    return text::utf16ToUtf8Lossy(units);
+}
+
+bool cjkMultibyte(const std::string& charset) {
+    for (const char* name : {"BIG5", "SHIFT_JIS", "EUC-JP", "EUC-KR", "EUC-TW", "ISO-2022-JP",
+                             "ISO-2022-KR", "ISO-2022-CN", "UHC"})
+        if (charset == name) return true;
+    return false;
+}
+
+}  // namespace
+
+StoredText textForStoring(std::string_view bytes) {
+    StoredText out;
+    std::string utf8;
+    const TextEncoding encoding = detectEncoding(bytes);
+    if (encoding == TextEncoding::Gbk) {
+        // GBK as it stands, unless the detector knows better: another
+        // double-byte encoding, or bytes that are no GBK at all.
+        const std::string guess = isAscii(bytes) ? std::string() : detectCharset(bytes);
+        const bool gbk = guess.empty() || guess == "GB18030" || guess == "GBK" ||
+                         guess == "GB2312" || guess == "ASCII";
+        std::optional<std::string> other;
+        if (!gbk && (cjkMultibyte(guess) || !text::gbkToUtf8(bytes).ok))
+            other = convertFrom(bytes, guess);
+        if (!other) {
+            out.bytes.assign(bytes);
+            out.sourceName = "GBK";
+            return out;
+        }
+        utf8 = std::move(*other);
+        out.sourceName = guess;
+    } else {
+        utf8 = textToUtf8(bytes);
+        out.sourceName = encoding == TextEncoding::Utf8 ? "UTF-8" : "UTF-16";
+    }
+    auto gbk = text::utf8ToGbk(utf8);
+    if (gbk.ok) {
+        out.bytes = std::move(gbk.text);
+        return out;
+    }
+    out.utf8 = true;
+    out.missing = text::unencodableInGbk(utf8);
+    out.bytes = "\xEF\xBB\xBF" + utf8;
+    return out;
 }
 
 std::string pageTextUtf8(std::string_view page, bool plainTextPage) {

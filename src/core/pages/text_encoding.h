@@ -16,6 +16,23 @@ TextEncoding detectEncoding(std::string_view bytes);
 // becomes U+FFFD).
 std::string textToUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
+// What the detector takes the bytes for ("GB18030", "BIG5", "UTF-8", ...;
+// empty when it cannot tell).
+std::string detectCharset(std::string_view bytes);
+
+// A text file made ready for storing as a Page: GBK when GBK holds every
+// character, else UTF-8 behind a byte-order mark (which display, search and
+// export read), so that no character is lost. Text in another encoding
+// (Big5, Shift-JIS, Windows-1252, ...) is converted, not stored as mojibake.
+struct StoredText {
+    std::string bytes;
+    bool utf8 = false;       // kept as UTF-8 with a byte-order mark
+    std::string missing;     // then: the characters GBK lacks (UTF-8)
+    std::string sourceName;  // the encoding it was read in
+};
+StoredText textForStoring(std::string_view bytes);
+// Larger text files are stored as they are (read whole to convert them).
+inline constexpr std::size_t kLargestNormalizedText = 256u << 20;
 
 // The text of a kind-0 Page for the screen, as UTF-8: a plain-text Page
 // (lks -1) in whatever encoding its file had, unless its bytes are rich
