@@ -47,38 +47,48 @@ QString withCrLf(QString s) {
 
 PageEditController::PageEditController(MainWindow& window) : w_(window) {
     connect(&w_.pageDisplay(), &PageDisplay::shown, this, [this](long index) {
-        shown_ = w_.pageDisplay().current() == &w_.pageDisplay().text() ? index : -1;
+        const auto& main = w_.book().tree().main;
+        const bool inEditor = w_.pageDisplay().current() == &w_.pageDisplay().text();
+        if (inEditor && index >= 0 && static_cast<std::size_t>(index) < main.size())
+            shown_ = main[static_cast<std::size_t>(index)].id;
+        else
+            shown_.reset();
     });
     auto& e = editor();
     connect(&e, &RichTextEditor::annotationAsked, this, &PageEditController::annotate);
 }
 
-RichTextEditor& PageEditController::editor() {
+RichTextEditor& PageEditController::editor() const {
     return w_.pageDisplay().text().richEditor();
 }
 
+long PageEditController::shownIndex() const {
+    if (!shown_) return -1;
+    const auto i = w_.book().tree().main.indexOf(*shown_);
+    return i ? static_cast<long>(*i) : -1;
+}
+
 bool PageEditController::pending() const {
-    auto& self = const_cast<PageEditController&>(*this);
-    return shown_ >= 0 && self.editor().editable() && self.editor().changed() &&
-           !w_.book().tree().main.empty();
+    return shownIndex() >= 0 && editor().editable() && editor().changed();
 }
 
 Answer PageEditController::settle() {
     if (!pending()) return Answer::Yes;
-    const auto* node = w_.book().tree().node(static_cast<std::size_t>(shown_));
+    const long index = shownIndex();
+    const auto* node = w_.book().tree().node(static_cast<std::size_t>(index));
     Answer a = Answer::Yes;
     if (!w_.softwareSettings().storeEditsWithoutAsking() && node)
         a = w_.prompter().ask(
             "目录:\"" + text::gbkToUtf8Lossy(node->name) + "\"的内容已修改，是否保存?",
             Buttons::YesNoCancel);
-    if (a == Answer::Yes && !store(shown_)) return Answer::Cancel;  // kept for another try
+    if (a == Answer::Yes && !store(index)) return Answer::Cancel;  // kept for another try
     if (a == Answer::No) editor().setChanged(false);
     return a;
 }
 
 bool PageEditController::storeEdits() {
     if (!pending()) return false;
-    return store(shown_);
+    return store(shownIndex());
 }
 
 bool PageEditController::store(long index) {
@@ -130,7 +140,7 @@ void PageEditController::tidyPages(bool underCurrentOnly) {
         w_.showCurrent();
         // Long Pages come in pieces: the whole Page before tidying.
         while (w_.pageDisplay().text().filling()) QApplication::processEvents();
-        if (shown_ != static_cast<long>(i) || !editor().editable()) continue;
+        if (shownIndex() != static_cast<long>(i) || !editor().editable()) continue;
         editor().tidy(false);
         store(static_cast<long>(i));
     }

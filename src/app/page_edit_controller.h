@@ -10,8 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 #include "common/prompter.h"
+#include "tree/directory_tree.h"
 
 namespace qz::app {
 
@@ -43,11 +45,15 @@ class PageEditController : public QObject {
         annotationPanel;
 
   private:
-    RichTextEditor& editor();
+    RichTextEditor& editor() const;
+    // The main-tree index of the Directory whose Page the editor holds;
+    // -1 when none (it is followed by identity, as the tree may change
+    // while the Page is edited).
+    long shownIndex() const;
     bool store(long index);
 
     MainWindow& w_;
-    long shown_ = -1;  // the Directory whose Page the editor holds
+    std::optional<tree::DirectoryId> shown_;
 };
 
 }  // namespace qz::app

@@ -1160,6 +1160,21 @@ void MainWindowTest::anEditedPageIsStoredWhenLeavingIt() {
     QVERIFY(f.show(0));
     QCOMPARE(tree.main[1].record.flen(), 0u);
 
+    // The tree changes while a Page is edited: the edit stays with its
+    // Directory.
+    QVERIFY(f.show(1));
+    QTest::keyClicks(editor.text(), QStringLiteral("mine"));
+    {
+        auto& book = f.window->book();
+        tree::TreeEditor edit(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                              book.state());
+        QVERIFY(edit.add(tree::AddMode::Before, 0, {.name = gbk("新")}).ok());
+    }
+    QVERIFY(f.window->pageEdits().storeEdits());
+    QCOMPARE(tree.main[0].record.flen(), 0u);
+    QVERIFY(tree.main[2].record.flen() > 0);  // 乙, now third
+    QVERIFY(f.show(1));
+
     // Typed, then saved without leaving: the save keeps it.
     editor.text()->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor.text(), QStringLiteral("!"));
@@ -1168,7 +1183,7 @@ void MainWindowTest::anEditedPageIsStoredWhenLeavingIt() {
     QVERIFY(f.saveAndClose(path));
     Fixture g;
     QVERIFY(g.startWith(path));
-    auto page = g.window->book().readPage(0);
+    auto page = g.window->book().readPage(1);  // 甲, after 新
     QVERIFY(page.ok());
     const std::string rtf(page->begin(), page->end());
     QVERIFY(rtf.find("\\b") != std::string::npos);

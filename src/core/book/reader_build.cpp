@@ -136,12 +136,11 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
     step("正在生成初始文件");
     {
         auto out = DataFile::open(staging, DataFile::Mode::ReadWrite);
-        if (!out)
-            return fail(
-                refuse(ErrorCode::OpenTarget, folder.string() + "盘空间不足!或文件已打开!"));
+        const std::string cannotCopy = folder.string() + msg::kCopyFailedSuffix;
+        if (!out) return fail(refuse(ErrorCode::OpenTarget, cannotCopy));
         // A build made from a build carries only its program.
         if (!out->copyFrom(*program, 0, programPartLength(*program), 0))
-            return fail(refuse(ErrorCode::Write, folder.string() + "盘空间不足!或文件已打开!"));
+            return fail(refuse(ErrorCode::Write, cannotCopy));
         BuildInfo info = request.info;
         if (!info.icon.empty()) {
             step("正在更换EXE图标");

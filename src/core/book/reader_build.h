@@ -65,6 +65,7 @@ namespace msg {
 inline constexpr const char* kTargetBusy =
     "该文件已打开或正被使用或属性是只读或不可写！请另存一文件!";
 inline constexpr const char* kNoRoomSuffix = "盘空间不足!!!，请另存其它盘!";
+inline constexpr const char* kCopyFailedSuffix = "盘空间不足!或文件已打开!";
 inline constexpr const char* kTooFewPageable = "可以翻页的图片或文本目录数太少，请再导入些图片";
 inline constexpr const char* kNothingToSave = "没有数据可保存!";
 inline constexpr const char* kBuilt = "成功生成EXE文件!!!";
