@@ -594,8 +594,11 @@ void MainWindow::setLocation(const QString& trail) {
 void MainWindow::showCurrent() {
     const auto& t = book_->tree();
     const long i = t.current;
-    // A summary typed for the Directory shown so far stays with it.
+    // A summary typed for the Directory shown so far stays with it, and so
+    // does its Page (the Page is about to be loaded again, after a rename
+    // say: the edit would be lost).
     storeSummaryIfChanged();
+    if (pageEdits_ && pageEdits_->pending()) (void)pageEdits_->storeEdits();
     runProgram_.clear();
     runButton_->hide();
     showSummary(i);

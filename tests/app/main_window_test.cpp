@@ -1160,6 +1160,12 @@ void MainWindowTest::anEditedPageIsStoredWhenLeavingIt() {
     QVERIFY(f.show(0));
     QCOMPARE(tree.main[1].record.flen(), 0u);
 
+    // Shown again (after a rename, say) while edited: the edit is kept.
+    QTest::keyClicks(editor.text(), QStringLiteral("kept"));
+    f.window->showCurrent();
+    QTRY_VERIFY(editor.text()->toPlainText().contains(QStringLiteral("kept")));
+    QVERIFY(!editor.changed());
+
     // The tree changes while a Page is edited: the edit stays with its
     // Directory.
     QVERIFY(f.show(1));
