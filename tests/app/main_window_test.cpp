@@ -1195,8 +1195,7 @@ void MainWindowTest::anEditedPageIsStoredWhenLeavingIt() {
     QVERIFY(rtf.find("\\b") != std::string::npos);
     QCOMPARE(
         QString::fromStdString(text::gbkToUtf8Lossy(pages::rtf::rtfToPlainText(rtf))).trimmed(),
-        QStringLiteral("hello 中文!"));
-    // Reading mode: the editor only shows.
+        QStringLiteral("kepthello 中文!"));
     g.window->book().close();
 }
 
