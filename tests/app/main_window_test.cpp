@@ -367,7 +367,11 @@ void MainWindowTest::closingAReadingModeBookChangesNothing() {
     Fixture g;
     QVERIFY(g.startWith(path));
     QVERIFY(g.window->book().readingMode());
-    g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(1));
+    QVERIFY(g.show(1));
+    // Its Pages only show: no tool row, nothing to store.
+    auto& editor = g.window->pageDisplay().text().richEditor();
+    QVERIFY(!editor.editable());
+    QVERIFY(!g.window->pageEdits().storeEdits());
     QVERIFY(g.window->canClose());
     g.window->book().close();
     QCOMPARE(readAll(path), before);
