@@ -14,10 +14,7 @@ unshare -m true 2>/dev/null || { echo "skipped: no mount namespaces here"; exit 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export QZDOC_HOME="$dir/home"
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then echo "FAIL $1: expected [$2] got [$3]"; fail=1; else echo "ok $1"; fi
-}
+. "$(dirname "$0")/../support/check.sh"
 cd "$dir"
 "$here/scripts/make-portable.sh" "$qzdoc" portable >/dev/null; check "portable form made" 0 $?
 "$cli" new b.qzd && "$cli" mkdir b.qzd --title 封面 >/dev/null

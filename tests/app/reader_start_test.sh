@@ -11,10 +11,7 @@ trap 'rm -rf "$dir"' EXIT
 export QZDOC_HOME="$dir/home"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then echo "FAIL $1: expected [$2] got [$3]"; fail=1; else echo "ok $1"; fi
-}
+. "$(dirname "$0")/../support/check.sh"
 started() {  # the report of a start, without the program's chatter
   "$@" --check-start 2>/dev/null
 }

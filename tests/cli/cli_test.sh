@@ -5,10 +5,7 @@ cli=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export XDG_CACHE_HOME="$dir/cache"
-fail=0
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then echo "FAIL $1: expected [$2] got [$3]"; fail=1; else echo "ok $1"; fi
-}
+. "$(dirname "$0")/../support/check.sh"
 cd "$dir"
 printf 'plain \xd6\xd0\xce\xc4\r\n' > note.txt
 printf '{\\rtf1\\ansi\\ansicpg936 \\b bold\\b0  text\\par second}' > page.rtf
