@@ -1,0 +1,120 @@
+#include "import/import_sources.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
+
+namespace qz::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    return text::lowerAsciiBytes(s);
+}
+
+bool lessNoCase(const fs::path& a, const fs::path& b) {
+    return lower(a.string()) < lower(b.string());
+}
+
+// The files an import-list file names; nullopt when it is none.
+std::optional<std::vector<fs::path>> listedFiles(const fs::path& list) {
+    if (lower(list.extension().string()) != ".txt") return std::nullopt;
+    std::ifstream in(list, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+        if (s.rfind("\xEF\xBB\xBF", 0) == 0) s.erase(0, 3);
+        return s;
+    };
+    line = trimmed(line);
+    const bool gbk = line == text::utf8ToGbk(kImportListHeader).text;
+    if (!gbk && line != kImportListHeader) return std::nullopt;
+    std::vector<fs::path> files;
+    while (std::getline(in, line)) {
+        line = trimmed(line);
+        if (line.empty()) continue;
+        fs::path p = gbk ? text::gbkToPath(line) : fs::path(line);
+        if (p.is_relative()) p = list.parent_path() / p;
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) files.push_back(std::move(p));
+    }
+    return files;
+}
+
+}  // namespace
+
+std::vector<fs::path> importOrder(std::vector<fs::path> chosen) {
+    std::stable_sort(chosen.begin(), chosen.end(), lessNoCase);
+    if (!chosen.empty())
+        if (auto listed = listedFiles(chosen.front())) return std::move(*listed);
+    return chosen;
+}
+
+bool passedOver(const fs::path& file) {
+    const std::string name = file.filename().string();
+    return name.rfind("~$", 0) == 0 || name.rfind('.', 0) == 0;
+}
+
+bool typeFilterTakes(std::string_view filter, const fs::path& file) {
+    const std::string ext = lower(file.extension().string());
+    return !ext.empty() && lower(std::string(filter)).find(ext) != std::string::npos;
+}
+
+bool isSideFolder(const fs::path& folder) {
+    const std::string name = lower(folder.filename().string());
+    auto endsWith = [&](std::string_view tail) {
+        return name.size() >= tail.size() &&
+               name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(".files") || endsWith("_files");
+}
+
+namespace {
+
+using Identity = std::pair<dev_t, ino_t>;
+
+bool walk(const fs::path& folder, int depth, std::string_view filter, const FolderVisitor& v,
+          std::set<Identity>& seen) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return true;  // gone: nothing to take
+    // A link back to a folder already on the way would never end.
+    if (!seen.insert({st.st_dev, st.st_ino}).second) return true;
+    if (v.enter && !v.enter(folder, depth)) return false;
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return lessNoCase(a.path(), b.path()); });
+    for (const auto& e : entries) {
+        std::error_code kind;
+        if (e.is_directory(kind)) {
+            if (isSideFolder(e.path()) || passedOver(e.path())) continue;
+            if (!walk(e.path(), depth + 1, filter, v, seen)) return false;
+        } else if (e.is_regular_file(kind)) {
+            if (passedOver(e.path()) || !typeFilterTakes(filter, e.path())) continue;
+            if (v.file && !v.file(e.path())) return false;
+        }
+    }
+    if (v.leave) v.leave(folder);
+    return true;
+}
+
+}  // namespace
+
+bool walkFolder(const fs::path& top, std::string_view typeFilter, const FolderVisitor& visitor) {
+    std::set<Identity> seen;
+    return walk(top, 0, typeFilter, visitor, seen);
+}
+
+}  // namespace qz::import
