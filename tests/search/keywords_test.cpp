@@ -33,5 +33,19 @@ TEST(Keywords, SplittingAtPluses) {
     EXPECT_EQ(splitKeywords(gbk("。") + "\xAB\xA1").size(), 1u);
 }
 
+TEST(Keywords, QueryFlags) {
+    struct Case {
+        std::string query;
+        bool doubleByte, initials;
+    };
+    for (const Case& c :
+         {Case{"ZG", false, true}, Case{"zg1", false, true}, Case{"Z G", false, false},
+          Case{gbk("中国"), true, false}, Case{"A+B", false, false}}) {
+        const auto f = queryFlags(c.query);
+        EXPECT_EQ(f.doubleByte, c.doubleByte) << c.query;
+        EXPECT_EQ(f.initialsCapable, c.initials) << c.query;
+    }
+}
+
 }  // namespace
 }  // namespace qz::search

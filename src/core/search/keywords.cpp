@@ -52,4 +52,14 @@ std::vector<std::string> splitKeywords(std::string_view q, bool wholeQuery) {
     return slots;
 }
 
+QueryFlags queryFlags(std::string_view query) {
+    QueryFlags f;
+    for (const char ch : query) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c > 128) f.doubleByte = true;
+        if (c < 48 || c > 123) f.initialsCapable = false;
+    }
+    return f;
+}
+
 }  // namespace qz::search

@@ -15,4 +15,13 @@ inline constexpr std::size_t kMaxKeywords = 10;
 // `wholeQuery`: the query is one keyword, pluses and all.
 std::vector<std::string> splitKeywords(std::string_view upperQuery, bool wholeQuery = false);
 
+// What a query can match: `doubleByte` when it holds any byte above 128;
+// `initialsCapable` when all its bytes are from '0' to '{' (letters and
+// digits: pinyin initials can match it; a blank rules them out).
+struct QueryFlags {
+    bool doubleByte = false;
+    bool initialsCapable = true;
+};
+QueryFlags queryFlags(std::string_view query);
+
 }  // namespace qz::search
