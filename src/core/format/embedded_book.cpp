@@ -76,17 +76,33 @@ std::optional<EmbeddedBook> parseFooter(std::span<const std::uint8_t> f, std::ui
     return book;
 }
 
-std::optional<EmbeddedBook> findEmbeddedBook(const DataFile& file, EmbeddedKind kind) {
+namespace {
+
+// Walks the chain of footers from the end of the file, newest first, while
+// `visit` returns true; returns where the walk stopped (the end of the part
+// before the last footer visited, or the file's end).
+template <typename Visit>
+std::uint64_t walkFooters(const DataFile& file, Visit visit) {
     std::uint64_t end = file.size();
     for (int i = 0; i < kMaxChain && end >= kFooterBytes; ++i) {
         std::array<std::uint8_t, kFooterBytes> f{};
-        if (!file.readAt(end - kFooterBytes, f)) return std::nullopt;
-        auto book = parseFooter(f, end);
-        if (!book) return std::nullopt;
-        if (book->kind == kind) return book;
-        end = book->start;  // the executable part may carry an older footer
+        if (!file.readAt(end - kFooterBytes, f)) break;
+        auto part = parseFooter(f, end);
+        if (!part || !visit(*part)) break;
+        end = part->start;  // the executable part may carry an older footer
     }
-    return std::nullopt;
+    return end;
+}
+
+}  // namespace
+
+std::optional<EmbeddedBook> findEmbeddedBook(const DataFile& file, EmbeddedKind kind) {
+    std::optional<EmbeddedBook> found;
+    walkFooters(file, [&](const EmbeddedBook& part) {
+        if (part.kind == kind) found = part;
+        return !found;
+    });
+    return found;
 }
 
 std::optional<EmbeddedBook> findEmbeddedBook(const std::filesystem::path& path, EmbeddedKind kind) {
@@ -110,15 +126,9 @@ std::uint64_t executablePartLength(const DataFile& file) {
 }
 
 std::uint64_t programPartLength(const DataFile& file) {
-    std::uint64_t end = file.size();
-    for (int i = 0; i < kMaxChain && end >= kFooterBytes; ++i) {
-        std::array<std::uint8_t, kFooterBytes> f{};
-        if (!file.readAt(end - kFooterBytes, f)) break;
-        auto part = parseFooter(f, end);
-        if (!part || part->kind == EmbeddedKind::HelpBook) break;
-        end = part->start;
-    }
-    return end;
+    // A help Book belongs to the program.
+    return walkFooters(
+        file, [](const EmbeddedBook& part) { return part.kind != EmbeddedKind::HelpBook; });
 }
 
 }  // namespace qz::store
