@@ -446,8 +446,12 @@ std::uint64_t OpenBook::dataSize() const {
     return total;
 }
 
+bool OpenBook::withinSizeLimit(std::uint64_t more) const {
+    return more <= kMaxBookData && dataSize() <= kMaxBookData - more;
+}
+
 Status OpenBook::checkSizeLimit(std::uint64_t more) const {
-    if (more <= kMaxBookData && dataSize() <= kMaxBookData - more) return Ok{};
+    if (withinSizeLimit(more)) return Ok{};
     tell(msg::kTooLarge);
     return shownError(ErrorCode::TooLarge, msg::kTooLarge);
 }
@@ -468,48 +472,6 @@ Status OpenBook::unpackSection(const Area& area, const fs::path& target) const {
 Result<tree::StoredItem> OpenBook::append(Item item, std::span<const std::uint8_t> content) {
     if (session_.folder().empty()) return makeError(ErrorCode::State, "no Book is open");
     return SessionItemWriter(session_).append(item, content);
-}
-
-Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
-    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return makeError(ErrorCode::Missing, "数据文件已被删除！");
-    // Refused before anything is written: stored media is as large as the
-    // file, and a Book cannot hold more than its positions can address.
-    const std::uint64_t sourceSize = fs::file_size(file, ec);
-    if (ec) return makeError(ErrorCode::Io, "cannot read " + file.string());
-    if (sourceSize > kMaxBookData) {
-        tell(msg::kTooLarge);
-        return shownError(ErrorCode::TooLarge, msg::kTooLarge);
-    }
-    auto& r = tree_.main[index].record;
-    const std::uint8_t kind = store::kindForFile(file).value_or(store::kind::kWeb);
-    const fs::path pages = session_.file(SessionFileKind::Pages);
-    auto data = DataFile::open(pages, DataFile::Mode::ReadWrite);
-    if (!data) return makeError(ErrorCode::Append, "保存数据出错32！");
-    const std::uint64_t at = data->size();
-    auto undo = [&](Error e) -> Error {
-        data->truncate(at);
-        return e;
-    };
-    std::vector<std::uint8_t> prefix(4 + (kindHasStamp(kind) ? 30 : 0), 0);
-    if (!data->writeAt(at, prefix)) return undo(makeError(ErrorCode::Append, "保存数据出错32！"));
-    auto rec = Compressionfile1(file, pages);
-    if (!rec) return undo(rec.error());
-    // A source that vanished or shrank to nothing meanwhile is no Page.
-    if (rec->storedLength == 0 && sourceSize > 0)
-        return undo(makeError(ErrorCode::Io, "cannot read " + file.string()));
-    if (auto limit = checkSizeLimit(0); !limit) return undo(limit.error());
-    r.setFt(static_cast<std::uint32_t>(at + 1));
-    r.setFlen(static_cast<std::uint32_t>(rec->storedLength));
-    r.setHtl(0);
-    r.setIsv(1);
-    r.setPageSelector(1);
-    r.setIstxt(kind);
-    r.setFormatMark(71);
-    if (text::lowerAscii(file.extension().string()) == ".txt") r.setLks(-1);  // plain text
-    state_ = savemarkzt(state_);
-    return Ok{};
 }
 
 Result<std::uint64_t> OpenBook::copyPage(std::size_t index, const ByteSink& sink) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -63,6 +64,16 @@ struct RichTextPage {
 inline constexpr std::uint32_t kTextPartFrom = 32769;
 // Above this a stored Page is warned about.
 inline constexpr std::uint64_t kLargeRichText = 2097152;
+
+// A Page written to the session Page file and not yet any Directory's:
+// what a Directory record needs to point at it.
+struct StoredPage {
+    std::uint32_t ft = 0;  // 1-based position of its leading zero
+    std::uint32_t flen = 0;
+    std::uint32_t htl = 0;
+    std::uint8_t kind = 0;
+    bool plainText = false;  // a text file stored as it is (lks -1)
+};
 
 // The open Book owns its Directories' items: tree operations store the
 // items they make through it (tree::ItemWriter).
@@ -154,7 +165,8 @@ class OpenBook : public tree::ItemWriter {
     // Book file while items still lie in it), and whether `more` bytes
     // still fit under kMaxBookData; when not, the user is told.
     std::uint64_t dataSize() const;
-    Status checkSizeLimit(std::uint64_t more) const;
+    Status checkSizeLimit(std::uint64_t more) const;  // tells the user
+    bool withinSizeLimit(std::uint64_t more) const;
 
     // Unpacks one of the Book's packed folders (Book settings, external
     // files, web template, side folder) below `target`, when a feature
@@ -168,6 +180,23 @@ class OpenBook : public tree::ItemWriter {
     // Stores `file` as the Page of main-tree Directory `index`: appended to
     // the session Page file, kind from its extension.
     Status storePageFile(std::size_t index, const std::filesystem::path& file);
+    // Appending Pages without giving them to a Directory (page_append.cpp).
+    // They touch no Directory, so an import's worker calls them while the
+    // tree is shown and edited elsewhere; appends to the Page file take
+    // turns. `text` (GBK), when not empty, becomes the text part.
+    // A file as it is (`kind`: from its extension when not given).
+    Result<StoredPage> appendPageFile(const std::filesystem::path& file,
+                                      std::optional<std::uint8_t> kind = std::nullopt,
+                                      std::string_view text = {});
+    // A Content record already built (`encodeSource`), as of a file of `kind`.
+    Result<StoredPage> appendPageRecord(std::uint8_t kind, std::span<const std::uint8_t> record,
+                                        std::string_view text = {});
+    // A web page with its side folder, as a packed folder (kind 10).
+    Result<StoredPage> appendWebPage(const std::filesystem::path& page,
+                                     const std::optional<std::filesystem::path>& sideFolder,
+                                     std::string_view text = {});
+    // Points main-tree Directory `index` at an appended Page.
+    Status adoptPage(std::size_t index, const StoredPage& page);
     // Stores an edited rich-text Page as the Page of main-tree Directory
     // `index`: the record, then (for large Pages) its text part, then its
     // link data. False when the Directory takes nothing from the editor (a
@@ -287,6 +316,7 @@ class OpenBook : public tree::ItemWriter {
     bool dataError_ = false;
     bool autoSave_ = false;
     std::vector<std::string> warnings_;
+    mutable std::mutex pageAppend_;  // one append to the session Page file at a time
 
     // Saving (book_save.cpp).
     struct Written;
