@@ -31,6 +31,8 @@ packages=(
   xdg-utils
   # CHM Pages read inside the program
   libchm-dev
+  # an HTML5 parser for the text and title of imported web pages
+  libgumbo-dev
   # CHM compiler (chmcmd)
   fp-utils
   # the portable reader: run paths of the copied libraries ($ORIGIN)

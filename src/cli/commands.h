@@ -23,5 +23,6 @@ int cmdAttachments(int argc, char** argv);
 int cmdDetach(int argc, char** argv);
 int cmdPassword(int argc, char** argv);
 int cmdBuildReader(int argc, char** argv);
+int cmdImport(int argc, char** argv);
 
 }  // namespace qz::cli

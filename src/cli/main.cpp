@@ -24,6 +24,12 @@ constexpr const char* kUsage =
     "  tree BOOK                      the Directory tree with its indexes\n"
     "  add BOOK FILE [--parent N | --before N] [--title T]\n"
     "                                 a new Directory whose Page is FILE\n"
+    "  import BOOK PATH... [--parent N] [--child|--before] [--linked [--relative]]\n"
+    "         [--filter EXTS] [--no-web-processing]\n"
+    "                                 files (in name order) and folders (with their\n"
+    "                                 sub-folders) as Directories after N (or its\n"
+    "                                 children, or before it); web pages with their\n"
+    "                                 pictures; --linked: store paths, not files\n"
     "  mkdir BOOK --title T [--parent N | --before N]\n"
     "                                 a new empty Directory\n"
     "  mv BOOK N (--child T | --before T | --end)\n"
@@ -33,7 +39,8 @@ constexpr const char* kUsage =
     "  cat BOOK N [-o OUT]            the Page of Directory N\n"
     "  text BOOK N                    the plain text of Directory N's text Page\n"
     "  show BOOK N                    how Directory N's Page is shown: kind, surface, plan\n"
-    "  extract BOOK N OUT             write Directory N's stored Page to OUT\n"
+    "  extract BOOK N OUT             write Directory N's stored Page to OUT (a web\n"
+    "                                 Page: its page and side folder into folder OUT)\n"
     "  put BOOK N FILE                FILE becomes Directory N's Page (rich or plain text\n"
     "                                 as the editor stores it, any other file as is)\n"
     "  attach BOOK N FILE...          attach files to Directory N\n"
@@ -68,6 +75,7 @@ constexpr Command kCommands[] = {
     {"info", qz::cli::cmdInfo},
     {"tree", qz::cli::cmdTree},
     {"add", qz::cli::cmdAdd},
+    {"import", qz::cli::cmdImport},
     {"mkdir", qz::cli::cmdMkdir},
     {"mv", qz::cli::cmdMove},
     {"rm", qz::cli::cmdRemove},

@@ -8,6 +8,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "format/content_kind.h"
 #include "pages/page_plan.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
@@ -82,6 +83,13 @@ int cmdExtract(int argc, char** argv) {
     if (node->record.linkType() != 0) {
         std::fprintf(stderr, "qzdoc-cli: Directory %zu links to its Page; nothing is stored\n", *i);
         return kFailed;
+    }
+    // A web Page is a page with its side folder: OUT is the folder they go to.
+    if (node->record.istxt() == store::kind::kWeb) {
+        auto page = s.book->unpackWebPage(node->record, out);
+        if (!page) return failWith(page.error());
+        writeOut(page->string() + "\n");
+        return kOk;
     }
     auto written = s.book->copyPageToFile(*i, out);
     return written ? kOk : failWith(written.error());

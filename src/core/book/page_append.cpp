@@ -151,13 +151,11 @@ Result<StoredPage> OpenBook::appendWebPage(const fs::path& page,
     if (!withinSizeLimit(0)) return makeError(ErrorCode::TooLarge, msg::kTooLarge);
     std::lock_guard lock(pageAppend_);
     PageAppend out(session_.file(SessionFileKind::Pages));
-    if (!out.opened()) return makeError(ErrorCode::Append, kAppendFailed);
-    // The packed folder brings its own leading zero.
+    if (!out.opened() || !out.begin(kind::kWeb)) return makeError(ErrorCode::Append, kAppendFailed);
+    // The Page is the packed folder, its own leading zero included.
     auto length = writePackedFolder(out.file(), page, sideFolder);
     if (!length) return length.error();
-    if (*length < 4) return makeError(ErrorCode::Append, kAppendFailed);
-    auto stored = out.finish(kind::kWeb, *length - 4, text);
-    return stored;
+    return out.finish(kind::kWeb, *length, text);
 }
 
 Status OpenBook::adoptPage(std::size_t index, const StoredPage& page) {

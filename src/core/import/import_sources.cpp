@@ -117,4 +117,63 @@ bool walkFolder(const fs::path& top, std::string_view typeFilter, const FolderVi
     return walk(top, 0, typeFilter, visitor, seen);
 }
 
+const std::vector<TypeFamily> kTypeFamilies = {
+    {"CEB文件(*.ceb)", ".ceb"},
+    {"DJVU文件(*.djvu)", ".djvu"},
+    {"网页文件(*.htm)", ".html"},
+    {"文本文件(*.txt)", ".txt"},
+    {"Word文档(*.doc;*.docx)", "*.doc;*.docx"},
+    {"Excel文档(*.xls;xlsx)", ".xls;*.xlsx"},
+    {"幻灯片(*.ppt;*.pptx;*.pps)", "*.ppt;*.pptx;*.pps"},
+    {"RTF文件(*.rtf)", ".rtf"},
+    {"单一网页文件(*.mht)", ".mht"},
+    {"动画文件(*.swf)", ".swf"},
+    {"PDF文档(*.pdf)", ".pdf"},
+    {"CHM文件(*.chm)", ".chm"},
+    {"CAD文件(*.dwg;*.dxf;*.dwt)", "*.dwg;*.dwt;*.dxf"},
+    {"PhotoShop文件(*.psd)", ".psd"},
+    {"3DMAX文件(*.max)", ".max"},
+    {"WPS文件(*.wps)", ".wps"},
+    {"visio 绘图(*.vsd)", ".vsd"},
+    {"书生文件(*.gd)", ".gd"},
+    {"图像文件(jpg;gif;bmp;tif;ico;png)", "*.jpg;*.jpeg;*.gif;*.bmp;*.png;*.tif;*.ico"},
+    {"可执行文件(*.EXE)(注) ", "*.exe"},
+    {"压缩文件(*.rar)", "*.rar"},
+};
+
+std::string allTypes() {
+    std::string all;
+    for (const auto& f : kTypeFamilies) all += f.filter;
+    return all;
+}
+
+const std::vector<DialogFilter>& dialogFilters() {
+    static const std::vector<DialogFilter> filters = {
+        {"所有文件",
+         "*.jpg;*.jpeg;*.gif;*.ico;*.swf;*.png;*.tif;*.bmp;*.doc;*.docx;*.xls;*.xlsx;*.ppt;"
+         "*.pptx;*.pps;*.htm;*html;*.mht;*.TXT;*.RTF;*.dwg;*.dwt;*.dxf;*.psd;*.wps;*.max;*.vsd;"
+         "*.ceb;*.djvu;*.gd;*.pdf;*.chm;*.exe"},
+        {"图片及动画(*.jpg;*.gif;*.ico;*.swf;*.png;*.tif;*.bmp)",
+         "*.jpg;*.jpeg;*.gif;*.ico;*.swf;*.png;*.tif;*.bmp"},
+        {"Word文档;Excel文档;幻灯片文件(*.doc;*.docx;*.xls;*.ppt;*.xlsx;*.pptx;*.pps)",
+         "*.docx;*.doc;*.xls;*.ppt;*.pps;*.xlsx;*.pptx"},
+        {"网页文件(*.htm;*.html)", "*.htm;*html"},
+        {"单一网页文件(*.mht)", "*.mht"},
+        {"文本文件(*.txt)", "*.TXT"},
+        {"RTF文件(*.rtf)", "*.RTF"},
+        {"CAD文件(*.DWG;*.dwt;*.dxf)", "*.dwg;*.dwt;*.dxf"},
+        {"PhotoShop文件(*.psd)", "*.psd"},
+        {"WPS文件(*.wps)", "*.wps"},
+        {"3DMAX文件(*.max)", "*.max"},
+        {"visio 绘图(*.vsd)", "*.vsd"},
+        {"CEB 文件(*.ceb)", "*.ceb"},
+        {"DJVU 文件(*.djvu)", "*.djvu"},
+        {"书生文件(*.gd)", "*.gd"},
+        {"PDF文档;CHM文件(*.pdf;*.chm)", "*.pdf;*.chm"},
+        {"可执行文件(*.EXE)", "*.exe"},
+        {"压缩文件(*.rar)", "*.rar"},
+    };
+    return filters;
+}
+
 }  // namespace qz::import

@@ -29,6 +29,24 @@ bool passedOver(const std::filesystem::path& file);
 // (so ".htm" files are taken with ".html").
 bool typeFilterTakes(std::string_view filter, const std::filesystem::path& file);
 
+// The file families a folder import offers, with the text each adds to
+// the type filter, in the order the panel shows them.
+struct TypeFamily {
+    std::string_view caption;  // UTF-8
+    std::string_view filter;
+};
+extern const std::vector<TypeFamily> kTypeFamilies;
+// Every family's text: a folder import of every file type.
+std::string allTypes();
+
+// The file dialog's filters for choosing files (caption, patterns), the
+// first one taking every importable type.
+struct DialogFilter {
+    std::string caption;   // UTF-8
+    std::string patterns;  // "*.jpg;*.jpeg;..."
+};
+const std::vector<DialogFilter>& dialogFilters();
+
 // The side folder of a saved web page ("page.files", "page_files").
 bool isSideFolder(const std::filesystem::path& folder);
 

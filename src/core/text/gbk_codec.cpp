@@ -183,6 +183,76 @@ Conversion<std::string> utf8ToGbk(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// The nearest GBK text for a character GBK lacks.
+std::string_view bestFit(char16_t c) {
+    switch (c) {
+        case 0x00A0:
+        case 0x2000:
+        case 0x2001:
+        case 0x2002:
+        case 0x2003:
+        case 0x2004:
+        case 0x2005:
+        case 0x2006:
+        case 0x2007:
+        case 0x2008:
+        case 0x2009:
+        case 0x200A:
+        case 0x202F:
+        case 0x205F:
+            return " ";
+        case 0x200B:
+        case 0x200C:
+        case 0x200D:
+        case 0x2060:
+        case 0xFEFF:
+        case 0x00AD:
+            return "";
+        case 0x2011:
+        case 0x2012:
+        case 0x2212:
+            return "-";
+        case 0x201A:
+            return ",";
+        case 0x201E:
+            return "\"";
+        case 0x2039:
+            return "<";
+        case 0x203A:
+            return ">";
+        case 0x2044:
+            return "/";
+        default:
+            return "?";
+    }
+}
+
+}  // namespace
+
+std::string utf16ToGbkBestFit(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size() * 2);
+    std::u16string_view rest = utf16;
+    while (!rest.empty()) {
+        auto c = fromUtf16(rest);
+        out += c.text;
+        if (c.ok) break;
+        rest.remove_prefix(c.errorOffset);
+        // A surrogate pair is one character (none of them is in GBK).
+        const bool pair = rest.size() >= 2 && rest[0] >= 0xD800 && rest[0] < 0xDC00 &&
+                          rest[1] >= 0xDC00 && rest[1] < 0xE000;
+        out += pair ? std::string_view("?") : bestFit(rest[0]);
+        rest.remove_prefix(pair ? 2 : 1);
+    }
+    return out;
+}
+
+std::string utf8ToGbkBestFit(std::string_view utf8) {
+    return utf16ToGbkBestFit(utf8ToUtf16Lossy(utf8));
+}
+
 std::string unencodableInGbk(std::string_view utf8) {
     std::string out;
     std::string_view rest = utf8;

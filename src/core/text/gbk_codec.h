@@ -30,6 +30,11 @@ std::string gbkToUtf8Lossy(std::string_view gbk);
 // UTF-8 -> GBK. Fails on ill-formed UTF-8 and on characters GBK cannot encode;
 // nothing is replaced silently.
 Conversion<std::string> utf8ToGbk(std::string_view utf8);
+// UTF-8 / UTF-16 -> GBK for text that only has to be read and searched:
+// a character GBK lacks takes its nearest GBK form (no-break and other
+// spaces a space, ...) or "?". Ill-formed input becomes "?".
+std::string utf8ToGbkBestFit(std::string_view utf8);
+std::string utf16ToGbkBestFit(std::u16string_view utf16);
 // The characters of a UTF-8 text that GBK cannot hold, each once, in the
 // order they first occur (empty when the whole text converts).
 std::string unencodableInGbk(std::string_view utf8);

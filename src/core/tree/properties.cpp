@@ -85,10 +85,14 @@ Status PropertiesEditor::applyPdf(const PdfTab& tab) {
 }
 
 Status PropertiesEditor::link(std::size_t index, std::uint8_t type, std::string_view target) {
-    auto& r = t_.main[index].record;
+    return linkRecord(t_.main[index].record, items_, type, target);
+}
+
+Status linkRecord(store::DirectoryRecord& r, ItemWriter& items, std::uint8_t type,
+                  std::string_view target) {
     std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(target.data()),
                                         target.size());
-    auto item = items_.append(ItemWriter::Item::LinkData, bytes);
+    auto item = items.append(ItemWriter::Item::LinkData, bytes);
     if (!item) return item.error();
     r.setFt(0);
     r.setFlen(0);

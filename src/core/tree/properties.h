@@ -95,4 +95,9 @@ class PropertiesEditor {
 
 std::string dataSizeText(std::uint32_t flen);
 
+// Makes a record a link (1 an outside file, 2 a web address) to `target`
+// (GBK), stored as its link data; its own Page is let go.
+Status linkRecord(store::DirectoryRecord& r, ItemWriter& items, std::uint8_t type,
+                  std::string_view target);
+
 }  // namespace qz::tree

@@ -1,0 +1,434 @@
+#include "import/web_capture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+
+#include "common/confined_path.h"
+#include "pages/html_text.h"
+#include "pages/page_wrappers.h"
+#include "pages/text_encoding.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
+#include "text/line_list.h"
+
+namespace qz::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kLargestPage = 64u << 20;
+
+// The page's bytes are GBK or UTF-8; patterns are ASCII. A GBK page is
+// searched by characters (a trail byte never starts a match); in a UTF-8
+// page no ASCII byte is part of another character.
+struct PageText {
+    bool utf8 = false;
+    std::size_t find(std::string_view hay, std::string_view needle, std::size_t from) const {
+        if (!utf8) return text::findNoCase(hay, needle, from);
+        const std::string lower = text::lowerAscii(needle);
+        for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
+            std::size_t k = 0;
+            while (k < needle.size() && static_cast<char>(std::tolower(
+                                            static_cast<unsigned char>(hay[i + k]))) == lower[k])
+                ++k;
+            if (k == needle.size()) return i;
+        }
+        return std::string_view::npos;
+    }
+    // A value as GBK (the helpers work on GBK), and back.
+    std::string toGbk(std::string_view v) const {
+        if (!utf8) return std::string(v);
+        auto c = text::utf8ToGbk(v);
+        return c.ok ? c.text : std::string(v);
+    }
+    std::string fromGbk(std::string_view v) const {
+        if (!utf8) return std::string(v);
+        auto c = text::gbkToUtf8(v);
+        return c.ok ? c.text : std::string(v);
+    }
+};
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && text::equalsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+// Every "%XX" decoded (names saved by browsers in UTF-8 percent form).
+std::string percentDecoded(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// Files a page may bring along: no system folders, and nothing in a hidden
+// folder or hidden file beyond the folder the page lies in (a page from
+// the web naming "~/.ssh/id_rsa" must not carry it into a published Book).
+bool mayCopy(const fs::path& file, const fs::path& pageFolder) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    const fs::path real = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    const fs::path base = fs::weakly_canonical(pageFolder, ec);
+    for (const char* system : {"/proc", "/sys", "/dev", "/run"})
+        if (isInside(real, system)) return false;
+    auto r = real.begin();
+    for (auto b = base.begin(); b != base.end() && r != real.end() && *b == *r; ++b) ++r;
+    for (; r != real.end(); ++r) {
+        const std::string part = r->string();
+        if (!part.empty() && part[0] == '.') return false;
+    }
+    return true;
+}
+
+bool sameContent(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
+}
+
+// The name with "qz" + n before its last ".".
+std::string numberedName(std::string_view name, int n) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return std::string(name);
+    return std::string(name.substr(0, dot)) + "qz" + std::to_string(n) +
+           std::string(name.substr(dot));
+}
+
+std::string extensionOf(std::string_view value) {
+    std::string v(value);
+    while (!v.empty() && (v.back() == '"' || v.back() == '\'')) v.pop_back();
+    const std::size_t dot = v.rfind('.');
+    return dot == std::string::npos ? std::string() : text::lowerAscii(v.substr(dot + 1));
+}
+
+bool isPictureZoomPattern(std::string_view pattern) {
+    return pattern == "src=" || pattern == " src=" || pattern == "\"src\" value=" ||
+           pattern == "src value=";
+}
+
+std::vector<std::string> readList(const fs::path& file) {
+    auto bytes = text::readWholeFile(file, 8u << 20);
+    if (!bytes) return {};
+    std::vector<std::string> lines;
+    for (auto& l : text::splitLines(*bytes))
+        if (!l.empty()) lines.push_back(l);
+    return lines;
+}
+
+void writeList(const fs::path& file, const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += n + "\r\n";
+    text::writeFileAtomically(file, out);  // a list that cannot be written is let go
+}
+
+// A name from a list file: a bare file name inside the side folder.
+std::optional<fs::path> listedFile(const fs::path& folder, std::string_view gbkName) {
+    if (gbkName.find_first_of("/\\") != std::string_view::npos) return std::nullopt;
+    return confinedPath(folder, text::gbkToPath(gbkName).string());
+}
+
+}  // namespace
+
+fs::path sideFolderOf(const fs::path& page) {
+    auto existing = existingSideFolder(page);
+    if (existing) return *existing;
+    return page.parent_path() / (page.stem().string() + ".files");
+}
+
+std::optional<fs::path> existingSideFolder(const fs::path& page) {
+    std::error_code ec;
+    std::string stem = page.stem().string();
+    if (stem.size() > 6 && stem.ends_with("_ytmpf")) stem.resize(stem.size() - 6);
+    for (const char* suffix : {".files", "_files"}) {
+        const fs::path f = page.parent_path() / (stem + suffix);
+        if (fs::is_directory(f, ec)) return f;
+    }
+    return std::nullopt;
+}
+
+bool isRedirectPage(const fs::path& page, std::string_view html) {
+    return html.size() < 3072 && existingSideFolder(page) &&
+           text::lowerAscii(html).find("<meta http-equiv=\"refresh") != std::string::npos;
+}
+
+std::string rewriteAttribute(const fs::path& source, std::string_view html, const fs::path& target,
+                             RewriteMode mode, std::string_view pattern, std::string_view listName,
+                             CopyMap& copies, const CaptureOptions& options) {
+    const PageText page{pages::detectEncoding(html) == pages::TextEncoding::Utf8};
+    const fs::path folder = sideFolderOf(target);
+    const std::string folderName = folder.filename().string();  // UTF-8 on disk
+    const std::string folderRef =
+        page.utf8 ? folderName : text::pathToGbk(fs::path(folderName)).text;
+    const fs::path sourceFolder = source.parent_path();
+    const auto sourceSide = existingSideFolder(source);
+    const char terminator = mode == RewriteMode::CssUrl ? ')' : '>';
+    const std::string musicFolder = options.programFolder.empty()
+                                        ? std::string()
+                                        : (options.programFolder / "qzomusic").string();
+
+    std::string out;
+    out.reserve(html.size() + html.size() / 8);
+    std::vector<std::string> listed;
+    std::map<std::string, std::string> seen;  // value → replacement
+    int n = 1;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t at = page.find(html, pattern, pos);
+        if (at == std::string_view::npos) break;
+        std::size_t cur = at + pattern.size();
+        out.append(html.substr(pos, cur - pos));
+        pos = cur;
+        // The value: quoted, or up to a space or the terminator.
+        std::size_t end;
+        if (cur < html.size() && (html[cur] == '"' || html[cur] == '\'')) {
+            const char quote = html[cur];
+            out += quote;
+            ++cur;
+            end = html.find(quote, cur);
+            if (end == std::string_view::npos) {
+                pos = cur;
+                continue;
+            }
+        } else {
+            const std::size_t space = html.find(' ', cur);
+            const std::size_t term = html.find(terminator, cur);
+            end = std::min(space, term);
+            if (end == std::string_view::npos) {
+                pos = cur;
+                continue;
+            }
+        }
+        pos = end;
+        std::string value(html.substr(cur, end - cur));
+        std::string examined = value;
+        if (!examined.empty() && examined.back() == '?') examined.pop_back();
+        auto keep = [&] { out += value; };
+        if (examined.empty() ||
+            (!options.onlyExtensions.empty() &&
+             !text::containsNoCase(options.onlyExtensions, extensionOf(examined))) ||
+            (!musicFolder.empty() && examined.find(musicFolder) != std::string::npos) ||
+            startsWithNoCase(examined, "http:ml-") || startsWithNoCase(examined, "http:vi-")) {
+            keep();
+            continue;
+        }
+        if (auto s = seen.find(value); s != seen.end()) {
+            out += s->second;
+            continue;
+        }
+        // The value as a path on this machine.
+        std::string v = page.toGbk(examined);
+        if (startsWithNoCase(v, "file:///"))
+            v = "/" + v.substr(8);
+        else if (auto triple = v.find("///"); triple != std::string::npos)
+            v = v.substr(triple + 3);
+        if (startsWithNoCase(v, "http:") || startsWithNoCase(v, "https:") ||
+            startsWithNoCase(v, "www.") || startsWithNoCase(v, "javascript:") ||
+            startsWithNoCase(v, "mailto:") || v.starts_with("#")) {
+            keep();
+            continue;
+        }
+        v = pages::webstrtofilepath(pages::htmlasicpath(v));
+        std::replace(v.begin(), v.end(), '\\', '/');
+        auto resolve = [&](const std::string& gbk) {
+            fs::path p = text::gbkToPath(gbk);
+            return p.is_absolute() ? p : sourceFolder / p;
+        };
+        fs::path file = resolve(v);
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) file = resolve(percentDecoded(v));
+        if (!mayCopy(file, sourceFolder)) {
+            keep();
+            continue;
+        }
+        const std::string name =
+            v.substr(v.find_last_of('/') == std::string::npos ? 0 : v.find_last_of('/') + 1);
+        fs::create_directories(folder, ec);
+        std::string newName;
+        const fs::path real = fs::weakly_canonical(file, ec);
+        // Files of the page's own side folder were copied with it and keep
+        // their names (and sub-folders).
+        if (sourceSide && isInside(real, *sourceSide)) {
+            const fs::path rel = real.lexically_relative(fs::weakly_canonical(*sourceSide, ec));
+            if (fs::is_regular_file(folder / rel, ec)) newName = text::pathToGbk(rel).text;
+        }
+        if (newName.empty()) {
+            if (auto c = copies.find(real); c != copies.end()) {
+                newName = c->second;
+            } else {
+                newName = numberedName(name, n);
+                // Never over a different file already in the folder (a copy
+                // from an earlier capture of the same page is the same file).
+                for (int bump = n + 1; fs::exists(folder / text::gbkToPath(newName), ec) &&
+                                       !sameContent(file, folder / text::gbkToPath(newName));
+                     ++bump)
+                    newName = numberedName(name, bump);
+                fs::copy_file(file, folder / text::gbkToPath(newName),
+                              fs::copy_options::overwrite_existing, ec);
+                if (ec) {
+                    keep();
+                    continue;
+                }
+                copies[real] = newName;
+            }
+        }
+        std::string replacement = folderRef + "/" + page.fromGbk(newName);
+        replacement = text::replaceAll(replacement, "&amp;", "&");
+        listed.push_back(newName);
+        ++n;
+        const std::string ext = "." + extensionOf(name);
+        if (options.zoomMarks && isPictureZoomPattern(text::lowerAscii(pattern)) &&
+            (ext == ".jpg" || ext == ".gif" || ext == ".bmp" || ext == ".png")) {
+            if (pos < html.size() && html[pos] == '"') {
+                replacement += "\" onmousewheel=\"return bbimg(this)\" ";
+                ++pos;
+            } else {
+                replacement += " onmousewheel=\"return bbimg(this)\" ";
+            }
+        }
+        seen[value] = replacement;
+        out += replacement;
+    }
+    out.append(html.substr(pos));
+
+    // The copies no longer named go; the list is written anew.
+    const fs::path list = folder / fs::path(std::string(listName));
+    std::error_code ec;
+    if (fs::exists(list, ec)) {
+        const std::set<std::string> now(listed.begin(), listed.end());
+        for (const auto& old : readList(list)) {
+            if (now.count(old) || out.find(page.fromGbk(old)) != std::string::npos) continue;
+            if (auto f = listedFile(folder, old)) {
+                fs::permissions(*f, fs::perms::owner_write, fs::perm_options::add, ec);
+                fs::remove(*f, ec);
+            }
+        }
+        fs::remove(list, ec);
+    }
+    if (!listed.empty()) writeList(list, listed);
+    return out;
+}
+
+namespace {
+
+// Copies a side folder: regular files and folders only (links are not
+// followed, so a loop cannot make it endless).
+bool copySideFolder(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (ec) return false;
+    for (auto it = fs::recursive_directory_iterator(from, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(from);
+        if (it->is_symlink(ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory(ec))
+            fs::create_directories(to / rel, ec);
+        else if (it->is_regular_file(ec))
+            fs::copy_file(it->path(), to / rel, fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+    }
+    return !ec;
+}
+
+// Every "<base ...>" tag taken out: references resolve against the page.
+std::string withoutBase(std::string_view html, const PageText& page) {
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t at = page.find(html, "<base", pos);
+        if (at == std::string_view::npos) break;
+        const std::size_t gt = html.find('>', at);
+        if (gt == std::string_view::npos) break;
+        out.append(html.substr(pos, at - pos));
+        pos = gt + 1;
+    }
+    out.append(html.substr(pos));
+    return out;
+}
+
+struct Pass {
+    std::string_view pattern;
+    RewriteMode mode;
+    std::string_view list;
+};
+constexpr Pass kPasses[] = {
+    {"src=", RewriteMode::Attribute, "qzimagelist.txt"},
+    {"\"movie\" value=", RewriteMode::Attribute, "qzmovielist.txt"},
+    {"movie value=", RewriteMode::Attribute, "qzmovielist1.txt"},
+    {"\"src\" value=", RewriteMode::Attribute, "qzimagelist1.txt"},
+    {"src value=", RewriteMode::Attribute, "qzimagelist2.txt"},
+    {"\"src\" value=", RewriteMode::Attribute, "qzimagelist1.txt"},
+    {"url(", RewriteMode::CssUrl, "qzbackimglist.txt"},
+    {"background=", RewriteMode::Attribute, "qzbackimglist.txt"},
+    {"href=", RewriteMode::Attribute, "qzlinklist.txt"},
+    {"/*url*/", RewriteMode::LoaderComment, "qzloadlist.txt"},
+};
+
+}  // namespace
+
+Result<std::string> savehtml(const fs::path& source, const fs::path& target,
+                             const CaptureOptions& options) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec))
+        return makeError(ErrorCode::Missing, "no page " + source.string());
+    auto bytes = text::readWholeFile(source, kLargestPage);
+    if (!bytes) return makeError(ErrorCode::Io, "cannot read " + source.string());
+    const PageText page{pages::detectEncoding(*bytes) == pages::TextEncoding::Utf8};
+
+    // The page's own side folder goes along whole, under the target's name.
+    if (auto side = existingSideFolder(source)) {
+        const std::string suffix =
+            side->filename().string().ends_with("_files") ? "_files" : ".files";
+        const fs::path targetSide = target.parent_path() / (target.stem().string() + suffix);
+        if (fs::weakly_canonical(targetSide, ec) != fs::weakly_canonical(*side, ec)) {
+            fs::remove_all(targetSide, ec);
+            if (!copySideFolder(*side, targetSide))
+                return makeError(ErrorCode::Write, "cannot copy " + side->string());
+            fs::remove(targetSide / source.filename(), ec);
+        }
+    }
+
+    std::string html = withoutBase(*bytes, page);
+    const fs::path folder = sideFolderOf(target);
+    if (fs::exists(folder / "qzimagelist3.txt", ec)) {
+        auto more = readList(folder / "qzimagelist3.txt");
+        auto images = readList(folder / "qzimagelist.txt");
+        images.insert(images.end(), more.begin(), more.end());
+        writeList(folder / "qzimagelist.txt", images);
+        fs::remove(folder / "qzimagelist3.txt", ec);
+    }
+    CopyMap copies;
+    for (const auto& pass : kPasses)
+        html = rewriteAttribute(source, html, target, pass.mode, pass.pattern, pass.list, copies,
+                                options);
+    html = text::replaceAll(html, "http:ml-", "http://ml-");
+    if (options.zoomMarks && options.keepZoomScript) {
+        if (html.find("function CheckComment(){") == std::string::npos) html += pages::zoomScript();
+    } else {
+        html = pages::withoutZoom(html);
+    }
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (!text::writeFileAtomically(target, html))
+        return makeError(ErrorCode::Write, "cannot write " + target.string());
+    return html;
+}
+
+}  // namespace qz::import

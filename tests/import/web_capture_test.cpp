@@ -1,0 +1,169 @@
+#include "import/web_capture.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "text/gbk_codec.h"
+
+namespace qz::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Capture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        put("pic.jpg", "P");
+        put("bg.gif", "G");
+        put("my pic.png", "S");
+        put("other.htm", "<html></html>");
+        put("noext", "N");
+    }
+    fs::path put(const std::string& name, const std::string& bytes) {
+        const fs::path p = dir / "src" / name;
+        fs::create_directories(p.parent_path());
+        test::writeFile(p, bytes);
+        return p;
+    }
+    std::string rewrite(std::string_view html, std::string_view pattern,
+                        RewriteMode mode = RewriteMode::Attribute,
+                        const CaptureOptions& options = {}) {
+        return rewriteAttribute(dir / "src" / "page.htm", html, dir / "out" / "page.htm", mode,
+                                pattern, "qzimagelist.txt", copies, options);
+    }
+    test::TempDir dir;
+    CopyMap copies;
+};
+
+TEST_F(Capture, TheAttributeRewriterTable) {
+    struct Case {
+        const char* html;
+        const char* pattern;
+        RewriteMode mode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<img src=\"pic.jpg\">", "src=", RewriteMode::Attribute,
+         "<img src=\"page.files/picqz1.jpg\">"},
+        {"<img SRC='pic.jpg'>", "src=", RewriteMode::Attribute,
+         "<img SRC='page.files/picqz1.jpg'>"},
+        {"<img src=pic.jpg>", "src=", RewriteMode::Attribute, "<img src=page.files/picqz1.jpg>"},
+        {"<img src=pic.jpg alt=x>", "src=", RewriteMode::Attribute,
+         "<img src=page.files/picqz1.jpg alt=x>"},
+        // The same file twice: one copy, one name.
+        {"<img src=\"pic.jpg\"><img src=\"pic.jpg\">", "src=", RewriteMode::Attribute,
+         "<img src=\"page.files/picqz1.jpg\"><img src=\"page.files/picqz1.jpg\">"},
+        {"a{background:url(bg.gif)}", "url(", RewriteMode::CssUrl,
+         "a{background:url(page.files/bgqz1.gif)}"},
+        {"a{background:url(\"bg.gif\")}", "url(", RewriteMode::CssUrl,
+         "a{background:url(\"page.files/bgqz1.gif\")}"},
+        // Escapes and numeric references name the file.
+        {"<img src=\"my%20pic.png\">", "src=", RewriteMode::Attribute,
+         "<img src=\"page.files/my picqz1.png\">"},
+        {"<img src=\"&#112;ic.jpg\">", "src=", RewriteMode::Attribute,
+         "<img src=\"page.files/picqz1.jpg\">"},
+        {"<img src=\"noext\">", "src=", RewriteMode::Attribute, "<img src=\"page.files/noext\">"},
+        // What does not name a local file stays as written.
+        {"<a href=\"gone.htm\">", "href=", RewriteMode::Attribute, "<a href=\"gone.htm\">"},
+        {"<a href=\"#top\">", "href=", RewriteMode::Attribute, "<a href=\"#top\">"},
+        {"<a href=\"http://x.org/pic.jpg\">", "href=", RewriteMode::Attribute,
+         "<a href=\"http://x.org/pic.jpg\">"},
+        {"<a href=\"http:ml-第一章\">", "href=", RewriteMode::Attribute,
+         "<a href=\"http:ml-第一章\">"},
+        {"<img src=>", "src=", RewriteMode::Attribute, "<img src=>"},
+        {"<img src=\"pic.jpg", "src=", RewriteMode::Attribute, "<img src=\"pic.jpg"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        copies.clear();
+        fs::remove_all(dir / "out");
+        EXPECT_EQ(rewrite(c.html, c.pattern, c.mode), c.expected) << c.html;
+    }
+}
+
+TEST_F(Capture, CopiesAreSharedBetweenPatternsAndListedPerPattern) {
+    std::string html = "<body background=\"bg.gif\"><div style=\"background:url(bg.gif)\">";
+    html = rewriteAttribute(dir / "src" / "page.htm", html, dir / "out" / "page.htm",
+                            RewriteMode::CssUrl, "url(", "qzbackimglist.txt", copies, {});
+    html = rewriteAttribute(dir / "src" / "page.htm", html, dir / "out" / "page.htm",
+                            RewriteMode::Attribute, "background=", "qzbackimglist.txt", copies, {});
+    EXPECT_EQ(html,
+              "<body background=\"page.files/bgqz1.gif\">"
+              "<div style=\"background:url(page.files/bgqz1.gif)\">");
+    EXPECT_EQ(test::readFile(dir / "out" / "page.files" / "qzbackimglist.txt"), "bgqz1.gif\r\n");
+    std::size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir / "out" / "page.files")) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);  // the copy and the list
+}
+
+TEST_F(Capture, OnlyListedExtensionsAndNoSecretFiles) {
+    CaptureOptions only;
+    only.onlyExtensions = "jpg";
+    EXPECT_EQ(rewrite("<img src=\"bg.gif\">", "src=", RewriteMode::Attribute, only),
+              "<img src=\"bg.gif\">");
+    // Nothing from a hidden folder beside the page.
+    put(".ssh/id_rsa", "secret");
+    EXPECT_EQ(rewrite("<img src=\".ssh/id_rsa\">", "src="), "<img src=\".ssh/id_rsa\">");
+    EXPECT_EQ(rewrite("<img src=\"/proc/self/environ\">", "src="),
+              "<img src=\"/proc/self/environ\">");
+    // A sibling folder of the page is the user's own.
+    const fs::path up = dir / "shared" / "logo.png";
+    fs::create_directories(up.parent_path());
+    test::writeFile(up, "L");
+    EXPECT_EQ(rewrite("<img src=\"../shared/logo.png\">", "src="),
+              "<img src=\"page.files/logoqz1.png\">");
+}
+
+TEST_F(Capture, CopiesNoLongerNamedAreClearedOnTheNextCapture) {
+    rewrite("<img src=\"pic.jpg\"><img src=\"bg.gif\">", "src=");
+    const fs::path side = dir / "out" / "page.files";
+    ASSERT_TRUE(fs::exists(side / "bgqz2.gif"));
+    // A list naming a file outside the folder is never followed.
+    test::writeFile(side / "qzimagelist.txt", "picqz1.jpg\r\nbgqz2.gif\r\n../keep.txt\r\n");
+    test::writeFile(dir / "out" / "keep.txt", "k");
+    copies.clear();
+    rewrite("<img src=\"pic.jpg\">", "src=");
+    EXPECT_TRUE(fs::exists(side / "picqz1.jpg"));
+    EXPECT_FALSE(fs::exists(side / "bgqz2.gif"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "keep.txt"));
+    EXPECT_EQ(test::readFile(side / "qzimagelist.txt"), "picqz1.jpg\r\n");
+}
+
+TEST_F(Capture, SavehtmlRunsEveryPassAndHandlesTheZoomScript) {
+    put("page.htm",
+        "<html><head><base href=\"x\"></head><body><img src=\"pic.jpg\">"
+        "<a href=\"http:ml-Intro\">i</a><embed src=\"bg.gif\"></body></html>");
+    CaptureOptions zoom;
+    zoom.zoomMarks = true;
+    zoom.keepZoomScript = true;
+    auto html = savehtml(dir / "src" / "page.htm", dir / "out" / "page.htm", zoom);
+    ASSERT_TRUE(html.ok());
+    EXPECT_EQ(html->find("<base"), std::string::npos);
+    EXPECT_NE(
+        html->find("<img src=\"page.files/picqz1.jpg\" onmousewheel=\"return bbimg(this)\" >"),
+        std::string::npos)
+        << *html;
+    EXPECT_NE(html->find("http://ml-Intro"), std::string::npos);
+    EXPECT_NE(html->find("function CheckComment(){"), std::string::npos);
+    EXPECT_EQ(test::readFile(dir / "out" / "page.htm"), *html);
+    // Stored again without the zoom: the marks and the script go.
+    test::writeFile(dir / "src" / "page2.htm", *html);
+    auto plain = savehtml(dir / "src" / "page2.htm", dir / "out" / "page2.htm", {});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->find("bbimg"), std::string::npos) << *plain;
+    EXPECT_EQ(plain->find("CheckComment"), std::string::npos);
+}
+
+TEST_F(Capture, AUtf8PageIsSearchedByBytesAndAGbkPageByCharacters) {
+    // In UTF-8, "中" is E4 B8 AD: read as GBK pairs the last byte would
+    // swallow the "s" of "src=".
+    EXPECT_EQ(rewrite("中src=\"pic.jpg\"", "src="), "中src=\"page.files/picqz1.jpg\"");
+    // In GBK, a trail byte that looks like "s" never starts a match.
+    const std::string gbkTrap =
+        "\x81s"
+        "rc=\"pic.jpg\"";
+    EXPECT_EQ(rewrite(gbkTrap, "src="), gbkTrap);
+}
+
+}  // namespace
+}  // namespace qz::import
