@@ -163,18 +163,37 @@ void DirectoryTreeView::clearIndicator() {
     viewport()->update();
 }
 
+namespace {
+
+// Local files and folders a drag from the desktop carries.
+QStringList droppedPaths(const QMimeData* mime) {
+    QStringList paths;
+    if (!mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
+}  // namespace
+
+bool DirectoryTreeView::acceptsDrag(const QMimeData* mime) const {
+    if (dragged_.isValid() && mime->hasFormat(kDirectoryMime)) return true;
+    return !dragged_.isValid() && mayDropFiles && mayDropFiles() && !droppedPaths(mime).isEmpty();
+}
+
 void DirectoryTreeView::dragEnterEvent(QDragEnterEvent* event) {
-    if (dragged_.isValid() && event->mimeData()->hasFormat(kDirectoryMime))
+    if (acceptsDrag(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void DirectoryTreeView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!dragged_.isValid() || !event->mimeData()->hasFormat(kDirectoryMime)) {
+    if (!acceptsDrag(event->mimeData())) {
         event->ignore();
         return;
     }
+    const bool files = !dragged_.isValid();
     QTreeView::dragMoveEvent(event);  // auto-scroll near the edges
     const QPoint pos = event->position().toPoint();
     indicator_ = dropAt(pos);
@@ -197,7 +216,7 @@ void DirectoryTreeView::dragMoveEvent(QDragMoveEvent* event) {
         }
     }
     viewport()->update();
-    event->setDropAction(Qt::MoveAction);
+    event->setDropAction(files ? Qt::CopyAction : Qt::MoveAction);
     event->accept();
 }
 
@@ -208,6 +227,22 @@ void DirectoryTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void DirectoryTreeView::dropEvent(QDropEvent* event) {
     const auto target = dropAt(event->position().toPoint());
+    if (!dragged_.isValid()) {
+        const QStringList paths = droppedPaths(event->mimeData());
+        clearIndicator();
+        if (paths.isEmpty() || !mayDropFiles || !mayDropFiles()) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        // An empty tree takes them at its top level.
+        if (!target)
+            emit filesDropped(paths, -1, tree::AttachMode::Add);
+        else
+            emit filesDropped(paths, target->second, target->first);
+        return;
+    }
     const long node = model_ ? model_->coreIndex(dragged_) : -1;
     clearIndicator();
     event->setDropAction(Qt::MoveAction);

@@ -6,6 +6,7 @@
 // moves nothing itself: it asks, and the core's notices move the rows.
 #pragma once
 
+#include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QTreeView>
 #include <functional>
@@ -31,6 +32,8 @@ class DirectoryTreeView : public QTreeView {
 
     // Whether a Directory may be dragged now (edit mode, not hidden).
     std::function<bool(long coreIndex)> mayDrag;
+    // Whether files from the desktop may be dropped to import them.
+    std::function<bool()> mayDropFiles;
 
     // The core index of the current item, -1 for none.
     long currentCoreIndex() const;
@@ -49,6 +52,9 @@ class DirectoryTreeView : public QTreeView {
     // The user chose another Directory (not sent by selectCore).
     void chosen(long coreIndex, long previousCoreIndex);
     void moveRequested(long node, long target, qz::tree::AttachMode mode);
+    // Files or folders from the desktop dropped where `mode` says relative
+    // to `target` (-1: an empty tree).
+    void filesDropped(const QStringList& paths, long target, qz::tree::AttachMode mode);
     // Ctrl+click (extend) or Shift+click (range); a plain click sends
     // plainClick and ends a multi-selection.
     void markRequested(long coreIndex, bool range);
@@ -69,6 +75,7 @@ class DirectoryTreeView : public QTreeView {
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:
+    bool acceptsDrag(const QMimeData* mime) const;
     void startDrag(const QModelIndex& index);
     void clearIndicator();
 

@@ -27,6 +27,7 @@
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/file_controller.h"
+#include "app/import_controller.h"
 #include "app/models/directory_tree_model.h"
 #include "app/page_edit_controller.h"
 #include "app/page_links.h"
@@ -95,6 +96,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     buildPanels();
     files_ = std::make_unique<FileController>(*this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*this);
+    imports_ = std::make_unique<ImportController>(*this);
     treeControl_ = std::make_unique<TreeController>(*this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     pageEdits_ = std::make_unique<PageEditController>(*this);
@@ -310,6 +312,15 @@ void MainWindow::buildPanels() {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     files_->fillMenu(*file);
+    // Taking documents in, before the closing entries.
+    QAction* beforeExit = nullptr;
+    for (QAction* a : file->actions())
+        if (a->isSeparator()) beforeExit = a;
+    auto* importAction = new QAction(QStringLiteral("批量导入文件(&P)"), file);
+    connect(importAction, &QAction::triggered, this, [this] { imports_->openPanel(); });
+    file->insertAction(beforeExit, importAction);
+    connect(file, &QMenu::aboutToShow, this,
+            [this, importAction] { importAction->setEnabled(!book_->readingMode()); });
     menuBar()
         ->addMenu(QStringLiteral("生成可执行文件(&M)"))
         ->addAction(QStringLiteral("生成exe文件"), this, [this] { readerBuilds_->openPanel(); });

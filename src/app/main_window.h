@@ -33,6 +33,7 @@ class AttachmentPanel;
 class FileController;
 class PageEditController;
 class ReaderBuildController;
+class ImportController;
 class TreeController;
 
 class MainWindow : public QMainWindow {
@@ -59,6 +60,7 @@ class MainWindow : public QMainWindow {
     settings::RecentFiles& recent() { return *recent_; }
     FileController& files() { return *files_; }
     ReaderBuildController& readerBuilds() { return *readerBuilds_; }
+    ImportController& imports() { return *imports_; }
     PageEditController& pageEdits() { return *pageEdits_; }
     const settings::SoftwareSettings& softwareSettings() const { return softwareSettings_; }
     TreeController& treeControl() { return *treeControl_; }
@@ -146,6 +148,7 @@ class MainWindow : public QMainWindow {
 
     std::unique_ptr<FileController> files_;
     std::unique_ptr<ReaderBuildController> readerBuilds_;
+    std::unique_ptr<ImportController> imports_;
     std::unique_ptr<PageEditController> pageEdits_;
     std::unique_ptr<TreeController> treeControl_;
 };

@@ -63,11 +63,12 @@ class TreeController : public QObject {
     DirectoryTreeModel& binModel() { return *binModel_; }
     TreeIcons& icons() { return *icons_; }
 
+    // After an edit: select the Directory the core made current, show it.
+    void afterEdit();
+
   private:
     tree::TreeEditor editor();
     bool editing() const;
-    // After an edit: select the Directory the core made current, show it.
-    void afterEdit();
     void choose(long index, long previous);
     void rename(long index, const QString& name);
     void contextMenu(const QPoint& pos);

@@ -20,11 +20,13 @@
 
 #include "app/attachment_panel.h"
 #include "app/desktop_look.h"
+#include "app/dialogs/import_dialog.h"
 #include "app/dialogs/properties_dialog.h"
 #include "app/dialogs/reader_build_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/file_controller.h"
+#include "app/import_controller.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/page_edit_controller.h"
@@ -144,6 +146,7 @@ class MainWindowTest : public QObject {
     void aReaderBuildCarriesTheBook();
     void aReaderBuildTakesTheChosenIcon();
     void anEditedPageIsStoredWhenLeavingIt();
+    void filesAndFoldersAreImportedFromThePanelAndByDropping();
     void editorCommandsReachTheBook();
 
     // Qt's own buttons and dialogs speak Chinese.
@@ -1249,4 +1252,71 @@ void MainWindowTest::editorCommandsReachTheBook() {
 }
 
 QTEST_MAIN(MainWindowTest)
+void MainWindowTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    const QString in = f.home.path() + "/in";
+    QDir().mkpath(in + "/folder/sub");
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put(in + "/b.txt", "B");
+    put(in + "/a.txt", "A");
+    put(in + "/folder/x.txt", "X");
+    put(in + "/folder/sub/y.htm", "<title>网页</title><body>y</body>");
+
+    // The menu entry opens the panel; chosen files become children of 甲.
+    QAction* entry = nullptr;
+    for (QAction* a : f.window->menuBar()->actions().first()->menu()->actions())
+        if (a->text() == QStringLiteral("批量导入文件(&P)")) entry = a;
+    QVERIFY(entry);
+    entry->trigger();
+    auto& imports = f.window->imports();
+    auto& panel = imports.panel();
+    QVERIFY(panel.isVisible());
+    panel.placementButton(import::Placement::Child).setChecked(true);
+    imports.chooseFiles = [&](const QString&, int) {
+        return QStringList{in + "/b.txt", in + "/a.txt"};
+    };
+    QVERIFY(imports.importFiles());
+    QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "乙"}));
+    auto& model = f.window->treeControl().mainModel();
+    QCOMPARE(model.rowCount(model.indexForCore(0)), 2);
+    QCOMPARE(f.window->book().tree().current, 1L);  // the first imported is shown
+
+    // A folder goes after the current Directory's level, with its tree.
+    imports.chooseFolder = [&](const QString&) { return in + "/folder"; };
+    QVERIFY(imports.importFolder());
+    QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "folder", "sub", "网页", "x", "乙"}));
+    QCOMPARE(int(f.window->book().tree().main[5].record.istxt()), 10);
+
+    // No file type: refused with the Part's words.
+    for (auto* box : panel.typeBoxes()) box->setChecked(false);
+    QVERIFY(!imports.importFolder());
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("至少要选择某一类型文件导入"));
+
+    // Relative paths want a saved Book.
+    panel.linkedBox().setChecked(true);
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("勾上该选项后，导入的文件没有打包，发布时外部文件要一起发布!"));
+    panel.relativeBox().setChecked(true);
+    QVERIFY(!panel.relativeBox().isChecked());
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("请先保存文件后，才能使用相对qzd路径!"));
+    panel.linkedBox().setChecked(false);
+
+    // Dropped on 乙's label from the desktop: its children.
+    auto& view = f.window->treeView();
+    QVERIFY(view.mayDropFiles && view.mayDropFiles());
+    emit view.filesDropped({in + "/a.txt"}, 7, tree::AttachMode::AddChild);
+    QCOMPARE(f.names().last(), QStringLiteral("a"));
+    QCOMPARE(f.window->book().tree().main[8].depth, 1);
+    QCOMPARE(imports.lastReport().directories, std::size_t{1});
+}
+
 #include "main_window_test.moc"

@@ -1,0 +1,63 @@
+// Taking documents in from the program: the import panel ("批量导入文件(&P)"),
+// chosen files ("批量导入文档"), a folder ("导入文件夹") and files dropped on
+// the tree. The core's import job prepares the Pages on worker threads;
+// this controller makes the Directories on the GUI thread as they become
+// ready, so the tree grows through its model while the progress panel
+// shows the file and can cancel.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "import/importer.h"
+
+namespace qz::app {
+
+class MainWindow;
+class ImportDialog;
+
+class ImportController : public QObject {
+    Q_OBJECT
+  public:
+    explicit ImportController(MainWindow& window);
+    ~ImportController() override;
+
+    // "批量导入文件(&P)": the panel (edit mode only).
+    void openPanel();
+    ImportDialog& panel();
+    // "批量导入文档": chosen files, placed as the panel says.
+    bool importFiles();
+    // "导入文件夹": a folder with its sub-folders, after the current Directory.
+    bool importFolder();
+    // Files and folders dropped on the tree: relative to Directory `target`.
+    bool importDropped(const QStringList& paths, long target, import::Placement placement);
+
+    // Dialogs tests answer themselves (empty: cancelled).
+    std::function<QStringList(const QString& folder, int filter)> chooseFiles;
+    std::function<QString(const QString& folder)> chooseFolder;
+    // The last import's report (for tests and the summary shown).
+    const import::ImportReport& lastReport() const { return last_; }
+
+  private:
+    bool run(import::ImportRequest request);
+    import::ImportRequest fromPanel();
+    void tellReport(const import::ImportReport& report);
+    // "每个文件单独批量生成EXE文件": one Reader build per chosen file, or per
+    // folder holding that folder's own files, named after it.
+    struct BuildSource {
+        std::filesystem::path named;
+        std::vector<std::filesystem::path> files;
+    };
+    bool buildPerFile(const std::vector<BuildSource>& sources);
+    std::filesystem::path softwareIni() const;
+
+    MainWindow& w_;
+    ImportDialog* panel_ = nullptr;
+    import::ImportReport last_;
+};
+
+}  // namespace qz::app
