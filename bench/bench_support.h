@@ -15,4 +15,13 @@ inline long rssKb() {
     return 0;
 }
 
+// The most resident memory this process has had, in KiB.
+inline long peakRssKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
 }  // namespace qz::bench

@@ -1,0 +1,157 @@
+// Importing a folder of 10,000 mixed files (web pages with pictures in
+// their side folders, text, PDF) into a new Book, against `tar czf` of the
+// same folder in the same run. Targets: <= 1.5 x tar, <= 200 MB RSS.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "bench_support.h"
+#include "book/open_book.h"
+#include "common/prompter.h"
+#include "import/import_sources.h"
+#include "import/importer.h"
+#include "tree/tree_editor.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qz;
+
+fs::path scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("qzbench-import-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+class FixedPrompter : public Prompter {
+  public:
+    void message(std::string_view) override {}
+    Answer ask(std::string_view, Buttons) override { return Answer::Yes; }
+    std::optional<std::string> input(std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> password(std::string_view, bool*) override { return std::nullopt; }
+};
+
+// Text that compresses as prose does: words drawn from a small vocabulary.
+std::string prose(std::mt19937& rng, std::size_t bytes) {
+    static const char* words[] = {"书",     "目录", "文档", "page",    "the",
+                                  "导入",   "text", "网页", "picture", "中文",
+                                  "search", "内容", "and",  "数据",    "qzdoc"};
+    std::string s;
+    while (s.size() < bytes) {
+        s += words[rng() % std::size(words)];
+        s += (rng() % 12 == 0) ? "\n" : " ";
+    }
+    return s;
+}
+
+void write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// 10,000 files in 100 folders: 40% web pages (each with a picture in its
+// side folder), 40% text, 20% PDF.
+const fs::path& folder() {
+    static const fs::path top = [] {
+        const fs::path t = scratch() / "docs";
+        std::mt19937 rng(7);
+        for (int i = 0; i < 10000; ++i) {
+            const fs::path dir = t / ("folder" + std::to_string(i / 100));
+            const std::string n = "doc" + std::to_string(i);
+            switch (i % 5) {
+                case 0:
+                case 1: {
+                    std::string pic(16 << 10, '\0');
+                    for (auto& c : pic) c = static_cast<char>(rng());
+                    write(dir / (n + "_files") / "pic.jpg", pic);
+                    write(dir / (n + ".htm"), "<html><head><title>网页 " + n +
+                                                  "</title></head><body><p>" + prose(rng, 6 << 10) +
+                                                  "</p><img src=\"" + n +
+                                                  "_files/pic.jpg\"></body></html>");
+                    break;
+                }
+                case 2:
+                case 3:
+                    write(dir / (n + ".txt"), prose(rng, 8 << 10));
+                    break;
+                default:
+                    write(dir / (n + ".pdf"), "%PDF-1.4\n1 0 obj << /Length 24000 >>\nstream\n" +
+                                                  prose(rng, 24 << 10) +
+                                                  "\nendstream\nendobj\n%%EOF\n");
+            }
+        }
+        return t;
+    }();
+    return top;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void tarFolder(const fs::path& top, const fs::path& out) {
+    const std::string o = out.string(), c = top.string();
+    const char* argv[] = {"tar", "czf", o.c_str(), "-C", c.c_str(), ".", nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "tar", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+void BM_ImportFolder10kAgainstTar(benchmark::State& state) {
+    const fs::path& top = folder();
+    FixedPrompter prompter;
+    tree::TreeSettings settings;
+    double import = 0, tar = 0;
+    std::size_t made = 0;
+    for (auto _ : state) {
+        store::OpenBook book(
+            {.workRoot = scratch() / "work", .prompter = &prompter, .indexBackup = false});
+        if (!book.createNew()) state.SkipWithError("new Book failed");
+        tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
+        editor.setLimit(100000);
+        import += secondsOf([&] {
+            auto report = import::runImport(
+                book, editor, {.folder = top, .typeFilter = import::allTypes()});
+        made = report.directories;
+        if (!report.failures.empty()) state.SkipWithError("files failed");
+    });
+    state.PauseTiming();
+    tar += secondsOf([&] { tarFolder(top, scratch() / "docs.tgz"); });
+    state.ResumeTiming();
+}
+const double n = static_cast<double>(state.iterations());
+state.counters["directories"] = static_cast<double>(made);
+state.counters["import_s"] = import / n;
+state.counters["tar_s"] = tar / n;
+state.counters["import_per_tar"] = tar > 0 ? import / tar : 0;
+state.counters["peak_rss_MB"] = static_cast<double>(bench::peakRssKb()) / 1024;
+}  // namespace
+BENCHMARK(BM_ImportFolder10kAgainstTar)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(scratch(), ec);
+    return 0;
+}
