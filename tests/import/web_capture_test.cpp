@@ -165,5 +165,24 @@ TEST_F(Capture, AUtf8PageIsSearchedByBytesAndAGbkPageByCharacters) {
     EXPECT_EQ(rewrite(gbkTrap, "src="), gbkTrap);
 }
 
+TEST_F(Capture, AStoredPageNamesTheProgramsMediaByItsMarkAndDropsUnusedMusic) {
+    const fs::path program = dir / "program";
+    const fs::path page = dir / "out" / "page.htm";
+    fs::create_directories(page.parent_path() / "page.files");
+    test::writeFile(page, "<bgsound src=\"" + (program / "qzomusic" / "a.mp3").string() +
+                              "\"><embed src=\"page.files/Kept.MP3\">");
+    test::writeFile(page.parent_path() / "page.files" / "kept.mp3", "k");
+    test::writeFile(page.parent_path() / "page.files" / "gone.mp3", "g");
+    test::writeFile(page.parent_path() / "page.files" / "qzmusiclist.txt",
+                    "kept.mp3\r\ngone.mp3\r\n../../keep.txt\r\n");
+    test::writeFile(dir / "keep.txt", "k");
+    ASSERT_TRUE(prepareForStoring(page, program).ok());
+    EXPECT_EQ(test::readFile(page),
+              "<bgsound src=\"qzwsexepath+a.mp3\"><embed src=\"page.files/Kept.MP3\">");
+    EXPECT_TRUE(fs::exists(page.parent_path() / "page.files" / "kept.mp3"));
+    EXPECT_FALSE(fs::exists(page.parent_path() / "page.files" / "gone.mp3"));
+    EXPECT_TRUE(fs::exists(dir / "keep.txt"));
+}
+
 }  // namespace
 }  // namespace qz::import

@@ -183,6 +183,10 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
             out.failure = std::string(kStoreFailed) + " (" + captured.error().message + ")";
             return out;
         }
+        if (auto ready = prepareForStoring(target, req.capture.programFolder); !ready) {
+            out.failure = std::string(kStoreFailed) + " (" + ready.error().message + ")";
+            return out;
+        }
         if (!req.keepFileNames) {
             std::string title = pages::pageTitle(*captured);
             out.name = title.empty() ? toGbk(file.stem()) : title;

@@ -431,4 +431,26 @@ Result<std::string> savehtml(const fs::path& source, const fs::path& target,
     return html;
 }
 
+Status prepareForStoring(const fs::path& page, const fs::path& programFolder) {
+    auto bytes = text::readWholeFile(page, kLargestPage);
+    if (!bytes) return makeError(ErrorCode::Io, "cannot read " + page.string());
+    const std::string lower = text::lowerAscii(*bytes);
+    std::error_code ec;
+    if (auto side = existingSideFolder(page)) {
+        const fs::path list = *side / "qzmusiclist.txt";
+        if (fs::exists(list, ec)) {
+            for (const auto& name : readList(list)) {
+                if (lower.find(text::lowerAscii(name)) != std::string::npos) continue;
+                if (auto f = listedFile(*side, name)) fs::remove(*f, ec);
+            }
+        }
+    }
+    if (programFolder.empty()) return Ok{};
+    const std::string media = (programFolder / "qzomusic").string() + "/";
+    if (bytes->find(media) == std::string::npos) return Ok{};
+    if (!text::writeFileAtomically(page, text::replaceAll(*bytes, media, "qzwsexepath+")))
+        return makeError(ErrorCode::Write, "cannot write " + page.string());
+    return Ok{};
+}
+
 }  // namespace qz::import

@@ -50,6 +50,13 @@ std::string rewriteAttribute(const std::filesystem::path& source, std::string_vi
 Result<std::string> savehtml(const std::filesystem::path& source,
                              const std::filesystem::path& target, const CaptureOptions& options);
 
+// A captured page made ready for storing (it and its side folder are a
+// working copy): references to the program's media folder become
+// "qzwsexepath+", and music files "qzmusiclist.txt" names that the page no
+// longer mentions leave its side folder.
+Status prepareForStoring(const std::filesystem::path& page,
+                         const std::filesystem::path& programFolder);
+
 // The side folder beside a page: "x.files", else an existing "x_files"
 // (`existingOnly`: nullopt when neither exists).
 std::filesystem::path sideFolderOf(const std::filesystem::path& page);
