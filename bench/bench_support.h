@@ -1,26 +1,73 @@
-// What several benchmarks measure besides time.
+// What several benchmarks share: memory figures, a scratch folder, timing,
+// and running the tools they are measured against.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace qz::bench {
 
-// Resident memory of this process, in KiB.
-inline long rssKb() {
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
+inline long statusKb(const std::string& field) {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return 0;
 }
-
-// The most resident memory this process has had, in KiB.
+// Resident memory of this process, and the most it has had, in KiB.
+inline long rssKb() {
+    return statusKb("VmRSS:");
+}
 inline long peakRssKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return statusKb("VmHWM:");
+}
+
+// This run's scratch folder, removed by `runBenchmarks`.
+inline const std::filesystem::path& scratch() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("qzbench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+inline double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a tool (found on PATH) to its end.
+inline void runTool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// The main of a benchmark program with fixtures in the scratch folder.
+inline int runBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(scratch(), ec);
     return 0;
 }
 

@@ -3,8 +3,6 @@
 // build of it against cp of the Book and the program.
 // Targets: open <= 200 ms and <= 150 MB; save and build <= 1.3 x cp.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -25,8 +23,6 @@
 #include "format/data_file.h"
 #include "tree/tree_editor.h"
 
-extern char** environ;
-
 namespace {
 
 using qz::bench::rssKb;
@@ -34,14 +30,8 @@ using qz::bench::rssKb;
 namespace fs = std::filesystem;
 using namespace qz;
 
-fs::path scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qzbench-" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+using qz::bench::scratch;
+using qz::bench::secondsOf;
 
 // A new Book's sections, and its file written from them; Directory `i`
 // gets a fixed identity.
@@ -121,19 +111,9 @@ const fs::path& bigBook() {
     return path;
 }
 
-double secondsOf(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // cp of a file, then flushed: cp does not flush, saves and builds do.
 void copyAndSync(const fs::path& from, const fs::path& to) {
-    const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};
-    pid_t pid = 0;
-    posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    qz::bench::runTool({"cp", from.string(), to.string()});
     int fd = ::open(to.c_str(), O_RDONLY);
     ::fsync(fd);
     ::close(fd);
@@ -320,10 +300,5 @@ BENCHMARK(BM_StreamPage600M)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(scratch(), ec);
-    return 0;
+    return qz::bench::runBenchmarks(argc, argv);
 }

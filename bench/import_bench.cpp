@@ -2,11 +2,6 @@
 // their side folders, text, PDF) into a new Book, against `tar czf` of the
 // same folder in the same run. Targets: <= 1.5 x tar, <= 200 MB RSS.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <fstream>
 #include <random>
 #include <string>
@@ -18,31 +13,13 @@
 #include "import/importer.h"
 #include "tree/tree_editor.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qz;
 
-fs::path scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qzbench-import-" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-class FixedPrompter : public Prompter {
-  public:
-    void message(std::string_view) override {}
-    Answer ask(std::string_view, Buttons) override { return Answer::Yes; }
-    std::optional<std::string> input(std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> password(std::string_view, bool*) override { return std::nullopt; }
-};
+using bench::scratch;
+using bench::secondsOf;
 
 // Text that compresses as prose does: words drawn from a small vocabulary.
 std::string prose(std::mt19937& rng, std::size_t bytes) {
@@ -67,7 +44,7 @@ void write(const fs::path& p, const std::string& bytes) {
 // side folder), 40% text, 20% PDF.
 const fs::path& folder() {
     static const fs::path top = [] {
-        const fs::path t = scratch() / "docs";
+        const fs::path t = scratch() / "import-docs";
         std::mt19937 rng(7);
         for (int i = 0; i < 10000; ++i) {
             const fs::path dir = t / ("folder" + std::to_string(i / 100));
@@ -99,24 +76,9 @@ const fs::path& folder() {
     return top;
 }
 
-double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void tarFolder(const fs::path& top, const fs::path& out) {
-    const std::string o = out.string(), c = top.string();
-    const char* argv[] = {"tar", "czf", o.c_str(), "-C", c.c_str(), ".", nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "tar", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
 void BM_ImportFolder10kAgainstTar(benchmark::State& state) {
     const fs::path& top = folder();
-    FixedPrompter prompter;
+    FixedPrompter prompter(Answer::Yes);
     tree::TreeSettings settings;
     double import = 0, tar = 0;
     std::size_t made = 0;
@@ -127,13 +89,15 @@ void BM_ImportFolder10kAgainstTar(benchmark::State& state) {
         tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
         editor.setLimit(100000);
         import += secondsOf([&] {
-            auto report = import::runImport(
-                book, editor, {.folder = top, .typeFilter = import::allTypes()});
+            auto report = import::runImport(book, editor,
+                                            {.folder = top, .typeFilter = import::allTypes()});
         made = report.directories;
         if (!report.failures.empty()) state.SkipWithError("files failed");
     });
     state.PauseTiming();
-    tar += secondsOf([&] { tarFolder(top, scratch() / "docs.tgz"); });
+    tar += secondsOf([&] {
+        bench::runTool({"tar", "czf", (scratch() / "docs.tgz").string(), "-C", top.string(), "."});
+    });
     state.ResumeTiming();
 }
 const double n = static_cast<double>(state.iterations());
@@ -148,10 +112,5 @@ BENCHMARK(BM_ImportFolder10kAgainstTar)->Unit(benchmark::kMillisecond)->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(scratch(), ec);
-    return 0;
+    return qz::bench::runBenchmarks(argc, argv);
 }

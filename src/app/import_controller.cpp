@@ -172,23 +172,12 @@ bool ImportController::importDropped(const QStringList& paths, long target,
     base.placement = placement;
     base.anchor = target >= 0 ? std::optional<std::size_t>(target) : std::nullopt;
     if (base.typeFilter.empty()) base.typeFilter = import::allTypes();
-    std::vector<fs::path> files, folders;
-    for (const auto& p : paths) {
-        const fs::path path = p.toStdString();
-        std::error_code ec;
-        (fs::is_directory(path, ec) ? folders : files).push_back(path);
-    }
+    std::vector<fs::path> given;
+    for (const auto& p : paths) given.emplace_back(p.toStdString());
     bool ok = true;
-    if (!files.empty()) {
-        auto request = base;
-        request.files = import::importOrder(files);
-        ok = run(std::move(request));
-    }
-    for (const auto& folder : folders) {
-        if (!ok) break;
-        auto request = base;
-        request.folder = folder;
-        ok = run(std::move(request));
+    for (auto& request : import::requestsFor(given, base)) {
+        ok = run(std::move(request)) && ok;
+        if (last_.stopped || last_.cancelled) break;
     }
     return ok;
 }

@@ -45,41 +45,28 @@ int cmdImport(int argc, char** argv) {
     base.webProcessing = !a->has("--no-web-processing");
     base.typeFilter = a->value("--filter").value_or(import::allTypes());
 
-    std::vector<fs::path> files;
-    std::vector<fs::path> folders;
+    std::vector<fs::path> paths;
     for (std::size_t i = 1; i < a->positional.size(); ++i) {
         const fs::path p = a->positional[i];
         std::error_code ec;
-        if (fs::is_directory(p, ec))
-            folders.push_back(p);
-        else if (fs::exists(p, ec))
-            files.push_back(p);
+        if (fs::exists(p, ec))
+            paths.push_back(p);
         else
             std::fprintf(stderr, "qzdoc-cli: no file or folder %s\n", p.c_str());
     }
-    if (files.empty() && folders.empty()) return kFailed;
+    if (paths.empty()) return kFailed;
 
     TerminalProgress bar;
     auto editor = s.editor();
     std::size_t made = 0, failed = 0;
-    auto run = [&](import::ImportRequest request) {
+    bool going = true;
+    for (auto& request : import::requestsFor(paths, base)) {
         auto report = import::runImport(*s.book, editor, std::move(request), bar.get());
         tellReport(report);
         made += report.directories;
         failed += report.failures.size();
-        return !report.stopped;
-    };
-    bool going = true;
-    if (!files.empty()) {
-        auto request = base;
-        request.files = import::importOrder(files);
-        going = run(std::move(request));
-    }
-    for (const auto& folder : folders) {
+        going = !report.stopped && !report.cancelled;
         if (!going) break;
-        auto request = base;
-        request.folder = folder;
-        going = run(std::move(request));
     }
     if (made > 0)
         if (int rc = saveBack(s); rc != kOk) return rc;

@@ -125,6 +125,22 @@ check "one Directory's build" "big" "$("$cli" build-reader c.qzd part --reader f
 grep -q "可以翻页的图片或文本目录数太少" turned.err; check "with its message" 0 $?
 [ ! -e turned ]; check "and nothing built" 0 $?
 
+# import: files and a folder tree; a web page with its picture; failures said.
+mkdir -p in/site/page_files in/site/sub
+printf '<title>标题</title><img src="page_files/p.jpg">' > in/site/page.htm
+head -c 5000 /dev/urandom > in/site/page_files/p.jpg
+printf 'x' > in/site/sub/x.txt
+printf 'y' > in/y.txt
+printf 'z' > in/odd.xyz
+"$cli" new i.qzd
+"$cli" import i.qzd in/y.txt in/odd.xyz in/site 2>import.err >/dev/null; check "import with a failure" 1 $?
+grep -q "not imported: in/odd.xyz" import.err; check "the failure is named" 0 $?
+check "imported tree" "0 y|1 site|2 标题|3 sub|4 x" "$("$cli" tree i.qzd | awk '{print $1, $2}' | paste -sd'|')"
+"$cli" extract i.qzd 2 web >/dev/null && cmp -s web/page_files/p.jpg in/site/page_files/p.jpg; check "the page's picture" 0 $?
+"$cli" import i.qzd in/y.txt --parent 0 --before >/dev/null; check "import before" 0 $?
+check "placed before" "0 y|1 y" "$("$cli" tree i.qzd | awk '{print $1, $2}' | head -2 | paste -sd'|')"
+"$cli" import i.qzd in/y.txt --relative >/dev/null 2>&1; check "--relative wants --linked" 2 $?
+
 # QZDOC_HOME moves the work root, as it does for the program.
 QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null
 [ -d "$dir/home/cache/qztmp1" ] && [ ! -e "$dir/other/qztmp1" ]; check "QZDOC_HOME honoured" 0 $?

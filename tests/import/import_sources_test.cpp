@@ -11,11 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path touch(const fs::path& p, const std::string& bytes = "x") {
-    fs::create_directories(p.parent_path());
-    test::writeFile(p, bytes);
-    return p;
-}
+using test::touch;
 
 TEST(ImportSources, ChosenFilesInNameOrderOrAsTheirListSays) {
     test::TempDir dir;

@@ -16,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path touch(const fs::path& p, const std::string& bytes = "x") {
-    fs::create_directories(p.parent_path());
-    test::writeFile(p, bytes);
-    return p;
-}
+using test::touch;
 
 std::string gbk(std::string_view utf8) {
     return text::utf8ToGbk(utf8).text;

@@ -42,4 +42,11 @@ inline void writeFile(const std::filesystem::path& p, const std::string& bytes) 
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Writes `bytes` to `p`, making its folders; returns `p`.
+inline std::filesystem::path touch(const std::filesystem::path& p, const std::string& bytes = "x") {
+    std::filesystem::create_directories(p.parent_path());
+    writeFile(p, bytes);
+    return p;
+}
+
 }  // namespace qz::test

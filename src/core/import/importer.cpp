@@ -415,6 +415,31 @@ bool ImportJob::apply(tree::TreeEditor& editor, bool wait) {
     return true;
 }
 
+std::vector<ImportRequest> requestsFor(const std::vector<fs::path>& paths,
+                                       const ImportRequest& base) {
+    std::vector<fs::path> files;
+    std::vector<ImportRequest> out;
+    for (const auto& p : paths) {
+        std::error_code ec;
+        if (!fs::is_directory(p, ec)) {
+            files.push_back(p);
+            continue;
+        }
+        ImportRequest r = base;
+        r.files.clear();
+        r.folder = p;
+        r.placement = Placement::After;  // a folder goes beside its anchor
+        out.push_back(std::move(r));
+    }
+    if (!files.empty()) {
+        ImportRequest r = base;
+        r.folder.reset();
+        r.files = importOrder(std::move(files));
+        out.insert(out.begin(), std::move(r));
+    }
+    return out;
+}
+
 ImportReport runImport(store::OpenBook& book, tree::TreeEditor& editor, ImportRequest request,
                        Progress* progress) {
     ImportJob job(book, std::move(request), progress);

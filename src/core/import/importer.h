@@ -84,6 +84,12 @@ class ImportJob {
     bool ranged_ = false;  // the progress knows how many files
 };
 
+// Paths of files and folders (given on a command line, dropped on the
+// tree) as imports: the files in import order as one, then each folder
+// as its own; `base` gives the rest of every request.
+std::vector<ImportRequest> requestsFor(const std::vector<std::filesystem::path>& paths,
+                                       const ImportRequest& base);
+
 // The whole import on this thread (workers prepare the Pages meanwhile).
 ImportReport runImport(store::OpenBook& book, tree::TreeEditor& editor, ImportRequest request,
                        Progress* progress = nullptr);
