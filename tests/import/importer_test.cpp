@@ -123,6 +123,7 @@ TEST_F(Importing, AWebPageIsStoredWithEveryPictureRewrittenAndSurvivesSaving) {
     ASSERT_TRUE(book->open(dir / "b.qzd").ok());
     const auto& r = book->tree().main[0].record;
     EXPECT_EQ(r.istxt(), store::kind::kWeb);
+    EXPECT_EQ(book->verifyDirectory(0, [](std::string_view what) { ADD_FAILURE() << what; }), 0u);
     auto main = book->unpackWebPage(r, dir / "out");
     ASSERT_TRUE(main.ok()) << main.error().message;
     const std::string html = test::readFile(*main);

@@ -688,7 +688,20 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
     };
 
     if (r.flen() > 0 && r.ft() > 0) {
-        if (auto p = copyPage(index, discard); !p) problem("Page", p.error());
+        // A web Page is a packed folder (or, written elsewhere, one record).
+        auto page = pageRange(r, loc, files);
+        if (!page) {
+            problem("Page", page.error());
+        } else if (r.istxt() == kind::kWeb &&
+                   looksLikePackedFolder(*page->range.file, page->range.offset,
+                                         page->range.length)) {
+            if (auto v =
+                    verifyPackedFolder(*page->range.file, page->range.offset, page->range.length);
+                !v)
+                problem("Page", v.error());
+        } else if (auto p = copyPage(index, discard); !p) {
+            problem("Page", p.error());
+        }
     }
     if (r.lks() > 0 && r.linkLength() > 0)
         verifyRecord("link data", loc.link(r), 4, r.linkLength());

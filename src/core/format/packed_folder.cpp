@@ -227,6 +227,33 @@ Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t positio
     return total;
 }
 
+bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length) {
+    std::array<std::uint8_t, 5> head{};
+    if (length < head.size() || !in.readAt(position, head)) return false;
+    return readLE<std::uint32_t>(head, 0) == 0 &&
+           (head[4] == kFolderEntry || head[4] == kFileEntry || head[4] == kEndEntry);
+}
+
+Result<std::uint64_t> verifyPackedFolder(const DataFile& in, std::uint64_t position,
+                                         std::uint64_t length) {
+    std::uint64_t files = 0;
+    auto walked = walkPackedFolder(
+        in, position, length,
+        [&](std::uint8_t type, const std::string&, std::uint64_t at,
+            std::uint32_t stored) -> Status {
+            if (type != kFileEntry) return Ok{};
+            ++files;
+            if (stored == 0) return Ok{};
+            RecordSource src(in);
+            auto decoded =
+                decodeAnyTo(src, at, stored, [](std::span<const std::uint8_t>) { return true; });
+            if (!decoded) return decoded.error();
+            return Ok{};
+        });
+    if (!walked) return walked.error();
+    return files;
+}
+
 Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position,
                                       std::uint64_t length, const fs::path& target,
                                       std::uint64_t budget) {

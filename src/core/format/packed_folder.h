@@ -49,6 +49,14 @@ Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position
                                       std::uint64_t length, const std::filesystem::path& target,
                                       std::uint64_t budget = UINT64_MAX);
 
+// Whether the bytes at `position` start a packed folder (its leading zero
+// and an entry type), not a single Content record.
+bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length);
+// Decodes every file of a packed folder without writing it; the number of
+// files, or the first damage found.
+Result<std::uint64_t> verifyPackedFolder(const DataFile& in, std::uint64_t position,
+                                         std::uint64_t length);
+
 // The bytes the files of a packed folder declare they unpack to.
 Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t position,
                                        std::uint64_t length);
