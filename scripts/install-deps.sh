@@ -33,6 +33,8 @@ packages=(
   libchm-dev
   # an HTML5 parser for the text and title of imported web pages
   libgumbo-dev
+  # searching Office Open XML (zip) and PDF Pages
+  libzip-dev libpoppler-cpp-dev
   # CHM compiler (chmcmd)
   fp-utils
   # the portable reader: run paths of the copied libraries ($ORIGIN)

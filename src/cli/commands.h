@@ -24,5 +24,7 @@ int cmdDetach(int argc, char** argv);
 int cmdPassword(int argc, char** argv);
 int cmdBuildReader(int argc, char** argv);
 int cmdImport(int argc, char** argv);
+int cmdSearch(int argc, char** argv);
+int cmdIndex(int argc, char** argv);
 
 }  // namespace qz::cli

@@ -30,6 +30,11 @@ constexpr const char* kUsage =
     "                                 sub-folders) as Directories after N (or its\n"
     "                                 children, or before it); web pages with their\n"
     "                                 pictures; --linked: store paths, not files\n"
+    "  search BOOK QUERY [--name | --summary] [--under N] [--pinyin] [--grammar] [--whole]\n"
+    "                                 Directories whose Page (or name, or summary)\n"
+    "                                 holds every keyword (A+B); index, name, snippet\n"
+    "  index BOOK [--web | --word [--under N] | --clear]\n"
+    "                                 store the text of web and Word Pages for search\n"
     "  mkdir BOOK --title T [--parent N | --before N]\n"
     "                                 a new empty Directory\n"
     "  mv BOOK N (--child T | --before T | --end)\n"
@@ -76,6 +81,8 @@ constexpr Command kCommands[] = {
     {"tree", qz::cli::cmdTree},
     {"add", qz::cli::cmdAdd},
     {"import", qz::cli::cmdImport},
+    {"search", qz::cli::cmdSearch},
+    {"index", qz::cli::cmdIndex},
     {"mkdir", qz::cli::cmdMkdir},
     {"mv", qz::cli::cmdMove},
     {"rm", qz::cli::cmdRemove},

@@ -19,8 +19,13 @@ bool officeConverterAvailable() {
     return !soffice().isEmpty();
 }
 
-Status convertToPdf(const fs::path& source, const fs::path& target, const fs::path& profile,
-                    int timeoutMs, const std::atomic<bool>* stop) {
+namespace {
+
+// LibreOffice's conversion of `source` by `filter` ("pdf", "txt:..."),
+// its output (named after the source with `extension`) moved to `target`.
+Status convert(const fs::path& source, const fs::path& target, const fs::path& profile,
+               const QString& filter, const char* extension, int timeoutMs,
+               const std::atomic<bool>* stop) {
     const QString program = soffice();
     if (program.isEmpty()) return makeError(ErrorCode::Missing, "LibreOffice is not installed");
     // LibreOffice names its output after the source, in a folder we choose.
@@ -33,9 +38,8 @@ Status convertToPdf(const fs::path& source, const fs::path& target, const fs::pa
     p.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
                     QStringLiteral("-env:UserInstallation=") +
                         QUrl::fromLocalFile(QString::fromStdString(profile.string())).toString(),
-                    QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                    QStringLiteral("--outdir"), QString::fromStdString(out.string()),
-                    QString::fromStdString(source.string())});
+                    QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+                    QString::fromStdString(out.string()), QString::fromStdString(source.string())});
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start();
     if (!p.waitForStarted(10000)) {
@@ -52,7 +56,7 @@ Status convertToPdf(const fs::path& source, const fs::path& target, const fs::pa
                                  : makeError(ErrorCode::Io, "LibreOffice took too long");
         }
     }
-    const fs::path made = out / (source.stem().string() + ".pdf");
+    const fs::path made = out / (source.stem().string() + extension);
     if (p.exitCode() != 0 || !fs::is_regular_file(made, ec)) {
         const std::string said = p.readAll().trimmed().toStdString();
         fs::remove_all(out, ec);
@@ -63,6 +67,19 @@ Status convertToPdf(const fs::path& source, const fs::path& target, const fs::pa
     fs::remove_all(out, ec);
     if (moved) return makeError(ErrorCode::Write, "cannot write " + target.string());
     return Ok{};
+}
+
+}  // namespace
+
+Status convertToPdf(const fs::path& source, const fs::path& target, const fs::path& profile,
+                    int timeoutMs, const std::atomic<bool>* stop) {
+    return convert(source, target, profile, QStringLiteral("pdf"), ".pdf", timeoutMs, stop);
+}
+
+Status convertToText(const fs::path& source, const fs::path& target, const fs::path& profile,
+                     int timeoutMs, const std::atomic<bool>* stop) {
+    return convert(source, target, profile, QStringLiteral("txt:Text (encoded):UTF8"), ".txt",
+                   timeoutMs, stop);
 }
 
 }  // namespace qz::platform

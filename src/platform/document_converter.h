@@ -1,4 +1,4 @@
-// Office documents (Word, Excel, PowerPoint) to PDF through LibreOffice
+// Office documents (Word, Excel, PowerPoint) to PDF or text through LibreOffice
 // without a screen: an argument list, a profile folder of our own (so a
 // LibreOffice the user has open is neither used nor disturbed), a time
 // limit, and a stop on request.
@@ -19,5 +19,10 @@ bool officeConverterAvailable();
 Status convertToPdf(const std::filesystem::path& source, const std::filesystem::path& target,
                     const std::filesystem::path& profile, int timeoutMs,
                     const std::atomic<bool>* stop = nullptr);
+
+// Writes the text of `source` to `target` as UTF-8 (for searching).
+Status convertToText(const std::filesystem::path& source, const std::filesystem::path& target,
+                     const std::filesystem::path& profile, int timeoutMs,
+                     const std::atomic<bool>* stop = nullptr);
 
 }  // namespace qz::platform

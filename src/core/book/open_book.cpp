@@ -585,9 +585,54 @@ Result<std::string> OpenBook::readSummary(std::size_t index) const {
 Result<std::string> OpenBook::readLinkText(std::size_t index) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return makeError(ErrorCode::Index, "no such Directory");
-    const auto& r = n->record;
+    return readLinkText(n->record);
+}
+
+Result<std::string> OpenBook::readLinkText(const DirectoryRecord& r) const {
     if (r.linkType() == 0 || r.lks() <= 0 || r.linkLength() == 0) return std::string{};
     return readTextItem(locator().link(r), r.linkLength());
+}
+
+Result<std::string> OpenBook::readTextPart(const DirectoryRecord& r) const {
+    if (r.htl() == 0 || r.flen() < r.htl() + 4 || r.ft() == 0) return std::string{};
+    auto where = locator().page(r);
+    if (!where) return where.error();
+    // The item ends with four zero bytes and the text's own record.
+    ItemFiles files(path_, &file_);
+    const std::uint64_t at = where->offset + r.pageItemBytes() - r.htl();
+    auto range = files.range({where->file, at, r.htl()}, r.htl());
+    if (!range) return range.error();
+    std::string text;
+    RecordSource src(*range->file);
+    auto d = decodeAnyTo(src, range->offset, range->length, [&](std::span<const std::uint8_t> p) {
+        text.append(reinterpret_cast<const char*>(p.data()), p.size());
+        return true;
+    });
+    if (!d) return d.error();
+    return text;
+}
+
+Result<std::string> OpenBook::readWebMainPage(const DirectoryRecord& r) const {
+    if (r.flen() == 0 || r.ft() == 0) return std::string{};
+    ItemFiles files(path_, &file_);
+    auto page = pageRange(r, locator(), files);
+    if (!page) return page.error();
+    const DataFile& in = *page->range.file;
+    constexpr std::uint64_t kLimit = 256u << 20;
+    if (looksLikePackedFolder(in, page->range.offset, page->range.length)) {
+        auto main = packedMainFile(in, page->range.offset, page->range.length, kLimit);
+        if (!main) return main.error();
+        if (!*main) return std::string{};
+        return std::string((*main)->begin(), (*main)->end());
+    }
+    std::string html;
+    auto copied = copyPage(r, [&](std::span<const std::uint8_t> p) {
+        if (html.size() + p.size() > kLimit) return false;
+        html.append(reinterpret_cast<const char*>(p.data()), p.size());
+        return true;
+    });
+    if (!copied) return copied.error();
+    return html;
 }
 
 Result<std::string> OpenBook::readPageLinkData(std::size_t index) const {

@@ -195,6 +195,9 @@ class OpenBook : public tree::ItemWriter {
     Result<StoredPage> appendWebPage(const std::filesystem::path& page,
                                      const std::optional<std::filesystem::path>& sideFolder,
                                      std::string_view text = {});
+    // Stores `text` (GBK) as the index text of Directory `index`'s Page:
+    // the Page is copied with the text behind it to the session Page file.
+    Status storeIndexText(std::size_t index, std::string_view text);
     // Points main-tree Directory `index` at an appended Page.
     Status adoptPage(std::size_t index, const StoredPage& page);
     // Stores an edited rich-text Page as the Page of main-tree Directory
@@ -225,6 +228,12 @@ class OpenBook : public tree::ItemWriter {
     Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
     // The summary text (GBK) of absolute Directory `index`; empty when none.
     Result<std::string> readSummary(std::size_t index) const;
+    // Reads for a search, from a record (safe on a worker thread): the
+    // text part stored behind a Page (its index text; empty when none),
+    // a web Page's main page without its side files, a link's target.
+    Result<std::string> readTextPart(const DirectoryRecord& r) const;
+    Result<std::string> readWebMainPage(const DirectoryRecord& r) const;
+    Result<std::string> readLinkText(const DirectoryRecord& r) const;
     // The path or web address a linked Directory points at (GBK); empty
     // for a Directory that is no link.
     Result<std::string> readLinkText(std::size_t index) const;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "book/item_files.h"
 #include "book/open_book.h"
 #include "common/ids_and_times.h"
 #include "format/content_kind.h"
@@ -156,6 +157,46 @@ Result<StoredPage> OpenBook::appendWebPage(const fs::path& page,
     auto length = writePackedFolder(out.file(), page, sideFolder);
     if (!length) return length.error();
     return out.finish(kind::kWeb, *length, text);
+}
+
+Status OpenBook::storeIndexText(std::size_t index, std::string_view text) {
+    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
+    auto& r = tree_.main[index].record;
+    if (r.flen() == 0 || r.ft() == 0 || r.htl() != 0)
+        return makeError(ErrorCode::State, "no Page without an index");
+    auto where = locator().page(r);
+    if (!where) return where.error();
+    ItemFiles files(path_, &file_);
+    const std::uint64_t pageAt = where->offset + r.pageItemBytes() - r.flen();
+    auto range = files.range({where->file, pageAt, r.flen()}, r.flen());
+    if (!range) return range.error();
+    if (!withinSizeLimit(r.flen() + text.size()))
+        return makeError(ErrorCode::TooLarge, msg::kTooLarge);
+    std::lock_guard lock(pageAppend_);
+    PageAppend out(session_.file(SessionFileKind::Pages));
+    if (!out.opened() || !out.begin(r.istxt())) return makeError(ErrorCode::Append, kAppendFailed);
+    // The Page's own record, copied as it is.
+    std::vector<std::uint8_t> block(std::min<std::uint64_t>(r.flen(), 1u << 20));
+    for (std::uint64_t done = 0; done < r.flen();) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), r.flen() - done));
+        std::span<std::uint8_t> piece(block.data(), n);
+        if (!range->file->readAt(range->offset + done, piece) ||
+            !out.file().writeAt(out.file().size(), piece))
+            return makeError(ErrorCode::Append, kAppendFailed);
+        done += n;
+    }
+    auto page = out.finish(r.istxt(), r.flen(), text);
+    if (!page) return page.error();
+    // Everything is written: the record follows. Link data stays.
+    r.setFt(page->ft);
+    r.setFlen(page->flen);
+    r.setHtl(page->htl);
+    r.setPageSelector(1);
+    if (r.isv() == 0) r.setIsv(1);
+    if (r.isv() == 3) r.setIsv(4);
+    state_ = savemarkzt(state_);
+    return Ok{};
 }
 
 Status OpenBook::adoptPage(std::size_t index, const StoredPage& page) {

@@ -227,6 +227,38 @@ Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t positio
     return total;
 }
 
+Result<std::optional<std::vector<std::uint8_t>>> packedMainFile(const DataFile& in,
+                                                                std::uint64_t position,
+                                                                std::uint64_t length,
+                                                                std::uint64_t limit) {
+    std::optional<std::vector<std::uint8_t>> main;
+    bool inFolder = false;
+    auto walked = walkPackedFolder(
+        in, position, length,
+        [&](std::uint8_t type, const std::string&, std::uint64_t at,
+            std::uint32_t stored) -> Status {
+            if (type == kFolderEntry) {
+                inFolder = true;
+                return Ok{};
+            }
+            if (main || inFolder) return Ok{};
+            std::vector<std::uint8_t> bytes;
+            if (stored > 0) {
+                RecordSource src(in);
+                auto d = decodeAnyTo(src, at, stored, [&](std::span<const std::uint8_t> p) {
+                    if (bytes.size() + p.size() > limit) return false;
+                    bytes.insert(bytes.end(), p.begin(), p.end());
+                    return true;
+                });
+                if (!d) return d.error();
+            }
+            main = std::move(bytes);
+            return Ok{};
+        });
+    if (!walked) return walked.error();
+    return main;
+}
+
 bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length) {
     std::array<std::uint8_t, 5> head{};
     if (length < head.size() || !in.readAt(position, head)) return false;

@@ -57,6 +57,13 @@ bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint
 Result<std::uint64_t> verifyPackedFolder(const DataFile& in, std::uint64_t position,
                                          std::uint64_t length);
 
+// The main page of a packed folder (its first file outside any folder)
+// in memory, at most `limit` bytes; nullopt when it has none.
+Result<std::optional<std::vector<std::uint8_t>>> packedMainFile(const DataFile& in,
+                                                                std::uint64_t position,
+                                                                std::uint64_t length,
+                                                                std::uint64_t limit);
+
 // The bytes the files of a packed folder declare they unpack to.
 Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t position,
                                        std::uint64_t length);

@@ -1,0 +1,146 @@
+#include "search/matching.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "search/pinyin_initials.h"
+#include "text/gbk_bytes.h"
+
+namespace qz::search {
+
+std::size_t findInGbk(std::string_view hay, std::string_view needle, std::size_t from) {
+    if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
+    // `boundary` is always a character start at or before the candidate.
+    std::size_t boundary = 0;
+    std::size_t at = from;
+    for (;;) {
+        at = hay.find(needle, at);
+        if (at == std::string_view::npos) return at;
+        while (boundary < at) boundary += text::charLength(hay, boundary);
+        if (boundary == at) {
+            if (at >= from) return at;
+        }
+        ++at;
+    }
+}
+
+bool containsAll(std::string_view upperText, const std::vector<std::string>& keywords) {
+    for (const auto& k : keywords)
+        if (findInGbk(upperText, k) == std::string_view::npos) return false;
+    return true;
+}
+
+bool matchesUpperText(std::string_view upperText, const std::vector<std::string>& keywords,
+                      bool initials) {
+    if (containsAll(upperText, keywords)) return true;
+    if (!initials) return false;
+    return containsAll(pinyinInitials(upperText), keywords);
+}
+
+bool matchesText(std::string_view text, const std::vector<std::string>& keywords, bool initials) {
+    return matchesUpperText(text::upperAscii(text), keywords, initials);
+}
+
+bool matchesName(std::string_view name, const std::vector<std::string>& keywords,
+                 std::string_view upperQuery, bool initials) {
+    const std::string upper = text::upperAscii(name);
+    if (containsAll(upper, keywords)) return true;
+    if (!initials) return false;
+    const std::string query(text::trim(upperQuery));
+    return findInGbk(pinyinInitials(upper), query) != std::string_view::npos;
+}
+
+namespace {
+
+enum Op { And, Or, Sub, Xor, AndPre, AndNear, NearN, PreN, None };
+constexpr std::array<std::string_view, 8> kOps = {" and ",     " or ",       " sub ",    " xor ",
+                                                  " and/pre ", " and/near ", " near/n=", " pre/n="};
+
+// 1-based position of the first occurrence, 0 when none.
+std::size_t position(std::string_view text, std::string_view term) {
+    const std::size_t at = findInGbk(text, term);
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+}  // namespace
+
+int matchesGrammar(std::string_view text, std::string_view query) {
+    std::string rest = text::lowerAscii(query);
+    Op pending = None;
+    for (;;) {
+        Op found = None;
+        std::size_t foundAt = std::string::npos;
+        for (std::size_t i = 0; i < kOps.size(); ++i) {
+            const std::size_t at = findInGbk(rest, kOps[i]);
+            if (at != std::string::npos && at < foundAt) {
+                foundAt = at;
+                found = static_cast<Op>(i);
+            }
+        }
+        if (found == None) return position(text, rest) > 0 || rest.empty() ? 1 : 0;
+        if (pending == None) pending = found;
+        const std::string left = rest.substr(0, foundAt);
+        const std::string right = rest.substr(foundAt + kOps[found].size());
+        const std::size_t l = position(text, left);
+        switch (pending) {
+            case And:
+                if (l == 0) return 0;
+                break;
+            case Or:
+                if (l > 0) return 1;
+                break;
+            case Sub:
+                return l > 0 && position(text, right) == 0 ? 1 : 0;
+            case Xor:
+                return l > 0 && position(text, right) > 0 ? 0 : 1;
+            case AndPre: {
+                const std::size_t r = position(text, right);
+                return l > 0 && r > 0 && l < r ? 1 : 0;
+            }
+            case AndNear: {
+                const std::size_t e = l ? l + left.size() : 0;
+                const std::size_t r = position(text, right);
+                return e > 0 && r > 0 && (e > r ? e - r : r - e) <= 10 ? 1 : 0;
+            }
+            case NearN:
+            case PreN: {
+                const std::size_t blank = right.find(' ');
+                char* end = nullptr;
+                const std::string number = blank == std::string::npos ? "" : right.substr(0, blank);
+                const long n = number.empty() ? -1 : std::strtol(number.c_str(), &end, 10);
+                if (blank == std::string::npos || n < 0 || *end != '\0') return -1;
+                const std::string term = right.substr(blank + 1);
+                const std::size_t e = l ? l + left.size() : 0;
+                const std::size_t r = position(text, term);
+                if (e == 0 || r == 0) return 0;
+                if (pending == NearN)
+                    return (e > r ? e - r : r - e) <= static_cast<std::size_t>(n) ? 1 : 0;
+                // "pre": the right text after the left one, within n.
+                return r >= e && static_cast<long>(r - e) <= n ? 1 : 0;
+            }
+            case None:
+                break;
+        }
+        // " and " and " or " go on with the rest; the operator found next is pending.
+        rest = right;
+        pending = found;
+    }
+}
+
+std::string snippetAround(std::string_view text, std::string_view upperKeyword, std::size_t width) {
+    const std::string upper = text::upperAscii(text);
+    std::size_t at = upperKeyword.empty() ? 0 : findInGbk(upper, upperKeyword);
+    if (at == std::string::npos) at = 0;
+    std::size_t from = at > width / 3 ? at - width / 3 : 0;
+    // Back to a character start.
+    std::size_t b = 0;
+    while (b + text::charLength(text, b) <= from) b += text::charLength(text, b);
+    from = b;
+    std::string piece(text::cutToBytes(text.substr(from), width));
+    for (char& c : piece)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    return piece;
+}
+
+}  // namespace qz::search

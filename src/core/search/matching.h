@@ -1,0 +1,45 @@
+// Whether a text matches a query: every keyword occurs (letter case aside,
+// never starting inside a double-byte character), or its pinyin initials
+// do; Directory names by the whole query's initials; and the operator
+// grammar of content searches ("a and b", "a near/n=5 b", ...).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::search {
+
+// The first occurrence of `needle` at or after `from` that starts on a
+// character boundary of the GBK text `hay` (npos when none). Fast on
+// large texts: candidates are found by byte search, then checked.
+std::size_t findInGbk(std::string_view hay, std::string_view needle, std::size_t from = 0);
+
+// Every keyword (upper-cased) occurs in the upper-cased text.
+bool containsAll(std::string_view upperText, const std::vector<std::string>& keywords);
+
+// Content and summaries: the keywords in the text, else (when `initials`)
+// in the text's pinyin initials. `text` is GBK as stored.
+bool matchesText(std::string_view text, const std::vector<std::string>& keywords, bool initials);
+// The same for a text already upper-cased.
+bool matchesUpperText(std::string_view upperText, const std::vector<std::string>& keywords,
+                      bool initials);
+
+// Directory names: the keywords in the name, else (when `initials`) the
+// whole trimmed, upper-cased query in the name's initials.
+bool matchesName(std::string_view name, const std::vector<std::string>& keywords,
+                 std::string_view upperQuery, bool initials);
+
+// The operator grammar: 1 a match, 0 none, -1 a rule written wrong ("near/n="
+// or "pre/n=" without a number and a blank). `query` is as typed; it is
+// lower-cased (ASCII) here and the text taken as it is.
+int matchesGrammar(std::string_view text, std::string_view query);
+// The message for a rule written wrong (once per search).
+inline constexpr const char* kBadRule = "输入的规则不对";
+
+// A piece of the text around the first keyword's first occurrence, on one
+// line, for a hit list (GBK, at most about `width` bytes).
+std::string snippetAround(std::string_view text, std::string_view upperKeyword,
+                          std::size_t width = 80);
+
+}  // namespace qz::search

@@ -1,0 +1,135 @@
+#include "search/page_text.h"
+
+#include "format/content_kind.h"
+#include "pages/html_text.h"
+#include "pages/rtf/rtf_text.h"
+#include "pages/text_encoding.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
+
+namespace qz::search {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pages larger than this are not read whole for their text.
+constexpr std::uint64_t kLargestReadPage = 512u << 20;
+
+std::span<const std::uint8_t> bytesOf(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+bool isOldOffice(std::uint8_t k) {
+    return k == store::kind::kWord || k == store::kind::kExcel || k == store::kind::kPowerPoint ||
+           k == 25;
+}
+bool isNewOffice(std::uint8_t k) {
+    return k == store::kind::kWordX || k == store::kind::kExcelX || k == store::kind::kPowerPointX;
+}
+
+const char* extensionFor(std::uint8_t k) {
+    switch (k) {
+        case store::kind::kWord:
+            return ".doc";
+        case store::kind::kExcel:
+            return ".xls";
+        case store::kind::kPowerPoint:
+            return ".ppt";
+        default:
+            return ".pps";
+    }
+}
+
+// Plain text in whatever encoding its file had, as GBK.
+std::string plainTextAsGbk(std::string_view bytes) {
+    switch (pages::detectEncoding(bytes)) {
+        case pages::TextEncoding::Gbk:
+            return std::string(bytes);
+        default:
+            return text::utf8ToGbkBestFit(pages::textToUtf8(bytes));
+    }
+}
+
+// The text of a file's bytes, by its content kind.
+std::string textOf(std::uint8_t k, bool plainText, const std::string& bytes,
+                   const TextExtractors& ex) {
+    if (k == store::kind::kText)
+        return plainText ? plainTextAsGbk(bytes) : pages::rtf::pagePlainText(bytes, false);
+    if (k == store::kind::kSingleFileWeb) {
+        auto html = mhtHtml(bytes);
+        return html ? pages::htmltostr(*html) : std::string();
+    }
+    if (k == store::kind::kWeb) return pages::htmltostr(bytes);
+    // Office Open XML is a zip ("PK"), whatever the name says.
+    if ((isNewOffice(k) || isOldOffice(k)) && bytes.rfind("PK", 0) == 0) {
+        auto t = officeXmlText(bytesOf(bytes));
+        return t ? text::utf8ToGbkBestFit(*t) : std::string();
+    }
+    if (isOldOffice(k) && ex.officeText && !ex.scratch.empty()) {
+        std::error_code ec;
+        fs::create_directories(ex.scratch, ec);
+        const fs::path file = ex.scratch / (std::string("search-page") + extensionFor(k));
+        if (!text::writeFileAtomically(file, bytes)) return {};
+        auto t = ex.officeText(file);
+        fs::remove(file, ec);
+        return t ? text::utf8ToGbkBestFit(*t) : std::string();
+    }
+    if (k == store::kind::kPdf) {
+        auto t = pdfText(bytesOf(bytes));
+        return t ? text::utf8ToGbkBestFit(*t) : std::string();
+    }
+    return {};
+}
+
+bool kindHasText(std::uint8_t k) {
+    return k == store::kind::kText || k == store::kind::kSingleFileWeb || k == store::kind::kWeb ||
+           k == store::kind::kPdf || isOldOffice(k) || isNewOffice(k);
+}
+
+}  // namespace
+
+bool hasSearchText(const store::DirectoryRecord& r) {
+    if (r.htl() > 0 && r.flen() > 0) return true;
+    if (r.linkType() == 1) return kindHasText(r.istxt());
+    if (r.linkType() != 0) return false;
+    return r.flen() > 0 && r.ft() > 0 && kindHasText(r.istxt());
+}
+
+Result<std::string> pageSearchText(const store::OpenBook& book, const store::DirectoryRecord& r,
+                                   const TextExtractors& ex) {
+    if (!hasSearchText(r)) return std::string();
+    // The stored index text stands for the Page.
+    if (r.htl() > 0 && r.linkType() == 0) return book.readTextPart(r);
+    const std::uint8_t k = r.istxt();
+    if (r.linkType() == 1) {
+        auto target = book.readLinkText(r);
+        if (!target || target->empty()) return std::string();
+        fs::path file = text::gbkToPath(*target);
+        if (file.is_relative()) file = book.path().parent_path() / file;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kLargestReadPage)
+            return std::string();
+        auto bytes = text::readWholeFile(file, kLargestReadPage);
+        if (!bytes) return std::string();
+        const bool plain = text::lowerAscii(file.extension().string()) == ".txt";
+        return textOf(k, plain, *bytes, ex);
+    }
+    std::string bytes;
+    if (k == store::kind::kWeb) {
+        auto page = book.readWebMainPage(r);
+        if (!page) return page.error();
+        bytes = std::move(*page);
+    } else {
+        auto copied = book.copyPage(r, [&](std::span<const std::uint8_t> piece) {
+            if (bytes.size() + piece.size() > kLargestReadPage) return false;
+            bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+            return true;
+        });
+        if (!copied) return copied.error();
+    }
+    return textOf(k, r.lks() == -1, bytes, ex);
+}
+
+}  // namespace qz::search

@@ -1,0 +1,116 @@
+#include "search/matching.h"
+
+#include <gtest/gtest.h>
+
+#include "search/keywords.h"
+#include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
+
+namespace qz::search {
+namespace {
+
+std::string gbk(const char* utf8) {
+    return text::utf8ToGbk(utf8).text;
+}
+
+bool matches(const std::string& text, const std::string& query, bool initials = false) {
+    const std::string upper = text::upperAscii(query);
+    return matchesText(text, splitKeywords(upper), initials && queryFlags(query).initialsCapable);
+}
+
+TEST(Matching, KeywordsLetterCaseAndTrailBytes) {
+    struct Case {
+        std::string text, query;
+        bool initials, want;
+    };
+    const Case cases[] = {
+        {"Hello World", "world", false, true},
+        {"Hello World", "WORLD+hello", false, true},
+        {"Hello World", "world+moon", false, false},
+        {gbk("第一章 总论"), gbk("总论"), false, true},
+        {gbk("第一章 总论"), gbk("第一+总论"), false, true},
+        // "藏" is 0xB2 0xD8; searching 0xD8 0x..: a match inside it is no match.
+        {gbk("藏A"), std::string("\xD8") + "A", false, false},
+        // "丁" is 0xB6 0xA1, "A" after a lead byte is a trail byte in GBK.
+        {"\x81"
+         "A",
+         "A", false, false},
+        // An ASCII letter that is a trail byte is not upper-cased either.
+        {"\x81"
+         "a",
+         "A", false, false},
+        {"A B", "A++B", false, false},
+        {"A+B", "A++B", false, true},
+        {gbk("中国人民"), "ZGRM", true, true},
+        {gbk("中国人民"), "zg", true, true},
+        {gbk("中国人民"), "ZGRM", false, false},
+        {gbk("中国人民"), "Z G", true, false},  // a blank: no initials
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matches(c.text, c.query, c.initials), c.want)
+            << text::gbkToUtf8Lossy(c.text) << " / " << text::gbkToUtf8Lossy(c.query);
+}
+
+TEST(Matching, NamesByKeywordsOrTheWholeQuerysInitials) {
+    const std::string name = gbk("北京大学");
+    EXPECT_TRUE(matchesName(name, {gbk("大学")}, gbk("大学"), false));
+    EXPECT_TRUE(matchesName(name, {"BJ"}, "BJDX", true));  // the whole query, not split
+    EXPECT_FALSE(matchesName(name, {"BJ", "DX"}, "BJ+DX", true));
+}
+
+TEST(Matching, FindInGbkSkipsMatchesInsideCharacters) {
+    const std::string hay = gbk("长城") + "A" + gbk("长");
+    EXPECT_EQ(findInGbk(hay, gbk("城")), 2u);
+    EXPECT_EQ(findInGbk(hay, "A"), 4u);
+    EXPECT_EQ(findInGbk(hay, gbk("长"), 1), 5u);
+    // Trail byte of "长" (0xB3 0xA4) followed by the lead of "城" (0xB3 0xC7).
+    EXPECT_EQ(findInGbk(hay, "\xA4\xB3"), std::string::npos);
+}
+
+TEST(Matching, TheOperatorGrammar) {
+    const std::string text = "alpha beta gamma delta";
+    struct Case {
+        const char* query;
+        int want;
+    };
+    const Case cases[] = {
+        {"alpha and gamma", 1},
+        {"alpha and omega", 0},
+        {"omega or beta", 1},
+        {"omega or zeta", 0},
+        {"alpha sub omega", 1},
+        {"alpha sub beta", 0},
+        {"alpha xor beta", 0},
+        {"alpha xor omega", 1},
+        {"alpha and/pre gamma", 1},
+        {"gamma and/pre alpha", 0},
+        {"beta and/near gamma", 1},
+        {"alpha and/near delta", 0},
+        {"alpha near/n=8 gamma", 1},
+        {"alpha near/n=2 delta", 0},
+        {"alpha pre/n=8 gamma", 1},
+        // "pre" keeps the order: the right text before the left is no match.
+        {"gamma pre/n=50 alpha", 0},
+        // A missing left term is no match, near or not.
+        {"omega near/n=100 alpha", 0},
+        {"ALPHA and GAMMA", 1},  // the query is lower-cased
+        {"alpha and ", 1},       // ends in an operator: the empty rest occurs
+        {"alpha near/n=x gamma", -1},
+        {"alpha pre/n=5", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchesGrammar(text, c.query), c.want) << c.query;
+}
+
+TEST(Matching, SnippetIsOneLineAroundTheKeyword) {
+    const std::string text = "first line\r\nthe KEYWORD is here\r\nlast";
+    EXPECT_EQ(snippetAround(text, "KEYWORD", 20), "  the KEYWORD is her");
+    EXPECT_EQ(snippetAround(text, "HERE", 12), " is here  la");
+    // Never half a character.
+    const std::string chinese = gbk("一二三四五六七八九十");
+    const std::string piece = snippetAround(chinese, gbk("九"), 5);
+    EXPECT_TRUE(text::utf8ToGbk(text::gbkToUtf8(piece).text).ok);
+    EXPECT_EQ(piece.size() % 2, 0u);
+}
+
+}  // namespace
+}  // namespace qz::search

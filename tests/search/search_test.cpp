@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "import/importer.h"
+#include "search/full_text_index.h"
+#include "search/page_text.h"
+#include "search/search_job.h"
+#include "support/book_builder.h"
+#include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
+
+namespace qz::search {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gbk(const char* utf8) {
+    return text::utf8ToGbk(utf8).text;
+}
+
+class Searching : public ::testing::Test, public test::BookFixture {
+  protected:
+    void SetUp() override {
+        book = makeBook();
+        ASSERT_TRUE(book->createNew().ok());
+    }
+    // Imports `files` as Directories, after the last one (or as children of `parent`).
+    void take(const std::vector<fs::path>& files, std::optional<std::size_t> parent = {}) {
+        tree::TreeEditor editor(book->tree(), settings, prompter, book->state());
+        import::ImportRequest r;
+        r.files = files;
+        r.anchor = parent;
+        r.placement = parent ? import::Placement::Child : import::Placement::After;
+        auto report = import::runImport(*book, editor, r);
+        ASSERT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    }
+    std::string textOf(std::size_t i, const TextExtractors& ex = {}) {
+        auto t = pageSearchText(*book, book->tree().main[i].record, ex);
+        EXPECT_TRUE(t.ok());
+        return t ? text::gbkToUtf8Lossy(*t) : std::string();
+    }
+    std::vector<std::size_t> find(SearchRequest r, TextCache* cache = nullptr,
+                                  const TextExtractors& ex = {}) {
+        std::vector<std::size_t> out;
+        for (const auto& h : runSearch(*book, std::move(r), cache, ex)) out.push_back(h.index);
+        return out;
+    }
+    std::unique_ptr<store::OpenBook> book;
+};
+
+const fs::path kFixtures = QZ_FIXTURES;
+
+TEST_F(Searching, EveryKindOfPageHasItsText) {
+    const std::string nbsp =
+        "第\xC2\xA0"
+        "1\xC2\xA0章";  // as LibreOffice writes it
+    take({test::touch(dir / "a.txt", gbk("纯文本 GBK")),
+          test::touch(dir / "b.txt", "UTF-8 " + nbsp),
+          test::touch(dir / "c.rtf", "{\\rtf1\\ansi\\ansicpg936 \\b rich\\b0  text\\par}"),
+          test::touch(dir / "d.htm",
+                      "<html><head><title>T</title><script>var hidden;</script></head>"
+                      "<body>网页 <b>body</b></body></html>"),
+          test::touch(dir / "e.mht",
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/related;\r\n"
+                      "\tboundary=\"XX\"\r\n\r\n--XX\r\nContent-Type: text/html; charset=utf-8\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                      "<body>single =E6=96=87=\r\nfile</body>\r\n--XX--\r\n"),
+          kFixtures / "words.docx", kFixtures / "sheet.xlsx", kFixtures / "slides.pptx",
+          kFixtures / "words.pdf", kFixtures / "words.doc"});
+    EXPECT_EQ(textOf(0), "纯文本 GBK");
+    EXPECT_EQ(textOf(1), "UTF-8 第 1 章");  // no-break spaces are spaces, not "?"
+    EXPECT_EQ(text::trim(textOf(2)), "rich text");
+    EXPECT_EQ(text::trim(textOf(3)), "网页 body");
+    EXPECT_EQ(text::trim(textOf(4)), "single 文file");
+    EXPECT_NE(textOf(5).find("第 1 章 text"), std::string::npos) << textOf(5);
+    EXPECT_NE(textOf(6).find("苹果"), std::string::npos) << textOf(6);
+    EXPECT_NE(textOf(7).find("幻灯片 One & only"), std::string::npos) << textOf(7);
+    EXPECT_NE(textOf(7).find("Second 中"), std::string::npos) << textOf(7);
+    EXPECT_LT(textOf(7).find("Second"), textOf(7).find("Tenth"));
+    EXPECT_NE(textOf(8).find("搜索测试"), std::string::npos) << textOf(8);
+    // An old Word file goes to the converter the front end gives.
+    EXPECT_EQ(textOf(9), "");
+    TextExtractors ex;
+    ex.scratch = dir / "scratch";
+    ex.officeText = [](const fs::path& f) -> std::optional<std::string> {
+        return "converted " + f.extension().string();
+    };
+    EXPECT_EQ(textOf(9, ex), "converted .doc");
+}
+
+TEST_F(Searching, ScopeHitsInTreeOrderAndTheFirstHitOnly) {
+    take({test::touch(dir / "p1.txt", "apple"), test::touch(dir / "p2.txt", "pear")});
+    take({test::touch(dir / "c1.txt", "apple pie"), test::touch(dir / "c2.txt", "apple")}, 1);
+    take({test::touch(dir / "p3.txt", "apple")});
+    // p1 p2 [c1 c2] p3
+    EXPECT_EQ(find({.query = "apple"}), (std::vector<std::size_t>{0, 2, 3, 4}));
+    EXPECT_EQ(find({.query = "APPLE+pie"}), (std::vector<std::size_t>{2}));
+    EXPECT_EQ(find({.query = "apple", .under = 1}), (std::vector<std::size_t>{2, 3}));
+    // Name searches start at the first Directory, ending with the sub-tree.
+    EXPECT_EQ(find({.query = "p", .mode = SearchMode::Name, .under = 1}),
+              (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(find({.query = "apple", .firstHitOnly = true}), (std::vector<std::size_t>{0}));
+    EXPECT_TRUE(find({.query = "  "}).empty());
+}
+
+TEST_F(Searching, TheSecondSearchReadsFromTheCache) {
+    std::vector<fs::path> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back(test::touch(dir / ("d" + std::to_string(i) + ".doc"), "x"));
+    take(files);
+    std::atomic<int> converted{0};
+    TextExtractors ex;
+    ex.scratch = dir / "scratch";
+    ex.officeText = [&](const fs::path&) -> std::optional<std::string> {
+        ++converted;
+        return std::string("word text");
+    };
+    TextCache cache;
+    EXPECT_EQ(find({.query = "WORD"}, &cache, ex).size(), 20u);
+    EXPECT_EQ(converted, 20);
+    EXPECT_EQ(find({.query = "text"}, &cache, ex).size(), 20u);
+    EXPECT_EQ(converted, 20);
+    // A cache too small for anything reads every time.
+    TextCache tiny(4);
+    find({.query = "x"}, &tiny, ex);
+    EXPECT_EQ(converted, 40);
+}
+
+TEST_F(Searching, AnIndexIsSearchedWithoutItsReaderAndCanBeCleared) {
+    take({kFixtures / "words.doc", test::touch(dir / "w.htm", "<body>indexed page</body>")});
+    TextExtractors ex;
+    ex.scratch = dir / "scratch";
+    ex.officeText = [](const fs::path&) -> std::optional<std::string> {
+        return std::string("from the converter");
+    };
+    auto web = buildIndexes(*book, IndexKinds::Web);
+    ASSERT_TRUE(web.ok());
+    EXPECT_EQ(web->indexed, 1u);
+    auto word = buildIndexes(*book, IndexKinds::Word, std::nullopt, ex);
+    ASSERT_TRUE(word.ok());
+    EXPECT_EQ(word->indexed, 1u);
+    EXPECT_EQ(buildIndexes(*book, IndexKinds::Word, std::nullopt, ex)->candidates, 0u);
+    // Saved and opened again: the converter is not needed any more.
+    ASSERT_TRUE(book->savefile1(dir / "i.qzd", store::SaveMode::Save).ok());
+    book.reset();
+    book = makeBook();
+    ASSERT_TRUE(book->open(dir / "i.qzd").ok());
+    EXPECT_GT(book->tree().main[0].record.htl(), 0u);
+    EXPECT_EQ(find({.query = "converter"}), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(find({.query = "indexed"}), (std::vector<std::size_t>{1}));
+    // The Pages themselves are untouched.
+    EXPECT_EQ(book->verifyDirectory(0, [](std::string_view w) { ADD_FAILURE() << w; }), 0u);
+    auto page = book->readPage(0);
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(std::string(page->begin(), page->end()), test::readFile(kFixtures / "words.doc"));
+    EXPECT_EQ(*clearIndexes(*book), 2u);
+    EXPECT_TRUE(find({.query = "converter"}).empty());
+    EXPECT_EQ(find({.query = "indexed"}), (std::vector<std::size_t>{1}));
+}
+
+TEST_F(Searching, ACancelledSearchEndsWithoutHits) {
+    std::vector<fs::path> files;
+    for (int i = 0; i < 50; ++i)
+        files.push_back(test::touch(dir / ("f" + std::to_string(i) + ".txt"), "needle"));
+    take(files);
+    Progress progress;
+    progress.cancel();
+    SearchJob job(*book, {.query = "needle"}, nullptr, {}, &progress);
+    job.start();
+    std::vector<SearchHit> hits;
+    while (job.take(hits, true)) {
+    }
+    EXPECT_TRUE(hits.empty());
+}
+
+}  // namespace
+}  // namespace qz::search
