@@ -65,6 +65,16 @@ TEST(Matching, FindInGbkSkipsMatchesInsideCharacters) {
     EXPECT_EQ(findInGbk(hay, gbk("长"), 1), 5u);
     // Trail byte of "长" (0xB3 0xA4) followed by the lead of "城" (0xB3 0xC7).
     EXPECT_EQ(findInGbk(hay, "\xA4\xB3"), std::string::npos);
+    // Long texts take the 16-at-a-time path: the same answers, at every offset.
+    for (std::size_t pad = 0; pad < 40; ++pad) {
+        const std::string filler(pad, 'x');
+        const std::string longHay =
+            filler + gbk("长城长城长城长城长城长城长城长城") + "NEEDLE" + filler;
+        EXPECT_EQ(findInGbk(longHay, "NEEDLE"), pad + 32) << pad;
+        EXPECT_EQ(findInGbk(longHay, "\xA4\xB3\xC7"), std::string::npos) << pad;
+        EXPECT_EQ(findInGbk(longHay, gbk("城长")), pad + 2) << pad;
+        EXPECT_EQ(findInGbk(longHay, "NEEDLEX"), std::string::npos) << pad;
+    }
 }
 
 TEST(Matching, TheOperatorGrammar) {

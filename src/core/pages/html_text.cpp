@@ -3,7 +3,9 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "pages/text_encoding.h"
@@ -13,87 +15,6 @@
 namespace qz::pages {
 
 namespace {
-
-// Elements whose content is never page text.
-bool hiddenElement(GumboTag tag) {
-    return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT ||
-           tag == GUMBO_TAG_TEMPLATE || tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_TITLE;
-}
-
-// Elements that start a line of their own.
-bool blockElement(GumboTag tag) {
-    switch (tag) {
-        case GUMBO_TAG_P:
-        case GUMBO_TAG_DIV:
-        case GUMBO_TAG_BR:
-        case GUMBO_TAG_LI:
-        case GUMBO_TAG_TR:
-        case GUMBO_TAG_H1:
-        case GUMBO_TAG_H2:
-        case GUMBO_TAG_H3:
-        case GUMBO_TAG_H4:
-        case GUMBO_TAG_H5:
-        case GUMBO_TAG_H6:
-        case GUMBO_TAG_TABLE:
-        case GUMBO_TAG_UL:
-        case GUMBO_TAG_OL:
-        case GUMBO_TAG_PRE:
-        case GUMBO_TAG_BLOCKQUOTE:
-        case GUMBO_TAG_HR:
-        case GUMBO_TAG_SECTION:
-        case GUMBO_TAG_ARTICLE:
-        case GUMBO_TAG_DT:
-        case GUMBO_TAG_DD:
-            return true;
-        default:
-            return false;
-    }
-}
-
-void newLine(std::string& out) {
-    if (!out.empty() && out.back() != '\n') out += "\r\n";
-}
-
-// Depth-first without recursion: pages nest deeply enough to matter.
-void gatherText(const GumboNode* root, std::string& out) {
-    struct Frame {
-        const GumboNode* node;
-        unsigned next;
-    };
-    std::vector<Frame> stack{{root, 0}};
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        const GumboNode* n = f.node;
-        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_CDATA ||
-            n->type == GUMBO_NODE_WHITESPACE) {
-            out += n->v.text.text;
-            stack.pop_back();
-            continue;
-        }
-        if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_DOCUMENT &&
-            n->type != GUMBO_NODE_TEMPLATE) {
-            stack.pop_back();
-            continue;
-        }
-        const GumboVector& children =
-            n->type == GUMBO_NODE_DOCUMENT ? n->v.document.children : n->v.element.children;
-        const bool element = n->type != GUMBO_NODE_DOCUMENT;
-        if (f.next == 0 && element) {
-            if (hiddenElement(n->v.element.tag)) {
-                stack.pop_back();
-                continue;
-            }
-            if (blockElement(n->v.element.tag)) newLine(out);
-        }
-        if (f.next < children.length) {
-            const auto* child = static_cast<const GumboNode*>(children.data[f.next++]);
-            stack.push_back({child, 0});
-            continue;
-        }
-        if (element && blockElement(n->v.element.tag)) newLine(out);
-        stack.pop_back();
-    }
-}
 
 const GumboNode* findElement(const GumboNode* root, GumboTag tag) {
     std::vector<const GumboNode*> stack{root};
@@ -128,12 +49,177 @@ class Parsed {
 
 }  // namespace
 
+namespace {
+
+// Raw-text elements: their content is never page text, and tags inside
+// them are not tags.
+bool hiddenTag(std::string_view name) {
+    return name == "script" || name == "style" || name == "noscript" || name == "template" ||
+           name == "title" || name == "textarea" || name == "xmp";
+}
+
+bool blockTag(std::string_view name) {
+    static constexpr std::string_view kBlocks[] = {
+        "p",  "div", "br", "li",  "tr",    "h1",         "h2",      "h3",      "h4", "h5", "h6",
+        "ul", "ol",  "hr", "pre", "table", "blockquote", "section", "article", "dt", "dd"};
+    for (auto b : kBlocks)
+        if (name == b) return true;
+    return false;
+}
+
+bool nameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// A character reference at `s[i]` ("&..."): appends its character and
+// returns the bytes it took (0: not a reference, "&" is text).
+std::size_t reference(std::string_view s, std::size_t i, bool utf8, std::string& out) {
+    const std::size_t semi = s.find(';', i);
+    if (semi == std::string_view::npos || semi - i > 12) return 0;
+    const std::string_view e = s.substr(i + 1, semi - i - 1);
+    std::uint32_t code = 0;
+    if (e == "nbsp" || e == "ensp" || e == "emsp" || e == "thinsp")
+        code = ' ';
+    else if (e == "lt")
+        code = '<';
+    else if (e == "gt")
+        code = '>';
+    else if (e == "amp")
+        code = '&';
+    else if (e == "quot")
+        code = '"';
+    else if (e == "apos")
+        code = '\'';
+    else if (e == "copy")
+        code = 0xA9;
+    else if (e == "middot")
+        code = 0xB7;
+    else if (e == "mdash")
+        code = 0x2014;
+    else if (e == "hellip")
+        code = 0x2026;
+    else if (e == "ldquo")
+        code = 0x201C;
+    else if (e == "rdquo")
+        code = 0x201D;
+    else if (e.size() > 1 && e[0] == '#') {
+        const bool hex = e[1] == 'x' || e[1] == 'X';
+        const std::string digits(e.substr(hex ? 2 : 1));
+        if (digits.empty() || digits.size() > 7) return 0;
+        char* end = nullptr;
+        code = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), &end, hex ? 16 : 10));
+        if (*end != '\0' || code == 0 || code > 0x10FFFF) return 0;
+    } else {
+        return 0;
+    }
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else {
+        std::u16string one;
+        if (code >= 0x10000) {
+            one += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            one += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            one += static_cast<char16_t>(code);
+        }
+        out += utf8 ? text::utf16ToUtf8Lossy(one) : text::utf16ToGbkBestFit(one);
+    }
+    return semi - i + 1;
+}
+
+}  // namespace
+
+// The body text by the tokenizer's rules that matter for text: comments,
+// raw-text elements, quoted attributes (a ">" in a value ends no tag) and
+// character references. It reads bytes: the markup is ASCII, and no GBK
+// trail byte is "<", ">", "&" or a quote, so GBK and UTF-8 pages read
+// alike, without converting the page.
 std::string htmltostr(std::string_view html) {
-    Parsed page(html);
-    const GumboNode* body = findElement(page.root(), GUMBO_TAG_BODY);
-    std::string utf8;
-    gatherText(body ? body : page.root(), utf8);
-    return text::utf8ToGbkBestFit(utf8);
+    const bool utf8 = detectEncoding(html) == TextEncoding::Utf8;
+    if (utf8 && html.substr(0, 3) == "\xEF\xBB\xBF") html.remove_prefix(3);
+    // The text after "<body"; a page without one is read whole.
+    const std::string lower =
+        text::lowerAsciiBytes(html.substr(0, std::min<std::size_t>(html.size(), 1u << 20)));
+    std::size_t i = 0;
+    if (std::size_t body = lower.find("<body"); body != std::string::npos) i = body;
+    std::string out;
+    out.reserve(html.size() / 2);
+    auto newLine = [&] {
+        if (!out.empty() && out.back() != '\n') out += "\r\n";
+    };
+    const std::size_t n = html.size();
+    while (i < n) {
+        const char c = html[i];
+        if (c == '&') {
+            const std::size_t took = reference(html, i, utf8, out);
+            if (took == 0) out += '&';
+            i += took ? took : 1;
+            continue;
+        }
+        if (c != '<') {
+            const std::size_t next = html.find_first_of("<&", i);
+            const std::size_t end = next == std::string_view::npos ? n : next;
+            out.append(html.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        // Markup.
+        if (html.substr(i, 4) == "<!--") {
+            const std::size_t end = html.find("-->", i + 4);
+            i = end == std::string_view::npos ? n : end + 3;
+            continue;
+        }
+        const bool closing = i + 1 < n && html[i + 1] == '/';
+        std::size_t j = i + (closing ? 2 : 1);
+        if (j < n && (html[j] == '!' || html[j] == '?')) {  // doctype, processing
+            const std::size_t end = html.find('>', j);
+            i = end == std::string_view::npos ? n : end + 1;
+            continue;
+        }
+        if (j >= n || !std::isalpha(static_cast<unsigned char>(html[j]))) {
+            out += '<';  // not a tag
+            ++i;
+            continue;
+        }
+        const std::size_t nameAt = j;
+        while (j < n && nameChar(html[j])) ++j;
+        const std::string name = text::lowerAsciiBytes(html.substr(nameAt, j - nameAt));
+        // Attributes: quoted values may hold ">".
+        char quote = 0;
+        while (j < n) {
+            const char d = html[j];
+            if (quote) {
+                if (d == quote) quote = 0;
+            } else if (d == '"' || d == '\'') {
+                quote = d;
+            } else if (d == '>') {
+                break;
+            }
+            ++j;
+        }
+        i = j < n ? j + 1 : n;
+        if (!closing && hiddenTag(name)) {
+            // Up to the matching end tag, whatever lies between.
+            const std::string endTag = "</" + name;
+            std::size_t at = i;
+            for (;;) {
+                at = html.find("</", at);
+                if (at == std::string_view::npos) break;
+                if (text::equalsNoCase(html.substr(at, endTag.size()), endTag)) break;
+                at += 2;
+            }
+            if (at == std::string_view::npos) {
+                i = n;
+            } else {
+                const std::size_t gt = html.find('>', at);
+                i = gt == std::string_view::npos ? n : gt + 1;
+            }
+            continue;
+        }
+        if (name == "body" && closing) break;
+        if (blockTag(name)) newLine();
+    }
+    return utf8 ? text::utf8ToGbkBestFit(out) : out;
 }
 
 std::string htmltostr1(std::string_view s) {

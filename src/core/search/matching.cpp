@@ -3,11 +3,50 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "search/pinyin_initials.h"
 #include "text/gbk_bytes.h"
 
 namespace qz::search {
+
+namespace {
+
+// Byte search for a needle. On text where the needle's first byte is
+// common (a Latin letter, a Chinese lead byte) a first-byte scan stops
+// everywhere; testing the first and the last byte 16 positions at a time
+// stops only where both fit.
+std::size_t bytesFind(std::string_view hay, std::string_view needle, std::size_t from) {
+#ifdef __SSE2__
+    const std::size_t k = needle.size();
+    if (k < 2 || from > hay.size() || hay.size() - from < k + 16) return hay.find(needle, from);
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[k - 1]);
+    const char* s = hay.data();
+    const std::size_t n = hay.size();
+    std::size_t i = from;
+    for (; i + k - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(s + i + bit + 1, needle.data() + 1, k - 2) == 0) return i + bit;
+            mask &= mask - 1;
+        }
+    }
+    return hay.find(needle, i);
+#else
+    return hay.find(needle, from);
+#endif
+}
+
+}  // namespace
 
 std::size_t findInGbk(std::string_view hay, std::string_view needle, std::size_t from) {
     if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
@@ -15,7 +54,7 @@ std::size_t findInGbk(std::string_view hay, std::string_view needle, std::size_t
     std::size_t boundary = 0;
     std::size_t at = from;
     for (;;) {
-        at = hay.find(needle, at);
+        at = bytesFind(hay, needle, at);
         if (at == std::string_view::npos) return at;
         while (boundary < at) boundary += text::charLength(hay, boundary);
         if (boundary == at) {

@@ -1,0 +1,162 @@
+// Content search in a Book of 10,000 Pages holding about 200 MB of text
+// (web pages and rich text, Chinese and Latin), against inflating every
+// Page and `grep -F` on the inflated text, in the same run. Targets: first
+// search <= 1.5 x that, the second (from the session's cache) <= 100 ms,
+// the first hit listed <= 100 ms (later searches: the median of three).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "bench_support.h"
+#include "book/open_book.h"
+#include "common/prompter.h"
+#include "import/importer.h"
+#include "search/search_job.h"
+#include "text/gbk_codec.h"
+#include "tree/tree_editor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qz;
+using bench::scratch;
+using bench::secondsOf;
+
+std::string prose(std::mt19937& rng, std::size_t bytes) {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> w;
+        for (const char* u : {"书", "目录", "文档", "导入", "网页", "中文", "搜索", "内容", "数据",
+                              "图片", "章节", "阅读"})
+            w.push_back(text::utf8ToGbk(u).text);
+        for (const char* a : {"page", "the", "text", "picture", "search", "and", "qzdoc", "book"})
+            w.emplace_back(a);
+        return w;
+    }();
+    std::string s;
+    while (s.size() < bytes) {
+        s += words[rng() % words.size()];
+        s += ' ';
+    }
+    return s;
+}
+
+void write(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Fixture {
+    FixedPrompter prompter{Answer::Yes};
+    tree::TreeSettings settings;
+    std::unique_ptr<store::OpenBook> book;
+};
+
+// 10,000 Pages of 20 KB: half web pages, half rich text; the word
+// "needle" in one Page of a hundred, "rare" in the last one only.
+Fixture& fixture() {
+    static Fixture f = [] {
+        Fixture x;
+        const fs::path dir = scratch() / "search-docs";
+        std::mt19937 rng(11);
+        for (int i = 0; i < 10000; ++i) {
+            std::string body = prose(rng, 20 << 10);
+            if (i % 100 == 50) body += " needle ";
+            if (i == 9999) body += " rare ";
+            char name[32];
+            std::snprintf(name, sizeof name, "p%05d", i);
+            if (i % 2)
+                write(dir / (std::string(name) + ".htm"),
+                      "<html><head><title>" + std::string(name) + "</title></head><body><p>" +
+                          body + "</p></body></html>");
+            else
+                write(dir / (std::string(name) + ".rtf"),
+                      "{\\rtf1\\ansi\\ansicpg936 " + body + "\\par}");
+        }
+        x.book = std::make_unique<store::OpenBook>(store::BookContext{
+            .workRoot = scratch() / "work", .prompter = &x.prompter, .indexBackup = false});
+        (void)x.book->createNew();
+        tree::TreeEditor editor(x.book->tree(), x.settings, x.prompter, x.book->state());
+        editor.setLimit(100000);
+        import::ImportRequest r;
+        r.folder = dir;
+        r.typeFilter = ".html.rtf";
+        import::runImport(*x.book, editor, r);
+        return x;
+    }();
+    return f;
+}
+
+void BM_ContentSearch10kAgainstInflateAndGrep(benchmark::State& state) {
+    auto& f = fixture();
+    store::OpenBook& book = *f.book;
+    double first = 0, second = 0, firstHit = 0, baseline = 0;
+    std::size_t hits = 0, textMb = 0;
+    for (auto _ : state) {
+        search::TextCache cache;
+        // The first search, and how soon its first hit came.
+        first += secondsOf([&] {
+            const auto start = std::chrono::steady_clock::now();
+            search::SearchJob job(book, {.query = "needle"}, &cache);
+            job.start();
+            std::vector<search::SearchHit> got;
+            bool seen = false;
+            while (job.take(got, true))
+                if (!seen && !got.empty()) {
+                    seen = true;
+                    firstHit +=
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count();
+                }
+            hits = got.size();
+        });
+        // Later searches of the session: the median of three.
+        std::vector<double> later;
+        for (const char* q : {"rare", "qzdoc+needle", "PICTURE+rare"})
+            later.push_back(secondsOf([&] { search::runSearch(book, {.query = q}, &cache); }));
+        std::sort(later.begin(), later.end());
+        second += later[1];
+        textMb = cache.bytes() >> 20;
+        state.PauseTiming();
+        // Inflate every Page into one file, then grep it.
+        const fs::path all = scratch() / "inflated.txt";
+        baseline += secondsOf([&] {
+            std::ofstream out(all, std::ios::binary);
+            for (std::size_t i = 0; i < book.tree().main.size(); ++i) {
+                const auto& r = book.tree().main[i].record;
+                if (r.istxt() == 10) {
+                    auto html = book.readWebMainPage(r);
+                    if (html) out.write(html->data(), static_cast<std::streamsize>(html->size()));
+                } else {
+                    (void)book.copyPage(r, [&](std::span<const std::uint8_t> p) {
+                        out.write(reinterpret_cast<const char*>(p.data()),
+                                  static_cast<std::streamsize>(p.size()));
+                        return true;
+                    });
+                }
+            }
+            out.close();
+            bench::runTool({"grep", "-F", "-c", "needle", all.string()});
+        });
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["hits"] = static_cast<double>(hits);
+    state.counters["text_MB"] = static_cast<double>(textMb);
+    state.counters["first_s"] = first / n;
+    state.counters["first_hit_ms"] = firstHit / n * 1000;
+    state.counters["second_ms"] = second / n * 1000;
+    state.counters["inflate_grep_s"] = baseline / n;
+    state.counters["first_per_baseline"] = baseline > 0 ? first / baseline : 0;
+    state.counters["peak_rss_MB"] = static_cast<double>(bench::peakRssKb()) / 1024;
+}
+BENCHMARK(BM_ContentSearch10kAgainstInflateAndGrep)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qz::bench::runBenchmarks(argc, argv);
+}
