@@ -33,6 +33,8 @@
 #include "app/page_links.h"
 #include "app/reader_build_controller.h"
 #include "app/rtf_bridge.h"
+#include "app/search_controller.h"
+#include "app/search_panel.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
@@ -97,6 +99,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     files_ = std::make_unique<FileController>(*this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*this);
     imports_ = std::make_unique<ImportController>(*this);
+    searches_ = std::make_unique<SearchController>(*this, *searchPanel_, *treeFilter_);
     treeControl_ = std::make_unique<TreeController>(*this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     pageEdits_ = std::make_unique<PageEditController>(*this);
@@ -118,6 +121,12 @@ void MainWindow::buildPanels() {
     auto* treePage = new QWidget;
     auto* treeLayout = new QVBoxLayout(treePage);
     treeLayout->setContentsMargins(0, 0, 0, 0);
+    // The filter box over the tree (shown for reading).
+    treeFilter_ = new QLineEdit(treePage);
+    treeFilter_->setPlaceholderText(QStringLiteral("按回车进行搜索，清空后回车显示全部目录"));
+    treeFilter_->setClearButtonEnabled(true);
+    treeFilter_->setVisible(false);
+    treeLayout->addWidget(treeFilter_);
     treeView_ = new DirectoryTreeView(treePage);
     treeLayout->addWidget(treeView_, 3);
     // The summary box under the tree, shown and hidden by "摘要设置" / "Z".
@@ -140,7 +149,8 @@ void MainWindow::buildPanels() {
         if (!loadingSummary_) summaryChanged_ = true;
     });
     leftTabs_->addTab(treePage, QStringLiteral("目录"));
-    leftTabs_->addTab(new QWidget, QStringLiteral("搜索"));
+    searchPanel_ = new SearchPanel;
+    leftTabs_->addTab(searchPanel_, QStringLiteral("搜索"));
     leftTabs_->addTab(new QWidget, QStringLiteral("书签"));
     leftTabs_->addTab(new QWidget, QStringLiteral("索引"));
     leftLayout->addWidget(leftTabs_);
@@ -342,6 +352,15 @@ void MainWindow::buildMenus() {
                             [this] { pageEdits_->tidyPages(false); });
     settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
                             [this] { pageEdits_->tidyPages(true); });
+    settingsMenu->addSeparator();
+    settingsMenu->addAction(QStringLiteral("网页文档生成全文搜索索引"), this,
+                            [this] { searches_->buildIndexes(search::IndexKinds::Web, false); });
+    settingsMenu->addAction(QStringLiteral("Word文档生成全文搜索索引"), this,
+                            [this] { searches_->buildIndexes(search::IndexKinds::Word, false); });
+    settingsMenu->addAction(QStringLiteral("生成当前及子目录word搜索索引"), this,
+                            [this] { searches_->buildIndexes(search::IndexKinds::Word, true); });
+    settingsMenu->addAction(QStringLiteral("清空搜索索引"), this,
+                            [this] { searches_->clearIndexes(); });
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { readerBuilds_->buildDirectory(); });
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
@@ -369,6 +388,17 @@ void MainWindow::buildMenus() {
                             [this] { attachments_->show(); });
     bar->addAction(QStringLiteral("Z"), this, toggleSummary)
         ->setToolTip(QStringLiteral("摘要设置"));
+    // "查找": the text in the shown Page.
+    auto* find = bar->addAction(QStringLiteral("查找"), this, [this] {
+        if (book_->tree().main.empty()) return;
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, QStringLiteral("查找"), QString(),
+                                                   QLineEdit::Normal, lastFind_, &ok);
+        if (!ok || text.isEmpty()) return;
+        lastFind_ = text;
+        searches_->findInPage(text);
+    });
+    find->setShortcut(QKeySequence::Find);
 }
 
 void MainWindow::connectEditor() {

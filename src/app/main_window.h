@@ -34,6 +34,8 @@ class FileController;
 class PageEditController;
 class ReaderBuildController;
 class ImportController;
+class SearchController;
+class SearchPanel;
 class TreeController;
 
 class MainWindow : public QMainWindow {
@@ -61,6 +63,9 @@ class MainWindow : public QMainWindow {
     FileController& files() { return *files_; }
     ReaderBuildController& readerBuilds() { return *readerBuilds_; }
     ImportController& imports() { return *imports_; }
+    SearchController& searches() { return *searches_; }
+    SearchPanel& searchPanel() { return *searchPanel_; }
+    QTabWidget& leftTabs() { return *leftTabs_; }
     PageEditController& pageEdits() { return *pageEdits_; }
     const settings::SoftwareSettings& softwareSettings() const { return softwareSettings_; }
     TreeController& treeControl() { return *treeControl_; }
@@ -149,6 +154,10 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<FileController> files_;
     std::unique_ptr<ReaderBuildController> readerBuilds_;
     std::unique_ptr<ImportController> imports_;
+    std::unique_ptr<SearchController> searches_;
+    SearchPanel* searchPanel_ = nullptr;
+    QLineEdit* treeFilter_ = nullptr;
+    QString lastFind_;
     std::unique_ptr<PageEditController> pageEdits_;
     std::unique_ptr<TreeController> treeControl_;
 };

@@ -32,6 +32,8 @@
 #include "app/page_edit_controller.h"
 #include "app/page_links.h"
 #include "app/reader_build_controller.h"
+#include "app/search_controller.h"
+#include "app/search_panel.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
@@ -147,6 +149,7 @@ class MainWindowTest : public QObject {
     void aReaderBuildTakesTheChosenIcon();
     void anEditedPageIsStoredWhenLeavingIt();
     void filesAndFoldersAreImportedFromThePanelAndByDropping();
+    void searchListsHitsAndMarksTheKeywordInThePage();
     void editorCommandsReachTheBook();
 
     // Qt's own buttons and dialogs speak Chinese.
@@ -1317,6 +1320,80 @@ void MainWindowTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
     QCOMPARE(f.names().last(), QStringLiteral("a"));
     QCOMPARE(f.window->book().tree().main[8].depth, 1);
     QCOMPARE(imports.lastReport().directories, std::size_t{1});
+}
+
+void MainWindowTest::searchListsHitsAndMarksTheKeywordInThePage() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    const QString in = f.home.path() + "/in";
+    QDir().mkpath(in);
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put(in + "/apple.rtf", "{\\rtf1\\ansi first line\\par the needle is here\\par}");
+    put(in + "/berry.txt", "no match");
+    put(in + "/cherry.htm", "<body>a needle too</body>");
+    QVERIFY(f.window->imports().importDropped(
+        {in + "/apple.rtf", in + "/berry.txt", in + "/cherry.htm"}, -1, import::Placement::After));
+    auto& panel = f.window->searchPanel();
+    auto& searches = f.window->searches();
+    f.window->leftTabs().setCurrentWidget(&panel);
+
+    // Nothing typed.
+    QVERIFY(!searches.search());
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("查找的关键词不能为空!"));
+
+    // Names.
+    panel.queryBox().setText(QStringLiteral("err"));
+    QVERIFY(searches.search());
+    QCOMPARE(panel.pathList().topLevelItemCount(), 2);
+    QCOMPARE(panel.pathList().topLevelItem(0)->text(1), QStringLiteral("berry"));
+
+    // Contents: hits in tree order; the first is opened with the keyword selected.
+    panel.setMode(search::SearchMode::Content);
+    panel.queryBox().setText(QStringLiteral("needle"));
+    QSignalSpy shown(&f.window->pageDisplay(), &app::PageDisplay::shown);
+    QVERIFY(searches.search());
+    QCOMPARE(panel.pathList().topLevelItemCount(), 2);
+    QCOMPARE(panel.pathList().topLevelItem(1)->text(1), QStringLiteral("cherry"));
+    QVERIFY(shown.count() > 0 || shown.wait(10000));
+    QCOMPARE(f.window->book().tree().current, 0L);
+    auto* edit = f.window->pageDisplay().text().richEditor().text();
+    QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("needle"));
+
+    // Nothing found.
+    panel.queryBox().setText(QStringLiteral("absent+needle"));
+    QVERIFY(!searches.search());
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("没有找到记录"));
+
+    // The single list and the result tree show the same hits.
+    panel.queryBox().setText(QStringLiteral("needle"));
+    panel.setDisplay(app::SearchPanel::Display::SingleList);
+    QVERIFY(searches.search());
+    QCOMPARE(panel.singleList().count(), 2);
+    panel.setDisplay(app::SearchPanel::Display::Tree);
+    QVERIFY(searches.search());
+    QCOMPARE(panel.resultTree().topLevelItemCount(), 2);
+
+    // A web index from the menu's command, and cleared after asking.
+    QVERIFY(searches.buildIndexes(search::IndexKinds::Web, false));
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("成功生成网页文档搜索索引"));
+    QVERIFY(f.window->book().tree().main[2].record.htl() > 0);
+    f.answer = Answer::Ok;
+    QVERIFY(searches.clearIndexes());
+    QCOMPARE(f.window->book().tree().main[2].record.htl(), 0u);
+
+    // The tree filter keeps the Directories whose names match.
+    searches.filterTree(QStringLiteral("RR"));
+    auto& view = f.window->treeView();
+    auto& model = f.window->treeControl().mainModel();
+    QVERIFY(view.isRowHidden(model.indexForCore(0).row(), QModelIndex()));
+    QVERIFY(!view.isRowHidden(model.indexForCore(1).row(), QModelIndex()));
+    searches.filterTree(QString());
+    QVERIFY(!view.isRowHidden(model.indexForCore(0).row(), QModelIndex()));
 }
 
 #include "main_window_test.moc"

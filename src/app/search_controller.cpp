@@ -1,0 +1,278 @@
+#include "app/search_controller.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "app/background_work.h"
+#include "app/directory_tree_view.h"
+#include "app/editor/rich_text_editor.h"
+#include "app/main_window.h"
+#include "app/models/directory_tree_model.h"
+#include "app/qt_prompter.h"
+#include "app/search_panel.h"
+#include "app/tree_controller.h"
+#include "app/viewer/page_display.h"
+#include "app/viewer/text_page_view.h"
+#include "app/viewer/web_page_view.h"
+#include "platform/document_converter.h"
+#include "search/keywords.h"
+#include "search/matching.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
+
+namespace qz::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString fromGbk(const std::string& gbk) {
+    return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
+}
+
+std::string toGbk(const QString& s) {
+    return text::utf8ToGbkBestFit(s.toStdString());
+}
+
+}  // namespace
+
+SearchController::SearchController(MainWindow& window, SearchPanel& panel, QLineEdit& filterBox)
+    : w_(window), panel_(panel), filter_(filterBox) {
+    const fs::path work = w_.paths().workRoot;
+    extractors_.scratch = work / "search";
+    if (platform::officeConverterAvailable()) {
+        extractors_.officeText = [work](const fs::path& file) -> std::optional<std::string> {
+            const fs::path out = file.parent_path() / (file.filename().string() + ".txt");
+            if (!platform::convertToText(file, out, work / "office-profile", 120000))
+                return std::nullopt;
+            auto text = text::readWholeFile(out, 256u << 20);
+            std::error_code ec;
+            fs::remove(out, ec);
+            return text;
+        };
+    }
+    connect(&panel_, &SearchPanel::searchRequested, this, [this] { search(); });
+    connect(&panel_, &SearchPanel::hitChosen, this, [this](long i) { openHit(i); });
+    connect(&filter_, &QLineEdit::returnPressed, this, [this] { filterTree(filter_.text()); });
+    connect(&w_, &MainWindow::bookChanged, this, &SearchController::bookChanged);
+    // Results name Directories by index: a changed tree makes them stale.
+    connect(&w_.leftTabs(), &QTabWidget::currentChanged, this, [this](int) {
+        const std::size_t now = w_.book().tree().main.size();
+        if (panel_.isVisible() && now != countWhenListed_) panel_.clearResults();
+    });
+    // Keywords are marked once the opened hit's Page is on screen.
+    connect(&w_.pageDisplay(), &PageDisplay::shown, this, [this](long) {
+        if (!lastOpened_.isEmpty() && panel_.isVisible()) markKeywords();
+    });
+}
+
+SearchController::~SearchController() = default;
+
+bool SearchController::grammarOn() const {
+    std::error_code ec;
+    return fs::exists(w_.paths().programFolder / "qzsearch", ec);
+}
+
+void SearchController::bookChanged() {
+    filter_.setVisible(w_.book().readingMode());
+    cache_.clear();
+    panel_.clearResults();
+    lastOpened_.clear();
+    filter_.clear();
+}
+
+bool SearchController::search() {
+    auto& book = w_.book();
+    const QString typed = panel_.query().trimmed();
+    if (typed.isEmpty()) {
+        w_.prompter().message("查找的关键词不能为空!");
+        panel_.queryBox().setFocus();
+        return false;
+    }
+    if (!book.readingMode() && book.tree().main.empty()) return false;
+    search::SearchRequest request;
+    request.query = toGbk(typed);
+    request.mode = panel_.mode();
+    request.initials = panel_.initials();
+    request.grammar = request.mode == search::SearchMode::Content && grammarOn();
+    request.firstHitOnly = panel_.firstHitOnly() && panel_.display() != SearchPanel::Display::Tree;
+    const long current = book.tree().current;
+    if (panel_.underCurrent() && current >= 0 &&
+        static_cast<std::size_t>(current) < book.tree().main.size())
+        request.under = static_cast<std::size_t>(current);
+    const auto scope = search::searchScope(book.tree(), request.mode, request.under);
+    const auto keywords = search::splitKeywords(text::upperAscii(request.query));
+    firstKeyword_ = keywords.empty() ? std::string() : keywords.front();
+    lastOpened_.clear();
+
+    panel_.clearResults();
+    const auto& m = book.tree().main;
+    countWhenListed_ = m.size();
+    auto addHit = [&](std::size_t index) {
+        const QString name = fromGbk(m[index].name);
+        if (panel_.display() == SearchPanel::Display::Tree) {
+            std::vector<std::pair<long, QString>> ancestors;
+            for (long p = m.parent(index); p >= static_cast<long>(scope.first);
+                 p = m.parent(static_cast<std::size_t>(p)))
+                ancestors.insert(ancestors.begin(),
+                                 {p, fromGbk(m[static_cast<std::size_t>(p)].name)});
+            panel_.addTreeHit(static_cast<long>(index), ancestors, name);
+            return;
+        }
+        QString path;
+        for (long p = m.parent(index); p >= 0; p = m.parent(static_cast<std::size_t>(p)))
+            path.prepend(fromGbk(m[static_cast<std::size_t>(p)].name) + QStringLiteral("/"));
+        panel_.addHit(static_cast<long>(index), name, path);
+    };
+
+    Progress progress;
+    w_.beginBusy(QStringLiteral("已搜索 "), &progress);
+    search::SearchJob job(book, request, &cache_, extractors_, &progress);
+    job.start();
+    std::vector<search::SearchHit> hits;
+    std::size_t listed = 0;
+    QEventLoop loop;
+    QTimer turn;
+    turn.setInterval(20);
+    connect(&turn, &QTimer::timeout, &loop, [&] {
+        const bool more = job.take(hits, false);
+        for (; listed < hits.size(); ++listed) addHit(hits[listed].index);
+        if (!more) loop.quit();
+    });
+    turn.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    turn.stop();
+    w_.endBusy();
+    if (job.badRule()) w_.prompter().message(search::kBadRule);
+    panel_.applyOrder();
+    if (hits.empty()) {
+        if (!progress.cancelled()) w_.prompter().message("没有找到记录");
+        return false;
+    }
+    openHit(static_cast<long>(hits.front().index));
+    return true;
+}
+
+void SearchController::openHit(long index) {
+    auto& book = w_.book();
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main.size()) return;
+    const QString query = panel_.query().trimmed();
+    if (index == book.tree().current && query == lastOpened_) return;
+    lastOpened_ = query;
+    if (index == book.tree().current) {
+        markKeywords();
+        return;
+    }
+    // Choosing it in the tree shows it (after its password and the edit check).
+    w_.treeView().setCurrentIndex(w_.treeControl().mainModel().indexForCore(index));
+}
+
+void SearchController::markKeywords() {
+    if (firstKeyword_.empty() || panel_.mode() != search::SearchMode::Content) return;
+    // The first keyword as typed (its letter case is the editor's business).
+    QString keyword = panel_.query().trimmed();
+    const qsizetype plus = keyword.indexOf(QLatin1Char('+'), 1);
+    if (plus > 0) keyword = keyword.left(plus);
+    auto& display = w_.pageDisplay();
+    if (display.current() == &display.text()) {
+        auto* edit = display.text().richEditor().text();
+        QTextCursor found = edit->document()->find(keyword);
+        if (!found.isNull()) {
+            edit->setTextCursor(found);
+            edit->ensureCursorVisible();
+        }
+    } else if (display.current() == &display.web()) {
+        display.web().view()->findText(keyword);
+    }
+}
+
+bool SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
+    auto& book = w_.book();
+    if (book.readingMode() || book.tree().main.empty()) return false;
+    const long current = book.tree().current;
+    std::optional<std::size_t> under;
+    if (underCurrent && current >= 0) under = static_cast<std::size_t>(current);
+    // The Page being edited is stored first: its index is of what is stored.
+    if (auto& t = w_.treeControl(); t.keepEdits && !t.keepEdits(current)) return false;
+    Progress progress;
+    w_.beginBusy(QStringLiteral("正在生成搜索索引"), &progress);
+    auto report = runInBackground(
+        [&] { return search::buildIndexes(book, kinds, under, extractors_, &progress); });
+    w_.endBusy();
+    if (!report) {
+        if (report.error().code != ErrorCode::Cancelled && !report.error().shown)
+            w_.prompter().message(report.error().message);
+        return false;
+    }
+    cache_.clear();
+    if (kinds == search::IndexKinds::Word && report->candidates == 0)
+        w_.prompter().message(search::kWordAlreadyIndexed);
+    else
+        w_.prompter().message(kinds == search::IndexKinds::Web ? search::kWebIndexed
+                                                               : search::kWordIndexed);
+    w_.refreshCaption();
+    return true;
+}
+
+bool SearchController::clearIndexes() {
+    auto& book = w_.book();
+    if (book.readingMode() || book.tree().main.empty()) return false;
+    if (w_.prompter().ask(search::kClearQuestion, Buttons::OkCancel) != Answer::Ok) return false;
+    auto n = search::clearIndexes(book);
+    cache_.clear();
+    w_.refreshCaption();
+    return n && *n > 0;
+}
+
+void SearchController::filterTree(const QString& typed) {
+    auto& view = w_.treeView();
+    auto& model = w_.treeControl().mainModel();
+    const auto& m = w_.book().tree().main;
+    const std::string want = text::upperAscii(toGbk(typed.trimmed()));
+    std::vector<char> keep(m.size(), want.empty() ? 1 : 0);
+    if (!want.empty()) {
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            if (search::findInGbk(text::upperAscii(m[i].name), want) == std::string::npos) continue;
+            keep[i] = 1;
+            for (long p = m.parent(i); p >= 0 && !keep[static_cast<std::size_t>(p)];
+                 p = m.parent(static_cast<std::size_t>(p)))
+                keep[static_cast<std::size_t>(p)] = 1;
+        }
+    }
+    long first = -1;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        const QModelIndex at = model.indexForCore(static_cast<long>(i));
+        view.setRowHidden(at.row(), at.parent(), !keep[i]);
+        if (keep[i] && first < 0) first = static_cast<long>(i);
+    }
+    if (!want.empty()) view.expandAll();
+    if (first >= 0) view.setCurrentIndex(model.indexForCore(first));
+}
+
+void SearchController::findInPage(const QString& text) {
+    if (text.isEmpty() || w_.book().tree().main.empty()) return;
+    auto& display = w_.pageDisplay();
+    if (display.current() == &display.text()) {
+        auto* edit = display.text().richEditor().text();
+        QTextCursor found = edit->document()->find(text, edit->textCursor());
+        if (found.isNull()) {
+            w_.prompter().message("查找结束!");
+            QTextCursor start = edit->textCursor();
+            start.movePosition(QTextCursor::Start);
+            edit->setTextCursor(start);
+            return;
+        }
+        edit->setTextCursor(found);
+        edit->ensureCursorVisible();
+    } else if (display.current() == &display.web()) {
+        display.web().view()->findText(text);
+    }
+}
+
+}  // namespace qz::app

@@ -1,0 +1,61 @@
+// Searching from the "搜索" tab: the search runs on worker threads through
+// the core's search job while its hits are added to the shown display in
+// tree order; the progress panel can cancel it. Opening a hit shows its
+// Directory and marks the keywords in the Page. Also the tree filter box
+// and "查找" in the shown Page.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "search/full_text_index.h"
+#include "search/page_text.h"
+#include "search/search_job.h"
+
+class QLineEdit;
+
+namespace qz::app {
+
+class MainWindow;
+class SearchPanel;
+
+class SearchController : public QObject {
+    Q_OBJECT
+  public:
+    SearchController(MainWindow& window, SearchPanel& panel, QLineEdit& filterBox);
+    ~SearchController() override;
+
+    // "搜索" (and Enter in the query box). False when nothing was listed.
+    bool search();
+    // Shows the hit's Directory and marks the keywords in its Page.
+    void openHit(long index);
+    // The tree filter box: only Directories whose names hold the text (and
+    // the Directories above them) stay visible; empty shows every one.
+    void filterTree(const QString& text);
+    // "查找": the text in the shown Page, from after the last match.
+    void findInPage(const QString& text);
+    // "网页文档生成全文搜索索引", "Word文档生成全文搜索索引" and (with
+    // `underCurrent`) "生成当前及子目录word搜索索引"; "清空搜索索引".
+    bool buildIndexes(search::IndexKinds kinds, bool underCurrent);
+    bool clearIndexes();
+    // Another Book: nothing of the old one's texts is kept.
+    void bookChanged();
+
+    // Whether the operator grammar is on ("qzsearch" beside the program).
+    bool grammarOn() const;
+
+  private:
+    void markKeywords();
+
+    MainWindow& w_;
+    SearchPanel& panel_;
+    QLineEdit& filter_;
+    search::TextCache cache_;
+    search::TextExtractors extractors_;
+    QString lastOpened_;               // the query a hit was last opened with
+    std::string firstKeyword_;         // GBK, upper-cased
+    std::size_t countWhenListed_ = 0;  // Directories when the results were listed
+};
+
+}  // namespace qz::app
