@@ -141,6 +141,19 @@ check "imported tree" "0 y|1 site|2 标题|3 sub|4 x" "$("$cli" tree i.qzd | awk
 check "placed before" "0 y|1 y" "$("$cli" tree i.qzd | awk '{print $1, $2}' | head -2 | paste -sd'|')"
 "$cli" import i.qzd in/y.txt --relative >/dev/null 2>&1; check "--relative wants --linked" 2 $?
 
+# search and index: names, contents, the sub-tree, an index that outlives its reader.
+printf '<body>web needle</body>' > in/w.htm
+"$cli" import i.qzd in/w.htm >/dev/null
+check "content search" "6 w" "$("$cli" search i.qzd needle | cut -f1,2 | tr '\t' ' ')"
+check "a snippet" "web needle" "$("$cli" search i.qzd needle | cut -f3)"
+check "name search" "4 sub" "$("$cli" search i.qzd SUB --name | cut -f1,2 | tr '\t' ' ')"
+"$cli" search i.qzd needle --under 2 >/dev/null 2>&1; check "outside the sub-tree: no hit" 1 $?
+"$cli" search i.qzd "" >/dev/null 2>&1; check "an empty query" 2 $?
+check "web index" "1 Pages indexed" "$("$cli" index i.qzd --web 2>/dev/null)"
+check "indexed and found" "6 w" "$("$cli" search i.qzd needle | cut -f1,2 | tr '\t' ' ')"
+check "cleared" "1 indexes cleared" "$("$cli" index i.qzd --clear)"
+"$cli" check i.qzd >/dev/null; check "the Book is sound" 0 $?
+
 # QZDOC_HOME moves the work root, as it does for the program.
 QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null
 [ -d "$dir/home/cache/qztmp1" ] && [ ! -e "$dir/other/qztmp1" ]; check "QZDOC_HOME honoured" 0 $?
