@@ -122,5 +122,14 @@ TEST(Matching, SnippetIsOneLineAroundTheKeyword) {
     EXPECT_EQ(piece.size() % 2, 0u);
 }
 
+TEST(Matching, TheWebSearchAddressKeepsTheQueryInsideItsParameter) {
+    EXPECT_EQ(webSearchAddress("search.example/find", "a&b #c", "{ID}"),
+              "http://search.example/find?linkcs=a%26b%20%23c&bkid=%7BID%7D");
+    EXPECT_EQ(webSearchAddress("https://s.example/q", "中", "x"),
+              "https://s.example/q?linkcs=%E4%B8%AD&bkid=x");
+    EXPECT_EQ(webSearchAddress("", "www.example.org", "x"), "http://www.example.org");
+    EXPECT_EQ(webSearchAddress("", "plain words", "x"), "");
+}
+
 }  // namespace
 }  // namespace qz::search

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -180,6 +181,40 @@ std::string snippetAround(std::string_view text, std::string_view upperKeyword, 
     for (char& c : piece)
         if (c == '\r' || c == '\n' || c == '\t') c = ' ';
     return piece;
+}
+
+namespace {
+
+std::string percentEncoded(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string webSearchAddress(std::string_view configured, std::string_view queryUtf8,
+                             std::string_view bookId) {
+    const std::string lower = text::lowerAsciiBytes(queryUtf8);
+    std::string address;
+    if (lower.find("http") != std::string::npos || lower.find("www.") != std::string::npos) {
+        address = std::string(text::trim(queryUtf8));
+    } else {
+        if (configured.empty()) return {};
+        address = std::string(configured) + "?linkcs=" + percentEncoded(queryUtf8) +
+                  "&bkid=" + percentEncoded(bookId);
+    }
+    if (text::lowerAsciiBytes(address).rfind("http", 0) != 0) address = "http://" + address;
+    return address;
 }
 
 }  // namespace qz::search

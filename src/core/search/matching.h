@@ -42,4 +42,13 @@ inline constexpr const char* kBadRule = "输入的规则不对";
 std::string snippetAround(std::string_view text, std::string_view upperKeyword,
                           std::size_t width = 80);
 
+// Where a search that found nothing goes on the web: the query itself
+// when it is an address ("http", "www."), else the configured search
+// address + "?linkcs=" + the query + "&bkid=" + the Book's identifier, the
+// query and identifier percent-encoded (UTF-8), so that "&", "#" or a blank
+// in a query cannot change the address. "http://" is put in front where
+// missing. Empty when there is no configured address.
+std::string webSearchAddress(std::string_view configured, std::string_view queryUtf8,
+                             std::string_view bookId);
+
 }  // namespace qz::search
