@@ -20,6 +20,7 @@ using namespace qz;
 
 using bench::scratch;
 using bench::secondsOf;
+const auto& write = bench::writeFile;
 
 // Text that compresses as prose does: words drawn from a small vocabulary.
 std::string prose(std::mt19937& rng, std::size_t bytes) {
@@ -32,12 +33,6 @@ std::string prose(std::mt19937& rng, std::size_t bytes) {
         s += (rng() % 12 == 0) ? "\n" : " ";
     }
     return s;
-}
-
-void write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // 10,000 files in 100 folders: 40% web pages (each with a picture in its

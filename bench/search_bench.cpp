@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using namespace qz;
 using bench::scratch;
 using bench::secondsOf;
+const auto& write = bench::writeFile;
 
 std::string prose(std::mt19937& rng, std::size_t bytes) {
     static const std::vector<std::string> words = [] {
@@ -41,12 +42,6 @@ std::string prose(std::mt19937& rng, std::size_t bytes) {
         s += ' ';
     }
     return s;
-}
-
-void write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Fixture {

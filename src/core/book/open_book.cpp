@@ -597,19 +597,10 @@ Result<std::string> OpenBook::readTextPart(const DirectoryRecord& r) const {
     if (r.htl() == 0 || r.flen() < r.htl() + 4 || r.ft() == 0) return std::string{};
     auto where = locator().page(r);
     if (!where) return where.error();
-    // The item ends with four zero bytes and the text's own record.
-    ItemFiles files(path_, &file_);
-    const std::uint64_t at = where->offset + r.pageItemBytes() - r.htl();
-    auto range = files.range({where->file, at, r.htl()}, r.htl());
-    if (!range) return range.error();
-    std::string text;
-    RecordSource src(*range->file);
-    auto d = decodeAnyTo(src, range->offset, range->length, [&](std::span<const std::uint8_t> p) {
-        text.append(reinterpret_cast<const char*>(p.data()), p.size());
-        return true;
-    });
-    if (!d) return d.error();
-    return text;
+    // The item ends with four zero bytes and the text's own record: an
+    // item of its own there.
+    where->offset += r.pageItemBytes() - r.htl() - 4;
+    return readTextItem(where, r.htl());
 }
 
 Result<std::string> OpenBook::readWebMainPage(const DirectoryRecord& r) const {

@@ -35,13 +35,13 @@ std::string escapeHtml(std::string_view text) {
     return out;
 }
 
-std::string relativeUrl(std::string_view fileName) {
+std::string percentEncoded(std::string_view s, std::string_view alsoPlain) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : fileName) {
+    for (unsigned char c : s) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~' ||
-                           c == '/';
+                           alsoPlain.find(static_cast<char>(c)) != std::string_view::npos;
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -51,6 +51,10 @@ std::string relativeUrl(std::string_view fileName) {
         }
     }
     return out;
+}
+
+std::string relativeUrl(std::string_view fileName) {
+    return percentEncoded(fileName, "/");
 }
 
 std::string zoomScript() {

@@ -13,6 +13,9 @@ namespace qz::pages {
 
 // `text` with & < > " written as entities (for titles and attributes).
 std::string escapeHtml(std::string_view text);
+// Bytes outside the unreserved set of addresses (letters, digits, "-_.~")
+// and `alsoPlain` as "%XX".
+std::string percentEncoded(std::string_view s, std::string_view alsoPlain = {});
 // A file name as a relative URL: bytes outside the unreserved set and
 // "/" percent-encoded (UTF-8 names stay readable to any page charset).
 std::string relativeUrl(std::string_view fileName);

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "pages/page_wrappers.h"
 #include "search/pinyin_initials.h"
 #include "text/gbk_bytes.h"
 
@@ -183,25 +184,6 @@ std::string snippetAround(std::string_view text, std::string_view upperKeyword, 
     return piece;
 }
 
-namespace {
-
-std::string percentEncoded(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string webSearchAddress(std::string_view configured, std::string_view queryUtf8,
                              std::string_view bookId) {
     const std::string lower = text::lowerAsciiBytes(queryUtf8);
@@ -210,8 +192,8 @@ std::string webSearchAddress(std::string_view configured, std::string_view query
         address = std::string(text::trim(queryUtf8));
     } else {
         if (configured.empty()) return {};
-        address = std::string(configured) + "?linkcs=" + percentEncoded(queryUtf8) +
-                  "&bkid=" + percentEncoded(bookId);
+        address = std::string(configured) + "?linkcs=" + pages::percentEncoded(queryUtf8) +
+                  "&bkid=" + pages::percentEncoded(bookId);
     }
     if (text::lowerAsciiBytes(address).rfind("http", 0) != 0) address = "http://" + address;
     return address;
