@@ -6,7 +6,6 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
-#include <QWebEngineView>
 
 #include "app/background_work.h"
 #include "app/directory_tree_view.h"
@@ -18,7 +17,6 @@
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
-#include "app/viewer/web_page_view.h"
 #include "platform/document_converter.h"
 #include "search/keywords.h"
 #include "search/matching.h"
@@ -180,16 +178,15 @@ void SearchController::markKeywords() {
     const qsizetype plus = keyword.indexOf(QLatin1Char('+'), 1);
     if (plus > 0) keyword = keyword.left(plus);
     auto& display = w_.pageDisplay();
+    if (!display.current()) return;
+    // From the top of the Page: rich text, web pages and PDF alike.
     if (display.current() == &display.text()) {
         auto* edit = display.text().richEditor().text();
-        QTextCursor found = edit->document()->find(keyword);
-        if (!found.isNull()) {
-            edit->setTextCursor(found);
-            edit->ensureCursorVisible();
-        }
-    } else if (display.current() == &display.web()) {
-        display.web().view()->findText(keyword);
+        QTextCursor start = edit->textCursor();
+        start.movePosition(QTextCursor::Start);
+        edit->setTextCursor(start);
     }
+    display.current()->find(keyword, false);
 }
 
 bool SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
@@ -258,21 +255,15 @@ void SearchController::filterTree(const QString& typed) {
 void SearchController::findInPage(const QString& text) {
     if (text.isEmpty() || w_.book().tree().main.empty()) return;
     auto& display = w_.pageDisplay();
-    if (display.current() == &display.text()) {
-        auto* edit = display.text().richEditor().text();
-        QTextCursor found = edit->document()->find(text, edit->textCursor());
-        if (found.isNull()) {
-            w_.prompter().message("查找结束!");
-            QTextCursor start = edit->textCursor();
-            start.movePosition(QTextCursor::Start);
-            edit->setTextCursor(start);
-            return;
-        }
-        edit->setTextCursor(found);
-        edit->ensureCursorVisible();
-    } else if (display.current() == &display.web()) {
-        display.web().view()->findText(text);
-    }
+    if (!display.current()) return;
+    // The next match after the last; at the end, "查找结束!" and the next
+    // search starts from the top.
+    if (display.current()->find(text, false) || display.current() != &display.text()) return;
+    w_.prompter().message("查找结束!");
+    auto* edit = display.text().richEditor().text();
+    QTextCursor start = edit->textCursor();
+    start.movePosition(QTextCursor::Start);
+    edit->setTextCursor(start);
 }
 
 }  // namespace qz::app
