@@ -104,6 +104,14 @@ struct Fixture {
         window->treeView().setCurrentIndex(window->treeControl().mainModel().indexForCore(other));
         return show(index);
     }
+    // Writes a file below the temporary home; its path.
+    QString put(const QString& relative, const QByteArray& bytes) const {
+        const QString path = home.path() + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+        return path;
+    }
     QStringList names() const {
         QStringList out;
         for (const auto& n : window->book().tree().main.nodes())
@@ -1262,16 +1270,10 @@ void MainWindowTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
     f.addDirectories({"甲", "乙"});
     QVERIFY(f.show(0));
     const QString in = f.home.path() + "/in";
-    QDir().mkpath(in + "/folder/sub");
-    auto put = [](const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    put(in + "/b.txt", "B");
-    put(in + "/a.txt", "A");
-    put(in + "/folder/x.txt", "X");
-    put(in + "/folder/sub/y.htm", "<title>网页</title><body>y</body>");
+    f.put("in/b.txt", "B");
+    f.put("in/a.txt", "A");
+    f.put("in/folder/x.txt", "X");
+    f.put("in/folder/sub/y.htm", "<title>网页</title><body>y</body>");
 
     // The menu entry opens the panel; chosen files become children of 甲.
     QAction* entry = nullptr;
@@ -1326,18 +1328,10 @@ void MainWindowTest::searchListsHitsAndMarksTheKeywordInThePage() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
     f.window->show();
-    const QString in = f.home.path() + "/in";
-    QDir().mkpath(in);
-    auto put = [](const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    put(in + "/apple.rtf", "{\\rtf1\\ansi first line\\par the needle is here\\par}");
-    put(in + "/berry.txt", "no match");
-    put(in + "/cherry.htm", "<body>a needle too</body>");
     QVERIFY(f.window->imports().importDropped(
-        {in + "/apple.rtf", in + "/berry.txt", in + "/cherry.htm"}, -1, import::Placement::After));
+        {f.put("in/apple.rtf", "{\\rtf1\\ansi first line\\par the needle is here\\par}"),
+         f.put("in/berry.txt", "no match"), f.put("in/cherry.htm", "<body>a needle too</body>")},
+        -1, import::Placement::After));
     auto& panel = f.window->searchPanel();
     auto& searches = f.window->searches();
     f.window->leftTabs().setCurrentWidget(&panel);
