@@ -9,6 +9,7 @@
 #include "support/book_builder.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
+#include "tree/properties.h"
 
 namespace qz::search {
 namespace {
@@ -172,6 +173,26 @@ TEST_F(Searching, ACancelledSearchEndsWithoutHits) {
     while (job.take(hits, true)) {
     }
     EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(Searching, ABookPublishedForReadingCarriesItsSummaryList) {
+    take({test::touch(dir / "a.txt", "a"), test::touch(dir / "b.txt", "b"),
+          test::touch(dir / "c.txt", "c")});
+    tree::PropertiesEditor props(book->tree(), settings, prompter, book->state(), *book);
+    ASSERT_TRUE(props.storeSummary(0, "first\r\nsummary").ok());
+    ASSERT_TRUE(props.storeSummary(2, gbk("第三 Third")).ok());
+    EXPECT_EQ(find({.query = "third", .mode = SearchMode::Summary}), (std::vector<std::size_t>{2}));
+    book->header().setOpenMode(store::OpenMode::Browse);
+    ASSERT_TRUE(book->savefile1(dir / "r.qzd", store::SaveMode::Save).ok());
+    book.reset();
+    book = makeBook();
+    ASSERT_TRUE(book->open(dir / "r.qzd").ok());
+    ASSERT_TRUE(book->readingMode());
+    EXPECT_EQ(book->summaryIndex(),
+              (std::vector<std::string>{"FIRSTSUMMARY ", " ", gbk("第三 THIRD") + " "}));
+    EXPECT_EQ(find({.query = "third", .mode = SearchMode::Summary}), (std::vector<std::size_t>{2}));
+    EXPECT_EQ(find({.query = "FIRSTSUM", .mode = SearchMode::Summary}),
+              (std::vector<std::size_t>{0}));
 }
 
 }  // namespace

@@ -398,6 +398,17 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         keep(layout_.bookSettings, s.bookSettings);
     }
 
+    // A Book published for reading carries its summary-search list.
+    if (s.header.openMode() == OpenMode::Browse) {
+        auto zydata = summaryIndexText(first, end);
+        if (!zydata) return discard(zydata.error());
+        if (*zydata) {
+            auto image = sideFolderImageWith(**zydata, open_ && !partial);
+            if (!image) return discard(image.error());
+            s.sideFolderImage = AreaSource(std::move(*image));
+        }
+    }
+
     // A Book past the size limit could not address its own items.
     const std::uint64_t items = s.pageArea.size() + s.linkArea.size() + s.musicArea.size() +
                                 s.attachmentIndex.size() + s.attachmentData.size() +

@@ -406,6 +406,8 @@ Status OpenBook::open1qzdfile() {
 
     pagesInBookFile_ = layout_.pageArea.length > 0;
     if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
+    summaryIndex_.clear();
+    if (openMode_ != OpenMode::Normal) loadSummaryIndex();
     recorded_ = file_.identity();
     open_ = true;
     return Ok{};

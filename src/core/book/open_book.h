@@ -228,6 +228,10 @@ class OpenBook : public tree::ItemWriter {
     Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
     // The summary text (GBK) of absolute Directory `index`; empty when none.
     Result<std::string> readSummary(std::size_t index) const;
+    // The summary-search list of a Book open for reading ("zydata" in its
+    // side-folder image): line N is Directory N's summary, upper-cased,
+    // on one line. Empty when the Book has none.
+    const std::vector<std::string>& summaryIndex() const { return summaryIndex_; }
     // Reads for a search, from a record (safe on a worker thread): the
     // text part stored behind a Page (its index text; empty when none),
     // a web Page's main page without its side files, a link's target.
@@ -325,6 +329,15 @@ class OpenBook : public tree::ItemWriter {
     bool dataError_ = false;
     bool autoSave_ = false;
     std::vector<std::string> warnings_;
+    std::vector<std::string> summaryIndex_;
+    // The summary-search list of Directories [first, end) (summary_index.cpp);
+    // nullopt when none of them has a summary.
+    Result<std::optional<std::string>> summaryIndexText(std::size_t first, std::size_t end) const;
+    // A side-folder image holding `zydata` (and, with `keepOld`, the files
+    // of the Book's own image).
+    Result<std::vector<std::uint8_t>> sideFolderImageWith(std::string_view zydata,
+                                                          bool keepOld) const;
+    void loadSummaryIndex();
     mutable std::mutex pageAppend_;  // one append to the session Page file at a time
 
     // Saving (book_save.cpp).

@@ -259,6 +259,37 @@ Result<std::optional<std::vector<std::uint8_t>>> packedMainFile(const DataFile& 
     return main;
 }
 
+Result<std::optional<std::vector<std::uint8_t>>> packedFileNamed(const DataFile& in,
+                                                                 std::uint64_t position,
+                                                                 std::uint64_t length,
+                                                                 std::string_view name,
+                                                                 std::uint64_t limit) {
+    std::optional<std::vector<std::uint8_t>> found;
+    auto walked = walkPackedFolder(
+        in, position, length,
+        [&](std::uint8_t type, const std::string& stored, std::uint64_t at,
+            std::uint32_t storedLength) -> Status {
+            if (type != kFileEntry || found) return Ok{};
+            const std::size_t cut = stored.find_last_of("\\/");
+            if (std::string_view(stored).substr(cut == std::string::npos ? 0 : cut + 1) != name)
+                return Ok{};
+            std::vector<std::uint8_t> bytes;
+            if (storedLength > 0) {
+                RecordSource src(in);
+                auto d = decodeAnyTo(src, at, storedLength, [&](std::span<const std::uint8_t> p) {
+                    if (bytes.size() + p.size() > limit) return false;
+                    bytes.insert(bytes.end(), p.begin(), p.end());
+                    return true;
+                });
+                if (!d) return d.error();
+            }
+            found = std::move(bytes);
+            return Ok{};
+        });
+    if (!walked) return walked.error();
+    return found;
+}
+
 bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length) {
     std::array<std::uint8_t, 5> head{};
     if (length < head.size() || !in.readAt(position, head)) return false;

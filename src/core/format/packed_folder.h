@@ -49,6 +49,14 @@ Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position
                                       std::uint64_t length, const std::filesystem::path& target,
                                       std::uint64_t budget = UINT64_MAX);
 
+// The first file of a packed folder whose name (its last part) equals
+// `name`, in memory, at most `limit` bytes; nullopt when there is none.
+Result<std::optional<std::vector<std::uint8_t>>> packedFileNamed(const DataFile& in,
+                                                                 std::uint64_t position,
+                                                                 std::uint64_t length,
+                                                                 std::string_view name,
+                                                                 std::uint64_t limit);
+
 // Whether the bytes at `position` start a packed folder (its leading zero
 // and an entry type), not a single Content record.
 bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length);

@@ -138,6 +138,13 @@ std::optional<SearchHit> SearchJob::test(std::size_t index) {
             return std::nullopt;
         case SearchMode::Summary: {
             if (r.summaryLength() == 0) return std::nullopt;
+            // A Book open for reading lists its summaries upper-cased.
+            const auto& list = book_.summaryIndex();
+            if (book_.readingMode() && index < list.size()) {
+                if (matchesUpperText(text::trim(list[index]), keywords_, initials_))
+                    return SearchHit{index, {}};
+                return std::nullopt;
+            }
             auto summary = book_.readSummary(index);
             if (!summary) return std::nullopt;
             if (matchesText(text::trim(*summary), keywords_, initials_))

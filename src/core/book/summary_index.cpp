@@ -1,0 +1,106 @@
+// The summary-search list ("zydata") of Books published for reading: one
+// line per Directory, its summary upper-cased on one line, so that a
+// reader's summary search decompresses nothing. It travels in the Book's
+// side-folder image and is read back when such a Book is opened.
+#include "book/open_book.h"
+#include "format/packed_folder.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
+#include "text/line_list.h"
+
+namespace qz::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kSummaryIndexName = "zydata";
+constexpr std::uint64_t kLargestSummaryIndex = 256u << 20;
+}  // namespace
+
+Result<std::optional<std::string>> OpenBook::summaryIndexText(std::size_t first,
+                                                              std::size_t end) const {
+    std::string out;
+    bool any = false;
+    for (std::size_t i = first; i < end && i < tree_.main.size(); ++i) {
+        std::string line;
+        if (tree_.main[i].record.summaryLength() > 0) {
+            auto summary = readSummary(i);
+            if (!summary) return summary.error();
+            for (char c : text::upperAscii(*summary))
+                if (c != '\r' && c != '\n') line += c;
+            any = any || !line.empty();
+        }
+        out += line + " \r\n";
+    }
+    if (!any) return std::optional<std::string>{};
+    return std::optional<std::string>{std::move(out)};
+}
+
+Result<std::vector<std::uint8_t>> OpenBook::sideFolderImageWith(std::string_view zydata,
+                                                                bool keepOld) const {
+    const fs::path work = session_.folder().empty() ? fs::temp_directory_path() : session_.folder();
+    const fs::path scratch = work / "side-image";
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    fs::create_directories(scratch, ec);
+    auto cleanUp = [&] { fs::remove_all(scratch, ec); };
+    // The Book's own image, unpacked, keeps its files; the list is new.
+    if (keepOld && layout_.sideFolderImage.present()) {
+        auto unpacked = readPackedFolder(file_, layout_.sideFolderImage.start,
+                                         layout_.sideFolderImage.length, scratch);
+        if (!unpacked) {
+            cleanUp();
+            return unpacked.error();
+        }
+    }
+    // The side folder: the image's own, else one named after the Book.
+    fs::path folder;
+    for (auto& entry : fs::directory_iterator(scratch, ec))
+        if (entry.is_directory()) {
+            folder = entry.path();
+            break;
+        }
+    if (folder.empty()) {
+        folder =
+            scratch / ((path_.empty() ? std::string("book") : path_.stem().string()) + ".files");
+        fs::create_directories(folder, ec);
+    }
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file() && it->path().filename() == kSummaryIndexName)
+            fs::remove(it->path(), ec);
+    if (!text::writeFileAtomically(folder / kSummaryIndexName, zydata)) {
+        cleanUp();
+        return makeError(ErrorCode::Write, "cannot write " + (folder / kSummaryIndexName).string());
+    }
+    const fs::path packed = work / "side-image.bin";
+    fs::remove(packed, ec);
+    auto out = DataFile::open(packed, DataFile::Mode::ReadWrite);
+    if (!out) {
+        cleanUp();
+        return out.error();
+    }
+    Result<std::uint64_t> written = writePackedFolder(*out, std::nullopt, folder);
+    std::vector<std::uint8_t> bytes;
+    if (written) {
+        bytes.resize(static_cast<std::size_t>(out->size()));
+        if (!out->readAt(0, bytes)) written = makeError(ErrorCode::Io, "cannot read the image");
+    }
+    *out = DataFile();
+    fs::remove(packed, ec);
+    cleanUp();
+    if (!written) return written.error();
+    return bytes;
+}
+
+void OpenBook::loadSummaryIndex() {
+    if (!layout_.sideFolderImage.present()) return;
+    auto list =
+        packedFileNamed(file_, layout_.sideFolderImage.start, layout_.sideFolderImage.length,
+                        kSummaryIndexName, kLargestSummaryIndex);
+    if (!list || !*list) return;  // a damaged image: summaries are read one by one
+    const std::string bytes((*list)->begin(), (*list)->end());
+    text::forEachLine(bytes, [&](std::string_view line) { summaryIndex_.emplace_back(line); });
+}
+
+}  // namespace qz::store
