@@ -79,6 +79,13 @@ bool SearchController::grammarOn() const {
 
 void SearchController::bookChanged() {
     filter_.setVisible(w_.book().readingMode());
+    // The settings' result display and pinyin default.
+    const auto& settings = w_.softwareSettings();
+    const std::uint8_t display = settings.searchDisplay();
+    panel_.setDisplay(display == 0   ? SearchPanel::Display::Tree
+                      : display == 1 ? SearchPanel::Display::SingleList
+                                     : SearchPanel::Display::PathList);
+    if (settings.initialsByDefault()) panel_.initialsBox().setChecked(true);
     cache_.clear();
     panel_.clearResults();
     lastOpened_.clear();

@@ -54,6 +54,7 @@ SoftwareSettings::SoftwareSettings() {
     bytes_[731] = 1;
     bytes_[1111] = 1;
     bytes_[1133] = 24;
+    bytes_[1058] = 2;  // search results as a list with paths
     setParagraph({});
 }
 

@@ -86,6 +86,10 @@ class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
     std::uint8_t effectSwitch() const { return bytes_[995]; }
     std::uint32_t effectNumber() const { return u32(996); }
     std::uint8_t wheelZoom() const { return bytes_[1131]; }
+    // "19.搜索框显示": 0 the result tree, 1 the single list, 2 the list with paths.
+    std::uint8_t searchDisplay() const { return bytes_[1058]; }
+    // "34.2 默认启用汉字拼音首字母搜索功能".
+    bool initialsByDefault() const { return bytes_[1123] != 0; }
     void setTreeItemSpacing(std::uint8_t v) { bytes_[1133] = v; }
     // The menu font colour as applied: black, or white on a black menu,
     // when it equals the menu background.
