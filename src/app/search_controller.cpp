@@ -20,7 +20,6 @@
 #include "platform/document_converter.h"
 #include "search/keywords.h"
 #include "search/matching.h"
-#include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 
@@ -45,14 +44,8 @@ SearchController::SearchController(MainWindow& window, SearchPanel& panel, QLine
     const fs::path work = w_.paths().workRoot;
     extractors_.scratch = work / "search";
     if (platform::officeConverterAvailable()) {
-        extractors_.officeText = [work](const fs::path& file) -> std::optional<std::string> {
-            const fs::path out = file.parent_path() / (file.filename().string() + ".txt");
-            if (!platform::convertToText(file, out, work / "office-profile", 120000))
-                return std::nullopt;
-            auto text = text::readWholeFile(out, 256u << 20);
-            std::error_code ec;
-            fs::remove(out, ec);
-            return text;
+        extractors_.officeText = [work](const fs::path& file) {
+            return platform::documentText(file, work / "office-profile", 120000);
         };
     }
     connect(&panel_, &SearchPanel::searchRequested, this, [this] { search(); });

@@ -12,7 +12,6 @@
 #include "search/full_text_index.h"
 #include "search/matching.h"
 #include "search/search_job.h"
-#include "text/atomic_file.h"
 
 namespace qz::cli {
 
@@ -27,14 +26,8 @@ search::TextExtractors extractors() {
     ex.scratch = scratch;
 #ifdef QZ_OFFICE_TEXT
     if (!platform::officeConverterAvailable()) return ex;
-    ex.officeText = [scratch](const fs::path& file) -> std::optional<std::string> {
-        const fs::path out = scratch / "text.txt";
-        if (!platform::convertToText(file, out, workRoot() / "office-profile", 120000))
-            return std::nullopt;
-        auto text = text::readWholeFile(out, 256u << 20);
-        std::error_code ec;
-        fs::remove(out, ec);
-        return text;
+    ex.officeText = [](const fs::path& file) {
+        return platform::documentText(file, workRoot() / "office-profile", 120000);
     };
 #endif
     return ex;

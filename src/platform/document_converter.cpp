@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "text/atomic_file.h"
+
 namespace qz::platform {
 
 namespace fs = std::filesystem;
@@ -76,10 +78,16 @@ Status convertToPdf(const fs::path& source, const fs::path& target, const fs::pa
     return convert(source, target, profile, QStringLiteral("pdf"), ".pdf", timeoutMs, stop);
 }
 
-Status convertToText(const fs::path& source, const fs::path& target, const fs::path& profile,
-                     int timeoutMs, const std::atomic<bool>* stop) {
-    return convert(source, target, profile, QStringLiteral("txt:Text (encoded):UTF8"), ".txt",
-                   timeoutMs, stop);
+std::optional<std::string> documentText(const fs::path& source, const fs::path& profile,
+                                        int timeoutMs, const std::atomic<bool>* stop) {
+    const fs::path out = source.parent_path() / (source.filename().string() + ".txt");
+    if (!convert(source, out, profile, QStringLiteral("txt:Text (encoded):UTF8"), ".txt", timeoutMs,
+                 stop))
+        return std::nullopt;
+    auto text = text::readWholeFile(out, 256u << 20);
+    std::error_code ec;
+    fs::remove(out, ec);
+    return text;
 }
 
 }  // namespace qz::platform

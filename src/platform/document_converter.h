@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "common/result.h"
 
@@ -20,9 +22,10 @@ Status convertToPdf(const std::filesystem::path& source, const std::filesystem::
                     const std::filesystem::path& profile, int timeoutMs,
                     const std::atomic<bool>* stop = nullptr);
 
-// Writes the text of `source` to `target` as UTF-8 (for searching).
-Status convertToText(const std::filesystem::path& source, const std::filesystem::path& target,
-                     const std::filesystem::path& profile, int timeoutMs,
-                     const std::atomic<bool>* stop = nullptr);
+// The text of `source` as UTF-8 (for searching); nullopt when LibreOffice
+// is missing or cannot read it. Its output is written beside `source`.
+std::optional<std::string> documentText(const std::filesystem::path& source,
+                                        const std::filesystem::path& profile, int timeoutMs,
+                                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace qz::platform

@@ -10,6 +10,7 @@
 #include "book/item_files.h"
 #include "book/open_book.h"
 #include "common/ids_and_times.h"
+#include "format/area_source.h"
 #include "format/content_kind.h"
 #include "format/content_record_file.h"
 #include "format/packed_folder.h"
@@ -43,10 +44,6 @@ std::vector<std::uint8_t> stampBlock() {
 std::span<const std::uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
-
-}  // namespace
-
-namespace {
 
 // One append: the leading zero (and stamp) are written by `begin`, the
 // Page by the caller, the text part by `finish`; any failure cuts the file
@@ -176,16 +173,10 @@ Status OpenBook::storeIndexText(std::size_t index, std::string_view text) {
     PageAppend out(session_.file(SessionFileKind::Pages));
     if (!out.opened() || !out.begin(r.istxt())) return makeError(ErrorCode::Append, kAppendFailed);
     // The Page's own record, copied as it is.
-    std::vector<std::uint8_t> block(std::min<std::uint64_t>(r.flen(), 1u << 20));
-    for (std::uint64_t done = 0; done < r.flen();) {
-        const auto n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), r.flen() - done));
-        std::span<std::uint8_t> piece(block.data(), n);
-        if (!range->file->readAt(range->offset + done, piece) ||
-            !out.file().writeAt(out.file().size(), piece))
-            return makeError(ErrorCode::Append, kAppendFailed);
-        done += n;
-    }
+    AreaSource record;
+    record.add(*range);
+    std::uint64_t at = out.file().size();
+    if (!writeArea(out.file(), at, record)) return makeError(ErrorCode::Append, kAppendFailed);
     auto page = out.finish(r.istxt(), r.flen(), text);
     if (!page) return page.error();
     // Everything is written: the record follows. Link data stays.

@@ -35,6 +35,12 @@ std::optional<std::uint8_t> kindForFile(const std::filesystem::path& file) {
     return kindForExtension(file.extension().string());
 }
 
+std::string_view extensionForKind(std::uint8_t k) {
+    for (const Row& r : kRows)
+        if (r.kind == k) return r.text;
+    return {};
+}
+
 bool isKnownKind(std::uint8_t k) {
     return k <= 8 || (k >= 10 && k <= 28) || k == 42 || k == 43 || k == 47;
 }

@@ -227,56 +227,29 @@ Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t positio
     return total;
 }
 
-Result<std::optional<std::vector<std::uint8_t>>> packedMainFile(const DataFile& in,
+namespace {
+
+// The first file entry `wanted` picks (told each entry's type, stored name
+// and whether a folder entry came before it), decoded into memory.
+using EntryChoice = std::function<bool(std::uint8_t type, const std::string& name, bool inFolder)>;
+Result<std::optional<std::vector<std::uint8_t>>> firstFileWhere(const DataFile& in,
                                                                 std::uint64_t position,
                                                                 std::uint64_t length,
-                                                                std::uint64_t limit) {
-    std::optional<std::vector<std::uint8_t>> main;
+                                                                std::uint64_t limit,
+                                                                const EntryChoice& wanted) {
+    std::optional<std::vector<std::uint8_t>> found;
     bool inFolder = false;
     auto walked = walkPackedFolder(
         in, position, length,
-        [&](std::uint8_t type, const std::string&, std::uint64_t at,
+        [&](std::uint8_t type, const std::string& name, std::uint64_t at,
             std::uint32_t stored) -> Status {
-            if (type == kFolderEntry) {
-                inFolder = true;
-                return Ok{};
-            }
-            if (main || inFolder) return Ok{};
+            const bool pick = !found && type == kFileEntry && wanted(type, name, inFolder);
+            if (type == kFolderEntry) inFolder = true;
+            if (!pick) return Ok{};
             std::vector<std::uint8_t> bytes;
             if (stored > 0) {
                 RecordSource src(in);
                 auto d = decodeAnyTo(src, at, stored, [&](std::span<const std::uint8_t> p) {
-                    if (bytes.size() + p.size() > limit) return false;
-                    bytes.insert(bytes.end(), p.begin(), p.end());
-                    return true;
-                });
-                if (!d) return d.error();
-            }
-            main = std::move(bytes);
-            return Ok{};
-        });
-    if (!walked) return walked.error();
-    return main;
-}
-
-Result<std::optional<std::vector<std::uint8_t>>> packedFileNamed(const DataFile& in,
-                                                                 std::uint64_t position,
-                                                                 std::uint64_t length,
-                                                                 std::string_view name,
-                                                                 std::uint64_t limit) {
-    std::optional<std::vector<std::uint8_t>> found;
-    auto walked = walkPackedFolder(
-        in, position, length,
-        [&](std::uint8_t type, const std::string& stored, std::uint64_t at,
-            std::uint32_t storedLength) -> Status {
-            if (type != kFileEntry || found) return Ok{};
-            const std::size_t cut = stored.find_last_of("\\/");
-            if (std::string_view(stored).substr(cut == std::string::npos ? 0 : cut + 1) != name)
-                return Ok{};
-            std::vector<std::uint8_t> bytes;
-            if (storedLength > 0) {
-                RecordSource src(in);
-                auto d = decodeAnyTo(src, at, storedLength, [&](std::span<const std::uint8_t> p) {
                     if (bytes.size() + p.size() > limit) return false;
                     bytes.insert(bytes.end(), p.begin(), p.end());
                     return true;
@@ -288,6 +261,29 @@ Result<std::optional<std::vector<std::uint8_t>>> packedFileNamed(const DataFile&
         });
     if (!walked) return walked.error();
     return found;
+}
+
+}  // namespace
+
+Result<std::optional<std::vector<std::uint8_t>>> packedMainFile(const DataFile& in,
+                                                                std::uint64_t position,
+                                                                std::uint64_t length,
+                                                                std::uint64_t limit) {
+    return firstFileWhere(
+        in, position, length, limit,
+        [](std::uint8_t, const std::string&, bool inFolder) { return !inFolder; });
+}
+
+Result<std::optional<std::vector<std::uint8_t>>> packedFileNamed(const DataFile& in,
+                                                                 std::uint64_t position,
+                                                                 std::uint64_t length,
+                                                                 std::string_view name,
+                                                                 std::uint64_t limit) {
+    return firstFileWhere(
+        in, position, length, limit, [&](std::uint8_t, const std::string& stored, bool) {
+            const std::size_t cut = stored.find_last_of("\\/");
+            return std::string_view(stored).substr(cut == std::string::npos ? 0 : cut + 1) == name;
+        });
 }
 
 bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length) {

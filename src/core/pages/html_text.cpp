@@ -138,10 +138,12 @@ std::string htmltostr(std::string_view html) {
     const bool utf8 = detectEncoding(html) == TextEncoding::Utf8;
     if (utf8 && html.substr(0, 3) == "\xEF\xBB\xBF") html.remove_prefix(3);
     // The text after "<body"; a page without one is read whole.
-    const std::string lower =
-        text::lowerAsciiBytes(html.substr(0, std::min<std::size_t>(html.size(), 1u << 20)));
     std::size_t i = 0;
-    if (std::size_t body = lower.find("<body"); body != std::string::npos) i = body;
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1))
+        if (text::equalsNoCase(html.substr(at, 5), "<body")) {
+            i = at;
+            break;
+        }
     std::string out;
     out.reserve(html.size() / 2);
     auto newLine = [&] {

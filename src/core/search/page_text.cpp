@@ -29,19 +29,6 @@ bool isNewOffice(std::uint8_t k) {
     return k == store::kind::kWordX || k == store::kind::kExcelX || k == store::kind::kPowerPointX;
 }
 
-const char* extensionFor(std::uint8_t k) {
-    switch (k) {
-        case store::kind::kWord:
-            return ".doc";
-        case store::kind::kExcel:
-            return ".xls";
-        case store::kind::kPowerPoint:
-            return ".ppt";
-        default:
-            return ".pps";
-    }
-}
-
 // Plain text in whatever encoding its file had, as GBK.
 std::string plainTextAsGbk(std::string_view bytes) {
     switch (pages::detectEncoding(bytes)) {
@@ -70,7 +57,8 @@ std::string textOf(std::uint8_t k, bool plainText, const std::string& bytes,
     if (isOldOffice(k) && ex.officeText && !ex.scratch.empty()) {
         std::error_code ec;
         fs::create_directories(ex.scratch, ec);
-        const fs::path file = ex.scratch / (std::string("search-page") + extensionFor(k));
+        const fs::path file =
+            ex.scratch / (std::string("search-page") + std::string(store::extensionForKind(k)));
         if (!text::writeFileAtomically(file, bytes)) return {};
         auto t = ex.officeText(file);
         fs::remove(file, ec);

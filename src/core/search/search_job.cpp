@@ -124,10 +124,6 @@ void SearchJob::cancel() {
     shared_->cv.notify_all();
 }
 
-bool SearchJob::cancelled() const {
-    return shared_->cancelled;
-}
-
 std::optional<SearchHit> SearchJob::test(std::size_t index) {
     const auto& node = book_.tree().main[index];
     const auto& r = node.record;

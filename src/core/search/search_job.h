@@ -93,7 +93,6 @@ class SearchJob {
     void cancel();
     // A grammar rule was written wrong (the front end says so once).
     bool badRule() const { return badRule_; }
-    bool cancelled() const;
 
   private:
     struct Shared;
