@@ -23,7 +23,9 @@ namespace {
 
 using namespace qz;
 
-std::string rtfOfAbout(std::size_t bytes) {
+// Short lines: some 20,000 paragraphs, the worst case for the layout,
+// which places every paragraph after the one typed in again.
+std::string rtfOfShortLines(std::size_t bytes) {
     std::string rtf =
         "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
         "\\'cb\\'ce\\'cc\\'e5;}}{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\fs21 ";
@@ -35,13 +37,31 @@ std::string rtfOfAbout(std::size_t bytes) {
     return rtf + "}";
 }
 
+// Chinese prose: paragraphs of some 200 characters, as a chapter of a
+// book stored as rich text.
+std::string rtfOfProse(std::size_t bytes) {
+    std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+        "\\'cb\\'ce\\'cc\\'e5;}}{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\fs21 ";
+    const std::string sentence =
+        "\\'d5\\'e2\\'ca\\'c7\\'d2\\'bb\\'b6\\'ce\\'ce\\'c4"
+        "\\'d7\\'d6\\'a3\\'ac\\'d3\\'c3\\'c0\\'b4\\'b2\\'e2"
+        "\\'ca\\'d4\\'a1\\'a3";  // 这是一段文字，用来测试。
+    for (int i = 0; rtf.size() < bytes; ++i) {
+        for (int s = 0; s < 16; ++s) rtf += sentence;
+        if (i % 10 == 0) rtf += "{\\b \\'d6\\'d8\\'b5\\'e3}";
+        rtf += "\\par\n";
+    }
+    return rtf + "}";
+}
+
 // The editor holding the whole Page, writable.
 struct LoadedEditor {
     app::TextPageView view;
-    LoadedEditor() {
+    explicit LoadedEditor(bool prose = false) {
         app::ShownPage page;
         page.plan.surface = pages::Surface::RichText;
-        page.bytes = rtfOfAbout(1 << 20);
+        page.bytes = prose ? rtfOfProse(1 << 20) : rtfOfShortLines(1 << 20);
         page.readOnly = false;
         view.widget()->resize(800, 600);
         view.widget()->show();
@@ -52,12 +72,13 @@ struct LoadedEditor {
 };
 
 void BM_Typing1000InA1MiBPage(benchmark::State& state) {
-    LoadedEditor e;
+    // Arg 0: short lines, in the middle of the Page; 1: at its end;
+    // 2: prose, in the middle.
+    LoadedEditor e(state.range(0) == 2);
     QTextEdit* edit = e.view.editor();
     QTextCursor c = edit->textCursor();
-    // Arg 0: in the middle of the Page; 1: at its end.
     const int length = edit->document()->characterCount();
-    c.setPosition(state.range(0) == 0 ? length / 2 : length - 1);
+    c.setPosition(state.range(0) == 1 ? length - 1 : length / 2);
     edit->setTextCursor(c);
     edit->setFocus();
     for (auto _ : state) {
@@ -72,8 +93,14 @@ void BM_Typing1000InA1MiBPage(benchmark::State& state) {
     }
     // Wall time of the 1,000 keystrokes, per keystroke.
     state.counters["keystrokes"] = 1000;
+    state.counters["paragraphs"] = edit->document()->blockCount();
 }
-BENCHMARK(BM_Typing1000InA1MiBPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Typing1000InA1MiBPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_Store1MiBPage(benchmark::State& state) {
     LoadedEditor e;

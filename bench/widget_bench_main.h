@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include "app/desktop_look.h"
+
 namespace qz::bench {
 
 // The main of a benchmark that needs widgets: offscreen unless told
@@ -12,6 +14,7 @@ namespace qz::bench {
 inline int runWithWidgets(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    app::useDesktopLook(app);  // the fonts the program uses
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

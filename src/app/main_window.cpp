@@ -47,6 +47,7 @@
 #include "platform/document_converter.h"
 #include "platform/program_launcher.h"
 #include "settings/old_settings.h"
+#include "settings/text_format_defaults.h"
 #include "settings/work_folder_list.h"
 #include "text/atomic_file.h"
 #include "text/gbk_codec.h"
@@ -61,6 +62,20 @@ namespace qz::app {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The editor's form of a text format as stored (GBK font name, colour with
+// red in the low byte, paragraph in the rich-text control's terms).
+RichTextEditor::Defaults editorFormat(const std::string& gbkFont, int size, std::uint32_t colour,
+                                      int style, const std::array<int, 5>& paragraph) {
+    RichTextEditor::Defaults d;
+    if (!gbkFont.empty()) d.fontName = QString::fromStdString(text::gbkToUtf8Lossy(gbkFont));
+    d.pointSize = size;
+    d.colour = QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    d.style = style;
+    const auto [start, offset, right, before, after] = paragraph;
+    d.paragraph = {-offset, start + offset, right, before, after, 1.0};
+    return d;
+}
 QString u8(const std::string& gbk) {
     return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
 }
@@ -426,6 +441,9 @@ void MainWindow::connectEditor() {
                 p.lineSpacing = v.lineSpacing;
                 softwareSettings_.setParagraph(p);
                 softwareSettings_.save(paths_.settingsFolder / "qzwsini1.ini", false);
+                auto block = book_->textFormat();
+                settings::setTextFormatParagraph(block, p);
+                book_->setTextFormat(block);
                 applySettings();
             });
 }
@@ -433,20 +451,16 @@ void MainWindow::connectEditor() {
 void MainWindow::applySettings() {
     const auto& s = softwareSettings_;
     treeSettings_.blankNewDirectory = s.blankNewDirectory();
-    applyBookLook();
     {
-        // The format new text takes in the editor.
-        RichTextEditor::Defaults d;
-        if (!s.textFontName().empty())
-            d.fontName = QString::fromStdString(text::gbkToUtf8Lossy(s.textFontName()));
-        if (s.textFontSize() > 0) d.pointSize = s.textFontSize();
-        const std::uint32_t c = s.textFontColour();  // red in the low byte
-        d.colour = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        d.style = s.textFontStyle();
+        // The format new and pasted text takes in the editor.
         const auto p = s.paragraph();
-        d.paragraph = {-p.offset, p.start + p.offset, p.right, p.before, p.after, p.lineSpacing};
+        auto d = editorFormat(s.textFontName(), s.textFontSize(), s.textFontColour(),
+                              s.textFontStyle(), {p.start, p.offset, p.right, p.before, p.after});
+        if (d.pointSize <= 0) d.pointSize = RichTextEditor::Defaults().pointSize;
+        d.paragraph.lineSpacing = p.lineSpacing;
         pages_->text().richEditor().setDefaults(d);
     }
+    applyBookLook();  // the Book's text format may fall back on those
     // The tree's font; items with a size of their own keep it.
     if (!s.treeFontName().empty() || s.treeFontSize() > 0) {
         QFont font = treeView_->font();
@@ -482,6 +496,27 @@ void MainWindow::applySettings() {
         text::iniReadString(paths_.settingsFolder / "qzdinipz.ini", "wsabout", "telqq", ""))));
 }
 
+void MainWindow::applyBookTextFormat() {
+    auto& editor = pages_->text().richEditor();
+    // A new Book, or one whose block is damaged, takes the software's
+    // defaults, except a Book locked for reading, which is shown in them.
+    auto block = book_->textFormat();
+    if (!block.usable() && !book_->readingMode()) {
+        settings::fillTextFormat(block, softwareSettings_);
+        book_->setTextFormat(block);
+    }
+    if (block.usable()) {
+        const auto p = block.paragraph();
+        auto d = editorFormat(block.fontName(), block.size(), block.colour(), block.style(),
+                              {p.start, p.offset, p.right, p.before, p.after});
+        d.paragraph.lineSpacing = p.lineSpacing;
+        editor.setBookFormat(d);
+    } else {
+        editor.setBookFormat(editor.defaults());
+    }
+    pages_->text().setTitleFormat(book_->titleFormat());
+}
+
 void MainWindow::applyBookLook() {
     // The item height: the Book's own in reading mode, the program's else.
     treeSettings_.readingMode = book_->readingMode();
@@ -505,6 +540,7 @@ void MainWindow::applyBookLook() {
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
     pages_->pdf().setWatermark(look.readingMode ? programName() : QString());
+    applyBookTextFormat();
 }
 
 bool MainWindow::startUp(const settings::LaunchRequest& request) {

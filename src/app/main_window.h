@@ -94,6 +94,10 @@ class MainWindow : public QMainWindow {
     // message) so that nothing is lost.
     bool mayEndSession();
 
+    // The Book's default text format (filled from the software's when
+    // unusable) and its title format, into the text view.
+    void applyBookTextFormat();
+
   signals:
     // Another Book is open now (opened, made, saved under a new name).
     void bookChanged();

@@ -159,6 +159,7 @@ class MainWindowTest : public QObject {
     void filesAndFoldersAreImportedFromThePanelAndByDropping();
     void searchListsHitsAndMarksTheKeywordInThePage();
     void editorCommandsReachTheBook();
+    void plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -1260,6 +1261,75 @@ void MainWindowTest::editorCommandsReachTheBook() {
                  .foreground()
                  .color(),
              QColor(2, 3, 253));
+}
+
+// A new Book's text format comes from the software's defaults; plain-text
+// Pages are shown in it; "设成默认值" writes its paragraph; a Page read for
+// reading has its first short line set off as the title format says.
+void MainWindowTest::plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    auto& book = f.window->book();
+    QVERIFY(book.textFormat().usable());
+    QCOMPARE(book.textFormat().size(), f.window->softwareSettings().textFontSize());
+
+    auto block = book.textFormat();
+    block.setFontName(gbk("黑体"));
+    block.setSize(20);
+    block.setColour(0x0000FF);  // red, in the low byte
+    book.setTextFormat(block);
+    f.window->applyBookTextFormat();
+    QVERIFY(f.window->imports().importDropped(
+        {f.put("in/note.txt", "first line\nsecond line"), f.put("in/other.txt", "x")}, -1,
+        import::Placement::After));
+    QVERIFY(f.showAgain(0, 1));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    const auto shown = editor.text()->document()->lastBlock().begin().fragment().charFormat();
+    QCOMPARE(shown.fontPointSize(), 20.0);
+    QCOMPARE(shown.foreground().color(), QColor(255, 0, 0));
+    QCOMPARE(shown.fontFamilies().toStringList().value(0), QStringLiteral("黑体"));
+    QVERIFY(!editor.changed());  // formatting for display is no edit
+
+    // "设成默认值" with a line spacing of 1.5: the Book keeps 1.
+    app::ParagraphDialog dialog;
+    dialog.setValues({4, 6, 0, 0, 2, 1.5});
+    emit editor.paragraphDefaultsChosen(dialog.values());
+    const auto p = book.textFormat().paragraph();
+    QCOMPARE(p.start, 10);
+    QCOMPARE(p.offset, -4);
+    QCOMPARE(p.after, 2);
+    QCOMPARE(p.lineSpacing, 1);
+    QCOMPARE(f.window->softwareSettings().paragraph().lineSpacing, 1.5);
+
+    // The title line of a Page read for reading.
+    std::array<std::uint8_t, 144> bytes{};
+    bytes[0] = 4;
+    std::copy_n("\xBA\xDA\xCC\xE5", 4, bytes.begin() + 1);  // 黑体
+    bytes[52] = 18;
+    bytes[92] = 1;  // centred
+    app::TextPageView view;
+    view.setTitleFormat(store::TitleFormat(bytes));
+    app::ShownPage page;
+    page.plan.surface = pages::Surface::PlainText;
+    page.bytes = "\r\n  \r\nChapter One\r\nThe text of the chapter.";
+    QString why;
+    QVERIFY(view.show(page, why));
+    const QTextBlock title = view.editor()->document()->findBlockByNumber(2);
+    QCOMPARE(title.text(), QStringLiteral("Chapter One"));
+    QCOMPARE(title.begin().fragment().charFormat().fontPointSize(), 18.0);
+    QCOMPARE(title.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(title.next().begin().fragment().charFormat().fontPointSize() != 18.0);
+    // Written, the Page keeps its own format.
+    page.readOnly = false;
+    QVERIFY(view.show(page, why));
+    QVERIFY(view.editor()
+                ->document()
+                ->findBlockByNumber(2)
+                .begin()
+                .fragment()
+                .charFormat()
+                .fontPointSize() != 18.0);
 }
 
 QTEST_MAIN(MainWindowTest)

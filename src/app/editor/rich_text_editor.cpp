@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/rtf_bridge.h"
@@ -61,6 +62,23 @@ RichTextEditor::RichTextEditor(QWidget* parent)
     connect(edit_, &QWidget::customContextMenuRequested, this, &RichTextEditor::contextMenu);
     // The format painter paints each selection made with the mouse.
     edit_->viewport()->installEventFilter(this);
+    connect(edit_, &QTextEdit::cursorPositionChanged, this, &RichTextEditor::keepCaretBlockShaped);
+}
+
+void RichTextEditor::keepCaretBlockShaped() {
+    // The layout drops a paragraph's shaped glyphs once it is laid out, so
+    // placing the caret and painting shaped the paragraph typed in again
+    // after every keystroke; the caret's paragraph keeps them.
+    QTextDocument* doc = edit_->document();
+    const QTextBlock now = edit_->textCursor().block();
+    if (shapedIn_ == doc && now.blockNumber() == shapedBlock_) return;
+    if (shapedIn_ == doc) {
+        const QTextBlock before = doc->findBlockByNumber(shapedBlock_);
+        if (before.isValid() && before.layout()) before.layout()->setCacheEnabled(false);
+    }
+    if (now.layout()) now.layout()->setCacheEnabled(true);
+    shapedIn_ = doc;
+    shapedBlock_ = now.blockNumber();
 }
 
 bool RichTextEditor::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QPointer>
 #include <QTextCharFormat>
 #include <QTextEdit>
 #include <QToolBar>
@@ -40,6 +41,9 @@ class RichTextEditor : public QWidget {
     bool editable() const { return !edit_->isReadOnly(); }
     void setDefaults(const Defaults& d) { defaults_ = d; }
     const Defaults& defaults() const { return defaults_; }
+    // The Book's text format: plain-text Pages and new blank Pages.
+    void setBookFormat(const Defaults& d) { bookFormat_ = d; }
+    const Defaults& bookFormat() const { return bookFormat_; }
     // Whether the user changed the text since it was loaded or stored.
     bool changed() const { return edit_->document()->isModified(); }
     void setChanged(bool on) { edit_->document()->setModified(on); }
@@ -88,6 +92,7 @@ class RichTextEditor : public QWidget {
     // The font dialog, preset with the selection's font.
     std::optional<QFont> askFont();
     QTextCharFormat defaultCharFormat() const;
+    void keepCaretBlockShaped();
 
     Prompter* prompter_ = nullptr;
     QToolBar* tools_;
@@ -96,9 +101,13 @@ class RichTextEditor : public QWidget {
     QAction* wrap_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
     Defaults defaults_;
+    Defaults bookFormat_;
     // The format painter's record.
     QTextCharFormat painted_;
     Qt::Alignment paintedAlign_ = Qt::AlignLeft;
+    // The paragraph whose shaped text is kept (see keepCaretBlockShaped).
+    QPointer<QTextDocument> shapedIn_;
+    int shapedBlock_ = -1;
 };
 
 }  // namespace qz::app

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include "pages/rtf/rtf_reader.h"
 #include "pages/text_encoding.h"
+#include "text/gbk_codec.h"
 
 namespace qz::app {
 
@@ -12,6 +13,17 @@ namespace {
 // About the first screens, then pieces of some 15 ms each.
 constexpr std::size_t kFirstParagraphs = 300;
 constexpr std::size_t kMoreParagraphs = 2000;
+
+// A Page's document. Its text runs left to right: otherwise the layout
+// scans every paragraph after an edit for its direction, which made each
+// keystroke in a long Page cost a third more.
+QTextDocument* newPageDocument(QObject* parent) {
+    auto* document = new QTextDocument(parent);
+    QTextOption option = document->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document->setDefaultTextOption(option);
+    return document;
+}
 }  // namespace
 
 TextPageView::TextPageView(QWidget* parent)
@@ -57,7 +69,7 @@ bool TextPageView::show(const ShownPage& page, QString&) {
         // after every paragraph added, then handed over whole.
         // The editor deletes the document it had when that was its child.
         auto rich = std::make_shared<const pages::rtf::Document>(pages::rtf::readRtf(bytes));
-        auto* document = new QTextDocument(edit_);
+        auto* document = newPageDocument(edit_);
         document->setProperty("qzPictures", 0);
         next_ = std::min(kFirstParagraphs, rich->paragraphs.size());
         appendParagraphs(*rich, 0, next_, *document);
@@ -67,17 +79,51 @@ bool TextPageView::show(const ShownPage& page, QString&) {
             editor_->setEditable(false);  // until the whole Page is in
             timer_.start();
         }
+        if (readOnly_) formatTitleLine();
         document->setModified(false);
         return true;
     }
-    auto* document = new QTextDocument(edit_);
+    auto* document = newPageDocument(edit_);
     edit_->setDocument(document);
     edit_->setPlainText(QString::fromStdString(
         pages::pageTextUtf8(bytes, page.plan.surface == pages::Surface::PlainText)));
     // Plain text and new Pages take the Book's text format.
-    editor_->applyToAll(editor_->defaults());
+    editor_->applyToAll(editor_->bookFormat());
+    if (readOnly_) formatTitleLine();
     document->setModified(false);
     return true;
+}
+
+void TextPageView::formatTitleLine() {
+    if (!title_ || !title_->active()) return;
+    // The title is looked for in the first 500 characters only.
+    const QString head = edit_->document()->toPlainText().left(1024);
+    const auto line =
+        store::titleLineOf(text::utf8ToGbkBestFit(head.toStdString()), title_->limitOr(80));
+    if (!line) return;
+    // Lines of the plain text are the document's paragraphs, one position
+    // for one character.
+    qsizetype start = 0;
+    for (std::size_t n = 0; n < *line; ++n) start = head.indexOf(QChar('\n'), start) + 1;
+    const qsizetype end = head.indexOf(QChar('\n'), start);
+    QTextCursor c(edit_->document());
+    c.setPosition(static_cast<int>(start));
+    c.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setFontFamilies({QString::fromStdString(text::gbkToUtf8Lossy(title_->fontName()))});
+    if (title_->size() > 0) f.setFontPointSize(title_->size());
+    const std::uint32_t colour = title_->colour();  // red in the low byte
+    f.setForeground(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    f.setFontWeight(title_->style() & 1 ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(title_->style() & 2);
+    f.setFontUnderline(title_->style() & 4);
+    f.setFontStrikeOut(title_->style() & 8);
+    c.mergeCharFormat(f);
+    if (title_->centred()) {
+        QTextBlockFormat b;
+        b.setAlignment(Qt::AlignHCenter);
+        c.mergeBlockFormat(b);
+    }
 }
 
 bool TextPageView::find(const QString& text, bool backward) {

@@ -8,7 +8,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
+#include "format/text_format_block.h"
 #include "pages/rtf/rtf_document.h"
 
 #include "app/editor/rich_text_editor.h"
@@ -34,9 +36,13 @@ class TextPageView : public PageView {
     bool print(QPrinter& printer) override;
     // True while the rest of a long Page is still being added.
     bool filling() const { return timer_.isActive(); }
+    // How the title line of a Page read for reading is set off; none:
+    // titles are left alone.
+    void setTitleFormat(const std::optional<store::TitleFormat>& t) { title_ = t; }
 
   private:
     void fillMore();
+    void formatTitleLine();
 
     RichTextEditor* editor_;
     QTextEdit* edit_;
@@ -44,6 +50,7 @@ class TextPageView : public PageView {
     std::shared_ptr<const pages::rtf::Document> rich_;  // being added
     std::size_t next_ = 0;
     bool readOnly_ = true;
+    std::optional<store::TitleFormat> title_;
 };
 
 }  // namespace qz::app

@@ -407,7 +407,11 @@ Status OpenBook::open1qzdfile() {
     pagesInBookFile_ = layout_.pageArea.length > 0;
     if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
     summaryIndex_.clear();
-    if (openMode_ != OpenMode::Normal) loadSummaryIndex();
+    titleFormat_.reset();
+    if (openMode_ != OpenMode::Normal) {
+        loadSummaryIndex();
+        loadTitleFormat();
+    }
     recorded_ = file_.identity();
     open_ = true;
     return Ok{};

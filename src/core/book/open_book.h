@@ -20,6 +20,7 @@
 #include "format/change_state.h"
 #include "format/content_record.h"
 #include "format/data_file.h"
+#include "format/text_format_block.h"
 #include "tree/book_tree.h"
 #include "tree/item_writer.h"
 
@@ -232,6 +233,13 @@ class OpenBook : public tree::ItemWriter {
     // side-folder image): line N is Directory N's summary, upper-cased,
     // on one line. Empty when the Book has none.
     const std::vector<std::string>& summaryIndex() const { return summaryIndex_; }
+    // The default text format of the Book's plain-text and new blank Pages
+    // (its 396-byte block, written back at every save).
+    TextFormatBlock textFormat() const { return TextFormatBlock(interface_); }
+    void setTextFormat(const TextFormatBlock& b) { interface_ = b.bytes(); }
+    // The title-line format ("txtbt" in the side-folder image) of a Book
+    // open for reading; nullopt when it has none.
+    const std::optional<TitleFormat>& titleFormat() const { return titleFormat_; }
     // Reads for a search, from a record (safe on a worker thread): the
     // text part stored behind a Page (its index text; empty when none),
     // a web Page's main page without its side files, a link's target.
@@ -330,6 +338,7 @@ class OpenBook : public tree::ItemWriter {
     bool autoSave_ = false;
     std::vector<std::string> warnings_;
     std::vector<std::string> summaryIndex_;
+    std::optional<TitleFormat> titleFormat_;
     // The summary-search list of Directories [first, end) (summary_index.cpp);
     // nullopt when none of them has a summary.
     Result<std::optional<std::string>> summaryIndexText(std::size_t first, std::size_t end) const;
@@ -338,6 +347,7 @@ class OpenBook : public tree::ItemWriter {
     Result<std::vector<std::uint8_t>> sideFolderImageWith(std::string_view zydata,
                                                           bool keepOld) const;
     void loadSummaryIndex();
+    void loadTitleFormat();
     mutable std::mutex pageAppend_;  // one append to the session Page file at a time
 
     // Saving (book_save.cpp).

@@ -1,7 +1,8 @@
 // The summary-search list ("zydata") of Books published for reading: one
 // line per Directory, its summary upper-cased on one line, so that a
 // reader's summary search decompresses nothing. It travels in the Book's
-// side-folder image and is read back when such a Book is opened.
+// side-folder image and is read back when such a Book is opened, as is
+// the title-line format ("txtbt") of its text Pages.
 #include "book/open_book.h"
 #include "format/packed_folder.h"
 #include "text/atomic_file.h"
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kSummaryIndexName = "zydata";
 constexpr std::uint64_t kLargestSummaryIndex = 256u << 20;
+constexpr const char* kTitleFormatName = "txtbt";
 }  // namespace
 
 Result<std::optional<std::string>> OpenBook::summaryIndexText(std::size_t first,
@@ -101,6 +103,13 @@ void OpenBook::loadSummaryIndex() {
     if (!list || !*list) return;  // a damaged image: summaries are read one by one
     const std::string bytes((*list)->begin(), (*list)->end());
     text::forEachLine(bytes, [&](std::string_view line) { summaryIndex_.emplace_back(line); });
+}
+
+void OpenBook::loadTitleFormat() {
+    if (!layout_.sideFolderImage.present()) return;
+    auto block = packedFileNamed(file_, layout_.sideFolderImage.start,
+                                 layout_.sideFolderImage.length, kTitleFormatName, 4096);
+    if (block && *block) titleFormat_ = TitleFormat(**block);  // short: zeros after
 }
 
 }  // namespace qz::store
