@@ -80,21 +80,29 @@ void ImportController::openPanel() {
     panel().raise();
 }
 
-import::ImportRequest ImportController::fromPanel(){auto& p = panel();
-import::ImportRequest r;
-r.placement = p.placement();
-r.linked = p.linked() && !p.readerPerFile();
-r.relative = r.linked && p.relative();
-r.webProcessing = p.webProcessing();
-r.typeFilter = p.typeFilter();
-const long current = w_.book().tree().current;
-if (current >= 0) r.anchor = static_cast<std::size_t>(current);
-const auto& s = w_.softwareSettings();
-r.capture.zoomMarks = s.wheelZoom() != 0;
-r.capture.programFolder = w_.paths().programFolder;
-r.capture.onlyExtensions = text::iniReadString(softwareIni(), "softpz", "htmlcl", "");
-return r;
-}  // namespace qz::app
+// (Declared with a trailing return type: a line starting with "import"
+// reads to clang-format as a module import.)
+auto ImportController::fromPanel() -> import::ImportRequest {
+    auto& p = panel();
+    auto r = import::ImportRequest{};
+    r.placement = p.placement();
+    r.linked = p.linked() && !p.readerPerFile();
+    r.relative = r.linked && p.relative();
+    r.webProcessing = p.webProcessing();
+    r.typeFilter = p.typeFilter();
+    const long current = w_.book().tree().current;
+    if (current >= 0) r.anchor = static_cast<std::size_t>(current);
+    r.capture = captureOptions();
+    return r;
+}
+
+auto ImportController::captureOptions() const -> import::CaptureOptions {
+    auto c = import::CaptureOptions{};
+    c.zoomMarks = w_.softwareSettings().wheelZoom() != 0;
+    c.programFolder = w_.paths().programFolder;
+    c.onlyExtensions = text::iniReadString(softwareIni(), "softpz", "htmlcl", "");
+    return c;
+}
 
 bool ImportController::importFiles() {
     if (w_.book().readingMode()) return false;

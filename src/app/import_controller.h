@@ -35,6 +35,9 @@ class ImportController : public QObject {
     bool importFolder();
     // Files and folders dropped on the tree: relative to Directory `target`.
     bool importDropped(const QStringList& paths, long target, import::Placement placement);
+    // How web pages are captured (the software's settings): imports and
+    // web Pages edited in the browser alike.
+    auto captureOptions() const -> import::CaptureOptions;
 
     // Dialogs tests answer themselves (empty: cancelled).
     std::function<QStringList(const QString& folder, int filter)> chooseFiles;
@@ -44,7 +47,7 @@ class ImportController : public QObject {
 
   private:
     bool run(import::ImportRequest request);
-    import::ImportRequest fromPanel();
+    auto fromPanel() -> import::ImportRequest;
     void tellReport(const import::ImportReport& report);
     // "每个文件单独批量生成EXE文件": one Reader build per chosen file, or per
     // folder holding that folder's own files, named after it.

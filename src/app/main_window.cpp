@@ -403,6 +403,14 @@ void MainWindow::buildMenus() {
                             [this] { attachments_->show(); });
     bar->addAction(QStringLiteral("Z"), this, toggleSummary)
         ->setToolTip(QStringLiteral("摘要设置"));
+    // The rich-text editor and the web editor take turns; the caption
+    // names the one in front.
+    QAction* editors =
+        bar->addAction(QStringLiteral("TXT"), pageEdits_.get(), &PageEditController::switchEditors);
+    editors->setToolTip(QStringLiteral("文本编辑框和网页格式编辑框切换"));
+    connect(pageEdits_.get(), &PageEditController::editorSwitched, editors, [editors](bool web) {
+        editors->setText(web ? QStringLiteral("COM") : QStringLiteral("TXT"));
+    });
     // "查找": the text in the shown Page.
     auto* find = bar->addAction(QStringLiteral("查找"), this, [this] {
         if (book_->tree().main.empty()) return;

@@ -9,16 +9,25 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QUuid>
+
 #include "app/editor/rich_text_editor.h"
+#include "app/import_controller.h"
 #include "app/main_window.h"
 #include "app/rtf_bridge.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
+#include "app/viewer/web_page_view.h"
+#include "import/edited_web_page.h"
 #include "pages/annotations.h"
+#include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_writer.h"
+#include "text/atomic_file.h"
 #include "text/gbk_codec.h"
 
 namespace qz::app {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -56,6 +65,10 @@ PageEditController::PageEditController(MainWindow& window) : w_(window) {
     });
     auto& e = editor();
     connect(&e, &RichTextEditor::annotationAsked, this, &PageEditController::annotate);
+    connect(&e, &RichTextEditor::webEditorAsked, this, &PageEditController::switchEditors);
+    auto& web = w_.pageDisplay().web();
+    web.backToText = [this] { switchEditors(); };
+    web.confirmEdits = [this] { storeWebEdits(); };
 }
 
 RichTextEditor& PageEditController::editor() const {
@@ -72,23 +85,118 @@ bool PageEditController::pending() const {
     return shownIndex() >= 0 && editor().editable() && editor().changed();
 }
 
+Answer PageEditController::askToStore(long index) {
+    const auto* node = w_.book().tree().node(static_cast<std::size_t>(index));
+    if (w_.softwareSettings().storeEditsWithoutAsking() || !node) return Answer::Yes;
+    return w_.prompter().ask(
+        "目录:\"" + text::gbkToUtf8Lossy(node->name) + "\"的内容已修改，是否保存?",
+        Buttons::YesNoCancel);
+}
+
 Answer PageEditController::settle() {
+    if (webEditing()) return leaveWebEditor();
     if (!pending()) return Answer::Yes;
     const long index = shownIndex();
-    const auto* node = w_.book().tree().node(static_cast<std::size_t>(index));
-    Answer a = Answer::Yes;
-    if (!w_.softwareSettings().storeEditsWithoutAsking() && node)
-        a = w_.prompter().ask(
-            "目录:\"" + text::gbkToUtf8Lossy(node->name) + "\"的内容已修改，是否保存?",
-            Buttons::YesNoCancel);
+    const Answer a = askToStore(index);
     if (a == Answer::Yes && !store(index)) return Answer::Cancel;  // kept for another try
     if (a == Answer::No) editor().setChanged(false);
     return a;
 }
 
 bool PageEditController::storeEdits() {
+    if (webEditing()) return storeWebEdits();
     if (!pending()) return false;
     return store(shownIndex());
+}
+
+bool PageEditController::webEditing() const {
+    return webShown_ && w_.pageDisplay().web().editing();
+}
+
+void PageEditController::switchEditors() {
+    if (webEditing()) {
+        if (leaveWebEditor() != Answer::Cancel) w_.showCurrent();
+    } else {
+        toWebEditor();
+    }
+}
+
+void PageEditController::toWebEditor() {
+    auto& book = w_.book();
+    auto& display = w_.pageDisplay();
+    const long index = book.tree().current;
+    if (book.readingMode() || index < 0 ||
+        static_cast<std::size_t>(index) >= book.tree().main.size())
+        return;
+    const auto& node = book.tree().main[static_cast<std::size_t>(index)];
+    // Linked Pages are not stored from an editor; a read-only one is not edited.
+    if (node.record.linkType() != 0) return;
+    if (display.current() == &display.text() && !editor().editable()) return;
+    // The rich text's edits are settled before its Page leaves the screen.
+    if (settle() == Answer::Cancel) return;
+    fs::path file;
+    if (node.record.istxt() == 10 && display.current() == &display.web())
+        file = display.web().file();
+    webFileMade_ = file.empty() || file.extension().string().find(".htm") == std::string::npos;
+    if (webFileMade_) {
+        // A blank page of its own, in the session's folder.
+        file = book.session().folder() /
+               (QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".htm");
+        if (!text::writeFileAtomically(file, pages::blankPage(pages::kPageHead, node.name))) {
+            w_.errors().report(12, QStringLiteral("sd"));
+            return;
+        }
+        display.showAddress(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    }
+    webShown_ = node.id;
+    webFile_ = file;
+    display.web().setEditing(true);
+    emit editorSwitched(true);
+}
+
+Answer PageEditController::leaveWebEditor() {
+    auto& web = w_.pageDisplay().web();
+    Answer a = Answer::Yes;
+    if (web.edited()) {
+        const auto index = webShown_ ? w_.book().tree().main.indexOf(*webShown_) : std::nullopt;
+        if (index) a = askToStore(static_cast<long>(*index));
+        if (a == Answer::Cancel || (a == Answer::Yes && !storeWebEdits())) return Answer::Cancel;
+    }
+    web.setEditing(false);
+    std::error_code ec;
+    if (webFileMade_) fs::remove(webFile_, ec);
+    webShown_.reset();
+    webFile_.clear();
+    emit editorSwitched(false);
+    return a;
+}
+
+bool PageEditController::storeWebEdits() {
+    if (!webEditing()) return false;
+    auto& book = w_.book();
+    const auto index = book.tree().main.indexOf(*webShown_);
+    if (!index) return false;
+    auto& web = w_.pageDisplay().web();
+    const auto html = web.html();
+    // The page is written as its head says (GBK); what GBK lacks becomes
+    // character references.
+    if (!html ||
+        !text::writeFileAtomically(webFile_, text::utf16ToGbkHtml(html->toStdU16String()))) {
+        w_.errors().report(12, QStringLiteral("sd"));
+        return false;
+    }
+    const auto stored =
+        import::storeEditedWebPage(book, *index, webFile_, book.session().folder() / "webstore",
+                                   w_.imports().captureOptions());
+    if (!stored) {
+        if (!stored.error().shown)
+            w_.errors().report(12, QString::fromStdString(stored.error().message));
+        return false;
+    }
+    web.setEditing(true);  // stored: clean again
+    book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = *webShown_}, [] {});
+    w_.refreshCaption();
+    return true;
 }
 
 bool PageEditController::store(long index) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -34,6 +35,13 @@ class PageEditController : public QObject {
     // Stores the Page in the editor if it was edited ("确认修改文档(&W)",
     // saving); false when nothing was stored or storing failed.
     bool storeEdits();
+    // The web editor: "文本编辑框和网页格式编辑框切换" (and "HTM", "TXT")
+    // switches between it and the rich-text editor.
+    bool webEditing() const;
+    void switchEditors();
+    // "确认修改" of the web editor: the page as edited becomes the
+    // Directory's web Page.
+    bool storeWebEdits();
     // "整理全部文档(&Q)" / "整理当前目录下文档(&P)".
     void tidyPages(bool underCurrentOnly);
     // "所选内容求和".
@@ -44,8 +52,17 @@ class PageEditController : public QObject {
     std::function<void(QDialog& panel, QLineEdit& name, QPlainTextEdit& content, QPushButton& add)>
         annotationPanel;
 
+  signals:
+    // The web editor came in front (true) or went.
+    void editorSwitched(bool web);
+
   private:
     RichTextEditor& editor() const;
+    void toWebEditor();
+    // Leaves the web editor (its edits asked about first): Cancel keeps it.
+    Answer leaveWebEditor();
+    // The question asked before a changed Page is left.
+    Answer askToStore(long index);
     // The main-tree index of the Directory whose Page the editor holds;
     // -1 when none (it is followed by identity, as the tree may change
     // while the Page is edited).
@@ -54,6 +71,11 @@ class PageEditController : public QObject {
 
     MainWindow& w_;
     std::optional<tree::DirectoryId> shown_;
+    // The Directory whose Page the web editor holds, the page's file, and
+    // whether that file is a blank page made for it.
+    std::optional<tree::DirectoryId> webShown_;
+    std::filesystem::path webFile_;
+    bool webFileMade_ = false;
 };
 
 }  // namespace qz::app

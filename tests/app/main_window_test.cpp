@@ -38,6 +38,7 @@
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
+#include "app/viewer/web_page_view.h"
 #include "format/build_info.h"
 #include "format/data_file.h"
 #include "format/embedded_book.h"
@@ -160,6 +161,7 @@ class MainWindowTest : public QObject {
     void searchListsHitsAndMarksTheKeywordInThePage();
     void editorCommandsReachTheBook();
     void plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat();
+    void theWebEditorMakesADirectoryAWebPage();
 
     // Qt's own buttons and dialogs speak Chinese.
     void standardButtonsAreChinese() {
@@ -1330,6 +1332,54 @@ void MainWindowTest::plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleForma
                 .fragment()
                 .charFormat()
                 .fontPointSize() != 18.0);
+}
+
+// "HTM": a blank page in the browser, editable; what is typed becomes the
+// Directory's web Page on "确认修改" or when the Page is left with Yes.
+void MainWindowTest::theWebEditorMakesADirectoryAWebPage() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& edits = f.window->pageEdits();
+    auto& web = f.window->pageDisplay().web();
+    QSignalSpy loaded(web.page(), &QWebEnginePage::loadFinished);
+    emit f.window->pageDisplay().text().richEditor().webEditorAsked();  // "HTM"
+    QVERIFY(edits.webEditing());
+    QVERIFY(loaded.count() > 0 || loaded.wait(10000));
+    QVERIFY(!web.edited());
+    auto type = [&](const QString& words) {
+        QSignalSpy done(web.page(), &QWebEnginePage::titleChanged);
+        web.page()->runJavaScript(
+            "document.body.innerHTML += '<p>" + words +
+            "</p>'; document.body.dispatchEvent(new Event('input', {bubbles: true}));"
+            "document.title = '" + words + "';");
+        return done.wait(5000);
+    };
+    QVERIFY(type(QStringLiteral("网页正文 \u20ac \U0001F600")));
+    QVERIFY(web.edited());
+
+    // "确认修改": the Directory is a web Page now, with what was typed.
+    QVERIFY(edits.storeWebEdits());
+    auto& book = f.window->book();
+    QCOMPARE(int(book.tree().main[0].record.istxt()), 10);
+    auto page = book.readWebMainPage(book.tree().main[0].record);
+    QVERIFY(page.ok());
+    const QString html = QString::fromStdString(text::gbkToUtf8Lossy(*page));
+    QVERIFY2(html.contains(QStringLiteral("网页正文")), qPrintable(html));
+    QVERIFY(html.contains(QStringLiteral("&#128512;")));  // GBK has no emoji
+    QVERIFY(!web.edited());
+
+    // Typed again and left for another Directory: asked, kept on Yes.
+    QVERIFY(type(QStringLiteral("第二次")));
+    f.answer = Answer::Yes;
+    QVERIFY(f.show(1));
+    QVERIFY(!edits.webEditing());
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("目录:\"甲\"的内容已修改，是否保存?"));
+    page = book.readWebMainPage(book.tree().main[0].record);
+    QVERIFY(QString::fromStdString(text::gbkToUtf8Lossy(*page)).contains(QStringLiteral("第二次")));
 }
 
 QTEST_MAIN(MainWindowTest)

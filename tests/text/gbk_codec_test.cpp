@@ -100,3 +100,17 @@ TEST(GbkCodec, PathsCarryTheDecodedName) {
 
 }  // namespace
 }  // namespace qz::text
+
+namespace qz::text {
+namespace {
+
+TEST(GbkCodec, HtmlKeepsWhatGbkLacksAsCharacterReferences) {
+    // "中€😀a": the euro sign is in code page 936, the emoji is not.
+    const std::u16string in = u"中\u20AC\U0001F600a";
+    const std::string out = utf16ToGbkHtml(in);
+    EXPECT_EQ(out, "\xD6\xD0\x80&#128512;a");
+    EXPECT_EQ(utf16ToGbkHtml(u"\u0E01"), "&#3585;");  // Thai
+}
+
+}  // namespace
+}  // namespace qz::text

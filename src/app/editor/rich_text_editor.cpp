@@ -114,10 +114,12 @@ void RichTextEditor::buildToolRow() {
     painter_ = tools_->addAction(QStringLiteral("格式刷"));
     painter_->setCheckable(true);
     connect(painter_, &QAction::toggled, this, &RichTextEditor::setFormatPainter);
-    // The web editor comes with its own commands.
-    QAction* html = tools_->addAction(QStringLiteral("HTM"));
-    html->setToolTip(QStringLiteral("切换到网页格式"));
-    html->setEnabled(false);
+    tools_
+        ->addAction(QStringLiteral("HTM"), this,
+                    [this] {
+                        if (editable()) emit webEditorAsked();
+                    })
+        ->setToolTip(QStringLiteral("切换到网页格式"));
     tools_->addAction(QStringLiteral("插入时间"), this, [this] {
         if (!calendar_) {
             calendar_ = new QCalendarWidget(this);

@@ -80,6 +80,8 @@ class RichTextEditor : public QWidget {
   signals:
     void wordWrapChanged(bool on);
     void annotationAsked(const QString& selected);
+    // "HTM": the web editor in its place.
+    void webEditorAsked();
     void paragraphDefaultsChosen(const ParagraphDialog::Values& v);
 
   protected:

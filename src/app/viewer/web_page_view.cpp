@@ -1,5 +1,8 @@
 #include "app/viewer/web_page_view.h"
 
+#include <QEventLoop>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <algorithm>
@@ -49,13 +52,80 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 }
 
 WebPageView::WebPageView(QWidget* parent)
-    : view_(new QWebEngineView(parent)), page_(new WebPage(view_)) {
+    : panel_(new QWidget(parent)),
+      tools_(new QToolBar(panel_)),
+      view_(new QWebEngineView(panel_)),
+      page_(new WebPage(view_)) {
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tools_);
+    layout->addWidget(view_);
+    tools_
+        ->addAction(QStringLiteral("TXT"), view_,
+                    [this] {
+                        if (backToText) backToText();
+                    })
+        ->setToolTip(QStringLiteral("切换到文本格式"));
+    tools_->addAction(QStringLiteral("确认修改"), view_, [this] {
+        if (confirmEdits) confirmEdits();
+    });
+    tools_->hide();
     view_->setPage(page_);
     // The blank page has let go of the last document: now the Page.
     QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this](bool) {
         const std::string next = steps_.loaded(page_->url().toString().toStdString());
         if (!next.empty()) page_->setUrl(QUrl(QString::fromStdString(next)));
+        if (editing_) applyEditing();
     });
+}
+
+void WebPageView::setEditing(bool on) {
+    editing_ = on;
+    tools_->setVisible(on);
+    if (on)
+        applyEditing();
+    else
+        page_->runJavaScript(QStringLiteral("document.designMode = 'off';"));
+}
+
+void WebPageView::applyEditing() {
+    // Edits are noticed by the page itself; a newly loaded page starts clean.
+    page_->runJavaScript(QStringLiteral(
+        "document.designMode = 'on'; window.qzEdited = false;"
+        "document.addEventListener('input', function () { window.qzEdited = true; }, true);"));
+}
+
+QVariant WebPageView::evaluate(const QString& script) {
+    QVariant result;
+    bool answered = false;
+    QEventLoop loop;
+    page_->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        answered = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (!answered) loop.exec();
+    return result;
+}
+
+bool WebPageView::edited() {
+    return editing_ && evaluate(QStringLiteral("window.qzEdited === true")).toBool();
+}
+
+std::optional<QString> WebPageView::html() {
+    const QVariant v = evaluate(QStringLiteral(
+        "(document.doctype ? new XMLSerializer().serializeToString(document.doctype) + "
+        "'\\n' : '') + document.documentElement.outerHTML"));
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+std::filesystem::path WebPageView::file() const {
+    const QUrl url = page_->url();
+    return url.isLocalFile() ? std::filesystem::path(url.toLocalFile().toStdString())
+                             : std::filesystem::path();
 }
 
 void WebPageView::clear() {

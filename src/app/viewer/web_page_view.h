@@ -6,9 +6,12 @@
 // web Pages and pictures are reached through a blank page first.
 #pragma once
 
+#include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/viewer/page_view.h"
 #include "pages/browser_steps.h"
@@ -37,7 +40,7 @@ class WebPage : public QWebEnginePage {
 class WebPageView : public PageView {
   public:
     explicit WebPageView(QWidget* parent = nullptr);
-    QWidget* widget() override { return view_; }
+    QWidget* widget() override { return panel_; }
     bool shows(pages::Surface s) const override { return s == pages::Surface::Web; }
     bool show(const ShownPage& page, QString& why) override;
     void clear() override;
@@ -47,10 +50,30 @@ class WebPageView : public PageView {
     QWebEngineView* view() { return view_; }
     WebPage* page() { return page_; }
 
+    // The web editor: the page shown editable (design mode) with the
+    // editor's tool row ("TXT" back to the rich-text editor, "确认修改").
+    void setEditing(bool on);
+    bool editing() const { return editing_; }
+    // Whether the user changed the page since editing began, and the page
+    // as the browser holds it now (both wait for the page's answer).
+    bool edited();
+    std::optional<QString> html();
+    // The local file the browser shows; empty for other addresses.
+    std::filesystem::path file() const;
+    std::function<void()> backToText;
+    std::function<void()> confirmEdits;
+
   private:
+    // Runs `script` in the page and waits (5 s at most) for its result.
+    QVariant evaluate(const QString& script);
+    void applyEditing();
+
+    QWidget* panel_;
+    QToolBar* tools_;
     QWebEngineView* view_;
     WebPage* page_;
     pages::BrowserSteps steps_;
+    bool editing_ = false;
 };
 
 }  // namespace qz::app

@@ -249,6 +249,28 @@ std::string utf16ToGbkBestFit(std::u16string_view utf16) {
     return out;
 }
 
+std::string utf16ToGbkHtml(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size() * 2);
+    std::u16string_view rest = utf16;
+    while (!rest.empty()) {
+        auto c = fromUtf16(rest);
+        out += c.text;
+        if (c.ok) break;
+        rest.remove_prefix(c.errorOffset);
+        char32_t code = rest[0];
+        std::size_t n = 1;
+        if (rest.size() >= 2 && rest[0] >= 0xD800 && rest[0] < 0xDC00 && rest[1] >= 0xDC00 &&
+            rest[1] < 0xE000) {
+            code = 0x10000 + ((static_cast<char32_t>(rest[0]) - 0xD800) << 10) + (rest[1] - 0xDC00);
+            n = 2;
+        }
+        out += "&#" + std::to_string(static_cast<std::uint32_t>(code)) + ";";
+        rest.remove_prefix(n);
+    }
+    return out;
+}
+
 std::string utf8ToGbkBestFit(std::string_view utf8) {
     return utf16ToGbkBestFit(utf8ToUtf16Lossy(utf8));
 }

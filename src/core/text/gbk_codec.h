@@ -35,6 +35,9 @@ Conversion<std::string> utf8ToGbk(std::string_view utf8);
 // spaces a space, ...) or "?". Ill-formed input becomes "?".
 std::string utf8ToGbkBestFit(std::string_view utf8);
 std::string utf16ToGbkBestFit(std::u16string_view utf16);
+// UTF-16 HTML -> GBK HTML: a character GBK lacks becomes its character
+// reference ("&#8364;"), so nothing is lost.
+std::string utf16ToGbkHtml(std::u16string_view utf16);
 // The characters of a UTF-8 text that GBK cannot hold, each once, in the
 // order they first occur (empty when the whole text converts).
 std::string unencodableInGbk(std::string_view utf8);
