@@ -1263,6 +1263,20 @@ void MainWindowTest::editorCommandsReachTheBook() {
                  .foreground()
                  .color(),
              QColor(2, 3, 253));
+
+    // The link pointer over it, unless links are closed; "取消超链接".
+    QTextCursor first(editor.text()->document());
+    const QPoint onLink = editor.text()->cursorRect(first).center() + QPoint(2, 0);
+    QVERIFY(editor.overLink(onLink));
+    editor.setLinksClosed(true);
+    QVERIFY(!editor.overLink(onLink));
+    editor.setLinksClosed(false);
+    editor.text()->setTextCursor(c);  // "5-3" selected
+    editor.removeLink();
+    QVERIFY(!editor.overLink(onLink));
+    const auto unlinked = editor.text()->document()->firstBlock().begin().fragment().charFormat();
+    QCOMPARE(unlinked.foreground().color(), QColor(Qt::black));
+    QVERIFY(!unlinked.fontUnderline());
 }
 
 // A new Book's text format comes from the software's defaults; plain-text
@@ -1354,7 +1368,8 @@ void MainWindowTest::theWebEditorMakesADirectoryAWebPage() {
         web.page()->runJavaScript(
             "document.body.innerHTML += '<p>" + words +
             "</p>'; document.body.dispatchEvent(new Event('input', {bubbles: true}));"
-            "document.title = '" + words + "';");
+            "document.title = '" +
+            words + "';");
         return done.wait(5000);
     };
     QVERIFY(type(QStringLiteral("网页正文 \u20ac \U0001F600")));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QCursor>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -63,6 +64,38 @@ RichTextEditor::RichTextEditor(QWidget* parent)
     // The format painter paints each selection made with the mouse.
     edit_->viewport()->installEventFilter(this);
     connect(edit_, &QTextEdit::cursorPositionChanged, this, &RichTextEditor::keepCaretBlockShaped);
+    // The link pointer: once the mouse rests, over link-coloured text.
+    edit_->viewport()->setMouseTracking(true);
+    pointerTimer_.setSingleShot(true);
+    pointerTimer_.setInterval(400);
+    connect(&pointerTimer_, &QTimer::timeout, this, [this] {
+        QWidget* viewport = edit_->viewport();
+        const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+        if (viewport->rect().contains(at)) setLinkPointer(overLink(at));
+    });
+}
+
+bool RichTextEditor::overLink(const QPoint& at) const {
+    if (linksClosed_) return false;
+    QTextCursor c = edit_->cursorForPosition(at);
+    // The character right of the place the pointer is nearest to.
+    if (!c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor)) return false;
+    const QColor colour = c.charFormat().foreground().color();
+    return c.charFormat().hasProperty(QTextFormat::ForegroundBrush) &&
+           pages::isLinkColour(rgbOf(colour));
+}
+
+void RichTextEditor::setLinkPointer(bool on) {
+    edit_->viewport()->setCursor(on ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void RichTextEditor::removeLink() {
+    if (!editable()) return;
+    // The text reads as text again; the link data keeps its entry.
+    QTextCharFormat f;
+    f.setForeground(Qt::black);
+    f.setFontUnderline(false);
+    mergeFormat(f);
 }
 
 void RichTextEditor::keepCaretBlockShaped() {
@@ -82,6 +115,7 @@ void RichTextEditor::keepCaretBlockShaped() {
 }
 
 bool RichTextEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_->viewport() && event->type() == QEvent::MouseMove) pointerTimer_.start();
     if (watched == edit_->viewport() && event->type() == QEvent::MouseButtonRelease &&
         painter_->isChecked() && editable() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
@@ -425,6 +459,12 @@ void RichTextEditor::contextMenu(const QPoint& pos) {
         QStringLiteral("撤消(&U)"), [this] { edit_->undo(); }, on);
     add(QStringLiteral("全选(&A)"), [this] { edit_->selectAll(); });
     menu.addSeparator();
+    add(
+        QStringLiteral("取消超链接"), [this] { removeLink(); }, on);
+    QAction* closeLinks =
+        add(QStringLiteral("关闭超链接(&Q)"), [this](bool checked) { linksClosed_ = checked; });
+    closeLinks->setCheckable(true);
+    closeLinks->setChecked(linksClosed_);
     wrap_ = add(
         QStringLiteral("自动换行"), [this](bool checked) { setWordWrap(checked); }, on);
     wrap_->setCheckable(true);

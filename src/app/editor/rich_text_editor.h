@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 #include <functional>
@@ -64,6 +65,13 @@ class RichTextEditor : public QWidget {
     void replace();
     void setWordWrap(bool on);
     void convertScript(bool toTraditional);
+    // "取消超链接": the selection black and not underlined.
+    void removeLink();
+    // "关闭超链接(&Q)": links are neither followed nor pointed at.
+    void setLinksClosed(bool on) { linksClosed_ = on; }
+    bool linksClosed() const { return linksClosed_; }
+    // Whether the text at `at` (viewport coordinates) is a link.
+    bool overLink(const QPoint& at) const;
     // Applies the defaults to the selection or the caret (rich1ini).
     void applyDefaults();
     // Applies a text format to the whole text (rich1ini1): plain-text Pages
@@ -95,6 +103,7 @@ class RichTextEditor : public QWidget {
     std::optional<QFont> askFont();
     QTextCharFormat defaultCharFormat() const;
     void keepCaretBlockShaped();
+    void setLinkPointer(bool on);
 
     Prompter* prompter_ = nullptr;
     QToolBar* tools_;
@@ -107,6 +116,8 @@ class RichTextEditor : public QWidget {
     // The format painter's record.
     QTextCharFormat painted_;
     Qt::Alignment paintedAlign_ = Qt::AlignLeft;
+    bool linksClosed_ = false;
+    QTimer pointerTimer_;
     // The paragraph whose shaped text is kept (see keepCaretBlockShaped).
     QPointer<QTextDocument> shapedIn_;
     int shapedBlock_ = -1;

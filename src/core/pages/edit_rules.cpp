@@ -43,16 +43,12 @@ NumberSum sumOfNumbers(std::string_view text) {
     return total;
 }
 
+bool isLinkColour(std::uint32_t rgb) {
+    return rgb == 0x0203FD || rgb == 0x0303FD || rgb == 0x0304FC || rgb == 0x0305FA;
+}
+
 std::uint32_t textColour(std::uint32_t rgb) {
-    switch (rgb) {
-        case 0x0203FD:
-        case 0x0303FD:
-        case 0x0304FC:
-        case 0x0305FA:
-            return 0x0000FD;
-        default:
-            return rgb;
-    }
+    return isLinkColour(rgb) ? 0x0000FD : rgb;
 }
 
 int raiseFromDialog(double spacing) {

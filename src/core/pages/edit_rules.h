@@ -19,6 +19,9 @@ NumberSum sumOfNumbers(std::string_view text);
 // A colour (0xRRGGBB) chosen for text: the colours that mark links and
 // Annotations become RGB(0, 0, 253), so that text never reads as a link.
 std::uint32_t textColour(std::uint32_t rgb);
+// The colours of links in rich text (Annotation, Directory, file and web
+// links).
+bool isLinkColour(std::uint32_t rgb);
 inline constexpr std::uint32_t kAnnotationColour = 0x0203FD;
 
 // The baseline raise for a line spacing: the paragraph dialog drops the
