@@ -231,7 +231,12 @@ std::string_view bestFit(char16_t c) {
 
 }  // namespace
 
-std::string utf16ToGbkBestFit(std::u16string_view utf16) {
+namespace {
+
+// GBK for `utf16`, each character GBK lacks written as `standIn` makes it
+// of its code point (a surrogate pair is one character).
+template <typename StandIn>
+std::string toGbkWith(std::u16string_view utf16, StandIn standIn) {
     std::string out;
     out.reserve(utf16.size() * 2);
     std::u16string_view rest = utf16;
@@ -240,35 +245,31 @@ std::string utf16ToGbkBestFit(std::u16string_view utf16) {
         out += c.text;
         if (c.ok) break;
         rest.remove_prefix(c.errorOffset);
-        // A surrogate pair is one character (none of them is in GBK).
         const bool pair = rest.size() >= 2 && rest[0] >= 0xD800 && rest[0] < 0xDC00 &&
                           rest[1] >= 0xDC00 && rest[1] < 0xE000;
-        out += pair ? std::string_view("?") : bestFit(rest[0]);
+        const char32_t code =
+            pair ? 0x10000 + ((static_cast<char32_t>(rest[0]) - 0xD800) << 10) + (rest[1] - 0xDC00)
+                 : rest[0];
+        out += standIn(code);
         rest.remove_prefix(pair ? 2 : 1);
     }
     return out;
 }
 
+}  // namespace
+
+std::string utf16ToGbkBestFit(std::u16string_view utf16) {
+    // None of the characters beyond the first plane is in GBK.
+    return toGbkWith(utf16, [](char32_t code) {
+        return std::string(code > 0xFFFF ? std::string_view("?")
+                                         : bestFit(static_cast<char16_t>(code)));
+    });
+}
+
 std::string utf16ToGbkHtml(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size() * 2);
-    std::u16string_view rest = utf16;
-    while (!rest.empty()) {
-        auto c = fromUtf16(rest);
-        out += c.text;
-        if (c.ok) break;
-        rest.remove_prefix(c.errorOffset);
-        char32_t code = rest[0];
-        std::size_t n = 1;
-        if (rest.size() >= 2 && rest[0] >= 0xD800 && rest[0] < 0xDC00 && rest[1] >= 0xDC00 &&
-            rest[1] < 0xE000) {
-            code = 0x10000 + ((static_cast<char32_t>(rest[0]) - 0xD800) << 10) + (rest[1] - 0xDC00);
-            n = 2;
-        }
-        out += "&#" + std::to_string(static_cast<std::uint32_t>(code)) + ";";
-        rest.remove_prefix(n);
-    }
-    return out;
+    return toGbkWith(utf16, [](char32_t code) {
+        return "&#" + std::to_string(static_cast<std::uint32_t>(code)) + ";";
+    });
 }
 
 std::string utf8ToGbkBestFit(std::string_view utf8) {
