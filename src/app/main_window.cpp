@@ -76,6 +76,7 @@ RichTextEditor::Defaults editorFormat(const std::string& gbkFont, int size, std:
     d.paragraph = {-offset, start + offset, right, before, after, 1.0};
     return d;
 }
+
 QString u8(const std::string& gbk) {
     return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
 }

@@ -7,9 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
-
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include "app/editor/rich_text_editor.h"
 #include "app/import_controller.h"
@@ -158,9 +157,13 @@ Answer PageEditController::leaveWebEditor() {
     auto& web = w_.pageDisplay().web();
     Answer a = Answer::Yes;
     if (web.edited()) {
+        // A Directory gone meanwhile has nothing to store into.
         const auto index = webShown_ ? w_.book().tree().main.indexOf(*webShown_) : std::nullopt;
-        if (index) a = askToStore(static_cast<long>(*index));
-        if (a == Answer::Cancel || (a == Answer::Yes && !storeWebEdits())) return Answer::Cancel;
+        if (index) {
+            a = askToStore(static_cast<long>(*index));
+            if (a == Answer::Cancel || (a == Answer::Yes && !storeWebEdits()))
+                return Answer::Cancel;
+        }
     }
     web.setEditing(false);
     std::error_code ec;

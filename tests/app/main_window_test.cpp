@@ -1324,7 +1324,8 @@ void MainWindowTest::plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleForma
     std::copy_n("\xBA\xDA\xCC\xE5", 4, bytes.begin() + 1);  // 黑体
     bytes[52] = 18;
     bytes[92] = 1;  // centred
-    app::TextPageView view;
+    QWidget host;  // owns the view's widgets
+    app::TextPageView view(&host);
     view.setTitleFormat(store::TitleFormat(bytes));
     app::ShownPage page;
     page.plan.surface = pages::Surface::PlainText;
