@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,19 @@ inline void writeFile(const std::filesystem::path& p, const std::string& bytes) 
 }
 
 // Runs a tool (found on PATH) to its end.
+// Text that compresses as prose does: `words` drawn at random, separated
+// by blanks, with a line break instead about every `lineEvery` words
+// (0: never).
+inline std::string prose(std::mt19937& rng, std::size_t bytes,
+                         const std::vector<std::string>& words, unsigned lineEvery = 0) {
+    std::string s;
+    while (s.size() < bytes) {
+        s += words[rng() % words.size()];
+        s += (lineEvery && rng() % lineEvery == 0) ? "\n" : " ";
+    }
+    return s;
+}
+
 inline void runTool(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

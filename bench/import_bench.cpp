@@ -22,17 +22,12 @@ using bench::scratch;
 using bench::secondsOf;
 const auto& write = bench::writeFile;
 
-// Text that compresses as prose does: words drawn from a small vocabulary.
+// Words of the pages and texts, a line every dozen words or so.
 std::string prose(std::mt19937& rng, std::size_t bytes) {
-    static const char* words[] = {"书",     "目录", "文档", "page",    "the",
-                                  "导入",   "text", "网页", "picture", "中文",
-                                  "search", "内容", "and",  "数据",    "qzdoc"};
-    std::string s;
-    while (s.size() < bytes) {
-        s += words[rng() % std::size(words)];
-        s += (rng() % 12 == 0) ? "\n" : " ";
-    }
-    return s;
+    static const std::vector<std::string> words = {"书",     "目录", "文档", "page",    "the",
+                                                   "导入",   "text", "网页", "picture", "中文",
+                                                   "search", "内容", "and",  "数据",    "qzdoc"};
+    return bench::prose(rng, bytes, words, 12);
 }
 
 // 10,000 files in 100 folders: 40% web pages (each with a picture in its

@@ -26,6 +26,7 @@ using bench::scratch;
 using bench::secondsOf;
 const auto& write = bench::writeFile;
 
+// GBK words on one line, as stored Pages hold them.
 std::string prose(std::mt19937& rng, std::size_t bytes) {
     static const std::vector<std::string> words = [] {
         std::vector<std::string> w;
@@ -36,12 +37,7 @@ std::string prose(std::mt19937& rng, std::size_t bytes) {
             w.emplace_back(a);
         return w;
     }();
-    std::string s;
-    while (s.size() < bytes) {
-        s += words[rng() % words.size()];
-        s += ' ';
-    }
-    return s;
+    return bench::prose(rng, bytes, words);
 }
 
 struct Fixture {
