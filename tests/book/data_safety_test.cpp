@@ -195,6 +195,136 @@ TEST_F(DataSafety, ASaveThatCannotReadAnItemFailsAndLeavesTheBook) {
     EXPECT_FALSE(fs::exists(dir / "copy.qzd"));
 }
 
+TEST_F(DataSafety, EverySaveVerifiesTheItemsItCopies) {
+    // Damage beyond the first 2,048,000 bytes passes the Book checksum:
+    // only decoding the item (its stream and Adler-32) finds it.
+    {
+        auto book = makeBook();
+        ASSERT_TRUE(book->createNew().ok());
+        addPage(*book, "a.txt", test::textBytes(1000));
+        addPage(*book, "b.htm", test::randomBytes(3 * 1024 * 1024, 5));
+        addPage(*book, "c.txt", test::textBytes(2000));
+        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    }
+    {
+        auto f = DataFile::open(path(), DataFile::Mode::ReadWrite);
+        std::array<std::uint8_t, 1> b{};
+        ASSERT_TRUE(f->readAt(2600000, b));
+        b[0] ^= 0x10;
+        ASSERT_TRUE(f->writeAt(2600000, b));
+    }
+    const std::string before = test::readFile(path());
+    auto book = openBook(path());
+    book->state() = ChangeState::Changed;
+    struct Case {
+        const char* what;
+        std::function<Status()> save;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {"save", [&] { return book->savefile1(path(), SaveMode::Save); }, path()},
+        {"save as", [&] { return book->savefile1(dir / "as.qzd", SaveMode::SaveAs); },
+         dir / "as.qzd"},
+        {"sub-tree", [&] { return book->savePartial(dir / "part.qzd", 1); }, dir / "part.qzd"},
+    };
+    for (const auto& c : cases) {
+        prompter.messages.clear();
+        auto r = c.save();
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.error().code, ErrorCode::Item) << c.what;
+        EXPECT_NE(r.error().message.find("第2个目录"), std::string::npos) << r.error().message;
+        if (c.target != path()) {
+            EXPECT_FALSE(fs::exists(c.target)) << c.what;
+        }
+    }
+    EXPECT_EQ(test::readFile(path()), before);
+    // The Directories without damage still save on their own.
+    EXPECT_TRUE(book->savePartial(dir / "part.qzd", 2).ok());
+}
+
+TEST_F(DataSafety, OfTwoSavesToOneTargetOnlyOneIsReportedDone) {
+    const auto pagesA = makeSavedBook(dir / "a.qzd");
+    makeSavedBook(dir / "b.qzd");
+    auto a = openBook(dir / "a.qzd");
+    auto b = openBook(dir / "b.qzd");
+    b->tree().main[0].name = "b";
+    b->state() = ChangeState::Changed;
+    const fs::path target = dir / "t.qzd";
+    // b saves to the target while a is writing its copy of it.
+    auto racing = [&](const fs::path& t) {
+        Progress bar;
+        std::optional<Status> inner;
+        bar.setObserver(
+            [&](const Progress::State&) {
+                if (!inner) inner = b->savefile1(t, SaveMode::SaveAs);
+            },
+            std::chrono::milliseconds(0));
+        auto outer = a->savefile1(t, SaveMode::SaveAs, &bar);
+        return std::pair{outer, *inner};
+    };
+    // A new target: the first to put its file there wins, the other is told.
+    auto [first, second] = racing(target);
+    EXPECT_TRUE(second.ok());
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error().code, ErrorCode::AlreadyOpen);
+    EXPECT_EQ(openBook(target, true)->tree().main[0].name, "b");
+    EXPECT_FALSE(a->dataError());
+    // An existing target is held by the save writing it: the other waits its
+    // turn by being refused.
+    auto [again, refused] = racing(target);
+    EXPECT_TRUE(again.ok());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ErrorCode::AlreadyOpen);
+    auto saved = openBook(target, true);
+    expectPages(*saved, pagesA);
+}
+
+TEST_F(DataSafety, OnlyRegularFilesAreSavedOver) {
+    makeSavedBook(path());
+    auto book = openBook(path());
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, dir / "to-fifo");
+    fs::create_directories(dir / "folder");
+    for (const fs::path& target : {fifo, dir / "to-fifo", dir / "folder"}) {
+        // Refused at once: nothing opens a FIFO (that would wait for a writer).
+        auto r = book->savefile1(target, SaveMode::SaveAs);
+        ASSERT_FALSE(r.ok()) << target;
+        EXPECT_FALSE(book->savePartial(target, 0).ok()) << target;
+        EXPECT_FALSE(book->dataError());
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+TEST_F(DataSafety, APageTurningBookKeepsEveryPage) {
+    const auto pages = makeSavedBook(path());
+    rewriteHeader(path(), [](BookHeader& h) { h.setPageTurning(true); });
+    {
+        auto book = openBook(path());
+        book->state() = ChangeState::Changed;
+        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->savefile1(dir / "as.qzd", SaveMode::SaveAs).ok());
+    }
+    for (const fs::path& p : {path(), dir / "as.qzd"}) {
+        auto book = openBook(p, true);
+        expectPages(*book, pages);
+    }
+}
+
+TEST_F(DataSafety, ABookWithItsDataInALargeFileFolderIsNotOpened) {
+    makeSavedBook(path());
+    rewriteHeader(path(), [](BookHeader& h) { h.setDataMode(DataMode::LargeFile); });
+    const std::string before = test::readFile(path());
+    auto book = makeBook();
+    auto r = book->openqzdfile(path());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, ErrorCode::LargeFile);
+    EXPECT_TRUE(book->tree().main.empty());
+    EXPECT_EQ(test::readFile(path()), before);
+}
+
 TEST_F(DataSafety, ACancelledSaveLeavesTheOldBook) {
     makeSavedBook(path());
     const std::string before = test::readFile(path());

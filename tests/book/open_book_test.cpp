@@ -10,6 +10,7 @@
 #include "book/session_items.h"
 #include "common/byte_io.h"
 #include "format/book_file.h"
+#include "format/content_record.h"
 #include "format/data_file.h"
 #include "format/embedded_book.h"
 #include "support/book_builder.h"
@@ -365,12 +366,18 @@ TEST_F(Books, AttachmentsAreRepackedAndBrokenOnesDropped) {
     // 0, one with an impossible length for Directory 2.
     const fs::path fj = book->session().file(SessionFileKind::Attachments);
     Bytes file;
+    // Each stored as the program stores Attachments: a header, then the
+    // content as a Content record (a save verifies it).
+    std::vector<std::string> stored;
     auto item = [&](const std::string& content) {
         std::uint32_t at = static_cast<std::uint32_t>(file.size());
         Bytes header(30, 0);
         writeLE<std::int32_t>(header, 0, -1);
         file.insert(file.end(), header.begin(), header.end());
-        file.insert(file.end(), content.begin(), content.end());
+        const auto record =
+            encodeRecord({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+        file.insert(file.end(), record.begin(), record.end());
+        stored.emplace_back(record.begin(), record.end());
         return at;
     };
     auto entry = [](std::uint32_t at, std::int32_t length) {
@@ -381,7 +388,9 @@ TEST_F(Books, AttachmentsAreRepackedAndBrokenOnesDropped) {
     };
     std::uint32_t a = item("first"), b = item("second!"), c = item("x");
     const std::uint32_t index0 = static_cast<std::uint32_t>(file.size());
-    for (auto e : {entry(a, 5), entry(b, 7)}) file.insert(file.end(), e.begin(), e.end());
+    for (auto e : {entry(a, static_cast<std::int32_t>(stored[0].size())),
+                   entry(b, static_cast<std::int32_t>(stored[1].size()))})
+        file.insert(file.end(), e.begin(), e.end());
     const std::uint32_t index2 = static_cast<std::uint32_t>(file.size());
     auto bad = entry(c, -5);
     file.insert(file.end(), bad.begin(), bad.end());
@@ -415,7 +424,7 @@ TEST_F(Books, AttachmentsAreRepackedAndBrokenOnesDropped) {
                               {reinterpret_cast<std::uint8_t*>(content.data()), content.size()}));
         contents.push_back(content);
     }
-    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second!"}));
+    EXPECT_EQ(contents, (std::vector<std::string>{stored[0], stored[1]}));
 }
 
 TEST(AutoSave, PeriodAndHoldOff) {

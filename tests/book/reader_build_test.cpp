@@ -1,5 +1,6 @@
 #include "book/reader_build.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,8 @@ TEST_F(ReaderBuildTest, RefusalsLeaveTheOldBuild) {
     EXPECT_EQ(r.error().code, ErrorCode::Cancelled);
     EXPECT_EQ(test::readFile(out), before);
     EXPECT_FALSE(fs::exists(dir / ".build.reader-build"));
+    for (const auto& e : fs::directory_iterator(dir / ""))
+        EXPECT_NE(e.path().filename().string().rfind(".build.", 0), 0u) << e.path();
 
     // A target that cannot be written is refused with the message.
     fs::permissions(out, fs::perms::owner_write, fs::perm_options::remove);
@@ -165,6 +168,39 @@ TEST_F(ReaderBuildTest, RefusalsLeaveTheOldBuild) {
     ASSERT_TRUE(empty->createNew().ok());
     EXPECT_FALSE(buildReader(*empty, request(dir / "empty")).ok());
     EXPECT_EQ(prompter.messages.back(), msg::kNothingToSave);
+}
+
+TEST_F(ReaderBuildTest, APageTurningBuildSaysWhichPagesItLeavesOut) {
+    pages = makeSavedBook(path());
+    rewriteHeader(path(), [](BookHeader& h) { h.setPageTurning(true); });
+    auto book = makeBook();
+    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    prompter.messages.clear();
+    const fs::path out = dir / "build";
+    ASSERT_TRUE(buildReader(*book, request(out)).ok());
+    // Text and pictures go in; the PDF (3) and the web page (4) do not.
+    ASSERT_FALSE(prompter.messages.empty());
+    const std::string& told = prompter.messages.back();
+    EXPECT_NE(told.find("2个目录"), std::string::npos) << told;
+    EXPECT_NE(told.find("\n3. "), std::string::npos) << told;
+    EXPECT_NE(told.find("\n4. "), std::string::npos) << told;
+    auto built = makeBook();
+    ASSERT_TRUE(built->openqzdfile(out).ok());
+    EXPECT_TRUE(built->readPage(0).ok() && *built->readPage(0) == pages[0]);
+    EXPECT_EQ(built->tree().main[2].record.flen(), 0u);
+    // The author's Book itself still has them all.
+    EXPECT_EQ(book->readPage(2).value(), pages[2]);
+}
+
+TEST_F(ReaderBuildTest, OnlyARegularFileIsReplacedByABuild) {
+    auto book = openSaved();
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    for (const fs::path& target : {fifo, dir / "folder"})
+        EXPECT_FALSE(buildReader(*book, request(target)).ok()) << target;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
 TEST(ReaderBuildRules, PageableDirectoriesAndImportedFileNames) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <list>
 #include <system_error>
+#include <thread>
 
 #include "book/item_files.h"
 #include "book/open_book.h"
@@ -53,6 +54,69 @@ std::string titleUtf8(const std::string& gbk) {
 Error unreadable(std::size_t number, const std::string& title, const char* item, const Error& why) {
     return makeError(ErrorCode::Item, "第" + std::to_string(number) + "个目录“" + titleUtf8(title) +
                                           "”的" + item + "无法读取，没有保存：" + why.message);
+}
+
+// What a save copies of one Directory.
+struct CopiedItems {
+    std::size_t index;
+    OpenBook::StoredItems items;
+};
+
+// Verifies the copied items on a thread of its own while the save writes;
+// finish() waits for it and names the first damaged Directory.
+class ItemCheck {
+  public:
+    ItemCheck(const OpenBook& book, const tree::DirectoryTree& tree, std::vector<CopiedItems> items)
+        : book_(book), tree_(tree), items_(std::move(items)), thread_([this] { run(); }) {}
+    ~ItemCheck() { finish(); }
+    ItemCheck(const ItemCheck&) = delete;
+    ItemCheck& operator=(const ItemCheck&) = delete;
+
+    std::optional<Error> finish() {
+        if (thread_.joinable()) thread_.join();
+        return damage_;
+    }
+    // Ends the check early (the save failed anyway).
+    void stop() { stop_.store(true, std::memory_order_relaxed); }
+
+  private:
+    void run() {
+        for (const auto& c : items_) {
+            if (stop_.load(std::memory_order_relaxed)) return;
+            const tree::TreeNode& node = tree_[c.index];
+            std::string first;
+            book_.verifyItems(
+                node.record, c.items,
+                [&](std::string_view what) {
+                    if (first.empty()) first = what;
+                },
+                &stop_);
+            if (stop_.load(std::memory_order_relaxed)) return;
+            if (!first.empty()) {
+                damage_ = unreadable(c.index + 1, node.name, "数据",
+                                     makeError(ErrorCode::Damaged, first));
+                return;
+            }
+        }
+    }
+
+    const OpenBook& book_;
+    const tree::DirectoryTree& tree_;
+    std::vector<CopiedItems> items_;
+    std::atomic<bool> stop_{false};
+    std::optional<Error> damage_;
+    std::thread thread_;  // last: starts once the rest is set
+};
+
+// The Directories whose Pages a page-turning Reader build leaves out.
+std::string leftOutMessage(const tree::DirectoryTree& tree, const std::vector<std::size_t>& left) {
+    constexpr std::size_t kListed = 20;
+    std::string text = "翻页模式的可执行文件只包含文本和图片，以下" + std::to_string(left.size()) +
+                       "个目录的正文没有包含在内：";
+    for (std::size_t k = 0; k < left.size() && k < kListed; ++k)
+        text += "\n" + std::to_string(left[k] + 1) + ". " + titleUtf8(tree[left[k]].name);
+    if (left.size() > kListed) text += "\n……";
+    return text;
 }
 
 }  // namespace
@@ -236,6 +300,13 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     };
     std::uint64_t pageSum = 0, linkSum = 0, musicSum = 0, indexSum = 0, dataSum = 0, summarySum = 0;
     const bool pageTurning = header_.pageTurning();
+    // A page-turning Reader build shows only text and pictures: it leaves
+    // the other Pages out (and says which). The author's own Book keeps all.
+    const bool onlyPageable = pageTurning && mode == SaveMode::ReaderBuild;
+    std::vector<std::size_t> leftOut;
+    // What is copied, to be verified beside the copy.
+    std::vector<CopiedItems> copied;
+    copied.reserve(end - first);
     const int baseDepth = tree_.main[first].depth;
     ByteVector attachmentIndex;
     s.records.reserve(end - first);
@@ -253,9 +324,15 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 
         // Page
         const std::uint8_t kind = r.istxt();
-        const bool pageKept =
-            r.flen() > 0 && r.ft() > 0 &&
-            (!pageTurning || kind == 0 || kind == 11 || kind == 12 || kind == 15 || kind == 16);
+        const bool hasPage = r.flen() > 0 && r.ft() > 0;
+        const bool pageKept = hasPage && (!onlyPageable || kind == 0 || kind == 11 || kind == 12 ||
+                                          kind == 15 || kind == 16);
+        if (hasPage && !pageKept) leftOut.push_back(i);
+        StoredItems kept{.page = pageKept,
+                         .link = false,
+                         .music = false,
+                         .summary = false,
+                         .attachments = false};
         if (pageKept) {
             const std::uint64_t size = r.pageItemBytes();
             auto range = itemRange(loc.page(r), size);
@@ -289,6 +366,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             auto range = itemRange(loc.link(r), 4 + std::uint64_t{r.linkLength()});
             if (!range) return discard(unreadable(number, node.name, "链接数据", range.error()));
             s.linkArea.add(*range);
+            kept.link = true;
             r.setLks(static_cast<std::int32_t>(linkSum + 1));
             r.setLinkSelector(0);
             linkSum += 4 + r.linkLength();
@@ -302,6 +380,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             auto range = itemRange(loc.music(r), r.musicLength());
             if (!range) return discard(unreadable(number, node.name, "音乐", range.error()));
             s.musicArea.add(*range);
+            kept.music = true;
             r.setMusicPosition(static_cast<std::uint32_t>(musicSum + 1));
             musicSum += r.musicLength();
         }
@@ -353,6 +432,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
                 r.setAttachmentIndexPosition(static_cast<std::uint32_t>(indexSum));
                 attachmentIndex.insert(attachmentIndex.end(), mine.begin(), mine.end());
                 for (const auto& d : data) s.attachmentData.add(d);
+                kept.attachments = true;
                 indexSum += count * kAttachmentEntryBytes;
                 dataSum = localSum;
             }
@@ -364,12 +444,15 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             auto range = itemRange(loc.summary(r), 4 + std::uint64_t{r.summaryLength()});
             if (!range) return discard(unreadable(number, node.name, "摘要", range.error()));
             s.summaryArea.add(*range);
+            kept.summary = true;
             r.setSummaryPosition(static_cast<std::uint32_t>(summarySum + 1));
             summarySum += 4 + r.summaryLength();
         }
         r.setSummarySelector(0);
         r.setLinkSelector(0);
         r.setPageSelector(0);
+        if (kept.page || kept.link || kept.music || kept.summary || kept.attachments)
+            copied.push_back({i, kept});
 
         // Titles are cleaned as the tree text needs them (most need nothing).
         if (node.name.find_first_of("\r\n") == std::string::npos) {
@@ -418,7 +501,12 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         return discard(shownError(ErrorCode::TooLarge, msg::kTooLarge));
     }
 
+    // Every item is verified (stream and checksum) on another core while
+    // it is copied: a damaged item fails the save instead of travelling on.
+    ItemCheck check(*this, tree_.main, std::move(copied));
     auto start = writeBook(*out, s, progress, bar);
+    if (!start) check.stop();
+    if (auto damaged = check.finish(); start && damaged) return discard(*damaged);
     if (!start && start.error().code == ErrorCode::Cancelled) return discard(start.error());
     if (!start)
         return discard(makeError(ErrorCode::SaveFailed, "step 11: " + start.error().message));
@@ -444,6 +532,8 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             (void)writeArea(*backup, at, b);
         }
     }
+
+    if (!leftOut.empty() && p) p->message(leftOutMessage(tree_.main, leftOut));
 
     Written w;
     w.temporary = std::move(*temporary);
@@ -475,17 +565,31 @@ void OpenBook::adopt(Written&& w, const fs::path& target) {
     open_ = true;
 }
 
-Status OpenBook::refuseHeldTarget(const fs::path& target) const {
-    // A Book another process holds open must not be replaced under it: its
-    // next save would bring back its own version and lose this one.
-    std::error_code ec;
-    if (!fs::exists(target, ec) || holdsFile(target)) return Ok{};
-    auto other = DataFile::open(target, DataFile::Mode::Read);
-    if (other && !other->tryLockExclusive()) {
-        tell(msg::kAlreadyOpen);
-        return shownError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
+Result<TargetClaim> OpenBook::claimTarget(const fs::path& target) const {
+    // A Book another process holds open must not be replaced under it (its
+    // next save would bring back its own version and lose this one), nor
+    // may two saves of this or other processes both report writing one
+    // target; and nothing but a regular file is replaced.
+    auto claim = TargetClaim::take(target, &file_);
+    if (!claim) {
+        if (claim.error().code == ErrorCode::AlreadyOpen ||
+            claim.error().code == ErrorCode::Refused) {
+            tell(claim.error().message);
+            return shownError(claim.error().code, claim.error().message);
+        }
+        return claim.error();
     }
-    return Ok{};
+    return claim;
+}
+
+Status OpenBook::commitClaimed(SaveTemporary& temporary, const fs::path& target,
+                               const TargetClaim& claim) {
+    auto c = temporary.commit(target, &claim);
+    if (!c && c.error().code == ErrorCode::AlreadyOpen) {
+        tell(c.error().message);
+        return shownError(c.error().code, c.error().message);
+    }
+    return c;
 }
 
 Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* bar) {
@@ -497,6 +601,9 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* b
     if (readingMode() && mode != SaveMode::ReaderBuild)
         return makeError(ErrorCode::ReadingMode, "");
     const fs::path target = realTarget(requested);
+    // Claimed before anything opens it (a FIFO would wait for a writer).
+    auto claim = claimTarget(target);
+    if (!claim) return claim.error();
     const bool sameAsCurrent = open_ && !path_.empty() && samePath(target, path_);
     // 3.
     if (dataError_ && sameAsCurrent) {
@@ -522,7 +629,6 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* b
     }
     // 5.
     if (tree_.main.empty() || target.empty()) return makeError(ErrorCode::Empty, "");
-    if (auto held = refuseHeldTarget(target); !held) return held;
 
     const bool adoptIt = mode == SaveMode::Save || (mode == SaveMode::SaveAs && sameAsCurrent);
     if (adoptIt) {
@@ -544,8 +650,9 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* b
         }
         return written.error();
     }
-    if (auto c = written->temporary.commit(target); !c) {
-        dataError_ = true;
+    if (auto c = commitClaimed(written->temporary, target, *claim); !c) {
+        // Another save took the target meanwhile: this Book is as it was.
+        if (c.error().code != ErrorCode::AlreadyOpen) dataError_ = true;
         return c;
     }
     if (adoptIt) {
@@ -566,7 +673,8 @@ Status OpenBook::savePartial(const fs::path& requested, std::size_t first, Progr
 
 Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t first,
                            std::size_t end, Progress* bar, std::optional<OpenMode> openMode) {
-    if (auto held = refuseHeldTarget(target); !held) return held;
+    auto claim = claimTarget(target);
+    if (!claim) return claim.error();
     auto written = writeTo(target, mode, first, end, bar, openMode);
     if (!written) {
         if (written.error().code == ErrorCode::Item && ctx_.prompter) {
@@ -575,7 +683,7 @@ Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t fi
         }
         return written.error();
     }
-    return written->temporary.commit(target);
+    return commitClaimed(written->temporary, target, *claim);
 }
 
 Status OpenBook::saveIntoBuild(const fs::path& requested, std::optional<std::size_t> first,

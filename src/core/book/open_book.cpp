@@ -260,8 +260,10 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
     const std::string v = h.version();
     // 6.
     if (versionLess(v, "9.0.5")) h.clearOptionBytes100();
-    // 7, 8. Large-file Books keep their data beside the Book file.
-    if (h.dataMode() != DataMode::Inside && h.directoryCount() == 0) {
+    // 7, 8. Large-file Books keep their data beside the Book file, which
+    // this version does not read: their items would be looked for in the
+    // wrong places.
+    if (h.dataMode() != DataMode::Inside) {
         const char* text = "该文件的数据保存在大文件数据目录中，本版本还不能打开这种文件";
         tell(text);
         return shownError(ErrorCode::LargeFile, text);
@@ -710,8 +712,17 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
                                       const std::function<void(std::string_view)>& report) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return 0;
-    const auto& r = n->record;
-    const ByteSink discard = [](std::span<const std::uint8_t>) { return true; };
+    return verifyItems(n->record, StoredItems{}, report);
+}
+
+std::size_t OpenBook::verifyItems(const DirectoryRecord& r, const StoredItems& which,
+                                  const std::function<void(std::string_view)>& report,
+                                  const std::atomic<bool>* stop) const {
+    // Decoded into nothing; a stop request ends a long decode early (what
+    // it then reports is dropped by the caller).
+    const ByteSink discard = [stop](std::span<const std::uint8_t>) {
+        return !stop || !stop->load(std::memory_order_relaxed);
+    };
     ItemLocator loc = locator();
     ItemFiles files(path_, &file_);
     std::size_t bad = 0;
@@ -729,7 +740,7 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
         if (auto d = decodeAnyTo(src, range->offset, length, discard); !d) problem(what, d.error());
     };
 
-    if (r.flen() > 0 && r.ft() > 0) {
+    if (which.page && r.flen() > 0 && r.ft() > 0) {
         // A web Page is a packed folder (or, written elsewhere, one record).
         auto page = pageRange(r, loc, files);
         if (!page) {
@@ -741,17 +752,17 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
                     verifyPackedFolder(*page->range.file, page->range.offset, page->range.length);
                 !v)
                 problem("Page", v.error());
-        } else if (auto p = copyPage(index, discard); !p) {
+        } else if (auto p = copyPage(r, discard); !p) {
             problem("Page", p.error());
         }
     }
-    if (r.lks() > 0 && r.linkLength() > 0)
+    if (which.link && r.lks() > 0 && r.linkLength() > 0)
         verifyRecord("link data", loc.link(r), 4, r.linkLength());
-    if (r.musicLength() > 0 && r.musicPosition() > 0)
+    if (which.music && r.musicLength() > 0 && r.musicPosition() > 0)
         verifyRecord("music", loc.music(r), 0, r.musicLength());
-    if (r.summaryLength() > 0 && r.summaryPosition() > 0)
+    if (which.summary && r.summaryLength() > 0 && r.summaryPosition() > 0)
         verifyRecord("summary", loc.summary(r), 4, r.summaryLength());
-    if (r.attachmentCount() > 0) {
+    if (which.attachments && r.attachmentCount() > 0) {
         const std::uint64_t count = r.attachmentCount();
         auto where = loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
                                 std::uint64_t{r.attachmentIndexPosition()} + 1,

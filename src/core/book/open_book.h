@@ -3,6 +3,7 @@
 // the state of changes. Opening checks the file; saving writes it anew.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "book/item_locator.h"
+#include "book/save_temporary.h"
 #include "book/session_files.h"
 #include "book/work_folder.h"
 #include "common/progress.h"
@@ -283,6 +285,16 @@ class OpenBook : public tree::ItemWriter {
     // anything; each damaged one is reported to `report` by name.
     std::size_t verifyDirectory(std::size_t index,
                                 const std::function<void(std::string_view)>& report) const;
+    // Which of a Directory's items to verify.
+    struct StoredItems {
+        bool page = true, link = true, music = true, summary = true, attachments = true;
+    };
+    // The same for the items `which` of a record (a snapshot will do): safe
+    // on a worker thread while nothing appends or saves meanwhile; `stop`,
+    // when set, cuts it short.
+    std::size_t verifyItems(const DirectoryRecord& record, const StoredItems& which,
+                            const std::function<void(std::string_view)>& report,
+                            const std::atomic<bool>* stop = nullptr) const;
 
   private:
     // Asks for the open password until it is typed right or the user
@@ -306,8 +318,11 @@ class OpenBook : public tree::ItemWriter {
     // checksum recomputed, then puts it in the Book's place.
     Status rewriteHeldFile(const std::function<bool(DataFile&)>& patch);
     void holdFile(DataFile file);
-    // Refuses a save target that another process holds open.
-    Status refuseHeldTarget(const std::filesystem::path& target) const;
+    // Claims a save's target for the time it is written (see TargetClaim);
+    // a refusal is told to the user.
+    Result<TargetClaim> claimTarget(const std::filesystem::path& target) const;
+    Status commitClaimed(SaveTemporary& temporary, const std::filesystem::path& target,
+                         const TargetClaim& claim);
 
     BookContext ctx_;
     bool open_ = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "book/save_temporary.h"
+#include "book/work_folder.h"
 #include "format/book_format.h"
 #include "format/embedded_book.h"
 #include "format/icon_file.h"
@@ -117,6 +118,13 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
     std::error_code ec;
     if (fs::exists(real, ec) && (fs::is_directory(real, ec) || ::access(real.c_str(), W_OK) != 0))
         return refuse(ErrorCode::ReadOnly, msg::kTargetBusy);
+    // Held from here to the rename: no device or FIFO replaced, and no
+    // second build of the same target reported as done.
+    auto claim = TargetClaim::take(real);
+    if (!claim) {
+        if (claim.error().code == ErrorCode::OpenTarget) return claim.error();
+        return refuse(claim.error().code, claim.error().message);
+    }
     if (::access(folder.c_str(), W_OK) != 0) return refuse(ErrorCode::ReadOnly, msg::kTargetBusy);
     // The free room is known before anything is written.
     if (auto room = freeBytes(folder); room && *room < buildSpaceNeeded(book.tree()))
@@ -125,8 +133,11 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
     auto program = DataFile::open(request.reader, DataFile::Mode::Read);
     if (!program)
         return makeError(ErrorCode::Missing, "cannot read the reader " + request.reader.string());
-    // Built beside the target under a name of its own, then renamed.
-    const fs::path staging = folder / ("." + real.filename().string() + ".reader-build");
+    // Built beside the target under a name of this process's own, then
+    // renamed; the staging files of builds that died are removed.
+    const std::string stagingStem = "." + real.filename().string() + ".reader-build";
+    removeStaleTemporaries(folder, stagingStem);
+    const fs::path staging = folder / (stagingStem + std::to_string(::getpid()));
     fs::remove(staging, ec);
     auto fail = [&](Error e) -> Error {
         std::error_code ignored;
@@ -138,6 +149,7 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
         auto out = DataFile::open(staging, DataFile::Mode::ReadWrite);
         const std::string cannotCopy = folder.string() + msg::kCopyFailedSuffix;
         if (!out) return fail(refuse(ErrorCode::OpenTarget, cannotCopy));
+        (void)out->tryLockExclusive();  // not a dead build's: kept from the clean-up
         // A build made from a build carries only its program.
         if (!out->copyFrom(*program, 0, programPartLength(*program), 0))
             return fail(refuse(ErrorCode::Write, cannotCopy));
@@ -160,8 +172,11 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
                     fs::perm_options::add, ec);
     if (ec || !syncFile(staging))
         return fail(makeError(ErrorCode::Write, "cannot finish " + staging.string()));
-    if (::rename(staging.c_str(), real.c_str()) != 0)
+    if (auto put = claim->replaceWith(staging); !put) {
+        if (put.error().code == ErrorCode::AlreadyOpen)
+            return fail(refuse(put.error().code, put.error().message));
         return fail(makeError(ErrorCode::Write, "cannot put the build in place: " + real.string()));
+    }
     (void)syncFile(folder);
     return Ok{};
 }

@@ -56,7 +56,10 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
 }
 
 Result<DataFile> DataFile::open(const std::filesystem::path& path, Mode mode) {
-    int flags = O_CLOEXEC | (mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT));
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
+    // below like every file that is not a regular one. On regular files the
+    // flag changes nothing.
+    int flags = O_CLOEXEC | O_NONBLOCK | (mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT));
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0)
         return makeError(ErrorCode::Io,
