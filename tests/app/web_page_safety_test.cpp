@@ -133,7 +133,7 @@ tryAll();
     };
     view.page()->fileLinkAsked = [&](const QUrl& url) {
         files.push_back(url);
-        return true;
+        return url.fileName() == QStringLiteral("table.qzunknown");  // the desktop takes it
     };
     QSignalSpy windows(view.page(), &QWebEnginePage::newWindowRequested);
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
