@@ -25,10 +25,16 @@ const char* kClickHook = R"(
 (function () {
     var mark = '%1';
     document.addEventListener('click', function (e) {
-        if (!e.isTrusted || !e.target || !e.target.closest) return;
-        var a = e.target.closest('a[href], area[href]');
-        if (a && typeof a.href === 'string')
-            console.log(mark + a.href + '\n' + a.getAttribute('href'));
+        if (!e.isTrusted) return;
+        // From the element clicked outwards, through open shadow trees too.
+        var path = e.composedPath();
+        for (var i = 0; i < path.length; ++i) {
+            var a = path[i];
+            if (!a.matches || !a.matches('a[href], area[href]')) continue;
+            if (typeof a.href === 'string')
+                console.log(mark + a.href + '\n' + a.getAttribute('href'));
+            return;
+        }
     }, true);
 })();
 )";
