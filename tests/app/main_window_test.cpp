@@ -767,6 +767,9 @@ void MainWindowTest::readingModeDressesWebPagesWithoutChangingLinkedFiles() {
                       copy->find("<base href=\"file://") == 0;
         }
     QVERIFY(dressed);
+    // The copy may load what lies beside the linked page, as the page could.
+    QVERIFY(display.web().page()->mayRead(QUrl::fromLocalFile(
+        QString::fromStdString((linked.parent_path() / "picture.png").string()))));
 }
 
 void MainWindowTest::anArchivePageIsExportedWhereTheUserChooses() {
