@@ -100,7 +100,8 @@ WebPage::WebPage(QObject* parent) : QWebEnginePage(parent), clickMark_(secretMar
     s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
     s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
     s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    // Addresses of other programs ("mailto:") reach the desktop on a click only.
+    // Addresses for other programs ("mailto:") reach the desktop only just
+    // after the user's own input in the page, never from a script alone.
     s->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     setUrlRequestInterceptor(new FileGuard(*this));
 }
