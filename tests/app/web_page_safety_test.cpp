@@ -76,6 +76,8 @@ void WebPageSafetyTest::pageScriptsCannotDriveTheProgramButClicksDo() {
 <a id="vi" href="http:vi-c:/doc/a.htm##3">vi</a>
 <a id="cn" href="http:ml-目录##词">cn</a>
 <a id="file" href="table.qzunknown" target="sink">file</a>
+<a id="mail" href="mailto:author@example.org">mail</a>
+<p id="text" onclick="location.href = 'mailto:script@example.org'">text</p>
 <iframe name="sink"></iframe>
 <iframe id="frame" src=")" << secret.toStdString()
                                      << R"("></iframe>
@@ -101,6 +103,8 @@ async function tryAll() {
     // What the program once took for a click, then a navigation to use it.
     console.log('qzdoc-href:http:vi-exit');
     location.href = 'http:ml-5';
+    await sleep(200);
+    location.href = 'mailto:script@example.org';
     await sleep(200);
     location.href = 'http:vi-calc';
     await sleep(200);
@@ -135,6 +139,8 @@ tryAll();
         files.push_back(url);
         return url.fileName() == QStringLiteral("table.qzunknown");  // the desktop takes it
     };
+    std::vector<QUrl> others;
+    view.page()->otherProgramAsked = [&](const QUrl& url) { others.push_back(url); };
     QSignalSpy windows(view.page(), &QWebEnginePage::newWindowRequested);
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
 
@@ -168,6 +174,7 @@ tryAll();
     QCOMPARE(windows.count(), 0);
     QCOMPARE(asked.size(), std::size_t(0));
     QCOMPARE(files.size(), std::size_t(0));
+    QCOMPARE(others.size(), std::size_t(0));
     QCOMPARE(view.page()->url(), QUrl::fromLocalFile(QString::fromStdString(page.file.string())));
 
     // Real clicks: the links of the program's forms, as the page wrote them.
@@ -199,6 +206,11 @@ tryAll();
     QTRY_COMPARE_WITH_TIMEOUT(files.size(), std::size_t(1), 5000);
     QCOMPARE(files[0],
              QUrl::fromLocalFile(QString::fromStdString((work / "table.qzunknown").string())));
+    // So is one for another program; a click elsewhere lends no script that right.
+    QVERIFY(test::clickElement(*view.view(), QStringLiteral("text")));
+    QVERIFY(test::clickElement(*view.view(), QStringLiteral("mail")));
+    QTRY_COMPARE_WITH_TIMEOUT(others.size(), std::size_t(1), 5000);
+    QCOMPARE(others[0], QUrl(QStringLiteral("mailto:author@example.org")));
 }
 
 QTEST_MAIN(WebPageSafetyTest)

@@ -49,6 +49,16 @@ QString secretMark() {
     return mark + QLatin1Char(':');
 }
 
+// Whether the browser itself goes to `url` (else it is for another program).
+bool browserShows(const QUrl& url) {
+    static const QStringList schemes = {
+        QStringLiteral("http"),  QStringLiteral("https"),       QStringLiteral("file"),
+        QStringLiteral("about"), QStringLiteral("data"),        QStringLiteral("blob"),
+        QStringLiteral("ftp"),   QStringLiteral("javascript"),  QStringLiteral("ws"),
+        QStringLiteral("wss"),   QStringLiteral("view-source"), QStringLiteral("qrc")};
+    return schemes.contains(url.scheme(), Qt::CaseInsensitive);
+}
+
 fs::path realPath(const fs::path& p) {
     std::error_code ec;
     fs::path c = fs::weakly_canonical(p, ec);
@@ -100,9 +110,9 @@ WebPage::WebPage(QObject* parent) : QWebEnginePage(parent), clickMark_(secretMar
     s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
     s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
     s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    // Addresses for other programs ("mailto:") reach the desktop only just
-    // after the user's own input in the page, never from a script alone.
-    s->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+    // Addresses for other programs ("mailto:") go out only on a click on
+    // their link, below, never from a script.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     setUrlRequestInterceptor(new FileGuard(*this));
 }
 
@@ -134,6 +144,10 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QStr
     const auto cut = report.indexOf(QLatin1Char('\n'));
     if (cut < 0) return;
     Click c{QUrl(report.left(cut)), report.mid(cut + 1), {}};
+    if (!browserShows(c.url)) {
+        if (otherProgramAsked) otherProgramAsked(c.url);
+        return;
+    }
     c.when.start();
     click_ = std::move(c);
 }

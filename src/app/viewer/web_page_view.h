@@ -37,6 +37,9 @@ class WebPage : public QWebEnginePage {
     // A clicked link the browser would follow, offered first to the
     // program (true: handled, the browser stays).
     std::function<bool(const QUrl&)> fileLinkAsked;
+    // A clicked link to an address no browser shows ("mailto:"), for the
+    // desktop's program.
+    std::function<void(const QUrl&)> otherProgramAsked;
 
     // The folders whose files (and those below) the page may read; a
     // document the program or a click opens adds its own folder.
