@@ -240,6 +240,9 @@ void MainWindow::buildPanels() {
     pages_->web().page()->fileLinkAsked = [this](const QUrl& url) {
         return links_->openOutside(url);
     };
+    pages_->web().page()->otherProgramAsked = [](const QUrl& url) {
+        platform::openOtherAddress(url.toString(QUrl::FullyEncoded).toStdString());
+    };
     rightLayout->addWidget(pages_, 1);
     attachments_ = new AttachmentPanel(*book_, *prompter_, right);
     attachments_->setMinimumHeight(80);

@@ -32,4 +32,13 @@ bool openAddress(const std::string& address) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
 }
 
+bool openOtherAddress(const std::string& address) {
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || scheme.isEmpty() || scheme == QStringLiteral("http") ||
+        scheme == QStringLiteral("https") || scheme == QStringLiteral("file"))
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
+
 }  // namespace qz::platform

@@ -17,4 +17,8 @@ bool openWithDesktop(const std::filesystem::path& file);
 // Opens a web address in the desktop's browser.
 bool openAddress(const std::string& address);
 
+// Opens an address meant for another program ("mailto:…") with the
+// desktop's handler for its scheme; web and file addresses are refused.
+bool openOtherAddress(const std::string& address);
+
 }  // namespace qz::platform

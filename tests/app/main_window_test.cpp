@@ -50,6 +50,7 @@
 #include "tree/directory_password.h"
 #include "tree/properties.h"
 #include "tree/tree_editor.h"
+#include "web_click.h"
 
 using namespace qz;
 
@@ -532,6 +533,7 @@ void MainWindowTest::aStalePageIsNeverShown() {
 void MainWindowTest::webPagesShowAndTheirOwnLinksAreCaught() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
+    f.window->show();  // the link is clicked
     auto& display = f.window->pageDisplay();
     std::ofstream(f.file("page.htm"), std::ios::binary)
         << "<html><body><p>网页内容</p><a id='go' href='http:ml-2'>第二</a></body></html>";
@@ -556,7 +558,7 @@ void MainWindowTest::webPagesShowAndTheirOwnLinksAreCaught() {
         asked = n;
         return true;
     };
-    web.page()->runJavaScript(QStringLiteral("location.href = 'http:ml-2';"));
+    QVERIFY(test::clickElement(*web.view(), QStringLiteral("go")));
     QTRY_VERIFY_WITH_TIMEOUT(asked.has_value(), 5000);
     QCOMPARE(asked->action, pages::Navigation::Action::GoToDirectory);
     QCOMPARE(asked->target, std::string("2"));
@@ -765,6 +767,9 @@ void MainWindowTest::readingModeDressesWebPagesWithoutChangingLinkedFiles() {
                       copy->find("<base href=\"file://") == 0;
         }
     QVERIFY(dressed);
+    // The copy may load what lies beside the linked page, as the page could.
+    QVERIFY(display.web().page()->mayRead(QUrl::fromLocalFile(
+        QString::fromStdString((linked.parent_path() / "picture.png").string()))));
 }
 
 void MainWindowTest::anArchivePageIsExportedWhereTheUserChooses() {

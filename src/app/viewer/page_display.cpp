@@ -74,6 +74,7 @@ Status finishForBrowser(ShownPage& page, const Finishing& f) {
         if (!text::writeFileAtomically(
                 out, pages::pictureWrapper(urlFrom(page.file, f.folder), f.look.wheelZoom)))
             return makeError(ErrorCode::Write, "cannot write " + out.string());
+        page.readable.push_back(page.file.parent_path());
         page.made.push_back(out);
         page.file = out;
         plan.surface = pages::Surface::Web;
@@ -87,6 +88,7 @@ Status finishForBrowser(ShownPage& page, const Finishing& f) {
     const bool stored = plan.source == pages::PageSource::Stored;
     std::optional<std::string> changed;
     if (webPage && stored) changed = pages::withMediaFolder(*text, f.mediaFolder);
+    if (changed) page.readable.push_back(f.mediaFolder);
     if (auto dressed = pages::dressForReading(changed ? *changed : *text, webPage,
                                               f.templ ? &*f.templ : nullptr, f.name, f.look))
         changed = std::move(dressed);
@@ -94,6 +96,7 @@ Status finishForBrowser(ShownPage& page, const Finishing& f) {
     fs::path target = page.file;
     if (!inFolder(page.file, f.folder)) {
         target = f.folder / f.copyName;
+        page.readable.push_back(page.file.parent_path());
         changed->insert(0, "<base href=\"file://" +
                                pages::relativeUrl(page.file.parent_path().string()) + "/\">");
         page.made.push_back(target);
@@ -274,6 +277,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         page.file = *file;  // shown where it is, never changed
     }
     const fs::path work = book.session().folder();
+    page.readable.push_back(work);
     Finishing finish;
     finish.folder = work;
     finish.look = look_;

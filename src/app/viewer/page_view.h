@@ -25,6 +25,9 @@ struct ShownPage {
     // Files written in the work folder to show it (wrapper pages, dressed
     // copies): removed with the Page.
     std::vector<std::filesystem::path> made;
+    // Folders besides the file's own whose files the Page may load (the
+    // work folder, a linked page's or picture's folder, the media folder).
+    std::vector<std::filesystem::path> readable;
 };
 
 class PageView {

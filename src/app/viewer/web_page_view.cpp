@@ -1,54 +1,198 @@
 #include "app/viewer/web_page_view.h"
 
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <algorithm>
 #include <cmath>
 
 namespace qz::app {
 
-namespace {
-const QString kHrefMark = QStringLiteral("qzdoc-href:");
+namespace fs = std::filesystem;
 
-// Tells the program, through the console, the href a click follows as the
-// page wrote it.
+namespace {
+
+// Reports a trusted click on a link: the address the browser will go to
+// and the href as the page wrote it. It runs in the program's own script
+// world, so neither the secret mark nor this listener is within reach of
+// the page's scripts; clicks that scripts make are not trusted.
 const char* kClickHook = R"(
-document.addEventListener('click', function (e) {
-    var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
-    if (a) console.log('qzdoc-href:' + a.getAttribute('href'));
-}, true);
+(function () {
+    var mark = '%1';
+    document.addEventListener('click', function (e) {
+        if (!e.isTrusted) return;
+        // From the element clicked outwards, through open shadow trees too.
+        var path = e.composedPath();
+        for (var i = 0; i < path.length; ++i) {
+            var a = path[i];
+            if (!a.matches || !a.matches('a[href], area[href]')) continue;
+            if (typeof a.href === 'string')
+                console.log(mark + a.href + '\n' + a.getAttribute('href'));
+            return;
+        }
+    }, true);
+})();
 )";
+
+// How long a reported click waits for the navigation it starts.
+constexpr qint64 kClickLifeMs = 3000;
+
+QString secretMark() {
+    QString mark = QStringLiteral("qzdoc-click-");
+    for (int i = 0; i < 4; ++i)
+        mark += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, u'0');
+    return mark + QLatin1Char(':');
+}
+
+// Whether the browser itself goes to `url` (else it is for another program).
+bool browserShows(const QUrl& url) {
+    static const QStringList schemes = {
+        QStringLiteral("http"),  QStringLiteral("https"),       QStringLiteral("file"),
+        QStringLiteral("about"), QStringLiteral("data"),        QStringLiteral("blob"),
+        QStringLiteral("ftp"),   QStringLiteral("javascript"),  QStringLiteral("ws"),
+        QStringLiteral("wss"),   QStringLiteral("view-source"), QStringLiteral("qrc")};
+    return schemes.contains(url.scheme(), Qt::CaseInsensitive);
+}
+
+fs::path realPath(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : c;
+}
+
+bool below(const fs::path& file, const fs::path& folder) {
+    const auto rel = file.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// Keeps the page's loads of local files (pictures, scripts, frames, fetch)
+// below its readable folders. Main-frame documents are judged when the
+// navigation is asked for.
+class FileGuard : public QWebEngineUrlRequestInterceptor {
+  public:
+    explicit FileGuard(WebPage& page) : QWebEngineUrlRequestInterceptor(&page), page_(page) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.requestUrl().scheme() != QLatin1String("file")) return;
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+        if (!page_.mayRead(info.requestUrl())) info.block(true);
+    }
+
+  private:
+    WebPage& page_;
+};
+
 }  // namespace
 
-WebPage::WebPage(QObject* parent) : QWebEnginePage(parent) {
+WebPage::WebPage(QObject* parent) : QWebEnginePage(parent), clickMark_(secretMark()) {
     QWebEngineScript hook;
     hook.setName(QStringLiteral("qzdoc-click-hook"));
-    hook.setSourceCode(QString::fromLatin1(kClickHook));
-    hook.setInjectionPoint(QWebEngineScript::DocumentReady);
+    hook.setSourceCode(QString::fromLatin1(kClickHook).arg(clickMark_));
+    hook.setInjectionPoint(QWebEngineScript::DocumentCreation);
     hook.setWorldId(QWebEngineScript::ApplicationWorld);
     hook.setRunsOnSubFrames(true);
     scripts().insert(hook);
+
+    auto* s = settings();
+    // A Page's own side files load; the guard keeps them below its folders.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    // Addresses for other programs ("mailto:") go out only on a click on
+    // their link, below, never from a script.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    setUrlRequestInterceptor(new FileGuard(*this));
+}
+
+void WebPage::setReadableFolders(const std::vector<fs::path>& folders) {
+    readable_.clear();
+    for (const auto& f : folders)
+        if (!f.empty()) addReadable(f);
+}
+
+void WebPage::addReadable(const fs::path& folder) {
+    fs::path c = realPath(folder);
+    if (!c.has_filename()) c = c.parent_path();  // "…/qzomusic/"
+    if (std::find(readable_.begin(), readable_.end(), c) == readable_.end()) readable_.push_back(c);
+}
+
+bool WebPage::mayRead(const QUrl& url) const {
+    if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+        return false;
+    const fs::path file = realPath(fs::path(url.toLocalFile().toStdString()));
+    return std::any_of(readable_.begin(), readable_.end(), [&](const fs::path& folder) {
+        return file == folder || below(file, folder);
+    });
 }
 
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                        const QString&) {
-    if (message.startsWith(kHrefMark)) rawHref_ = message.mid(kHrefMark.size());
+    if (!message.startsWith(clickMark_)) return;
+    const QString report = message.mid(clickMark_.size());
+    const auto cut = report.indexOf(QLatin1Char('\n'));
+    if (cut < 0) return;
+    Click c{QUrl(report.left(cut)), report.mid(cut + 1), {}};
+    if (!browserShows(c.url)) {
+        if (otherProgramAsked) otherProgramAsked(c.url);
+        return;
+    }
+    c.when.start();
+    click_ = std::move(c);
+}
+
+std::optional<QString> WebPage::takeClick(const QUrl& url, NavigationType type) {
+    if (!click_ || type != NavigationTypeLinkClicked) return std::nullopt;
+    if (click_->when.elapsed() > kClickLifeMs) {
+        click_.reset();
+        return std::nullopt;
+    }
+    if (click_->url != url) return std::nullopt;
+    QString href = std::move(click_->href);
+    click_.reset();
+    return href;
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    if (type != NavigationTypeLinkClicked && type != NavigationTypeOther)
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    using A = pages::Navigation::Action;
+    const std::optional<QString> clicked = takeClick(url, type);
     // The href as written ("http:ml-3"), else the address Chromium made of it.
-    const QString address = rawHref_.isEmpty() ? url.toString() : rawHref_;
-    rawHref_.clear();
+    const QString address = clicked ? *clicked : url.toString();
     const auto n = pages::classifyNavigation(address.toStdString());
-    if (n.action == pages::Navigation::Action::Follow)
-        return !(type == NavigationTypeLinkClicked && fileLinkAsked && fileLinkAsked(url));
-    if (linkAsked) linkAsked(n);
-    return false;
+    switch (n.action) {
+        case A::Follow:
+            break;
+        case A::NextDirectory:
+        case A::NextPlayable:
+            // The end of a clip: the media pages go on by themselves.
+            if (linkAsked) linkAsked(n);
+            return false;
+        default:
+            // The program's own links act on a click only.
+            if (clicked && linkAsked) linkAsked(n);
+            return false;
+    }
+    if (clicked && fileLinkAsked && fileLinkAsked(url)) return false;
+    if (isMainFrame && url.isLocalFile()) {
+        // A document the program opens, or the user by a click, may read
+        // its own folder; a page's script leads only where it may read.
+        if (clicked || type == NavigationTypeTyped)
+            addReadable(fs::path(url.toLocalFile().toStdString()).parent_path());
+        else if (type != NavigationTypeBackForward && type != NavigationTypeReload && !mayRead(url))
+            return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 WebPageView::WebPageView(QWidget* parent)
@@ -86,21 +230,26 @@ void WebPageView::setEditing(bool on) {
     if (on)
         applyEditing();
     else
-        page_->runJavaScript(QStringLiteral("document.designMode = 'off';"));
+        page_->runJavaScript(QStringLiteral("document.designMode = 'off';"),
+                             QWebEngineScript::ApplicationWorld);
 }
 
 void WebPageView::applyEditing() {
-    // Edits are noticed by the page itself; a newly loaded page starts clean.
-    page_->runJavaScript(QStringLiteral(
-        "document.designMode = 'on'; window.qzEdited = false;"
-        "document.addEventListener('input', function () { window.qzEdited = true; }, true);"));
+    // Edits are noticed in the page, by a listener in the program's own
+    // script world (the page's scripts cannot set its mark); a newly loaded
+    // page starts clean.
+    page_->runJavaScript(
+        QStringLiteral(
+            "document.designMode = 'on'; window.qzEdited = false;"
+            "document.addEventListener('input', function () { window.qzEdited = true; }, true);"),
+        QWebEngineScript::ApplicationWorld);
 }
 
 QVariant WebPageView::evaluate(const QString& script) {
     QVariant result;
     bool answered = false;
     QEventLoop loop;
-    page_->runJavaScript(script, [&](const QVariant& v) {
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
         result = v;
         answered = true;
         loop.quit();
@@ -143,6 +292,9 @@ bool WebPageView::show(const ShownPage& page, QString& why) {
         why = QStringLiteral("网页文件不存在!");
         return false;
     }
+    std::vector<fs::path> readable = page.readable;
+    if (!page.file.empty()) readable.push_back(page.file.parent_path());
+    page_->setReadableFolders(readable);
     const auto first =
         steps_.naviblank(7, page.plan.kind, target.toString(QUrl::FullyEncoded).toStdString());
     view_->setUrl(first == pages::BrowserSteps::First::PageFile

@@ -1,17 +1,27 @@
 // Web Pages (single-file and stored web pages, web addresses) in Qt
-// WebEngine. Every link the user follows is first put to
-// classifyNavigation with the href as the page wrote it (a click hook reads
-// it before Chromium normalises it); links of the program's own forms are
-// handed to `linkAsked` and not followed by the browser. Pages other than
-// web Pages and pictures are reached through a blank page first.
+// WebEngine. Book pages are outside input and must not drive the program:
+// - a link acts for the program (its own link forms, files opened by the
+//   desktop) only when the user clicked it: the program's click hook, in a
+//   script world of its own that page scripts cannot reach, reports each
+//   trusted click on a link with a secret of this page, and only the
+//   navigation that click starts is taken, with the href as the page wrote
+//   it (before Chromium normalises "http:ml-3");
+// - local files are read only below the folders the program opened the
+//   Page from (its work folder, a linked page's own folder);
+// - no plugins, no windows opened by scripts, no local access to remote
+//   addresses.
+// Pages other than web Pages and pictures are reached through a blank page
+// first.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/viewer/page_view.h"
 #include "pages/browser_steps.h"
@@ -27,6 +37,14 @@ class WebPage : public QWebEnginePage {
     // A clicked link the browser would follow, offered first to the
     // program (true: handled, the browser stays).
     std::function<bool(const QUrl&)> fileLinkAsked;
+    // A clicked link to an address no browser shows ("mailto:"), for the
+    // desktop's program.
+    std::function<void(const QUrl&)> otherProgramAsked;
+
+    // The folders whose files (and those below) the page may read; a
+    // document the program or a click opens adds its own folder.
+    void setReadableFolders(const std::vector<std::filesystem::path>& folders);
+    bool mayRead(const QUrl& url) const;
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -34,7 +52,19 @@ class WebPage : public QWebEnginePage {
                                   int line, const QString& source) override;
 
   private:
-    QString rawHref_;  // of the last click, as written in the page
+    // The href as written of the link whose click started the navigation
+    // to `url`, if a click did.
+    std::optional<QString> takeClick(const QUrl& url, NavigationType type);
+    void addReadable(const std::filesystem::path& folder);
+
+    QString clickMark_;  // what the click hook's reports begin with (secret)
+    struct Click {
+        QUrl url;      // where the browser goes
+        QString href;  // as written in the page
+        QElapsedTimer when;
+    };
+    std::optional<Click> click_;
+    std::vector<std::filesystem::path> readable_;  // canonical
 };
 
 class WebPageView : public PageView {
