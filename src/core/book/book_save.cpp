@@ -11,8 +11,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <list>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -62,18 +65,27 @@ struct CopiedItems {
     OpenBook::StoredItems items;
 };
 
-// Verifies the copied items on a thread of its own while the save writes;
-// finish() waits for it and names the first damaged Directory.
+// Verifies the copied items on threads of their own while the save writes
+// (the copy itself is mostly the kernel's work); finish() waits for them
+// and names a damaged Directory, if any.
 class ItemCheck {
   public:
     ItemCheck(const OpenBook& book, const tree::DirectoryTree& tree, std::vector<CopiedItems> items)
-        : book_(book), tree_(tree), items_(std::move(items)), thread_([this] { run(); }) {}
-    ~ItemCheck() { finish(); }
+        : book_(book), tree_(tree), items_(std::move(items)) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t n = std::min<std::size_t>({cores, 4, items_.size()});
+        for (std::size_t k = 0; k < n; ++k) workers_.emplace_back([this] { run(); });
+    }
+    ~ItemCheck() {
+        stop();
+        finish();
+    }
     ItemCheck(const ItemCheck&) = delete;
     ItemCheck& operator=(const ItemCheck&) = delete;
 
     std::optional<Error> finish() {
-        if (thread_.joinable()) thread_.join();
+        for (auto& w : workers_)
+            if (w.joinable()) w.join();
         return damage_;
     }
     // Ends the check early (the save failed anyway).
@@ -81,8 +93,10 @@ class ItemCheck {
 
   private:
     void run() {
-        for (const auto& c : items_) {
-            if (stop_.load(std::memory_order_relaxed)) return;
+        while (!stop_.load(std::memory_order_relaxed)) {
+            const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+            if (k >= items_.size()) return;
+            const CopiedItems& c = items_[k];
             const tree::TreeNode& node = tree_[c.index];
             std::string first;
             book_.verifyItems(
@@ -91,21 +105,24 @@ class ItemCheck {
                     if (first.empty()) first = what;
                 },
                 &stop_);
-            if (stop_.load(std::memory_order_relaxed)) return;
-            if (!first.empty()) {
+            // What a stopped decode reports is no damage.
+            if (first.empty() || stop_.load(std::memory_order_relaxed)) continue;
+            std::lock_guard lock(m_);
+            if (!damage_)
                 damage_ = unreadable(c.index + 1, node.name, "数据",
                                      makeError(ErrorCode::Damaged, first));
-                return;
-            }
+            stop();
         }
     }
 
     const OpenBook& book_;
     const tree::DirectoryTree& tree_;
-    std::vector<CopiedItems> items_;
+    const std::vector<CopiedItems> items_;
+    std::atomic<std::size_t> next_{0};
     std::atomic<bool> stop_{false};
+    std::mutex m_;
     std::optional<Error> damage_;
-    std::thread thread_;  // last: starts once the rest is set
+    std::vector<std::thread> workers_;  // last: they start once the rest is set
 };
 
 // The Directories whose Pages a page-turning Reader build leaves out.
@@ -506,6 +523,9 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     ItemCheck check(*this, tree_.main, std::move(copied));
     auto start = writeBook(*out, s, progress, bar);
     if (!start) check.stop();
+    // The data goes to the disk while the check finishes (the rename waits
+    // for both); the commit's own flush then finds little left to do.
+    if (start) (void)out->sync();
     if (auto damaged = check.finish(); start && damaged) return discard(*damaged);
     if (!start && start.error().code == ErrorCode::Cancelled) return discard(start.error());
     if (!start)
@@ -514,7 +534,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         if (auto f = appendFooter(*out, EmbeddedKind::ReaderBook, *start); !f)
             return discard(makeError(ErrorCode::SaveFailed, "step 31: " + f.error().message));
     }
-    // The file reaches the disk once, in commitTemporary, after its mode.
+    // The file is flushed again in commitTemporary, after its mode is set.
 
     // The index backup lets recovery rebuild the tree after a failed save.
     if (ctx_.indexBackup && !partial && !session_.folder().empty()) {
