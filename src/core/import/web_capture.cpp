@@ -320,8 +320,13 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
                     (options.outside == OutsideFiles::Approved && options.approved.count(real));
         }
         if (!carry || run.probe) {
-            if (!carry && why && run.report)
-                run.report->left.insert({file.lexically_normal(), why});
+            if (!carry && why && run.report) {
+                const fs::path shown = fs::absolute(file, ec).lexically_normal();
+                const fs::path real = fs::weakly_canonical(shown, ec);
+                run.report->left.insert(
+                    {shown, real == shown ? std::string(why)
+                                          : std::string(why) + " (→ " + real.string() + ")"});
+            }
             keep();
             continue;
         }
