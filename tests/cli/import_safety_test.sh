@@ -40,6 +40,15 @@ grep -q '/etc/passwd' err; check "system files too" 0 $?
 check "carries the user's outside file, never system or hidden ones" \
   "picqz2.jpg qqz3.gif secretqz1.txt" "$(carried c.qzd)"
 
+# Stored without processing, the side folder comes without its links.
+mkdir -p site/page.files
+echo S > site/page.files/s.jpg
+ln -s "$dir/home/.ssh/id_rsa" site/page.files/id_rsa
+"$cli" new h.qzd >/dev/null
+"$cli" import h.qzd site/page.html --no-web-processing >/dev/null 2>&1; check "unprocessed" 0 $?
+check "the side folder without the link" "s.jpg" "$(carried h.qzd)"
+rm -r site/page.files
+
 # The folder being imported counts as the page's own.
 mkdir -p tree/pages tree/pics
 echo T > tree/pics/t.png

@@ -318,6 +318,34 @@ TEST_F(Importing, LinksOutOfTheFolderPipesAndDevicesAreListedNotImported) {
     for (const auto& r : report.failures) EXPECT_EQ(r.reason, kNotRegularFile) << r.file;
 }
 
+TEST_F(Importing, ASideFolderComesWithoutItsLinksAndSpecialFiles) {
+    const fs::path site = dir / "site";
+    const auto page = touch(site / "page.htm", "<img src=\"page.files/pic.jpg\">");
+    touch(site / "page.files" / "pic.jpg", "P");
+    touch(dir / "home" / ".ssh" / "id_rsa", "KEY");
+    fs::create_symlink(dir / "home" / ".ssh" / "id_rsa", site / "page.files" / "id_rsa");
+    fs::create_directory_symlink(dir / "home", site / "page.files" / "home");
+    ASSERT_EQ(::mkfifo((site / "page.files" / "pipe").c_str(), 0600), 0);
+    for (bool processed : {true, false}) {
+        SetUp();
+        auto report = run({.files = {page}, .webProcessing = processed});
+        ASSERT_EQ(book->tree().main.size(), 1u) << processed;
+        const fs::path out = dir / ("out" + std::to_string(processed));
+        auto main = book->unpackWebPage(book->tree().main[0].record, out);
+        ASSERT_TRUE(main.ok()) << processed;
+        std::vector<std::string> files;
+        for (auto it = fs::recursive_directory_iterator(out);
+             it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file() && !it->path().filename().string().starts_with("qz"))
+                files.push_back(it->path().lexically_relative(out).string());  // lists aside
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"page.files/pic.jpg", "page.htm"})) << processed;
+        if (!processed) {
+            EXPECT_EQ(report.notes.size(), 3u);
+        }
+    }
+}
+
 TEST_F(Importing, ACancelledImportKeepsWhatItMadeAndNothingHalfMade) {
     std::vector<fs::path> files;
     for (int i = 0; i < 200; ++i)

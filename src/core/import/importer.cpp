@@ -175,17 +175,29 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
             out.failure = kCannotOpen;
             return out;
         }
+        // Stored as it is: its side folder without links or special files.
+        auto asItIs = [&] {
+            out.name = toGbk(file.stem());
+            CaptureReport left;
+            fs::create_directories(scratch, ec);
+            const auto side = storableSideFolder(file, scratch, &left);
+            fs::path main = file;
+            if (side && side->parent_path() == scratch) {  // a copy: the page beside it
+                main = scratch / file.filename();
+                fs::copy_file(file, main, fs::copy_options::overwrite_existing, ec);
+            }
+            keep(book.appendWebPage(main, side));
+            for (const auto& l : left.left)
+                out.left.push_back(file.filename().string() + ": " + l.file.string() + " " +
+                                   l.reason + ", 未导入");
+            fs::remove_all(scratch, ec);
+            return out;
+        };
         if (isRedirectPage(file, *html)) {
             out.internalLinks = true;
-            out.name = toGbk(file.stem());
-            keep(book.appendWebPage(file, existingSideFolder(file)));
-            return out;
+            return asItIs();
         }
-        if (!req.webProcessing) {
-            out.name = toGbk(file.stem());
-            keep(book.appendWebPage(file, existingSideFolder(file)));
-            return out;
-        }
+        if (!req.webProcessing) return asItIs();
         fs::create_directories(scratch, ec);
         const fs::path target = scratch / workingName(file);
         CaptureReport left;

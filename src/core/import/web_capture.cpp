@@ -86,6 +86,7 @@ constexpr const char* kNotRegular = "不是普通文件";
 constexpr const char* kSystemFile = "系统文件夹中的文件";
 constexpr const char* kHiddenFile = "隐藏文件";
 constexpr const char* kOutside = "在网页文件夹之外";
+constexpr const char* kLink = "是链接";
 
 bool hiddenBelow(const fs::path& real, const fs::path& base) {
     auto r = real.begin();
@@ -386,7 +387,13 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
     std::error_code ec;
     if (fs::exists(list, ec)) {
         const std::set<std::string> now(listed.begin(), listed.end());
+        std::size_t round = 0;
         for (const auto& old : readList(list)) {
+            if (run.deadline && ++round % 256 == 0 &&
+                std::chrono::steady_clock::now() > *run.deadline) {
+                run.timedOut = true;
+                return out;
+            }
             if (now.count(old) || out.find(page.fromGbk(old)) != std::string::npos) continue;
             if (auto f = listedFile(folder, old)) {
                 fs::permissions(*f, fs::perms::owner_write, fs::perm_options::add, ec);
@@ -558,6 +565,26 @@ std::optional<fs::path> ownSideFolder(const fs::path& source, CaptureReport* rep
 }
 
 }  // namespace
+
+std::optional<fs::path> storableSideFolder(const fs::path& page, const fs::path& scratch,
+                                           CaptureReport* report) {
+    auto side = ownSideFolder(page, report);
+    if (!side) return std::nullopt;
+    std::error_code ec;
+    bool plain = true;
+    for (auto it = fs::recursive_directory_iterator(*side, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const auto status = it->symlink_status(ec);
+        if (fs::is_regular_file(status) || fs::is_directory(status)) continue;
+        plain = false;
+        if (report) report->left.insert({it->path(), fs::is_symlink(status) ? kLink : kNotRegular});
+    }
+    if (plain && !ec) return side;
+    const fs::path copy = scratch / side->filename();
+    fs::remove_all(copy, ec);
+    if (!copySideFolder(*side, copy)) return std::nullopt;
+    return copy;
+}
 
 Result<std::set<fs::path>> outsideFiles(const fs::path& source, const CaptureOptions& options) {
     auto html = pageForCapture(source);

@@ -103,6 +103,14 @@ Status prepareForStoring(const std::filesystem::path& page,
 std::filesystem::path sideFolderOf(const std::filesystem::path& page);
 std::optional<std::filesystem::path> existingSideFolder(const std::filesystem::path& page);
 
+// The side folder of a page stored as it is (without capture): none when
+// the page has none or it is a link out of the page's folder; a copy under
+// `scratch` without the links and special files it holds, when it holds
+// any (else the folder itself). What is left out is added to `report`.
+std::optional<std::filesystem::path> storableSideFolder(const std::filesystem::path& page,
+                                                        const std::filesystem::path& scratch,
+                                                        CaptureReport* report = nullptr);
+
 // A redirect page: small, with a side folder, and a refresh meta tag.
 bool isRedirectPage(const std::filesystem::path& page, std::string_view html);
 
