@@ -206,7 +206,10 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
             out.left.push_back(file.filename().string() + ": " + l.file.string() + " " + l.reason +
                                ", 保留为链接");
         if (!captured) {
-            out.failure = std::string(kStoreFailed) + " (" + captured.error().message + ")";
+            // A refusal says why; anything else is a failure to store.
+            out.failure = captured.error().code == ErrorCode::Refused
+                              ? captured.error().message
+                              : std::string(kStoreFailed) + " (" + captured.error().message + ")";
             return out;
         }
         if (auto ready = prepareForStoring(target, req.capture.programFolder); !ready) {

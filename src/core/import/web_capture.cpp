@@ -243,8 +243,8 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
     std::map<std::string, std::string> seen;  // value → replacement
     int n = 1;
     std::size_t pos = 0;
-    for (std::size_t round = 1;; ++round) {
-        if (run.deadline && round % 256 == 0 && std::chrono::steady_clock::now() > *run.deadline) {
+    for (;;) {
+        if (run.deadline && std::chrono::steady_clock::now() > *run.deadline) {
             run.timedOut = true;
             break;
         }
