@@ -93,6 +93,8 @@ auto ImportController::fromPanel() -> import::ImportRequest {
     const long current = w_.book().tree().current;
     if (current >= 0) r.anchor = static_cast<std::size_t>(current);
     r.capture = captureOptions();
+    // Web pages' files from elsewhere on this machine: one question per import.
+    r.outside = import::OutsidePolicy::Ask;
     return r;
 }
 

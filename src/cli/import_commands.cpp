@@ -23,7 +23,7 @@ void tellReport(const import::ImportReport& r) {
 int cmdImport(int argc, char** argv) {
     constexpr const char* kHow =
         "import BOOK PATH... [--parent N] [--child|--before] [--linked [--relative]]\n"
-        "       [--filter EXTS] [--no-web-processing]";
+        "       [--filter EXTS] [--no-web-processing] [--allow-outside]";
     auto a = parseArgs(argc, argv, 2, {"--parent", "--filter"});
     if (!a || a->positional.size() < 2 || (a->has("--child") && a->has("--before")) ||
         (a->has("--relative") && !a->has("--linked")))
@@ -43,6 +43,10 @@ int cmdImport(int argc, char** argv) {
     base.linked = a->has("--linked");
     base.relative = a->has("--relative");
     base.webProcessing = !a->has("--no-web-processing");
+    // Files a web page names outside its folder (and the imported folder)
+    // come along only when asked for; --yes does not ask for them.
+    base.outside =
+        a->has("--allow-outside") ? import::OutsidePolicy::Carry : import::OutsidePolicy::Leave;
     base.typeFilter = a->value("--filter").value_or(import::allTypes());
 
     std::vector<fs::path> paths;

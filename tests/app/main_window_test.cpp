@@ -159,6 +159,7 @@ class MainWindowTest : public QObject {
     void aReaderBuildTakesTheChosenIcon();
     void anEditedPageIsStoredWhenLeavingIt();
     void filesAndFoldersAreImportedFromThePanelAndByDropping();
+    void webPagesFilesFromElsewhereAreAskedAboutOncePerImport();
     void searchListsHitsAndMarksTheKeywordInThePage();
     void editorCommandsReachTheBook();
     void plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat();
@@ -1463,6 +1464,37 @@ void MainWindowTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
     QCOMPARE(f.names().last(), QStringLiteral("a"));
     QCOMPARE(f.window->book().tree().main[8].depth, 1);
     QCOMPARE(imports.lastReport().directories, std::size_t{1});
+}
+
+void MainWindowTest::webPagesFilesFromElsewhereAreAskedAboutOncePerImport() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    const QString one = f.put("in/shared/one.png", "1"), two = f.put("in/shared/two.png", "2");
+    const QStringList pages{f.put("in/site/p.htm", "<img src=\"../shared/one.png\">"),
+                            f.put("in/site/q.htm", "<img src=\"../shared/two.png\">")};
+    for (Answer answer : {Answer::Yes, Answer::No}) {
+        QStringList questions;
+        f.window->prompter().script = [&](const QString& text, Buttons) {
+            questions << text;
+            return answer;
+        };
+        auto& book = f.window->book();
+        const std::size_t before = book.tree().main.size();
+        QVERIFY(f.window->imports().importDropped(pages, -1, import::Placement::After));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions[0].contains(QFileInfo(one).canonicalFilePath()));
+        QVERIFY(questions[0].contains(QFileInfo(two).canonicalFilePath()));
+        const std::filesystem::path out = f.file("out");
+        for (std::size_t i = before; i < before + 2; ++i) {
+            std::filesystem::remove_all(out);
+            auto main = book.unpackWebPage(book.tree().main[i].record, out);
+            QVERIFY(main.ok());
+            std::ifstream in(*main, std::ios::binary);
+            const std::string html{std::istreambuf_iterator<char>(in), {}};
+            const bool linked = html.find("../shared/") != std::string::npos;
+            QCOMPARE(linked, answer == Answer::No);
+        }
+    }
 }
 
 void MainWindowTest::searchListsHitsAndMarksTheKeywordInThePage() {

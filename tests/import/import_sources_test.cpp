@@ -1,5 +1,7 @@
 #include "import/import_sources.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/book_builder.h"
@@ -80,6 +82,52 @@ TEST(ImportSources, AFolderWalkedWithoutSideFoldersOrLoops) {
     };
     EXPECT_FALSE(walkFolder(top, ".html.txt", v));
     EXPECT_EQ(events.back(), "top/B.txt");
+}
+
+TEST(ImportSources, AFolderWalkStaysInTheFolderAndTakesOnlyFiles) {
+    test::TempDir dir;
+    const fs::path top = dir / "top";
+    touch(top / "a.txt");
+    touch(dir / "outside" / "secret.txt");
+    touch(dir / "outside" / "deeper" / "id.txt");
+    fs::create_directory_symlink(dir / "outside", top / "etclink");     // a folder out
+    fs::create_symlink(dir / "outside" / "secret.txt", top / "s.txt");  // a file out
+    fs::create_symlink(top / "a.txt", top / "same.txt");                // a file in: taken
+    fs::create_directories(top / "sub");
+    fs::create_directory_symlink(top / "sub", top / "subtoo");  // a folder in: entered
+    fs::create_symlink(dir / "none.txt", top / "broken.txt");
+    fs::create_symlink("/dev/zero", top / "zero.txt");
+    ASSERT_EQ(::mkfifo((top / "pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((top / "pipe.jpg").c_str(), 0600), 0);  // a type not asked for
+    std::vector<std::string> events;
+    auto rel = [&](const fs::path& p) { return p.lexically_relative(dir.path()).string(); };
+    FolderVisitor v;
+    v.enter = [&](const fs::path& f, int) { return events.push_back("enter " + rel(f)), true; };
+    v.file = [&](const fs::path& f) { return events.push_back(rel(f)), true; };
+    v.refused = [&](const fs::path& f, std::string_view why) {
+        events.push_back(rel(f) + ": " + std::string(why));
+        return true;
+    };
+    EXPECT_TRUE(walkFolder(top, ".txt", v));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "enter top",
+                          "top/a.txt",
+                          "top/broken.txt: " + std::string(kBrokenLink),
+                          "top/etclink: " + std::string(kLinkLeadsOut),
+                          "top/pipe.txt: " + std::string(kNotRegularFile),
+                          "top/s.txt: " + std::string(kLinkLeadsOut),
+                          "top/same.txt",
+                          "enter top/sub",
+                          "top/zero.txt: " + std::string(kLinkLeadsOut),
+                      }));
+
+    // A refusal the visitor stops at stops the walk.
+    v.refused = [](const fs::path&, std::string_view) { return false; };
+    EXPECT_FALSE(walkFolder(top, ".txt", v));
+
+    // A pipe or a device chosen first is not read as an import list.
+    EXPECT_EQ(importOrder({top / "pipe.txt"}), (std::vector<fs::path>{top / "pipe.txt"}));
+    EXPECT_EQ(importOrder({top / "zero.txt"}), (std::vector<fs::path>{top / "zero.txt"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "import/importer.h"
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -238,6 +239,111 @@ TEST_F(Importing, FilesThatCannotBeTakenAreListedAndTheRestImported) {
     // The error list names them.
     const std::string list = test::readFile(dir / "work" / kErrorListName);
     EXPECT_NE(list.find(gbk(std::string(kErrorListPrefix)) + locked.string()), std::string::npos);
+}
+
+TEST_F(Importing, FilesOfWebPagesFromOutsideTheirFoldersAreAskedAboutOnce) {
+    const fs::path site = dir / "site";
+    touch(dir / "shared" / "one.png", "1");
+    touch(dir / "shared" / "two.png", "2");
+    touch(site / "own.png", "o");
+    const auto a = touch(site / "a.htm", "<img src=\"own.png\"><img src=\"../shared/one.png\">");
+    const auto b =
+        touch(site / "b.htm", "<img src=\"../shared/two.png\"><img src=\"/etc/passwd\">");
+    const std::string one = fs::canonical(dir / "shared" / "one.png").string(),
+                      two = fs::canonical(dir / "shared" / "two.png").string();
+    struct Case {
+        OutsidePolicy policy;
+        std::optional<Answer> answer;  // the one question's
+        bool carried;
+    };
+    const Case cases[] = {
+        {OutsidePolicy::Ask, Answer::Yes, true},
+        {OutsidePolicy::Ask, Answer::No, false},
+        {OutsidePolicy::Leave, std::nullopt, false},
+        {OutsidePolicy::Carry, std::nullopt, true},
+    };
+    for (const auto& k : cases) {
+        SetUp();
+        prompter.questions.clear();
+        if (k.answer) prompter.answer(*k.answer);
+        auto report = run({.files = {a, b}, .outside = k.policy});
+        ASSERT_EQ(book->tree().main.size(), 2u);
+        ASSERT_EQ(prompter.questions.size(), k.answer ? 1u : 0u);
+        if (k.answer) {
+            EXPECT_NE(prompter.questions[0].find(one), std::string::npos);
+            EXPECT_NE(prompter.questions[0].find(two), std::string::npos);
+            EXPECT_EQ(prompter.questions[0].find("passwd"), std::string::npos);
+        }
+        std::string html;
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto main =
+                book->unpackWebPage(book->tree().main[i].record, dir / "out" / std::to_string(i));
+            ASSERT_TRUE(main.ok());
+            html += test::readFile(*main);
+        }
+        EXPECT_NE(html.find("a.files/ownqz1.png"), std::string::npos) << html;
+        EXPECT_EQ(html.find("\"../shared/one.png\"") == std::string::npos, k.carried) << html;
+        EXPECT_EQ(html.find("\"../shared/two.png\"") == std::string::npos, k.carried) << html;
+        EXPECT_NE(html.find("\"/etc/passwd\""), std::string::npos) << html;
+        // What stayed a link is in the report.
+        std::string notes;
+        for (const auto& n : report.notes) notes += n + "\n";
+        EXPECT_NE(notes.find("/etc/passwd"), std::string::npos) << notes;
+        EXPECT_EQ(notes.find("two.png") != std::string::npos, !k.carried) << notes;
+        fs::remove_all(dir / "out");
+    }
+}
+
+TEST_F(Importing, LinksOutOfTheFolderPipesAndDevicesAreListedNotImported) {
+    const fs::path f = dir / "Folder";
+    touch(f / "a.txt", "a");
+    touch(dir / "outside" / "passwd.txt", "secret");
+    fs::create_directory_symlink(dir / "outside", f / "etclink");
+    fs::create_symlink("/dev/zero", f / "zero.txt");
+    ASSERT_EQ(::mkfifo((f / "pipe.txt").c_str(), 0600), 0);
+    auto report = run({.folder = f, .typeFilter = allTypes()});
+    EXPECT_EQ(shape(), (std::vector<std::string>{"Folder@0", "a@1"}));
+    std::vector<std::string> refused;
+    for (const auto& r : report.failures)
+        refused.push_back(r.file.filename().string() + ": " + r.reason);
+    EXPECT_EQ(refused, (std::vector<std::string>{"etclink: " + std::string(kLinkLeadsOut),
+                                                 "pipe.txt: " + std::string(kNotRegularFile),
+                                                 "zero.txt: " + std::string(kLinkLeadsOut)}));
+
+    // Chosen one by one, they are refused at once too (never read).
+    SetUp();
+    report = run({.files = {f / "pipe.txt", f / "zero.txt"}});
+    EXPECT_TRUE(book->tree().main.empty());
+    ASSERT_EQ(report.failures.size(), 2u);
+    for (const auto& r : report.failures) EXPECT_EQ(r.reason, kNotRegularFile) << r.file;
+}
+
+TEST_F(Importing, ASideFolderComesWithoutItsLinksAndSpecialFiles) {
+    const fs::path site = dir / "site";
+    const auto page = touch(site / "page.htm", "<img src=\"page.files/pic.jpg\">");
+    touch(site / "page.files" / "pic.jpg", "P");
+    touch(dir / "home" / ".ssh" / "id_rsa", "KEY");
+    fs::create_symlink(dir / "home" / ".ssh" / "id_rsa", site / "page.files" / "id_rsa");
+    fs::create_directory_symlink(dir / "home", site / "page.files" / "home");
+    ASSERT_EQ(::mkfifo((site / "page.files" / "pipe").c_str(), 0600), 0);
+    for (bool processed : {true, false}) {
+        SetUp();
+        auto report = run({.files = {page}, .webProcessing = processed});
+        ASSERT_EQ(book->tree().main.size(), 1u) << processed;
+        const fs::path out = dir / ("out" + std::to_string(processed));
+        auto main = book->unpackWebPage(book->tree().main[0].record, out);
+        ASSERT_TRUE(main.ok()) << processed;
+        std::vector<std::string> files;
+        for (auto it = fs::recursive_directory_iterator(out);
+             it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file() && !it->path().filename().string().starts_with("qz"))
+                files.push_back(it->path().lexically_relative(out).string());  // lists aside
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"page.files/pic.jpg", "page.htm"})) << processed;
+        if (!processed) {
+            EXPECT_EQ(report.notes.size(), 3u);
+        }
+    }
 }
 
 TEST_F(Importing, ACancelledImportKeepsWhatItMadeAndNothingHalfMade) {

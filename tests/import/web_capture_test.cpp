@@ -1,5 +1,7 @@
 #include "import/web_capture.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
@@ -112,6 +114,128 @@ TEST_F(Capture, OnlyListedExtensionsAndNoSecretFiles) {
     test::writeFile(up, "L");
     EXPECT_EQ(rewrite("<img src=\"../shared/logo.png\">", "src="),
               "<img src=\"page.files/logoqz1.png\">");
+}
+
+TEST_F(Capture, FilesFromOutsideThePagesFolderComeOnlyWhenAllowed) {
+    // Beside the page's folder: a file of the user's, a hidden key, links
+    // to both from inside the page's folder, a pipe, and the imported folder.
+    test::touch(dir / "outside" / "secret.txt", "S");
+    test::touch(dir / "home" / ".ssh" / "id_rsa", "K");
+    test::touch(dir / "imported" / "shared.png", "I");
+    fs::create_symlink(dir / "home" / ".ssh" / "id_rsa", dir / "src" / "key.png");
+    fs::create_symlink(dir / "outside" / "secret.txt", dir / "src" / "link.txt");
+    ASSERT_EQ(::mkfifo((dir / "src" / "pipe.jpg").c_str(), 0600), 0);
+    const fs::path secret = fs::canonical(dir / "outside" / "secret.txt");
+    struct Case {
+        const char* html;
+        RewriteMode mode;
+        OutsideFiles outside;
+        bool approveSecret;
+        const char* expected;  // empty: left as it was
+    };
+    const Case cases[] = {
+        // Never: system folders in every spelling, hidden files, non-files.
+        {"<img src=\"/etc/passwd\">", RewriteMode::Attribute, OutsideFiles::Carry, false, ""},
+        {"<img src=\"file:///etc/passwd\">", RewriteMode::Attribute, OutsideFiles::Carry, false,
+         ""},
+        {"<img src=\"../../../../../../../../../etc/passwd\">", RewriteMode::Attribute,
+         OutsideFiles::Carry, false, ""},
+        {"a{background:url('file:///etc/passwd')}", RewriteMode::CssUrl, OutsideFiles::Carry, false,
+         ""},
+        {"<img src=\"key.png\">", RewriteMode::Attribute, OutsideFiles::Carry, false, ""},
+        {"<img src=\"pipe.jpg\">", RewriteMode::Attribute, OutsideFiles::Carry, false, ""},
+        // Outside: as the options say.
+        {"<img src=\"../outside/secret.txt\">", RewriteMode::Attribute, OutsideFiles::Leave, false,
+         ""},
+        {"<img src=\"link.txt\">", RewriteMode::Attribute, OutsideFiles::Leave, false, ""},
+        {"<img src=\"../outside/secret.txt\">", RewriteMode::Attribute, OutsideFiles::Carry, false,
+         "<img src=\"page.files/secretqz1.txt\">"},
+        {"<img src=\"../outside/secret.txt\">", RewriteMode::Attribute, OutsideFiles::Approved,
+         false, ""},
+        {"<img src=\"../outside/secret.txt\">", RewriteMode::Attribute, OutsideFiles::Approved,
+         true, "<img src=\"page.files/secretqz1.txt\">"},
+        // The imported folder's files are the page's own.
+        {"<img src=\"../imported/shared.png\">", RewriteMode::Attribute, OutsideFiles::Leave, false,
+         "<img src=\"page.files/sharedqz1.png\">"},
+    };
+    for (const auto& k : cases) {
+        fs::remove_all(dir / "out");
+        copies.clear();
+        CaptureOptions options;
+        options.outside = k.outside;
+        options.importFolder = dir / "imported";
+        if (k.approveSecret) options.approved = {secret};
+        CaptureReport report;
+        const std::string out =
+            rewriteAttribute(dir / "src" / "page.htm", k.html, dir / "out" / "page.htm", k.mode,
+                             k.mode == RewriteMode::CssUrl ? "url(" : "src=", "qzimagelist.txt",
+                             copies, options, &report);
+        const bool kept = *k.expected == '\0';
+        EXPECT_EQ(out, kept ? std::string(k.html) : std::string(k.expected)) << k.html;
+        EXPECT_EQ(report.left.size(), kept ? 1u : 0u) << k.html;
+        if (kept) {
+            EXPECT_FALSE(fs::exists(dir / "out" / "page.files")) << k.html;
+        }
+    }
+}
+
+TEST_F(Capture, OutsideFilesAreFoundWithoutCopyingAndALinkedSideFolderStaysBehind) {
+    test::touch(dir / "outside" / "secret.txt", "S");
+    put("page.htm",
+        "<img src=\"pic.jpg\"><img src=\"../outside/secret.txt\"><img src=\"/etc/passwd\">"
+        "<a href=\"../outside/none.txt\">x</a>");
+    auto found = outsideFiles(dir / "src" / "page.htm", {});
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(*found, std::set<fs::path>{fs::canonical(dir / "outside" / "secret.txt")});
+    EXPECT_FALSE(fs::exists(dir / "src" / "page.files"));
+
+    // A side folder that is a link out of the page's folder is not copied.
+    put("linked.htm", "<p>x</p>");
+    fs::create_directory_symlink(dir / "outside", dir / "src" / "linked.files");
+    CaptureReport report;
+    ASSERT_TRUE(savehtml(dir / "src" / "linked.htm", dir / "out" / "linked.htm", {}, &report));
+    EXPECT_FALSE(fs::exists(dir / "out" / "linked.files" / "secret.txt"));
+    EXPECT_EQ(report.left.size(), 1u);
+}
+
+TEST_F(Capture, PagesNestedTooDeepOrTakingTooLongAreRefused) {
+    auto times = [](std::string_view s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    std::string manyPictures;
+    for (int i = 0; i < 80000; ++i) manyPictures += "<img src=\"p" + std::to_string(i) + ".jpg\">";
+    struct Case {
+        const char* what;
+        std::string html;
+        std::chrono::milliseconds limit;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"tables left open", "<title>t</title>" + times("<table><tr><td>", 5000),
+         std::chrono::minutes(1), true},
+        {"inline elements left open", times("<b><i>", 300000), std::chrono::minutes(1), true},
+        {"deep within bounds, with elements that need no end",
+         times("<div>", 1000) + times("<p>x<li>y<br><img src=pic.jpg>", 20000) + "<script>" +
+             times("<div>", 5000) + "</script><!--" + times("<div>", 5000) + "-->",
+         std::chrono::minutes(1), false},
+        // Each reference costs the same however far into the page it is.
+        {"many references", manyPictures, std::chrono::minutes(1), false},
+        {"out of time", manyPictures, std::chrono::milliseconds(0), true},
+    };
+    for (const auto& k : cases) {
+        fs::remove_all(dir / "out");
+        put("page.htm", k.html);
+        CaptureOptions options;
+        options.timeLimit = k.limit;
+        auto html = savehtml(dir / "src" / "page.htm", dir / "out" / "page.htm", options);
+        EXPECT_EQ(!html, k.refused) << k.what;
+        if (!html) {
+            EXPECT_EQ(html.error().code, ErrorCode::Refused) << k.what;
+        }
+        EXPECT_EQ(fs::exists(dir / "out" / "page.htm"), !k.refused) << k.what;
+    }
 }
 
 TEST_F(Capture, CopiesNoLongerNamedAreClearedOnTheNextCapture) {

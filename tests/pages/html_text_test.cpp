@@ -28,6 +28,34 @@ TEST(HtmlText, TitleWithoutLineBreaks) {
     EXPECT_EQ(pageTitle("<body>none</body>"), "");
 }
 
+TEST(HtmlText, TheTitleIsTheFirstTitleElementOutsideCommentsAndScripts) {
+    auto times = [](std::string_view s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string html;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"after a comment and a script",
+         "<!-- <title>old</title> --><script>w('<title>no</title>')</script>"
+         "<TITLE>A &amp; B</TITLE><title>second</title>",
+         "A & B"},
+        {"unclosed", "<title>open to the end", "open to the end"},
+        {"a title tag name's longer cousin", "<titles>x</titles><title>y</title>", "y"},
+        // Only the title element is parsed: pages that nest without end cost
+        // no more than their bytes, and nothing recurses over their depth.
+        {"after 300,000 nested elements", times("<b><i>", 300000) + "<title>deep</title>", "deep"},
+        {"after 50,000 open tables", times("<table><tr><td>", 50000) + "<title>t</title>", "t"},
+        {"a long title cut", "<title>" + times("x", 100000) + "</title>",
+         times("x", (64u << 10) - 7)},
+    };
+    for (const auto& k : cases) EXPECT_EQ(pageTitle(k.html), k.title) << k.what;
+}
+
 TEST(HtmlText, AddressesAndReferencesToPaths) {
     EXPECT_EQ(webstrtofilepath("a%20b%7bc%7d%2b%23%3d%26%3F%2541"), "a b{c}+#=&?%41");
     EXPECT_EQ(htmlasicpath("&#20013;&#x4e2d;&#abc;"), gbk("中") + "&#x4e2d;&#abc;");

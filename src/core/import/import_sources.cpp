@@ -28,6 +28,9 @@ bool lessNoCase(const fs::path& a, const fs::path& b) {
 // The files an import-list file names; nullopt when it is none.
 std::optional<std::vector<fs::path>> listedFiles(const fs::path& list) {
     if (lower(list.extension().string()) != ".txt") return std::nullopt;
+    // A pipe would wait for ever and a device never end: only files are read.
+    std::error_code ec;
+    if (!fs::is_regular_file(list, ec)) return std::nullopt;
     std::ifstream in(list, std::ios::binary);
     std::string line;
     if (!std::getline(in, line)) return std::nullopt;
@@ -83,38 +86,74 @@ namespace {
 
 using Identity = std::pair<dev_t, ino_t>;
 
-bool walk(const fs::path& folder, int depth, std::string_view filter, const FolderVisitor& v,
-          std::set<Identity>& seen) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return true;  // gone: nothing to take
-    // A link back to a folder already on the way would never end.
-    if (!seen.insert({st.st_dev, st.st_ino}).second) return true;
-    if (v.enter && !v.enter(folder, depth)) return false;
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return lessNoCase(a.path(), b.path()); });
-    for (const auto& e : entries) {
-        std::error_code kind;
-        if (e.is_directory(kind)) {
-            if (isSideFolder(e.path()) || passedOver(e.path())) continue;
-            if (!walk(e.path(), depth + 1, filter, v, seen)) return false;
-        } else if (e.is_regular_file(kind)) {
-            if (passedOver(e.path()) || !typeFilterTakes(filter, e.path())) continue;
-            if (v.file && !v.file(e.path())) return false;
-        }
+struct Walk {
+    fs::path top;  // links resolved
+    std::string_view filter;
+    const FolderVisitor& v;
+    std::set<Identity> seen;
+
+    bool refuse(const fs::path& entry, std::string_view reason) const {
+        return !v.refused || v.refused(entry, reason);
     }
-    if (v.leave) v.leave(folder);
-    return true;
-}
+
+    // True when the link resolves to the top folder or below it.
+    bool leadsInside(const fs::path& link) const {
+        std::error_code ec;
+        const fs::path real = fs::canonical(link, ec);
+        if (ec) return false;
+        auto [t, r] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
+        return t == top.end();
+    }
+
+    bool folder(const fs::path& folder, int depth) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return true;  // gone: nothing to take
+        // A link back to a folder already on the way would never end.
+        if (!seen.insert({st.st_dev, st.st_ino}).second) return true;
+        if (v.enter && !v.enter(folder, depth)) return false;
+        std::vector<fs::directory_entry> entries;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            entries.push_back(*it);
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return lessNoCase(a.path(), b.path()); });
+        for (const auto& e : entries) {
+            std::error_code kind;
+            if (e.is_directory(kind)) {
+                if (isSideFolder(e.path()) || passedOver(e.path())) continue;
+                if (e.is_symlink(kind) && !leadsInside(e.path())) {
+                    if (!refuse(e.path(), kLinkLeadsOut)) return false;
+                    continue;
+                }
+                if (!this->folder(e.path(), depth + 1)) return false;
+                continue;
+            }
+            if (passedOver(e.path()) || !typeFilterTakes(filter, e.path())) continue;
+            const bool link = e.is_symlink(kind);
+            bool go = true;
+            if (link && !e.exists(kind))
+                go = refuse(e.path(), kBrokenLink);
+            else if (link && !leadsInside(e.path()))
+                go = refuse(e.path(), kLinkLeadsOut);
+            else if (!e.is_regular_file(kind))
+                go = refuse(e.path(), kNotRegularFile);
+            else if (v.file)
+                go = v.file(e.path());
+            if (!go) return false;
+        }
+        if (v.leave) v.leave(folder);
+        return true;
+    }
+};
 
 }  // namespace
 
 bool walkFolder(const fs::path& top, std::string_view typeFilter, const FolderVisitor& visitor) {
-    std::set<Identity> seen;
-    return walk(top, 0, typeFilter, visitor, seen);
+    std::error_code ec;
+    fs::path real = fs::canonical(top, ec);
+    if (ec) real = top;
+    Walk walk{real, typeFilter, visitor, {}};
+    return walk.folder(top, 0);
 }
 
 const std::vector<TypeFamily> kTypeFamilies = {

@@ -50,14 +50,23 @@ const std::vector<DialogFilter>& dialogFilters();
 // The side folder of a saved web page ("page.files", "page_files").
 bool isSideFolder(const std::filesystem::path& folder);
 
+// Why a file is not taken (UTF-8).
+inline constexpr const char* kNotRegularFile = "不是普通文件(设备、管道或套接字)";
+inline constexpr const char* kLinkLeadsOut = "链接指向导入的文件夹之外";
+inline constexpr const char* kBrokenLink = "链接指向的文件不存在";
+
 // A folder walked for import, depth first, entries by name. `enter` is
 // told each folder (the top one first) and returns false to stop; `file`
 // each file taken, returning false to stop; `leave` each folder left.
-// A folder reached again through a link is not entered twice.
+// A folder reached again through a link is not entered twice. A link that
+// leads out of the top folder is not followed, and a file of a type asked
+// for that is no regular file (a device, a pipe) is not taken: `refused`
+// is told either with the reason, returning false to stop.
 struct FolderVisitor {
     std::function<bool(const std::filesystem::path& folder, int depth)> enter;
     std::function<bool(const std::filesystem::path& file)> file;
     std::function<void(const std::filesystem::path& folder)> leave;
+    std::function<bool(const std::filesystem::path& entry, std::string_view reason)> refused;
 };
 // False when a visitor stopped the walk.
 bool walkFolder(const std::filesystem::path& top, std::string_view typeFilter,

@@ -38,7 +38,11 @@ constexpr int kStepsPerTurn = 200;
 struct Step {
     enum class Kind { Folder, File, Leave } kind;
     fs::path path;
+    std::string refusal{};  // UTF-8; not empty: a file not taken, for this reason
 };
+
+// At most this many outside files are named in the question about them.
+constexpr std::size_t kOutsideShown = 20;
 
 struct Prepared {
     std::optional<store::StoredPage> page;
@@ -47,6 +51,7 @@ struct Prepared {
     bool internalLinks = false;       // a redirect page: never rewritten
     std::string failure;              // UTF-8; not empty: not taken
     std::string note;                 // UTF-8
+    std::vector<std::string> left;    // UTF-8: files a web page names, left as links
     bool full = false;                // the Book can take no more data
 };
 
@@ -141,6 +146,11 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         out.failure = kUnknownType;
         return out;
     }
+    // A device or a pipe would never end or never answer.
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        out.failure = kNotRegularFile;
+        return out;
+    }
     if (!fs::is_regular_file(file, ec) || !readable(file)) {
         out.failure = kCannotOpen;
         return out;
@@ -165,22 +175,41 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
             out.failure = kCannotOpen;
             return out;
         }
+        // Stored as it is: its side folder without links or special files.
+        auto asItIs = [&] {
+            out.name = toGbk(file.stem());
+            CaptureReport left;
+            fs::create_directories(scratch, ec);
+            const auto side = storableSideFolder(file, scratch, &left);
+            fs::path main = file;
+            if (side && side->parent_path() == scratch) {  // a copy: the page beside it
+                main = scratch / file.filename();
+                fs::copy_file(file, main, fs::copy_options::overwrite_existing, ec);
+            }
+            keep(book.appendWebPage(main, side));
+            for (const auto& l : left.left)
+                out.left.push_back(file.filename().string() + ": " + l.file.string() + " " +
+                                   l.reason + ", 未导入");
+            fs::remove_all(scratch, ec);
+            return out;
+        };
         if (isRedirectPage(file, *html)) {
             out.internalLinks = true;
-            out.name = toGbk(file.stem());
-            keep(book.appendWebPage(file, existingSideFolder(file)));
-            return out;
+            return asItIs();
         }
-        if (!req.webProcessing) {
-            out.name = toGbk(file.stem());
-            keep(book.appendWebPage(file, existingSideFolder(file)));
-            return out;
-        }
+        if (!req.webProcessing) return asItIs();
         fs::create_directories(scratch, ec);
         const fs::path target = scratch / workingName(file);
-        auto captured = savehtml(file, target, req.capture);
+        CaptureReport left;
+        auto captured = savehtml(file, target, req.capture, &left);
+        for (const auto& l : left.left)
+            out.left.push_back(file.filename().string() + ": " + l.file.string() + " " + l.reason +
+                               ", 保留为链接");
         if (!captured) {
-            out.failure = std::string(kStoreFailed) + " (" + captured.error().message + ")";
+            // A refusal says why; anything else is a failure to store.
+            out.failure = captured.error().code == ErrorCode::Refused
+                              ? captured.error().message
+                              : std::string(kStoreFailed) + " (" + captured.error().message + ")";
             return out;
         }
         if (auto ready = prepareForStoring(target, req.capture.programFolder); !ready) {
@@ -230,16 +259,76 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
 
 }  // namespace
 
+std::set<fs::path> outsideFilesOf(const ImportRequest& request) {
+    std::set<fs::path> found;
+    if (request.linked || !request.webProcessing) return found;
+    CaptureOptions options = request.capture;
+    if (request.folder) options.importFolder = *request.folder;
+    auto look = [&](const fs::path& file) {
+        const std::string ext = text::lowerAscii(file.extension().string());
+        if (ext != ".htm" && ext != ".html") return true;
+        if (auto files = outsideFiles(file, options)) found.merge(*files);
+        return true;
+    };
+    if (request.folder) {
+        FolderVisitor v;
+        v.file = look;
+        walkFolder(*request.folder, request.typeFilter, v);
+    } else {
+        for (const auto& f : request.files)
+            if (!passedOver(f)) look(f);
+    }
+    return found;
+}
+
+namespace {
+
+// The one question of an import about files from outside: Yes carries the
+// files listed, anything else leaves them as links.
+std::set<fs::path> askAboutOutside(const ImportRequest& request, Prompter* prompter) {
+    std::set<fs::path> found = outsideFilesOf(request);
+    if (found.empty() || !prompter) return {};
+    std::string text =
+        "网页引用了" + std::to_string(found.size()) + "个不在网页文件夹或导入文件夹中的本机文件:\n";
+    std::size_t shown = 0;
+    for (const auto& f : found) {
+        if (++shown > kOutsideShown) {
+            text += "...\n";
+            break;
+        }
+        text += f.string() + "\n";
+    }
+    text += "要把这些文件一起导入吗？(选“否”则保留为链接，不导入)";
+    if (prompter->ask(text, Buttons::YesNo) != Answer::Yes) return {};
+    return found;
+}
+
+}  // namespace
+
 void ImportJob::start() {
     auto shared = shared_;
     shared->scratch = book_.session().folder() / "tmp";
+    // Web pages' files outside their folders: decided before any page is read.
+    if (request_.folder) request_.capture.importFolder = *request_.folder;
+    switch (request_.outside) {
+        case OutsidePolicy::Leave:
+            request_.capture.outside = OutsideFiles::Leave;
+            break;
+        case OutsidePolicy::Carry:
+            request_.capture.outside = OutsideFiles::Carry;
+            break;
+        case OutsidePolicy::Ask:
+            request_.capture.outside = OutsideFiles::Approved;
+            request_.capture.approved = askAboutOutside(request_, book_.context().prompter);
+            break;
+    }
     const ImportRequest& req = request_;
 
     // The walker lists what to take, in order.
     shared->threads.emplace_back([shared, &req] {
-        auto push = [&](Step::Kind kind, const fs::path& path) {
+        auto push = [&](Step::Kind kind, const fs::path& path, std::string_view refusal = {}) {
             std::lock_guard lock(shared->m);
-            shared->steps.push_back({kind, path});
+            shared->steps.push_back({kind, path, std::string(refusal)});
             shared->results.emplace_back();
             if (kind == Step::Kind::File) ++shared->files;
             shared->cv.notify_all();
@@ -250,6 +339,9 @@ void ImportJob::start() {
             v.enter = [&](const fs::path& folder, int) { return push(Step::Kind::Folder, folder); };
             v.file = [&](const fs::path& file) { return push(Step::Kind::File, file); };
             v.leave = [&](const fs::path& folder) { push(Step::Kind::Leave, folder); };
+            v.refused = [&](const fs::path& entry, std::string_view reason) {
+                return push(Step::Kind::File, entry, reason);
+            };
             walkFolder(*req.folder, req.typeFilter, v);
         } else {
             for (const auto& f : req.files) {
@@ -284,8 +376,13 @@ void ImportJob::start() {
                 }
                 const std::size_t i = shared->claim++;
                 const fs::path file = shared->steps[i].path;
+                const std::string refusal = shared->steps[i].refusal;
                 lock.unlock();
-                Prepared p = prepareFile(*book, req, file, shared->scratch / std::to_string(w));
+                Prepared p;
+                if (refusal.empty())
+                    p = prepareFile(*book, req, file, shared->scratch / std::to_string(w));
+                else
+                    p.failure = refusal;
                 lock.lock();
                 shared->results[i] = std::move(p);
                 shared->cv.notify_all();
@@ -409,6 +506,7 @@ bool ImportJob::apply(tree::TreeEditor& editor, bool wait) {
             if (result->internalLinks) record.setInternalLinksFlag(1);
         }
         if (!result->note.empty()) report_.notes.push_back(result->note);
+        for (auto& l : result->left) report_.notes.push_back(std::move(l));
         ++report_.pages;
         if (progress_) progress_->step();
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace qz::import {
 // Where the imported Directories go relative to the current one.
 enum class Placement : int { After = 1, Child = 2, Before = 3 };
 
+// What web pages may bring along from outside their own folder tree and the
+// imported folder (see OutsideFiles): leave those files as links, carry
+// them, or ask once, with their list, before the import starts.
+enum class OutsidePolicy { Leave, Carry, Ask };
+
 struct ImportRequest {
     std::vector<std::filesystem::path> files{};     // chosen files, in import order
     std::optional<std::filesystem::path> folder{};  // or a folder, with its sub-folders
@@ -33,6 +39,7 @@ struct ImportRequest {
     bool webProcessing = true;                      // capture web pages with their pictures
     std::string typeFilter{};                       // a folder import's file types
     CaptureOptions capture{};
+    OutsidePolicy outside = OutsidePolicy::Leave;
     bool keepFileNames = false;  // web pages keep their file names, not their titles
     unsigned threads = 0;        // 0: one per core
 };
@@ -89,6 +96,10 @@ class ImportJob {
 // as its own; `base` gives the rest of every request.
 std::vector<ImportRequest> requestsFor(const std::vector<std::filesystem::path>& paths,
                                        const ImportRequest& base);
+
+// The local files outside their own folder tree (and the imported folder)
+// that the request's web pages name: what an Ask import asks about.
+std::set<std::filesystem::path> outsideFilesOf(const ImportRequest& request);
 
 // The whole import on this thread (workers prepare the Pages meanwhile).
 ImportReport runImport(store::OpenBook& book, tree::TreeEditor& editor, ImportRequest request,

@@ -29,10 +29,12 @@ constexpr std::size_t kLargestPage = 64u << 20;
 // page no ASCII byte is part of another character.
 struct PageText {
     bool utf8 = false;
+    // `from` is at a character's start (callers go on after ASCII bytes), so
+    // the walk starts there: each search costs only the bytes it passes.
     std::size_t find(std::string_view hay, std::string_view needle, std::size_t from) const {
-        if (!utf8) return text::findNoCase(hay, needle, from);
         const std::string lower = text::lowerAscii(needle);
-        for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
+        for (std::size_t i = from; i + needle.size() <= hay.size();
+             i += utf8 ? 1 : text::charLength(hay, i)) {
             std::size_t k = 0;
             while (k < needle.size() && static_cast<char>(std::tolower(
                                             static_cast<unsigned char>(hay[i + k]))) == lower[k])
@@ -74,24 +76,65 @@ std::string percentDecoded(std::string_view s) {
     return out;
 }
 
-// Files a page may bring along: no system folders, and nothing in a hidden
-// folder or hidden file beyond the folder the page lies in (a page from
-// the web naming "~/.ssh/id_rsa" must not carry it into a published Book).
-bool mayCopy(const fs::path& file, const fs::path& pageFolder) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return false;
-    const fs::path real = fs::weakly_canonical(file, ec);
-    if (ec) return false;
-    const fs::path base = fs::weakly_canonical(pageFolder, ec);
-    for (const char* system : {"/proc", "/sys", "/dev", "/run"})
-        if (isInside(real, system)) return false;
+// Where a file a page names stands: carried as the page's own, outside
+// (carried when the options allow), or never carried.
+enum class Reach { Own, Outside, Never, Missing };
+
+constexpr const char* kSystemFolders[] = {"/etc", "/proc", "/sys",  "/dev",
+                                          "/run", "/var",  "/boot", "/root"};
+constexpr const char* kNotRegular = "不是普通文件";
+constexpr const char* kSystemFile = "系统文件夹中的文件";
+constexpr const char* kHiddenFile = "隐藏文件";
+constexpr const char* kOutside = "在网页文件夹之外";
+constexpr const char* kLink = "是链接";
+
+bool hiddenBelow(const fs::path& real, const fs::path& base) {
     auto r = real.begin();
     for (auto b = base.begin(); b != base.end() && r != real.end() && *b == *r; ++b) ++r;
     for (; r != real.end(); ++r) {
         const std::string part = r->string();
-        if (!part.empty() && part[0] == '.') return false;
+        if (!part.empty() && part[0] == '.') return true;
     }
-    return true;
+    return false;
+}
+
+// A file is the page's own when it lies (links resolved) in the page's
+// folder tree or in the folder being imported; nothing in a hidden folder
+// or hidden file below those, nor in a system folder the page does not
+// itself lie in (a page from the web naming "../../etc/passwd" or
+// "~/.ssh/id_rsa" must not carry it into a published Book).
+Reach reachOf(const fs::path& file, const fs::path& pageFolder, const fs::path& importFolder,
+              const char** why) {
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    if (ec || !fs::exists(status)) return Reach::Missing;
+    if (!fs::is_regular_file(status)) {
+        *why = kNotRegular;
+        return Reach::Never;
+    }
+    const fs::path real = fs::canonical(file, ec);
+    if (ec) return Reach::Missing;
+    std::optional<fs::path> base;
+    for (const fs::path& folder : {pageFolder, importFolder}) {
+        if (folder.empty()) continue;
+        const fs::path b = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+        if (!ec && isInside(real, b)) {
+            base = b;
+            break;
+        }
+    }
+    for (const char* system : kSystemFolders)
+        if (isInside(real, system) && !(base && isInside(*base, system))) {
+            *why = kSystemFile;
+            return Reach::Never;
+        }
+    if (hiddenBelow(real, base.value_or(fs::path("/")))) {
+        *why = kHiddenFile;
+        return Reach::Never;
+    }
+    if (base) return Reach::Own;
+    *why = kOutside;
+    return Reach::Outside;
 }
 
 bool sameContent(const fs::path& a, const fs::path& b) {
@@ -167,9 +210,21 @@ bool isRedirectPage(const fs::path& page, std::string_view html) {
            text::lowerAscii(html).find("<meta http-equiv=\"refresh") != std::string::npos;
 }
 
-std::string rewriteAttribute(const fs::path& source, std::string_view html, const fs::path& target,
-                             RewriteMode mode, std::string_view pattern, std::string_view listName,
-                             CopyMap& copies, const CaptureOptions& options) {
+namespace {
+
+// One rewriter run's company: where files left as links are told, when the
+// capture must end, and (for a look without copying) where outside files
+// are gathered.
+struct RunContext {
+    CaptureReport* report = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> deadline{};
+    std::set<fs::path>* probe = nullptr;  // set: nothing is copied or listed
+    bool timedOut = false;
+};
+
+std::string rewrite(const fs::path& source, std::string_view html, const fs::path& target,
+                    RewriteMode mode, std::string_view pattern, std::string_view listName,
+                    CopyMap& copies, const CaptureOptions& options, RunContext& run) {
     const PageText page{pages::detectEncoding(html) == pages::TextEncoding::Utf8};
     const fs::path folder = sideFolderOf(target);
     const std::string folderName = folder.filename().string();  // UTF-8 on disk
@@ -189,6 +244,10 @@ std::string rewriteAttribute(const fs::path& source, std::string_view html, cons
     int n = 1;
     std::size_t pos = 0;
     for (;;) {
+        if (run.deadline && std::chrono::steady_clock::now() > *run.deadline) {
+            run.timedOut = true;
+            break;
+        }
         const std::size_t at = page.find(html, pattern, pos);
         if (at == std::string_view::npos) break;
         std::size_t cur = at + pattern.size();
@@ -252,7 +311,23 @@ std::string rewriteAttribute(const fs::path& source, std::string_view html, cons
         fs::path file = resolve(v);
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) file = resolve(percentDecoded(v));
-        if (!mayCopy(file, sourceFolder)) {
+        const char* why = nullptr;
+        const Reach reach = reachOf(file, sourceFolder, options.importFolder, &why);
+        bool carry = reach == Reach::Own;
+        if (reach == Reach::Outside) {
+            const fs::path real = fs::canonical(file, ec);
+            if (run.probe) run.probe->insert(real);
+            carry = options.outside == OutsideFiles::Carry ||
+                    (options.outside == OutsideFiles::Approved && options.approved.count(real));
+        }
+        if (!carry || run.probe) {
+            if (!carry && why && run.report) {
+                const fs::path shown = fs::absolute(file, ec).lexically_normal();
+                const fs::path real = fs::weakly_canonical(shown, ec);
+                run.report->left.insert(
+                    {shown, real == shown ? std::string(why)
+                                          : std::string(why) + " (→ " + real.string() + ")"});
+            }
             keep();
             continue;
         }
@@ -305,13 +380,20 @@ std::string rewriteAttribute(const fs::path& source, std::string_view html, cons
         out += replacement;
     }
     out.append(html.substr(pos));
+    if (run.probe || run.timedOut) return out;
 
     // The copies no longer named go; the list is written anew.
     const fs::path list = folder / fs::path(std::string(listName));
     std::error_code ec;
     if (fs::exists(list, ec)) {
         const std::set<std::string> now(listed.begin(), listed.end());
+        std::size_t round = 0;
         for (const auto& old : readList(list)) {
+            if (run.deadline && ++round % 256 == 0 &&
+                std::chrono::steady_clock::now() > *run.deadline) {
+                run.timedOut = true;
+                return out;
+            }
             if (now.count(old) || out.find(page.fromGbk(old)) != std::string::npos) continue;
             if (auto f = listedFile(folder, old)) {
                 fs::permissions(*f, fs::perms::owner_write, fs::perm_options::add, ec);
@@ -322,6 +404,16 @@ std::string rewriteAttribute(const fs::path& source, std::string_view html, cons
     }
     if (!listed.empty()) writeList(list, listed);
     return out;
+}
+
+}  // namespace
+
+std::string rewriteAttribute(const fs::path& source, std::string_view html, const fs::path& target,
+                             RewriteMode mode, std::string_view pattern, std::string_view listName,
+                             CopyMap& copies, const CaptureOptions& options,
+                             CaptureReport* report) {
+    RunContext run{.report = report};
+    return rewrite(source, html, target, mode, pattern, listName, copies, options, run);
 }
 
 namespace {
@@ -384,17 +476,137 @@ constexpr Pass kPasses[] = {
 
 }  // namespace
 
-Result<std::string> savehtml(const fs::path& source, const fs::path& target,
-                             const CaptureOptions& options) {
+namespace {
+
+// How deep the page's elements nest, counted from its tags: elements
+// without an end tag or whose end may be left out are not counted, nor
+// tags inside comments and raw-text elements. Stops counting past `limit`.
+std::size_t nestingDepth(std::string_view html, std::size_t limit) {
+    static const std::set<std::string, std::less<>> kNotNesting = {
+        "area",  "base",   "basefont", "bgsound", "br",    "col",     "colgroup", "dd", "dt",
+        "embed", "frame",  "hr",       "img",     "input", "isindex", "keygen",   "li", "link",
+        "meta",  "option", "optgroup", "p",       "param", "rb",      "rp",       "rt", "source",
+        "tbody", "td",     "tfoot",    "th",      "thead", "tr",      "track",    "wbr"};
+    static const std::set<std::string, std::less<>> kRawText = {
+        "script", "style", "textarea", "title", "xmp", "noscript", "plaintext"};
+    const PageText bytes{true};  // ASCII needles: a match at '<' is a character's start
+    std::size_t depth = 0, deepest = 0;
+    std::size_t i = 0;
+    while ((i = html.find('<', i)) != std::string_view::npos) {
+        if (html.substr(i, 4) == "<!--") {
+            const std::size_t end = html.find("-->", i + 4);
+            if (end == std::string_view::npos) break;
+            i = end + 3;
+            continue;
+        }
+        std::size_t j = i + 1;
+        const bool closing = j < html.size() && html[j] == '/';
+        if (closing) ++j;
+        std::size_t k = j;
+        while (k < html.size() && std::isalnum(static_cast<unsigned char>(html[k]))) ++k;
+        if (k == j || !std::isalpha(static_cast<unsigned char>(html[j]))) {
+            i = j;
+            continue;
+        }
+        const std::string name = text::lowerAscii(html.substr(j, k - j));
+        const std::size_t gt = html.find('>', k);
+        if (gt == std::string_view::npos) break;
+        i = gt + 1;
+        if (kNotNesting.count(name)) continue;
+        if (closing) {
+            if (depth > 0) --depth;
+            continue;
+        }
+        if (html[gt - 1] == '/') continue;
+        if (kRawText.count(name)) {
+            const std::size_t end = bytes.find(html, "</" + name, i);
+            if (end == std::string_view::npos) break;
+            i = end;
+            continue;
+        }
+        deepest = std::max(deepest, ++depth);
+        if (deepest > limit) break;
+    }
+    return deepest;
+}
+
+constexpr const char* kTooLarge = "网页太大";
+constexpr const char* kTooDeep = "网页的元素嵌套太深";
+constexpr const char* kTooSlow = "网页处理超时";
+
+// The page's text ready for the passes, or why it is refused.
+Result<std::string> pageForCapture(const fs::path& source) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec))
         return makeError(ErrorCode::Missing, "no page " + source.string());
+    if (fs::file_size(source, ec) > kLargestPage || ec)
+        return makeError(ErrorCode::Refused, std::string(kTooLarge) + ": " + source.string());
     auto bytes = text::readWholeFile(source, kLargestPage);
     if (!bytes) return makeError(ErrorCode::Io, "cannot read " + source.string());
+    if (nestingDepth(*bytes, kDeepestPage) > kDeepestPage)
+        return makeError(
+            ErrorCode::Refused,
+            std::string(kTooDeep) + " (" + std::to_string(kDeepestPage) + "): " + source.string());
     const PageText page{pages::detectEncoding(*bytes) == pages::TextEncoding::Utf8};
+    return withoutBase(*bytes, page);
+}
+
+// The page's side folder when it lies in the page's folder (a side folder
+// that is a link to elsewhere is not the page's).
+std::optional<fs::path> ownSideFolder(const fs::path& source, CaptureReport* report) {
+    auto side = existingSideFolder(source);
+    if (!side) return std::nullopt;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(source.parent_path(), ec), ec);
+    if (isInside(*side, folder) && !hiddenBelow(fs::weakly_canonical(*side, ec), folder))
+        return side;
+    if (report) report->left.insert({*side, kOutside});
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> storableSideFolder(const fs::path& page, const fs::path& scratch,
+                                           CaptureReport* report) {
+    auto side = ownSideFolder(page, report);
+    if (!side) return std::nullopt;
+    std::error_code ec;
+    bool plain = true;
+    for (auto it = fs::recursive_directory_iterator(*side, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const auto status = it->symlink_status(ec);
+        if (fs::is_regular_file(status) || fs::is_directory(status)) continue;
+        plain = false;
+        if (report) report->left.insert({it->path(), fs::is_symlink(status) ? kLink : kNotRegular});
+    }
+    if (plain && !ec) return side;
+    const fs::path copy = scratch / side->filename();
+    fs::remove_all(copy, ec);
+    if (!copySideFolder(*side, copy)) return std::nullopt;
+    return copy;
+}
+
+Result<std::set<fs::path>> outsideFiles(const fs::path& source, const CaptureOptions& options) {
+    auto html = pageForCapture(source);
+    if (!html) return html.error();
+    std::set<fs::path> found;
+    RunContext run{.probe = &found};
+    CopyMap copies;
+    for (const auto& pass : kPasses)
+        rewrite(source, *html, source, pass.mode, pass.pattern, pass.list, copies, options, run);
+    return found;
+}
+
+Result<std::string> savehtml(const fs::path& source, const fs::path& target,
+                             const CaptureOptions& options, CaptureReport* report) {
+    RunContext run{.report = report,
+                   .deadline = std::chrono::steady_clock::now() + options.timeLimit};
+    auto text = pageForCapture(source);
+    if (!text) return text.error();
+    std::error_code ec;
 
     // The page's own side folder goes along whole, under the target's name.
-    if (auto side = existingSideFolder(source)) {
+    if (auto side = ownSideFolder(source, report)) {
         const std::string suffix =
             side->filename().string().ends_with("_files") ? "_files" : ".files";
         const fs::path targetSide = target.parent_path() / (target.stem().string() + suffix);
@@ -406,7 +618,7 @@ Result<std::string> savehtml(const fs::path& source, const fs::path& target,
         }
     }
 
-    std::string html = withoutBase(*bytes, page);
+    std::string html = std::move(*text);
     const fs::path folder = sideFolderOf(target);
     if (fs::exists(folder / "qzimagelist3.txt", ec)) {
         auto more = readList(folder / "qzimagelist3.txt");
@@ -416,9 +628,14 @@ Result<std::string> savehtml(const fs::path& source, const fs::path& target,
         fs::remove(folder / "qzimagelist3.txt", ec);
     }
     CopyMap copies;
-    for (const auto& pass : kPasses)
-        html = rewriteAttribute(source, html, target, pass.mode, pass.pattern, pass.list, copies,
-                                options);
+    for (const auto& pass : kPasses) {
+        html =
+            rewrite(source, html, target, pass.mode, pass.pattern, pass.list, copies, options, run);
+        if (run.timedOut)
+            return makeError(ErrorCode::Refused, std::string(kTooSlow) + " (" +
+                                                     std::to_string(options.timeLimit.count()) +
+                                                     " ms): " + source.string());
+    }
     html = text::replaceAll(html, "http:ml-", "http://ml-");
     if (options.zoomMarks && options.keepZoomScript) {
         if (html.find("function CheckComment(){") == std::string::npos) html += pages::zoomScript();

@@ -7,15 +7,28 @@
 // the ones no longer used.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 
 namespace qz::import {
+
+// What a capture does with a local file the page names that lies outside
+// the page's own folder tree and the folder being imported (files in
+// system folders, hidden files and anything but regular files are never
+// carried, whatever this says).
+enum class OutsideFiles {
+    Carry,     // copied like the page's own files
+    Leave,     // left as links
+    Approved,  // copied when in the options' approved list, else left
+};
 
 struct CaptureOptions {
     // Only references with one of these extensions are rewritten (the
@@ -27,7 +40,32 @@ struct CaptureOptions {
     bool keepZoomScript = false;
     // The program folder: references to its "qzomusic" media stay as written.
     std::filesystem::path programFolder{};
+    OutsideFiles outside = OutsideFiles::Carry;
+    std::set<std::filesystem::path> approved{};  // real paths, for Approved
+    // The folder the user is importing: its files are the page's own too.
+    std::filesystem::path importFolder{};
+    // A capture running longer than this is given up.
+    std::chrono::milliseconds timeLimit{std::chrono::minutes(2)};
 };
+
+// A local file a page names that the capture left as a link.
+struct LeftFile {
+    std::filesystem::path file;
+    std::string reason;  // UTF-8
+    bool operator<(const LeftFile& o) const { return file < o.file; }
+};
+struct CaptureReport {
+    std::set<LeftFile> left;
+};
+
+// The local files the page `source` names that lie outside its folder tree
+// and the import folder and that an Approved capture would carry if asked
+// (real paths). Reads the page only; copies nothing.
+Result<std::set<std::filesystem::path>> outsideFiles(const std::filesystem::path& source,
+                                                     const CaptureOptions& options);
+
+// Pages nested deeper than this many open elements are refused.
+inline constexpr std::size_t kDeepestPage = 4096;
 
 // Files copied during the capture of one page, by source, so that a file
 // referred to by several kinds of reference is copied once.
@@ -43,12 +81,15 @@ enum class RewriteMode { Attribute = 0, LoaderComment = 1, CssUrl = 5 };
 std::string rewriteAttribute(const std::filesystem::path& source, std::string_view html,
                              const std::filesystem::path& target, RewriteMode mode,
                              std::string_view pattern, std::string_view listName, CopyMap& copies,
-                             const CaptureOptions& options);
+                             const CaptureOptions& options, CaptureReport* report = nullptr);
 
 // The page `source` captured to `target` (its side folder beside it):
-// returns the rewritten text, also written to `target`.
+// returns the rewritten text, also written to `target`. Files left as links
+// are added to `report`. A page too large, nested too deep or taking too
+// long is refused (Refused), and `target` is not written.
 Result<std::string> savehtml(const std::filesystem::path& source,
-                             const std::filesystem::path& target, const CaptureOptions& options);
+                             const std::filesystem::path& target, const CaptureOptions& options,
+                             CaptureReport* report = nullptr);
 
 // A captured page made ready for storing (it and its side folder are a
 // working copy): references to the program's media folder become
@@ -61,6 +102,14 @@ Status prepareForStoring(const std::filesystem::path& page,
 // (`existingOnly`: nullopt when neither exists).
 std::filesystem::path sideFolderOf(const std::filesystem::path& page);
 std::optional<std::filesystem::path> existingSideFolder(const std::filesystem::path& page);
+
+// The side folder of a page stored as it is (without capture): none when
+// the page has none or it is a link out of the page's folder; a copy under
+// `scratch` without the links and special files it holds, when it holds
+// any (else the folder itself). What is left out is added to `report`.
+std::optional<std::filesystem::path> storableSideFolder(const std::filesystem::path& page,
+                                                        const std::filesystem::path& scratch,
+                                                        CaptureReport* report = nullptr);
 
 // A redirect page: small, with a side folder, and a refresh meta tag.
 bool isRedirectPage(const std::filesystem::path& page, std::string_view html);

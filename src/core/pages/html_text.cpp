@@ -33,7 +33,7 @@ const GumboNode* findElement(const GumboNode* root, GumboTag tag) {
 
 class Parsed {
   public:
-    explicit Parsed(std::string_view html) : utf8_(textToUtf8(html)) {
+    explicit Parsed(std::string_view utf8) : utf8_(utf8) {
         out_ = gumbo_parse_with_options(&kGumboDefaultOptions, utf8_.data(), utf8_.size());
     }
     ~Parsed() { gumbo_destroy_output(&kGumboDefaultOptions, out_); }
@@ -242,8 +242,75 @@ std::string htmltostr1(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// The longest title element looked at: the rest of a longer one is cut off.
+constexpr std::size_t kLongestTitle = 64u << 10;
+
+std::size_t findLowerAscii(std::string_view hay, std::string_view lowerNeedle, std::size_t from) {
+    for (std::size_t i = from; i + lowerNeedle.size() <= hay.size(); ++i) {
+        std::size_t k = 0;
+        while (k < lowerNeedle.size() &&
+               std::tolower(static_cast<unsigned char>(hay[i + k])) == lowerNeedle[k])
+            ++k;
+        if (k == lowerNeedle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The page's first title element, from "<title" to the end of its end tag
+// (or the cut), passing over comments, scripts and styles: only this much is
+// parsed, so that a page nested without end costs no more than its bytes.
+std::string_view titleElement(std::string_view utf8) {
+    std::size_t i = 0;
+    while ((i = utf8.find('<', i)) != std::string_view::npos) {
+        if (utf8.substr(i, 4) == "<!--") {
+            const std::size_t end = utf8.find("-->", i + 4);
+            if (end == std::string_view::npos) return {};
+            i = end + 3;
+            continue;
+        }
+        auto tagIs = [&](std::string_view name) {
+            const std::size_t after = i + 1 + name.size();
+            return findLowerAscii(utf8.substr(i + 1, name.size()), name, 0) == 0 &&
+                   (after >= utf8.size() || !std::isalnum(static_cast<unsigned char>(utf8[after])));
+        };
+        if (tagIs("title")) {
+            std::size_t end = findLowerAscii(utf8, "</title", i + 6);
+            if (end != std::string_view::npos) {
+                const std::size_t gt = utf8.find('>', end);
+                end = gt == std::string_view::npos ? utf8.size() : gt + 1;
+            }
+            std::string_view element =
+                utf8.substr(i, end == std::string_view::npos ? end : end - i);
+            if (element.size() > kLongestTitle) {
+                std::size_t cut = kLongestTitle;
+                while (cut > 0 && (static_cast<unsigned char>(element[cut]) & 0xC0) == 0x80) --cut;
+                element = element.substr(0, cut);
+            }
+            return element;
+        }
+        bool skipped = false;
+        for (std::string_view raw : {"script", "style"}) {
+            if (!tagIs(raw)) continue;
+            const std::size_t end = findLowerAscii(utf8, "</" + std::string(raw), i + 1);
+            if (end == std::string_view::npos) return {};
+            i = end + 1;
+            skipped = true;
+            break;
+        }
+        if (!skipped) ++i;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string pageTitle(std::string_view html) {
-    Parsed page(html);
+    const std::string whole = textToUtf8(html);
+    const std::string_view element = titleElement(whole);
+    if (element.empty()) return {};
+    Parsed page(element);
     const GumboNode* title = findElement(page.root(), GUMBO_TAG_TITLE);
     if (!title) return {};
     std::string utf8;
