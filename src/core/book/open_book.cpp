@@ -68,7 +68,7 @@ Status OpenBook::takeSession(const fs::path& parent) {
     if (!session) return session.error();
     session_ = std::move(*session);
     if (!workLock_.held()) {
-        auto lock = WorkFolderLock::take(session_.folder());
+        auto lock = WorkFolderLock::take(session_.folder(), !ctx_.recoverable);
         if (!lock) {
             std::error_code ec;
             fs::remove_all(session_.folder(), ec);
@@ -326,7 +326,7 @@ Status OpenBook::open1qzdfile() {
         const fs::path old = workLock_.folder();
         workLock_.release();
         removeWithEmptyParents(old, ctx_.workRoot);
-        auto lock = WorkFolderLock::take(*work);
+        auto lock = WorkFolderLock::take(*work, !ctx_.recoverable);
         if (!lock) {
             removeWithEmptyParents(*work, ctx_.workRoot);
             return fail(ErrorCode::ReadFailed, 7, lock.error().message);

@@ -40,6 +40,10 @@ struct BookContext {
     // crashed session is recovered. A session that ends with its one edit
     // (a CLI command) has nothing to recover and skips it.
     bool indexBackup = true;
+    // The session folder is kept after a crash for recovery. A session
+    // that ends with its one command has nothing to recover: its folder is
+    // removed at the next start once its process is gone.
+    bool recoverable = true;
     // Books the user asked to open without their password ("保存密码").
     const RememberedPasswords* remembered = nullptr;
 };
