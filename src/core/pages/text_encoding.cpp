@@ -205,6 +205,17 @@ void EncodingDetector::feed(std::string_view piece) {
     carry_ = joined.substr(cut);
 }
 
+bool EncodingDetector::decided() const {
+    const std::string_view h = head_;
+    if (h.size() < 3) return false;
+    return startsWith(h, "\xEF\xBB\xBF") || startsWith(h, "\xFF\xFE") ||
+           startsWith(h, "\xFE\xFF") || !utf8_;
+}
+
+std::size_t completeUtf8Length(std::string_view utf8) {
+    return unfinishedUtf8Tail(utf8);
+}
+
 TextEncoding EncodingDetector::result() const {
     const std::string_view h = head_;
     if (startsWith(h, "\xEF\xBB\xBF")) return TextEncoding::Utf8;

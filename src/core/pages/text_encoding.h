@@ -48,6 +48,8 @@ class EncodingDetector {
   public:
     void feed(std::string_view piece);
     TextEncoding result() const;
+    // The rest of the text cannot change the result any more.
+    bool decided() const;
     // The first bytes (up to 64 KiB), for a look at what the text is.
     const std::string& head() const { return head_; }
 
@@ -57,6 +59,9 @@ class EncodingDetector {
     bool ascii_ = true;
     bool utf8_ = true;
 };
+
+// The length of `utf8` less an unfinished character at its end.
+std::size_t completeUtf8Length(std::string_view utf8);
 
 class Utf8Decoder {
   public:
