@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cli/cli_session.h"
 #include "cli/cli_support.h"
@@ -91,10 +93,33 @@ int cmdExtract(int argc, char** argv) {
     }
     // A web Page is a page with its side folder: OUT is the folder they go to.
     if (node->record.istxt() == store::kind::kWeb) {
-        auto page = s.book->unpackWebPage(node->record, out);
-        if (!page) return failWith(page.error());
+        // A failed extraction leaves nothing of its own behind: what was
+        // in OUT before stays, what it added goes.
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const bool existed = fs::exists(fs::symlink_status(out, ec));
+        std::set<fs::path> before;
+        if (existed && fs::is_directory(fs::symlink_status(out, ec)))
+            for (const auto& e : fs::recursive_directory_iterator(out, ec)) before.insert(e.path());
+        std::vector<std::string> refused;
+        auto page = s.book->unpackWebPage(node->record, out, &refused);
+        if (!page) {
+            if (!existed) {
+                fs::remove_all(out, ec);
+            } else {
+                std::vector<fs::path> added;
+                for (const auto& e : fs::recursive_directory_iterator(out, ec))
+                    if (!before.count(e.path())) added.push_back(e.path());
+                // Deepest first, so that folders are empty when their turn comes.
+                for (auto it = added.rbegin(); it != added.rend(); ++it) fs::remove_all(*it, ec);
+            }
+            return failWith(page.error());
+        }
+        for (const auto& name : refused)
+            std::fprintf(stderr, "qzdoc-cli: not extracted (its name leads outside %s): %s\n",
+                         out.c_str(), forTerminal(toUtf8(name)).c_str());
         writeOut(page->string() + "\n");
-        return kOk;
+        return refused.empty() ? kOk : kFailed;
     }
     auto written = s.book->copyPageToFile(*i, out);
     return written ? kOk : failWith(written.error());
