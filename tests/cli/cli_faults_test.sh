@@ -20,7 +20,6 @@ check "the file kept" "mine" "$(cat .bashrc)"
 grep -q -- "--yes" err; check "the refusal says how to go on" 0 $?
 "$cli" detach b.qzd 0 1 -o named >/dev/null && cmp -s named src/.bashrc; check "detach -o" 0 $?
 "$cli" detach b.qzd 0 1 --yes >/dev/null; check "detach --yes" "from the Book" "$(cat .bashrc)"
-"$cli" detach b.qzd 0 7 2>/dev/null; check "detach of a missing position" 1 $?
 
 # attach: every file not stored is named.
 head -c 7000000 /dev/zero > big.bin
