@@ -358,9 +358,9 @@ int cmdText(int argc, char** argv) {
         pages::EncodingDetector detector;
         auto looked = readPageBytes(s, *i, [&](std::span<const std::uint8_t> p) {
             detector.feed({reinterpret_cast<const char*>(p.data()), p.size()});
-            return true;
+            return !detector.decided();  // the rest cannot change it
         });
-        if (!looked) return failWith(looked.error());
+        if (!looked && !detector.decided()) return failWith(looked.error());
         if (!pages::rtf::looksLikeRtf(detector.head())) {
             pages::Utf8Decoder decoder(detector.result());
             auto r2 = readPageBytes(s, *i, [&](std::span<const std::uint8_t> p) {
