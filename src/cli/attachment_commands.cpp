@@ -31,6 +31,8 @@ int cmdAttach(int argc, char** argv) {
     store::Attachments attachments(*s.book, s.prompter);
     auto report = attachments.import(*i, files);
     if (!report) return failWith(report.error());
+    for (const auto& f : report->notStored)
+        std::fprintf(stderr, "qzdoc-cli: not attached: %s\n", f.c_str());
     if (report->stored == 0) {
         std::fprintf(stderr, "qzdoc-cli: nothing was attached\n");
         return kFailed;
@@ -62,7 +64,7 @@ int cmdAttachments(int argc, char** argv) {
 
 int cmdDetach(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {"-o"});
-    if (!a || a->positional.size() != 3) return usage("detach BOOK N POS [-o FILE]");
+    if (!a || a->positional.size() != 3) return usage("detach BOOK N POS [-o FILE | --yes]");
     Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto i = namedDirectory(s, a->positional[1]);
@@ -74,12 +76,21 @@ int cmdDetach(int argc, char** argv) {
     if (!position || *position == 0 || *position > list->size()) {
         std::fprintf(stderr, "qzdoc-cli: Directory %zu has no Attachment %s\n", *i,
                      a->positional[2].c_str());
-        return kUsage;
+        return kUsage;  // as for a Directory that is not there
     }
     const auto& entry = (*list)[*position - 1];
     // Without -o: the Attachment's own name, made a plain file name, here.
+    // That name comes from the Book: a file it names is never replaced
+    // unless the user says so.
     const fs::path out =
         a->value("-o") ? fs::path(*a->value("-o")) : store::Attachments::openedPath(entry, ".");
+    std::error_code ec;
+    if (!a->value("-o") && !a->has("--yes") && fs::exists(fs::symlink_status(out, ec))) {
+        std::fprintf(stderr,
+                     "qzdoc-cli: %s exists already: name the output with -o, or pass --yes\n",
+                     forTerminal(out.string()).c_str());
+        return kFailed;
+    }
     if (s.book->holdsFile(out)) {
         std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
         return kFailed;

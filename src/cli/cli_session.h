@@ -8,6 +8,7 @@
 
 #include "book/open_book.h"
 #include "cli/cli_support.h"
+#include "pages/link_files.h"
 #include "pages/text_encoding.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
@@ -28,7 +29,8 @@ struct Session {
         book = std::make_unique<store::OpenBook>(store::BookContext{.workRoot = workRoot(),
                                                                     .prompter = &prompter,
                                                                     .readOnly = reading,
-                                                                    .indexBackup = false});
+                                                                    .indexBackup = false,
+                                                                    .recoverable = false});
     }
     Status open(const std::string& path) { return book->open(path); }
     tree::TreeEditor editor() {
@@ -44,6 +46,45 @@ inline std::optional<std::size_t> namedDirectory(const Session& s, const std::st
         return std::nullopt;
     }
     return i;
+}
+
+// The file a Directory linked to a file shows, looked for where the
+// program looks (as written, beside the Book, ...); nullopt when none of
+// those places holds it. `target` gets the link as written (UTF-8).
+inline std::optional<std::filesystem::path> linkedFile(const Session& s, std::size_t index,
+                                                       std::string& target) {
+    auto link = s.book->readLinkText(index);
+    target = link ? toUtf8(*link) : std::string();
+    if (!link || link->empty()) return std::nullopt;
+    pages::LinkPlaces places;
+    places.bookFolder = s.book->path().parent_path();
+    std::error_code ec;
+    places.programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    places.workRoot = s.book->context().workRoot;
+    return pages::getexistsfile(target, "data", places);
+}
+
+// The bytes of Directory `index`'s Page, in pieces: stored in the Book, or
+// the file it links to. A link to a missing file or to a web address has
+// no bytes to give, and says so.
+inline Status readPageBytes(const Session& s, std::size_t index, const store::ByteSink& sink) {
+    const auto& r = s.book->tree().node(index)->record;
+    if (r.linkType() == 0) {
+        auto copied = s.book->copyPage(index, sink);
+        if (!copied) return copied.error();
+        return Ok{};
+    }
+    std::string target;
+    if (r.linkType() != 1) {
+        (void)linkedFile(s, index, target);
+        return makeError(ErrorCode::Refused, "Directory " + std::to_string(index) +
+                                                 " links to the web address " + target);
+    }
+    auto file = linkedFile(s, index, target);
+    if (!file)
+        return makeError(ErrorCode::Missing, "Directory " + std::to_string(index) + " links to " +
+                                                 target + ", which is missing");
+    return text::readFileInPieces(*file, sink);
 }
 
 // Stores `file` as the Page of main-tree Directory `index`. A text file

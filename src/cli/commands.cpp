@@ -10,6 +10,7 @@
 #include "cli/cli_support.h"
 #include "format/book_writer.h"
 #include "format/data_file.h"
+#include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
 #include "pages/text_encoding.h"
 #include "tree/tree_editor.h"
@@ -211,6 +212,11 @@ int cmdMove(int argc, char** argv) {
         if (!t) return kUsage;
         target = *t;
     }
+    if (!toEnd && target == *node) {
+        std::fprintf(stderr, "qzdoc-cli: Directory %zu cannot move %s itself\n", *node,
+                     child ? "into" : "before");
+        return kFailed;
+    }
     auto mode = child ? tree::AttachMode::AddChild
                       : (before ? tree::AttachMode::Insert : tree::AttachMode::Add);
     return finish(s, s.editor().move(*node, target, mode));
@@ -253,10 +259,12 @@ int cmdCat(int argc, char** argv) {
             std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out->c_str());
             return kFailed;
         }
-        auto written = s.book->copyPageToFile(*i, *out);
+        auto written = text::writeStreamAtomically(
+            *out,
+            [&](const text::ChunkWriter& write) -> Status { return readPageBytes(s, *i, write); });
         return written ? kOk : failWith(written.error());
     }
-    auto r = s.book->copyPage(*i, [](std::span<const std::uint8_t> piece) {
+    auto r = readPageBytes(s, *i, [](std::span<const std::uint8_t> piece) {
         return writeOut({reinterpret_cast<const char*>(piece.data()), piece.size()});
     });
     return r ? kOk : failWith(r.error());
@@ -291,13 +299,26 @@ int cmdCheck(int argc, char** argv) {
         damagedDirectories += found > 0;
     }
     for (const auto& w : s.book->warnings()) std::fprintf(stderr, "warning: %s\n", w.c_str());
+    // A linked file lies outside the Book: its absence is no damage to the
+    // Book, but the Directory shows nothing until it is back.
+    std::size_t missingLinks = 0;
+    for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
+        if (t.node(i)->record.linkType() != 1) continue;
+        std::string target;
+        if (linkedFile(s, i, target)) continue;
+        ++missingLinks;
+        std::fprintf(stderr, "warning: Directory %zu (%s): the linked file %s is missing\n", i,
+                     forTerminal(toUtf8(t.node(i)->name)).c_str(), forTerminal(target).c_str());
+    }
     if (bad) {
         std::fprintf(stderr, "qzdoc-cli: %zu damaged items in %zu of %zu Directories\n", bad,
                      damagedDirectories, t.absoluteCount());
         return kFailed;
     }
     writeOut("ok: " + std::to_string(t.absoluteCount()) + " Directories, format " +
-             s.book->header().version() + "\n");
+             s.book->header().version() +
+             (missingLinks ? ", " + std::to_string(missingLinks) + " linked files missing" : "") +
+             "\n");
     return kOk;
 }
 
@@ -318,13 +339,48 @@ int cmdText(int argc, char** argv) {
                      r.istxt());
         return kFailed;
     }
-    auto page = s.book->readPage(*i);
-    if (!page) return failWith(page.error());
-    std::string_view bytes(reinterpret_cast<const char*>(page->data()), page->size());
-    // A plain-text Page in the encoding its file had (UTF-8 files included).
-    std::string text = pages::pageTextUtf8(bytes, r.lks() == -1);
-    if (!text.empty() && text.back() != '\n') text.push_back('\n');
-    writeOut(text);
+    // A plain-text Page (or linked text file) in the encoding its file had.
+    std::string target;
+    const bool plain = r.linkType() == 1
+                           ? text::lowerAscii(linkedFile(s, *i, target)
+                                                  .value_or(std::filesystem::path(target))
+                                                  .extension()
+                                                  .string()) == ".txt"
+                           : r.lks() == -1;
+    char last = '\n';
+    auto emit = [&](std::string_view utf8) {
+        if (!utf8.empty()) last = utf8.back();
+        return writeOut(utf8);
+    };
+    if (plain) {
+        // Read twice, in pieces: once to tell the encoding, once to convert,
+        // so that a Page of any size takes constant memory.
+        pages::EncodingDetector detector;
+        auto looked = readPageBytes(s, *i, [&](std::span<const std::uint8_t> p) {
+            detector.feed({reinterpret_cast<const char*>(p.data()), p.size()});
+            return !detector.decided();  // the rest cannot change it
+        });
+        if (!looked && !detector.decided()) return failWith(looked.error());
+        if (!pages::rtf::looksLikeRtf(detector.head())) {
+            pages::Utf8Decoder decoder(detector.result());
+            auto r2 = readPageBytes(s, *i, [&](std::span<const std::uint8_t> p) {
+                return emit(decoder.feed({reinterpret_cast<const char*>(p.data()), p.size()}));
+            });
+            if (!r2) return failWith(r2.error());
+            emit(decoder.finish());
+            if (last != '\n') writeOut("\n");
+            return kOk;
+        }
+    }
+    // Rich text is converted as a whole document.
+    std::string bytes;
+    auto read = readPageBytes(s, *i, [&](std::span<const std::uint8_t> p) {
+        bytes.append(reinterpret_cast<const char*>(p.data()), p.size());
+        return true;
+    });
+    if (!read) return failWith(read.error());
+    emit(pages::pageTextUtf8(bytes, plain));
+    if (last != '\n') writeOut("\n");
     return kOk;
 }
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cli/cli_session.h"
 #include "cli/cli_support.h"
@@ -50,20 +52,25 @@ int cmdShow(int argc, char** argv) {
     pages::TempNames names;
     const auto plan =
         pages::planPage(node->record, *i, names, "hhnnsszz", "a kind of a newer version");
-    std::string out = "kind: " + std::to_string(plan.kind) + "\n";
-    out += std::string("surface: ") + pages::surfaceName(plan.surface);
-    if (pages::pictureInWrapper(node->record))
-        out += " (through its wrapper page, in the web view)";
-    out += "\n";
-    out += std::string("source: ") + sourceName(plan.source) + "\n";
-    if (!plan.fileName.empty()) out += "work file: " + plan.fileName + "\n";
+    // Values from the Book are made safe for a terminal; the lines are ours.
+    std::string out;
+    auto line = [&](const char* label, const std::string& value) {
+        out += std::string(label) + forTerminal(value) + "\n";
+    };
+    line("kind: ", std::to_string(plan.kind));
+    line("surface: ",
+         std::string(pages::surfaceName(plan.surface)) +
+             (pages::pictureInWrapper(node->record) ? " (through its wrapper page, in the web view)"
+                                                    : ""));
+    line("source: ", sourceName(plan.source));
+    if (!plan.fileName.empty()) line("work file: ", plan.fileName);
     if (plan.source == pages::PageSource::LinkedFile ||
         plan.source == pages::PageSource::WebAddress)
-        if (auto link = s.book->readLinkText(*i)) out += "link: " + toUtf8(*link) + "\n";
+        if (auto link = s.book->readLinkText(*i)) line("link: ", toUtf8(*link));
     if (plan.source == pages::PageSource::Stored)
-        if (auto size = s.book->pageSize(*i)) out += "size: " + std::to_string(*size) + "\n";
-    if (!plan.message.empty()) out += "message: " + plan.message + "\n";
-    writeOut(forTerminal(out));
+        if (auto size = s.book->pageSize(*i)) line("size: ", std::to_string(*size));
+    if (!plan.message.empty()) line("message: ", plan.message);
+    writeOut(out);
     return kOk;
 }
 
@@ -86,10 +93,33 @@ int cmdExtract(int argc, char** argv) {
     }
     // A web Page is a page with its side folder: OUT is the folder they go to.
     if (node->record.istxt() == store::kind::kWeb) {
-        auto page = s.book->unpackWebPage(node->record, out);
-        if (!page) return failWith(page.error());
+        // A failed extraction leaves nothing of its own behind: what was
+        // in OUT before stays, what it added goes.
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const bool existed = fs::exists(fs::symlink_status(out, ec));
+        std::set<fs::path> before;
+        if (existed && fs::is_directory(fs::symlink_status(out, ec)))
+            for (const auto& e : fs::recursive_directory_iterator(out, ec)) before.insert(e.path());
+        std::vector<std::string> refused;
+        auto page = s.book->unpackWebPage(node->record, out, &refused);
+        if (!page) {
+            if (!existed) {
+                fs::remove_all(out, ec);
+            } else {
+                std::vector<fs::path> added;
+                for (const auto& e : fs::recursive_directory_iterator(out, ec))
+                    if (!before.count(e.path())) added.push_back(e.path());
+                // Deepest first, so that folders are empty when their turn comes.
+                for (auto it = added.rbegin(); it != added.rend(); ++it) fs::remove_all(*it, ec);
+            }
+            return failWith(page.error());
+        }
+        for (const auto& name : refused)
+            std::fprintf(stderr, "qzdoc-cli: not extracted (its name leads outside %s): %s\n",
+                         out.c_str(), forTerminal(toUtf8(name)).c_str());
         writeOut(page->string() + "\n");
-        return kOk;
+        return refused.empty() ? kOk : kFailed;
     }
     auto written = s.book->copyPageToFile(*i, out);
     return written ? kOk : failWith(written.error());
@@ -114,6 +144,17 @@ int cmdPut(int argc, char** argv) {
         return kFailed;
     }
     const std::filesystem::path file = a->positional[2];
+    // A FIFO or a device would block or never end: only files are Pages.
+    std::error_code ec;
+    const auto type = std::filesystem::status(file, ec).type();
+    if (type != std::filesystem::file_type::regular) {
+        std::fprintf(stderr,
+                     type == std::filesystem::file_type::not_found
+                         ? "qzdoc-cli: no file %s\n"
+                         : "qzdoc-cli: %s is not a regular file\n",
+                     file.c_str());
+        return kFailed;
+    }
     std::optional<store::RichTextPage> page;
     // Only rich text is read here; other files are copied in pieces.
     if (text::lowerAscii(file.extension().string()) == ".rtf") {

@@ -1,6 +1,5 @@
 // Finding things from the command line: `search` (names, contents,
 // summaries) and `index` (full-text indexes of web and Word Pages).
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -19,11 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Old Word, Excel and PowerPoint files are read through LibreOffice.
-search::TextExtractors extractors() {
+// Old Word, Excel and PowerPoint files are read through LibreOffice. Their
+// copies go inside the session folder, which goes with it even when the
+// command is killed.
+search::TextExtractors extractors(const Session& s) {
     search::TextExtractors ex;
-    const fs::path scratch = workRoot() / ("search-" + std::to_string(::getpid()));
-    ex.scratch = scratch;
+    ex.scratch = s.book->session().folder() / "search";
 #ifdef QZ_OFFICE_TEXT
     if (!platform::officeConverterAvailable()) return ex;
     ex.officeText = [](const fs::path& file) {
@@ -68,7 +68,7 @@ int cmdSearch(int argc, char** argv) {
         request.under = *i;
     }
     TerminalProgress bar;
-    auto ex = extractors();
+    auto ex = extractors(s);
     search::SearchJob job(*s.book, request, nullptr, ex, bar.get());
     job.start();
     std::vector<search::SearchHit> hits;
@@ -118,7 +118,7 @@ int cmdIndex(int argc, char** argv) {
         under = *i;
     }
     TerminalProgress bar;
-    auto ex = extractors();
+    auto ex = extractors(s);
     std::size_t indexed = 0;
     std::vector<search::IndexKinds> kinds;
     if (!a->has("--word")) kinds.push_back(search::IndexKinds::Web);

@@ -104,6 +104,30 @@ TEST_F(DataSafety, ACrashedSessionWithItemsIsKeptForRecovery) {
     EXPECT_FALSE(fs::exists(session));
 }
 
+// A command's session (nothing to recover) goes once its process is gone,
+// even holding a fresh Page; a live one stays while its process runs.
+TEST_F(DataSafety, ACrashedCommandSessionGoesWhateverItHolds) {
+    const BookContext command{.workRoot = dir / "work", .recoverable = false};
+    OpenBook live(command);
+    ASSERT_TRUE(live.createNew().ok());
+    addPage(live, "live.txt", test::textBytes(300));
+    pid_t child = ::fork();
+    if (child == 0) {
+        OpenBook* leaked = new OpenBook(command);
+        (void)leaked->createNew();
+        addPage(*leaked, "typed.txt", test::textBytes(300));
+        ::_exit(0);  // killed mid-command
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(removeStaleWorkFolders(dir / "work"), 1u);
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(dir / "work")) left.push_back(e.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], live.session().folder());
+    EXPECT_TRUE(live.readPage(0).ok());
+}
+
 TEST_F(DataSafety, ClosingRemovesOnlyItsOwnFolder) {
     auto a = makeBook();
     auto b = makeBook();

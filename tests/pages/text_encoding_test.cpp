@@ -33,6 +33,39 @@ TEST(TextEncoding, TellsUtf8FromGbk) {
     }
 }
 
+// Read in pieces (a large Page), the text comes out as it does read whole,
+// wherever the pieces are cut: inside a mark, a GBK pair, a UTF-8 sequence
+// or a surrogate pair.
+TEST(TextEncoding, PiecesGiveWhatTheWholeGives) {
+    const std::string utf8 = "这是UTF-8文本，第二句也是中文。\xF0\x9F\x98\x80 end";
+    const std::string texts[] = {
+        utf8,
+        "\xEF\xBB\xBF" + utf8,
+        text::utf8ToGbk("这是一个GBK文本文件，第二句。").text,
+        std::string("\xFF\xFE\x2D\x4E\x3D\xD8\x00\xDE\x87\x65", 10),  // 中😀文
+        std::string("\xFE\xFF\x4E\x2D\xD8\x3D\xDE\x00\x65\x87", 10),
+        "ascii only",
+        "ab\xC3",                 // broken UTF-8: GBK
+        "\xD6\xD0\xCE",           // GBK ending in half a character
+        utf8 + "\xC3",            // valid UTF-8 up to a cut sequence at the end
+        std::string("\xEF\xBB"),  // shorter than a mark
+    };
+    for (const auto& whole : texts) {
+        for (std::size_t size : {1u, 2u, 3u, 5u, 64u}) {
+            EncodingDetector detector;
+            for (std::size_t at = 0; at < whole.size(); at += size)
+                detector.feed(std::string_view(whole).substr(at, size));
+            ASSERT_EQ(detector.result(), detectEncoding(whole)) << whole << " / " << size;
+            Utf8Decoder decoder(detector.result());
+            std::string out;
+            for (std::size_t at = 0; at < whole.size(); at += size)
+                out += decoder.feed(std::string_view(whole).substr(at, size));
+            out += decoder.finish();
+            EXPECT_EQ(out, textToUtf8(whole)) << whole << " / " << size;
+        }
+    }
+}
+
 TEST(TextEncoding, Utf8Validation) {
     const struct {
         std::string bytes;

@@ -122,6 +122,51 @@ TEST(Matching, SnippetIsOneLineAroundTheKeyword) {
     EXPECT_EQ(piece.size() % 2, 0u);
 }
 
+// A text searched in pieces finds what the whole finds, with the same
+// snippet, wherever the pieces are cut (a keyword across a cut included)
+// and never inside a double-byte character.
+TEST(Matching, PiecesFindWhatTheWholeFinds) {
+    std::string filler;
+    for (int i = 0; i < 40; ++i) filler += gbk("填充文字 filler ");
+    const struct {
+        std::string text;
+        std::vector<std::string> keywords;
+    } cases[] = {
+        {filler + "the KEYWORD here" + filler, {"KEYWORD"}},
+        {filler + gbk("关键词") + filler + "second", {gbk("关键词"), "SECOND"}},
+        {filler + gbk("关键词"), {gbk("关键词"), "ABSENT"}},
+        // 0xD8 0x41 exists only across "藏" and "A": no match.
+        {filler + gbk("藏A") + filler,
+         {"\xD8"
+          "A"}},
+        {"\x81"
+         "a tail" +
+             filler,
+         {"A TAIL"}},
+        {"short", {"SHORT"}},
+        {filler, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string first = c.keywords.empty() ? "" : c.keywords.front();
+        for (std::size_t size : {1u, 2u, 3u, 7u, 100u, 4096u}) {
+            StreamMatcher m(c.keywords, first);
+            for (std::size_t at = 0; at < c.text.size();) {
+                // Pieces end on a character boundary, as the reader hands them.
+                std::size_t end = std::min(c.text.size(), at + size);
+                end = text::charStartAtOrBefore(c.text, end);
+                if (end <= at) end = at + text::charLength(c.text, at);
+                m.feed(std::string_view(c.text).substr(at, end - at));
+                at = end;
+            }
+            const bool whole = containsAll(text::upperAscii(c.text), c.keywords);
+            EXPECT_EQ(m.allFound(), whole) << c.text.substr(c.text.size() - 20) << " / " << size;
+            if (whole) {
+                EXPECT_EQ(m.snippet(), snippetAround(c.text, first)) << size;
+            }
+        }
+    }
+}
+
 TEST(Matching, TheWebSearchAddressKeepsTheQueryInsideItsParameter) {
     EXPECT_EQ(webSearchAddress("search.example/find", "a&b #c", "{ID}"),
               "http://search.example/find?linkcs=a%26b%20%23c&bkid=%7BID%7D");

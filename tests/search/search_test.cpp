@@ -4,6 +4,8 @@
 
 #include "import/importer.h"
 #include "search/full_text_index.h"
+#include "search/keywords.h"
+#include "search/matching.h"
 #include "search/page_text.h"
 #include "search/search_job.h"
 #include "support/book_builder.h"
@@ -173,6 +175,51 @@ TEST_F(Searching, ACancelledSearchEndsWithoutHits) {
     while (job.take(hits, true)) {
     }
     EXPECT_TRUE(hits.empty());
+}
+
+// A large plain-text Page is searched in pieces: keywords across the cuts
+// between them are found, with the snippet the whole text gives, in GBK
+// and in UTF-8 (stored with its mark where GBK lacks a character).
+TEST_F(Searching, ALargePlainTextPageIsSearchedInPieces) {
+    std::string filler;
+    while (filler.size() < (3u << 20)) filler += gbk("填充的文字 filler text ");
+    std::string gbkText = filler;
+    // Across every power-of-two offset a reader could cut at.
+    for (std::size_t at = 4096; at < gbkText.size(); at *= 2) {
+        const std::size_t start = text::charStartAtOrBefore(gbkText, at - 3);
+        gbkText.insert(start, gbk("关键NEEDLE"));
+    }
+    gbkText += "LAST";
+    const std::string utf8Text = "\xEF\xBB\xBF" + text::gbkToUtf8Lossy(gbkText) + "\xE2\x82\xA9";
+    take({test::touch(dir / "a.txt", gbkText), test::touch(dir / "b.txt", utf8Text)});
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& r = book->tree().main[i].record;
+        ASSERT_TRUE(hasPlainTextPage(r));
+        auto whole = pageSearchText(*book, r);
+        ASSERT_TRUE(whole.ok());
+        // The pieces make the whole text, each ending on a character start.
+        std::string joined;
+        std::size_t pieces = 0;
+        ASSERT_TRUE(streamPlainTextPage(*book, r, [&](std::string_view piece) {
+                        joined += piece;
+                        ++pieces;
+                        EXPECT_EQ(text::charStartAtOrBefore(*whole, joined.size()), joined.size());
+                        return true;
+                    }).ok());
+        EXPECT_GT(pieces, 1u);
+        EXPECT_TRUE(joined == *whole) << i;
+        for (const char* q : {"关键needle", "needle+last", "last", "关键needle+absent"}) {
+            const std::string query = gbk(q);
+            const auto hits = runSearch(*book, {.query = query, .under = i});
+            const bool want = matchesText(*whole, splitKeywords(text::upperAscii(query)), false);
+            ASSERT_EQ(hits.size(), want ? 1u : 0u) << i << " " << q;
+            if (want) {
+                EXPECT_EQ(hits[0].snippet,
+                          snippetAround(*whole, splitKeywords(text::upperAscii(query)).front()))
+                    << i << " " << q;
+            }
+        }
+    }
 }
 
 TEST_F(Searching, ABookPublishedForReadingCarriesItsSummaryList) {

@@ -43,6 +43,25 @@ TEST(GbkBytes, CutNeverLeavesHalfACharacter) {
     for (const auto& c : cases) EXPECT_EQ(cutToBytes(c.text, c.max), c.expected) << c.max;
 }
 
+TEST(GbkBytes, CharStartFromTheBytesBeforeIt) {
+    // Agrees with a walk from the start at every position.
+    const std::string texts[] = {
+        "\xD6\xD0\xCE\xC4"
+        "ab\x81"
+        "A\xB2\xD8\xB2",
+        "\x81\x81\x81\x81\x81", "plain",
+        "\x81"
+        "a"
+        "\xFF\x81"};
+    for (const auto& s : texts) {
+        std::size_t walked = 0;
+        for (std::size_t pos = 0; pos < s.size(); ++pos) {
+            while (walked + charLength(s, walked) <= pos) walked += charLength(s, walked);
+            EXPECT_EQ(charStartAtOrBefore(s, pos), walked) << s << " @" << pos;
+        }
+    }
+}
+
 TEST(GbkBytes, DropTrailingHalf) {
     EXPECT_EQ(dropTrailingHalf("ab\xD6"), "ab");
     EXPECT_EQ(dropTrailingHalf(kMixed), kMixed);

@@ -197,13 +197,18 @@ Result<AttachmentImport> Attachments::import(std::size_t index, std::vector<fs::
     for (const auto& e : *entries) total += e.storedLength();
     AttachmentImport report;
     Status failed = Ok{};
-    for (const auto& file : files) {
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        const auto& file = files[n];
         std::error_code ec;
         const std::uint64_t size = fs::file_size(file, ec);
-        if (ec) continue;
+        if (ec) {
+            report.notStored.push_back(file);
+            continue;
+        }
         total += size;
         if (total > limits.perDirectoryBytes && entries->size() > limits.perDirectoryCount) {
             report.stoppedAtLimit = true;
+            report.notStored.insert(report.notStored.end(), files.begin() + n, files.end());
             break;
         }
         if (size > 0 && size < limits.perFile) {
@@ -214,8 +219,9 @@ Result<AttachmentImport> Attachments::import(std::size_t index, std::vector<fs::
             }
             entries->push_back(entry);
             ++report.stored;
-        } else if (size > kCountedAbove) {
-            ++report.tooLarge;
+        } else {
+            if (size > kCountedAbove) ++report.tooLarge;
+            report.notStored.push_back(file);
         }
     }
     if (report.tooLarge > 0)

@@ -39,6 +39,9 @@ struct AttachmentImport {
     std::size_t stored = 0;
     std::size_t tooLarge = 0;     // files over the per-file limit
     bool stoppedAtLimit = false;  // the Directory is full
+    // Every file not stored (unreadable, empty, too large, past the limit),
+    // in the order tried.
+    std::vector<std::filesystem::path> notStored;
 };
 
 class Attachments {

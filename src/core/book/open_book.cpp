@@ -68,7 +68,7 @@ Status OpenBook::takeSession(const fs::path& parent) {
     if (!session) return session.error();
     session_ = std::move(*session);
     if (!workLock_.held()) {
-        auto lock = WorkFolderLock::take(session_.folder());
+        auto lock = WorkFolderLock::take(session_.folder(), !ctx_.recoverable);
         if (!lock) {
             std::error_code ec;
             fs::remove_all(session_.folder(), ec);
@@ -328,7 +328,7 @@ Status OpenBook::open1qzdfile() {
         const fs::path old = workLock_.folder();
         workLock_.release();
         removeWithEmptyParents(old, ctx_.workRoot);
-        auto lock = WorkFolderLock::take(*work);
+        auto lock = WorkFolderLock::take(*work, !ctx_.recoverable);
         if (!lock) {
             removeWithEmptyParents(*work, ctx_.workRoot);
             return fail(ErrorCode::ReadFailed, 7, lock.error().message);
@@ -543,7 +543,8 @@ Status OpenBook::copyPageToFile(std::size_t index, const fs::path& target) const
     });
 }
 
-Result<fs::path> OpenBook::unpackWebPage(const DirectoryRecord& r, const fs::path& folder) const {
+Result<fs::path> OpenBook::unpackWebPage(const DirectoryRecord& r, const fs::path& folder,
+                                         std::vector<std::string>* refused) const {
     if (r.flen() == 0 || r.ft() == 0)
         return makeError(ErrorCode::None, "the Directory has no Page");
     std::error_code ec;
@@ -553,10 +554,16 @@ Result<fs::path> OpenBook::unpackWebPage(const DirectoryRecord& r, const fs::pat
     if (!page) return page.error();
     // Unpacked files may not take more room than the disk has, nor more
     // than a Book can hold.
+    const bool packed =
+        looksLikePackedFolder(*page->range.file, page->range.offset, page->range.length);
     auto unpacked = readPackedFolder(*page->range.file, page->range.offset, page->range.length,
                                      folder, kMaxBookData);
+    if (unpacked && refused) *refused = unpacked->refused;
     if (unpacked && unpacked->firstFile) return *unpacked->firstFile;
-    if (!unpacked && unpacked.error().code == ErrorCode::NoSpace) return unpacked.error();
+    // A packed folder that failed (a write error, damage) is no single
+    // record either: its own error says what went wrong.
+    if (!unpacked && (packed || unpacked.error().code == ErrorCode::NoSpace))
+        return unpacked.error();
     // Not a packed folder: the page alone, as one Content record.
     const fs::path single = folder / "page.htm";
     auto written =

@@ -42,6 +42,10 @@ struct BookContext {
     // crashed session is recovered. A session that ends with its one edit
     // (a CLI command) has nothing to recover and skips it.
     bool indexBackup = true;
+    // The session folder is kept after a crash for recovery. A session
+    // that ends with its one command has nothing to recover: its folder is
+    // removed at the next start once its process is gone.
+    bool recoverable = true;
     // Books the user asked to open without their password ("保存密码").
     const RememberedPasswords* remembered = nullptr;
 };
@@ -222,9 +226,12 @@ class OpenBook : public tree::ItemWriter {
     Status copyPageToFile(std::size_t index, const std::filesystem::path& target) const;
     // A web Page (kind 10) into `folder`: its packed folder, the page with
     // its side files; a Page stored as one Content record (as a single
-    // file) becomes "page.htm". Returns the page to show.
+    // file) becomes "page.htm". Returns the page to show. Side files whose
+    // names would land outside `folder` are not written; `refused`, when
+    // given, gets their names (GBK). A file that cannot be written fails it.
     Result<std::filesystem::path> unpackWebPage(const DirectoryRecord& snapshot,
-                                                const std::filesystem::path& folder) const;
+                                                const std::filesystem::path& folder,
+                                                std::vector<std::string>* refused = nullptr) const;
     // The Page's size, from its record's size fields, without decoding it.
     Result<std::uint64_t> pageSize(std::size_t index) const;
     // The same, in memory (for Pages that are shown or converted whole).

@@ -110,7 +110,12 @@ class PageAppend {
 Result<StoredPage> OpenBook::appendPageFile(const fs::path& file, std::optional<std::uint8_t> kind,
                                             std::string_view text) {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return makeError(ErrorCode::Missing, "数据文件已被删除！");
+    if (!fs::is_regular_file(file, ec)) {
+        // A FIFO or a device is no file to store (it would block or never end).
+        if (fs::exists(file, ec))
+            return makeError(ErrorCode::Unreadable, file.string() + " is not a regular file");
+        return makeError(ErrorCode::Missing, "数据文件已被删除！");
+    }
     // Refused before anything is written: stored media is as large as the
     // file, and a Book cannot hold more than its positions can address.
     const std::uint64_t sourceSize = fs::file_size(file, ec);

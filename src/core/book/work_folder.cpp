@@ -30,7 +30,14 @@ WorkFolderLock& WorkFolderLock::operator=(WorkFolderLock&& other) noexcept {
     return *this;
 }
 
-Result<WorkFolderLock> WorkFolderLock::take(const fs::path& folder) {
+Result<WorkFolderLock> WorkFolderLock::take(const fs::path& folder, bool scratch) {
+    if (scratch) {
+        const int mark = ::open((folder / kScratchMarker).c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (mark < 0)
+            return makeError(ErrorCode::Io, "cannot mark " + folder.string() + " as scratch");
+        ::close(mark);
+    }
     const fs::path making = folder / (std::string(kOwnerMarker) + ".new");
     int fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return makeError(ErrorCode::Io, "cannot mark " + folder.string() + " as in use");
@@ -126,7 +133,10 @@ void collectStale(const fs::path& folder, int depth, std::chrono::hours keep,
         if (!e.is_directory(ec) || e.is_symlink(ec)) continue;
         const fs::path marker = e.path() / kOwnerMarker;
         if (fs::is_regular_file(fs::symlink_status(marker, ec))) {
-            if (ownerGone(marker) && !holdsRecentData(e.path(), keep)) out.push_back(e.path());
+            const bool scratch =
+                fs::is_regular_file(fs::symlink_status(e.path() / kScratchMarker, ec));
+            if (ownerGone(marker) && (scratch || !holdsRecentData(e.path(), keep)))
+                out.push_back(e.path());
         } else if (depth > 1) {
             collectStale(e.path(), depth - 1, keep, out);
         }

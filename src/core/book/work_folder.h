@@ -24,8 +24,10 @@ class WorkFolderLock {
 
     // Marks `folder` (which this process just created) as owned by this
     // process. The marker appears only once it is locked, so no cleaner can
-    // take a folder in the making for a dead one.
-    static Result<WorkFolderLock> take(const std::filesystem::path& folder);
+    // take a folder in the making for a dead one. A `scratch` folder holds
+    // nothing worth recovering: once its owner is gone it is removed
+    // whatever it holds.
+    static Result<WorkFolderLock> take(const std::filesystem::path& folder, bool scratch = false);
 
     const std::filesystem::path& folder() const { return folder_; }
     bool held() const { return fd_ >= 0; }
@@ -38,8 +40,10 @@ class WorkFolderLock {
     int fd_ = -1;
 };
 
-// The name of the marker file.
+// The name of the marker file, and of the file that says the folder is
+// scratch (made before the marker, so never missing once the marker is there).
 inline constexpr const char* kOwnerMarker = ".qzowner";
+inline constexpr const char* kScratchMarker = ".qzscratch";
 
 // Creates `parent/base`, or `parent/base2`, `parent/base3`... when taken:
 // the folder returned did not exist before and is this caller's alone.
@@ -50,7 +54,8 @@ Result<std::filesystem::path> createFreshFolder(const std::filesystem::path& par
 // owner is gone, and the folders left empty above them. Returns how many
 // were removed. Folders without a marker are left alone, and so, for
 // `keep` (ten days), is the folder of a session that died holding items in
-// its session files: recovery restores them from there.
+// its session files: recovery restores them from there. Scratch folders
+// (see take) are not kept.
 inline constexpr std::chrono::hours kKeepCrashedSessions{24 * 10};
 std::size_t removeStaleWorkFolders(const std::filesystem::path& workRoot,
                                    std::chrono::hours keep = kKeepCrashedSessions);

@@ -173,4 +173,129 @@ std::string pageTextUtf8(std::string_view page, bool plainTextPage) {
     return text::gbkToUtf8Lossy(rtf::pagePlainText(page, false));
 }
 
+namespace {
+
+constexpr std::size_t kSampleBytes = 64 * 1024;
+
+// Where the unfinished UTF-8 sequence at the end of `s` starts (s.size()
+// when none): a lead byte among the last three whose sequence runs past
+// the end.
+std::size_t unfinishedUtf8Tail(std::string_view s) {
+    for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+        const auto c = static_cast<unsigned char>(s[s.size() - k]);
+        if (c < 0x80) break;
+        if ((c & 0xC0) == 0x80) continue;
+        const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return need > k ? s.size() - k : s.size();
+    }
+    return s.size();
+}
+
+}  // namespace
+
+void EncodingDetector::feed(std::string_view piece) {
+    if (head_.size() < kSampleBytes) head_.append(piece.substr(0, kSampleBytes - head_.size()));
+    if (ascii_ && isAscii(piece)) return;
+    ascii_ = false;
+    if (!utf8_) return;
+    std::string joined = carry_;
+    joined.append(piece);
+    const std::size_t cut = unfinishedUtf8Tail(joined);
+    utf8_ = isValidUtf8(std::string_view(joined).substr(0, cut));
+    carry_ = joined.substr(cut);
+}
+
+bool EncodingDetector::decided() const {
+    const std::string_view h = head_;
+    if (h.size() < 3) return false;
+    return startsWith(h, "\xEF\xBB\xBF") || startsWith(h, "\xFF\xFE") ||
+           startsWith(h, "\xFE\xFF") || !utf8_;
+}
+
+std::size_t completeUtf8Length(std::string_view utf8) {
+    return unfinishedUtf8Tail(utf8);
+}
+
+TextEncoding EncodingDetector::result() const {
+    const std::string_view h = head_;
+    if (startsWith(h, "\xEF\xBB\xBF")) return TextEncoding::Utf8;
+    if (startsWith(h, "\xFF\xFE")) return TextEncoding::Utf16LE;
+    if (startsWith(h, "\xFE\xFF")) return TextEncoding::Utf16BE;
+    if (ascii_ || !utf8_ || !carry_.empty()) return TextEncoding::Gbk;
+    const std::string guess = detectCharset(head_);
+    const bool gbk = guess == "GB18030" || guess == "GBK" || guess == "GB2312";
+    return gbk ? TextEncoding::Gbk : TextEncoding::Utf8;
+}
+
+Utf8Decoder::Utf8Decoder(TextEncoding encoding) : encoding_(encoding) {
+    const char* name = encoding == TextEncoding::Utf16LE   ? "UTF-16LE"
+                       : encoding == TextEncoding::Utf16BE ? "UTF-16BE"
+                       : encoding == TextEncoding::Gbk     ? "windows-936-2000"
+                                                           : nullptr;
+    if (!name) return;
+    UErrorCode status = U_ZERO_ERROR;
+    conv_ = ucnv_open(name, &status);
+    if (U_FAILURE(status)) {
+        conv_ = nullptr;
+        return;
+    }
+    ucnv_setToUCallBack(conv_, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+}
+
+Utf8Decoder::~Utf8Decoder() {
+    if (conv_) ucnv_close(conv_);
+}
+
+std::string Utf8Decoder::convert(std::string_view piece, bool last) {
+    if (encoding_ == TextEncoding::Utf8) return std::string(piece);
+    if (!conv_) return text::gbkToUtf8Lossy(piece);
+    // Every input byte yields at most one UTF-16 unit.
+    std::u16string units(piece.size() + 4, u'\0');
+    const char* src = piece.data();
+    UChar* dst = reinterpret_cast<UChar*>(units.data());
+    UChar* const start = dst;
+    UErrorCode status = U_ZERO_ERROR;
+    // A half character at the very end is dropped for UTF-16 (as a whole
+    // text's odd byte is) and shown as U+FFFD for GBK.
+    ucnv_toUnicode(conv_, &dst, dst + units.size(), &src, piece.data() + piece.size(), nullptr,
+                   last && encoding_ == TextEncoding::Gbk, &status);
+    units.resize(static_cast<std::size_t>(dst - start));
+    // A surrogate pair cut between two pieces waits for its second half.
+    units.insert(0, unitCarry_);
+    unitCarry_.clear();
+    if (!last && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+        unitCarry_.push_back(units.back());
+        units.pop_back();
+    }
+    return text::utf16ToUtf8Lossy(units);
+}
+
+std::string Utf8Decoder::feed(std::string_view piece) {
+    if (started_) return convert(piece, false);
+    pending_.append(piece);
+    const std::size_t mark = encoding_ == TextEncoding::Utf8 ? 3 : 2;
+    if (encoding_ != TextEncoding::Gbk && pending_.size() < mark) return {};
+    started_ = true;
+    std::string_view first = pending_;
+    if (encoding_ == TextEncoding::Utf8 && startsWith(first, "\xEF\xBB\xBF"))
+        first.remove_prefix(3);
+    else if ((encoding_ == TextEncoding::Utf16LE && startsWith(first, "\xFF\xFE")) ||
+             (encoding_ == TextEncoding::Utf16BE && startsWith(first, "\xFE\xFF")))
+        first.remove_prefix(2);
+    std::string out = convert(first, false);
+    pending_.clear();
+    pending_.shrink_to_fit();
+    return out;
+}
+
+std::string Utf8Decoder::finish() {
+    std::string out;
+    if (!started_) out = feed({});
+    if (!started_) {  // shorter than a mark: no mark
+        started_ = true;
+        out = convert(pending_, false);
+    }
+    return out + convert({}, true);
+}
+
 }  // namespace qz::pages

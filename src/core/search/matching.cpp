@@ -184,6 +184,74 @@ std::string snippetAround(std::string_view text, std::string_view upperKeyword, 
     return piece;
 }
 
+StreamMatcher::StreamMatcher(const std::vector<std::string>& upperKeywords,
+                             std::string_view snippetKeyword, std::size_t width)
+    : keywords_(upperKeywords),
+      found_(upperKeywords.size(), false),
+      snippetKeyword_(snippetKeyword),
+      width_(width) {
+    std::size_t longest = snippetKeyword_.size();
+    for (const auto& k : keywords_) longest = std::max(longest, k.size());
+    // A keyword found first in a window starts past the kept tail's first
+    // width/3 bytes, so the snippet's lead-in is always at hand.
+    keep_ = longest + width_ / 3 + 2;
+}
+
+void StreamMatcher::feed(std::string_view piece) {
+    if (piece.empty() || done()) return;
+    if (head_.size() < width_ + 2) head_.append(piece.substr(0, width_ + 2 - head_.size()));
+    if (snippetStarted_ && snippet_.size() < width_ + 2)
+        snippet_.append(piece.substr(0, width_ + 2 - snippet_.size()));
+    std::string window = std::move(tail_);
+    window.append(piece);
+    const std::string upper = text::upperAscii(window);
+    std::size_t snippetAt = std::string_view::npos;
+    bool snippetLooked = false;
+    for (std::size_t k = 0; k < keywords_.size(); ++k) {
+        if (found_[k]) continue;
+        const std::size_t at = findInGbk(upper, keywords_[k]);
+        found_[k] = at != std::string_view::npos;
+        if (!snippetStarted_ && keywords_[k] == snippetKeyword_) {
+            snippetAt = at;
+            snippetLooked = true;
+        }
+    }
+    if (!snippetStarted_) {
+        if (!snippetLooked)
+            snippetAt = snippetKeyword_.empty() ? 0 : findInGbk(upper, snippetKeyword_);
+        if (snippetAt != std::string_view::npos) {
+            // As snippetAround: a third of the width before, back to a
+            // character start (the window starts on one).
+            const std::size_t from = snippetAt > width_ / 3 ? snippetAt - width_ / 3 : 0;
+            snippet_ = window.substr(text::charStartAtOrBefore(window, from), width_ + 2);
+            snippetStarted_ = true;
+        }
+    }
+    // The tail starts on the last character start at or before the point
+    // from which no keyword fits whole any more.
+    if (window.size() <= keep_) {
+        tail_ = std::move(window);
+        return;
+    }
+    tail_ = window.substr(text::charStartAtOrBefore(window, window.size() - keep_));
+}
+
+bool StreamMatcher::allFound() const {
+    return std::all_of(found_.begin(), found_.end(), [](bool f) { return f; });
+}
+
+bool StreamMatcher::done() const {
+    return allFound() && snippetStarted_ && snippet_.size() >= width_ + 2;
+}
+
+std::string StreamMatcher::snippet() const {
+    // Not found: the text's start, as snippetAround gives.
+    std::string piece(text::cutToBytes(snippetStarted_ ? snippet_ : head_, width_));
+    for (char& c : piece)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    return piece;
+}
+
 std::string webSearchAddress(std::string_view configured, std::string_view queryUtf8,
                              std::string_view bookId) {
     const std::string lower = text::lowerAsciiBytes(queryUtf8);

@@ -30,6 +30,34 @@ bool matchesUpperText(std::string_view upperText, const std::vector<std::string>
 bool matchesName(std::string_view name, const std::vector<std::string>& keywords,
                  std::string_view upperQuery, bool initials);
 
+// containsAll and snippetAround over a text handed over in pieces (GBK,
+// each piece ending on a character boundary), for texts too large to hold:
+// it keeps only the tail of the last piece that a keyword could still
+// straddle, and the snippet while it is being filled.
+class StreamMatcher {
+  public:
+    StreamMatcher(const std::vector<std::string>& upperKeywords, std::string_view snippetKeyword,
+                  std::size_t width = 80);
+    void feed(std::string_view piece);
+    // Every keyword occurred so far.
+    bool allFound() const;
+    // Nothing more to learn: every keyword found and the snippet complete.
+    bool done() const;
+    // The snippet once the text ended (as snippetAround on the whole text).
+    std::string snippet() const;
+
+  private:
+    std::vector<std::string> keywords_;
+    std::vector<bool> found_;
+    std::string snippetKeyword_;
+    std::size_t width_;
+    std::size_t keep_;     // bytes of the last window kept before the next piece
+    std::string tail_;     // the kept tail (raw), starting on a character boundary
+    std::string snippet_;  // raw text from the snippet's start
+    std::string head_;     // the text's start, the snippet when none is found
+    bool snippetStarted_ = false;
+};
+
 // The operator grammar: 1 a match, 0 none, -1 a rule written wrong ("near/n="
 // or "pre/n=" without a number and a blank). `query` is as typed; it is
 // lower-cased (ASCII) here and the text taken as it is.

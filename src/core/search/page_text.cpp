@@ -120,4 +120,67 @@ Result<std::string> pageSearchText(const store::OpenBook& book, const store::Dir
     return textOf(k, r.lks() == -1, bytes, ex);
 }
 
+bool hasPlainTextPage(const store::DirectoryRecord& r) {
+    return r.linkType() == 0 && r.htl() == 0 && r.istxt() == store::kind::kText && r.lks() == -1 &&
+           r.flen() > 0 && r.ft() > 0;
+}
+
+Status streamPlainTextPage(const store::OpenBook& book, const store::DirectoryRecord& r,
+                           const std::function<bool(std::string_view)>& sink) {
+    auto view = [](std::span<const std::uint8_t> p) {
+        return std::string_view(reinterpret_cast<const char*>(p.data()), p.size());
+    };
+    // The encoding, as detectEncoding on the whole: reading stops once the
+    // rest cannot change it (at the first byte that is no UTF-8).
+    pages::EncodingDetector detector;
+    auto looked = book.copyPage(r, [&](std::span<const std::uint8_t> p) {
+        detector.feed(view(p));
+        return !detector.decided();
+    });
+    if (!looked && !detector.decided()) return looked.error();
+    bool stopped = false;
+    auto give = [&](std::string_view gbk) {
+        if (!stopped && !gbk.empty() && !sink(gbk)) stopped = true;
+        return !stopped;
+    };
+    std::string carry;
+    Result<std::uint64_t> read = std::uint64_t{0};
+    if (detector.result() == pages::TextEncoding::Gbk) {
+        // GBK as stored; a lead byte at a piece's end waits for its pair.
+        read = book.copyPage(r, [&](std::span<const std::uint8_t> p) {
+            std::string_view piece = view(p);
+            if (piece.empty()) return true;
+            if (!carry.empty()) {  // the lead byte of the last piece, and its pair
+                carry.push_back(piece.front());
+                if (!give(carry)) return false;
+                carry.clear();
+                piece.remove_prefix(1);
+            }
+            const std::size_t last = piece.size() - 1;
+            if (!piece.empty() && text::charStartAtOrBefore(piece, last) == last &&
+                text::isLeadByte(piece.back())) {
+                carry.assign(1, piece.back());
+                piece.remove_suffix(1);
+            }
+            return give(piece);
+        });
+        if (!stopped) give(carry);
+    } else {
+        pages::Utf8Decoder decoder(detector.result());
+        auto convert = [&](std::string utf8, bool last) {
+            carry += utf8;
+            const std::size_t cut = last ? carry.size() : pages::completeUtf8Length(carry);
+            const bool more = give(text::utf8ToGbkBestFit(std::string_view(carry).substr(0, cut)));
+            carry.erase(0, cut);
+            return more;
+        };
+        read = book.copyPage(r, [&](std::span<const std::uint8_t> p) {
+            return convert(decoder.feed(view(p)), false);
+        });
+        if (!stopped) convert(decoder.finish(), true);
+    }
+    if (!read && !stopped) return read.error();
+    return Ok{};
+}
+
 }  // namespace qz::search

@@ -34,6 +34,16 @@ bool hasSearchText(const store::DirectoryRecord& r);
 Result<std::string> pageSearchText(const store::OpenBook& book, const store::DirectoryRecord& r,
                                    const TextExtractors& extractors = {});
 
+// A stored plain-text Page, whose text a search can take in pieces rather
+// than whole.
+bool hasPlainTextPage(const store::DirectoryRecord& r);
+// Its searchable text (GBK, as pageSearchText gives it) handed to `sink` in
+// pieces that end on character boundaries: the Page is read twice in
+// pieces (its encoding, then its text), never whole. `sink` returning false
+// stops the reading, which is no failure.
+Status streamPlainTextPage(const store::OpenBook& book, const store::DirectoryRecord& r,
+                           const std::function<bool(std::string_view)>& sink);
+
 // The pieces, for the kinds that need them (UTF-8 or GBK as said).
 // A single-file web page (MIME): its HTML part (bytes as sent).
 std::optional<std::string> mhtHtml(std::string_view mht);

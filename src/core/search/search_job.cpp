@@ -81,6 +81,9 @@ std::size_t TextCache::bytes() const {
 
 namespace {
 constexpr std::size_t kChunk = 16;  // Directories a worker claims at once
+// Plain-text Pages stored in this many bytes or more are searched in pieces
+// even where a text cache would keep them whole.
+constexpr std::uint32_t kStreamedFrom = 1u << 20;
 enum : std::uint8_t { kPending = 0, kMiss = 1, kHit = 2 };
 }  // namespace
 
@@ -161,6 +164,18 @@ std::optional<SearchHit> SearchJob::test(std::size_t index) {
         return SearchHit{index, snippetAround(*raw, first)};
     }
     std::shared_ptr<const std::string> upper = cache_ ? cache_->find(r) : nullptr;
+    // A plain-text Page is searched in pieces, in memory bounded by the
+    // pieces rather than the Page. The cache keeps whole texts: only small
+    // Pages go there.
+    if (!upper && !initials_ && hasPlainTextPage(r) && (!cache_ || r.flen() >= kStreamedFrom)) {
+        StreamMatcher matcher(keywords_, first);
+        auto read = streamPlainTextPage(book_, r, [&](std::string_view piece) {
+            matcher.feed(piece);
+            return !matcher.done() && !shared_->cancelled;
+        });
+        if (!read || !matcher.allFound()) return std::nullopt;
+        return SearchHit{index, matcher.snippet()};
+    }
     std::string raw;
     if (!upper) {
         auto text = pageSearchText(book_, r, extractors_);

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace qz::text {
 namespace {
@@ -126,6 +129,38 @@ bool appendPrivately(const std::filesystem::path& file, std::string_view line) {
     ::fchmod(fd, 0600);  // also when it was there before with wider rights
     const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     return ::close(fd) == 0 && ok;
+}
+
+Status readFileInPieces(const std::filesystem::path& path, const ChunkWriter& sink,
+                        std::size_t piece) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return makeError(errno == ENOENT ? ErrorCode::Missing : ErrorCode::Unreadable,
+                         "cannot open " + path.string() + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return makeError(ErrorCode::Unreadable, path.string() + " is not a regular file");
+    }
+    std::vector<std::uint8_t> buffer(piece);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return makeError(ErrorCode::Io,
+                             "cannot read " + path.string() + ": " + std::strerror(e));
+        }
+        if (n == 0) break;
+        if (!sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)))) {
+            ::close(fd);
+            return makeError(ErrorCode::Write, "the output could not be written");
+        }
+    }
+    ::close(fd);
+    return Ok{};
 }
 
 }  // namespace qz::text

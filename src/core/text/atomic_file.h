@@ -39,4 +39,10 @@ bool appendPrivately(const std::filesystem::path& file, std::string_view line);
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
                                          std::size_t maxBytes = 64u << 20);
 
+// Hands the bytes of a regular file to `sink` in pieces of at most
+// `piece` bytes, so that a file of any size is read in constant memory.
+// A FIFO or a device is refused at once (it could block or never end).
+Status readFileInPieces(const std::filesystem::path& path, const ChunkWriter& sink,
+                        std::size_t piece = 1u << 20);
+
 }  // namespace qz::text

@@ -43,6 +43,13 @@ std::size_t charLength(std::string_view s, std::size_t pos) {
     return (isLeadByte(s[pos]) && pos + 1 < s.size()) ? 2 : 1;
 }
 
+std::size_t charStartAtOrBefore(std::string_view s, std::size_t pos) {
+    if (pos >= s.size()) return s.size();
+    std::size_t run = pos;
+    while (run > 0 && isLeadByte(s[run - 1])) --run;
+    return run + (pos - run) / 2 * 2;
+}
+
 bool isTrailPosition(std::string_view s, std::size_t pos) {
     std::size_t i = 0;
     while (i < pos) i += charLength(s, i);

@@ -23,6 +23,12 @@ constexpr bool isLeadByte(char c) {
 // the very end).
 std::size_t charLength(std::string_view s, std::size_t pos);
 
+// The last character start at or before `pos` (`s` starting on one),
+// found from the bytes just before `pos`: after any byte that is no lead
+// byte a character starts, and from there lead bytes pair up. Costs the
+// run of lead bytes before `pos`, not a walk from the start.
+std::size_t charStartAtOrBefore(std::string_view s, std::size_t pos);
+
 // True when `pos` is the second byte of a double-byte character.
 bool isTrailPosition(std::string_view s, std::size_t pos);
 

@@ -3,7 +3,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -237,21 +239,35 @@ namespace {
 // of its code point (a surrogate pair is one character).
 template <typename StandIn>
 std::string toGbkWith(std::u16string_view utf16, StandIn standIn) {
+    // One pass: the converter stops at each character GBK lacks and goes on
+    // after it (converting the rest anew at each such character made a
+    // text full of them take minutes).
     std::string out;
     out.reserve(utf16.size() * 2);
-    std::u16string_view rest = utf16;
-    while (!rest.empty()) {
-        auto c = fromUtf16(rest);
-        out += c.text;
-        if (c.ok) break;
-        rest.remove_prefix(c.errorOffset);
-        const bool pair = rest.size() >= 2 && rest[0] >= 0xD800 && rest[0] < 0xDC00 &&
-                          rest[1] >= 0xDC00 && rest[1] < 0xE000;
-        const char32_t code =
-            pair ? 0x10000 + ((static_cast<char32_t>(rest[0]) - 0xD800) << 10) + (rest[1] - 0xDC00)
-                 : rest[0];
-        out += standIn(code);
-        rest.remove_prefix(pair ? 2 : 1);
+    UConverter* conv = strictConverter();
+    const UChar* src = reinterpret_cast<const UChar*>(utf16.data());
+    const UChar* const end = src + utf16.size();
+    char buffer[16384];
+    while (src < end) {
+        char* dst = buffer;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_fromUnicode(conv, &dst, buffer + sizeof buffer, &src, end, nullptr, true, &status);
+        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_SUCCESS(status)) break;
+        UChar bad[8];
+        int8_t badLen = 8;
+        UErrorCode ignored = U_ZERO_ERROR;
+        ucnv_getInvalidUChars(conv, bad, &badLen, &ignored);
+        ucnv_resetFromUnicode(conv);
+        if (badLen <= 0) {  // nothing to name: skip one unit rather than loop
+            if (src < end) ++src;
+            out += standIn(U'?');
+            continue;
+        }
+        const bool pair = badLen >= 2 && U16_IS_LEAD(bad[0]) && U16_IS_TRAIL(bad[1]);
+        out += standIn(pair ? static_cast<char32_t>(U16_GET_SUPPLEMENTARY(bad[0], bad[1]))
+                            : static_cast<char32_t>(bad[0]));
     }
     return out;
 }
@@ -278,18 +294,15 @@ std::string utf8ToGbkBestFit(std::string_view utf8) {
 
 std::string unencodableInGbk(std::string_view utf8) {
     std::string out;
-    std::string_view rest = utf8;
-    while (!rest.empty()) {
-        auto c = utf8ToGbk(rest);
-        if (c.ok) break;
-        rest.remove_prefix(c.errorOffset);
-        // One character: its lead byte and the continuation bytes after it.
-        std::size_t n = 1;
-        while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
-        const std::string_view ch = rest.substr(0, n);
+    toGbkWith(utf8ToUtf16Lossy(utf8), [&](char32_t code) {
+        UChar units[2];
+        int32_t n = 0;
+        U16_APPEND_UNSAFE(units, n, code);
+        const std::string ch = utf16ToUtf8(std::u16string_view(
+            reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(n)));
         if (out.find(ch) == std::string::npos) out += ch;
-        rest.remove_prefix(n);
-    }
+        return std::string();
+    });
     return out;
 }
 
