@@ -76,7 +76,7 @@ int cmdDetach(int argc, char** argv) {
     if (!position || *position == 0 || *position > list->size()) {
         std::fprintf(stderr, "qzdoc-cli: Directory %zu has no Attachment %s\n", *i,
                      a->positional[2].c_str());
-        return kUsage;  // as for a Directory that is not there
+        return kFailed;  // a well-formed request the Book cannot answer
     }
     const auto& entry = (*list)[*position - 1];
     // Without -o: the Attachment's own name, made a plain file name, here.

@@ -105,7 +105,7 @@ head -c 300000 /dev/urandom > a2.bin
 "$cli" attach u.qzd 0 a2.bin a1.txt >/dev/null; check "attach two files" 0 $?
 check "attachments listed" "1 a1.txt|2 a2.bin" "$("$cli" attachments u.qzd 0 | awk -F'\t' '{print $1, $3}' | paste -sd'|')"
 "$cli" detach u.qzd 0 2 -o back.bin; cmp -s back.bin a2.bin; check "detach gives the file" 0 $?
-"$cli" detach u.qzd 0 3 2>/dev/null; check "no third Attachment" 2 $?
+"$cli" detach u.qzd 0 3 2>/dev/null; check "no third Attachment" 1 $?
 "$cli" check u.qzd >/dev/null; check "the Book checks out" 0 $?
 
 # An open password: asked on stdin, never stored in the file.
