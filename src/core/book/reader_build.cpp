@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "book/save_temporary.h"
-#include "book/work_folder.h"
 #include "format/book_format.h"
 #include "format/embedded_book.h"
 #include "format/icon_file.h"
@@ -133,23 +132,22 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
     auto program = DataFile::open(request.reader, DataFile::Mode::Read);
     if (!program)
         return makeError(ErrorCode::Missing, "cannot read the reader " + request.reader.string());
-    // Built beside the target under a name of this process's own, then
-    // renamed; the staging files of builds that died are removed.
-    const std::string stagingStem = "." + real.filename().string() + ".reader-build";
-    removeStaleTemporaries(folder, stagingStem);
-    const fs::path staging = folder / (stagingStem + std::to_string(::getpid()));
-    fs::remove(staging, ec);
+    // Built beside the target under a staging name, then renamed. A staging
+    // file that another build holds locked is that build's: refused, as a
+    // target held open is; one nobody holds is a dead build's and is reused.
+    const fs::path staging = folder / ("." + real.filename().string() + ".reader-build");
+    const std::string cannotCopy = folder.string() + msg::kCopyFailedSuffix;
+    auto out = DataFile::open(staging, DataFile::Mode::ReadWrite);
+    if (!out) return refuse(ErrorCode::OpenTarget, cannotCopy);
+    if (!out->tryLockExclusive()) return refuse(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
     auto fail = [&](Error e) -> Error {
         std::error_code ignored;
         fs::remove(staging, ignored);
         return e;
     };
+    if (!out->truncate(0)) return fail(refuse(ErrorCode::Write, cannotCopy));
     step("正在生成初始文件");
     {
-        auto out = DataFile::open(staging, DataFile::Mode::ReadWrite);
-        const std::string cannotCopy = folder.string() + msg::kCopyFailedSuffix;
-        if (!out) return fail(refuse(ErrorCode::OpenTarget, cannotCopy));
-        (void)out->tryLockExclusive();  // not a dead build's: kept from the clean-up
         // A build made from a build carries only its program.
         if (!out->copyFrom(*program, 0, programPartLength(*program), 0))
             return fail(refuse(ErrorCode::Write, cannotCopy));
@@ -162,6 +160,7 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
         if (!info.empty())
             if (auto w = appendBuildInfo(*out, info); !w) return fail(w.error());
     }
+    out->close();  // the save below claims the staging file for itself
     if (progress && progress->cancelled())
         return fail(makeError(ErrorCode::Cancelled, "cancelled"));
     step("正在保存数据");
