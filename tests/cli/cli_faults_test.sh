@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # qzdoc-cli end to end: files it must not touch, inputs it must refuse,
 # exit codes and messages, linked Pages, leftovers of failed and killed runs.
-set -u
-cli=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export XDG_CACHE_HOME="$dir/cache"
-. "$(dirname "$0")/../support/check.sh"
-cd "$dir"
+. "$(dirname "$0")/../support/cli_scratch.sh"
 printf 'hello\n' > ok.txt
 "$cli" new b.qzd && "$cli" add b.qzd ok.txt >/dev/null && "$cli" add b.qzd ok.txt >/dev/null
 

@@ -1,12 +1,6 @@
 #!/usr/bin/env bash
 # qzdoc-cli end to end: every command on a Book made here, exit codes.
-set -u
-cli=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export XDG_CACHE_HOME="$dir/cache"
-. "$(dirname "$0")/../support/check.sh"
-cd "$dir"
+. "$(dirname "$0")/../support/cli_scratch.sh"
 printf 'plain \xd6\xd0\xce\xc4\r\n' > note.txt
 printf '{\\rtf1\\ansi\\ansicpg936 \\b bold\\b0  text\\par second}' > page.rtf
 head -c 3000000 /dev/urandom > big.jpg

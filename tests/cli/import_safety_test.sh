@@ -3,13 +3,7 @@
 # the machine, folders with links out, devices and pipes, pages nested
 # without end. Nothing from outside may end up in the Book, and nothing may
 # hang, grow without end or crash.
-set -u
-cli=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export XDG_CACHE_HOME="$dir/cache"
-. "$(dirname "$0")/../support/check.sh"
-cd "$dir"
+. "$(dirname "$0")/../support/cli_scratch.sh"
 
 # Files of the side folder of the first Directory's Page, by name, sorted.
 carried() {

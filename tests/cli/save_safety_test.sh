@@ -2,13 +2,7 @@
 # qzdoc-cli: what a save writes and where. A damaged item fails every
 # command that saves, leaving the Book as it was; nothing but a regular file
 # is saved over.
-set -u
-cli=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export XDG_CACHE_HOME="$dir/cache"
-. "$(dirname "$0")/../support/check.sh"
-cd "$dir"
+. "$(dirname "$0")/../support/cli_scratch.sh"
 printf 'plain text\r\n' > note.txt
 head -c 3000000 /dev/urandom > big.jpg
 head -c 4000 /dev/urandom > fake-reader
