@@ -157,6 +157,7 @@ class MainWindowTest : public QObject {
     void passwordsGuardTheBookAndItsDirectories();
     void aReaderBuildCarriesTheBook();
     void aReaderBuildTakesTheChosenIcon();
+    void aReaderChecksItsEditPasswordAsStored();
     void anEditedPageIsStoredWhenLeavingIt();
     void filesAndFoldersAreImportedFromThePanelAndByDropping();
     void webPagesFilesFromElsewhereAreAskedAboutOncePerImport();
@@ -1103,6 +1104,32 @@ void MainWindowTest::aReaderBuildCarriesTheBook() {
     QVERIFY(QFileInfo::exists(copy));
     QCOMPARE(QString::fromStdString(f.window->book().path().string()), copy);
     QFile::remove(copy);
+}
+
+// In a reader the generate panel asks for the edit password; a Chinese one
+// is compared as the Book stores it.
+void MainWindowTest::aReaderChecksItsEditPasswordAsStored() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲"});
+    QVERIFY(f.window->book().changePassword(store::BookPassword::Edit, "", "编辑", "编辑").ok());
+    auto& builds = f.window->readerBuilds();
+    const QString target = QString::fromStdString(f.file("reader.bin").string());
+    builds.chooseTarget = [&](const QString&, const QString&) { return target; };
+    builds.openPanel();
+    QVERIFY(builds.generate());
+
+    Fixture g;
+    QVERIFY(g.startWith(f.file("reader.exe")));
+    QVERIFY(g.window->book().readingMode());
+    auto& again = g.window->readerBuilds();
+    g.window->prompter().passwords = QStringList{QStringLiteral("编")};
+    again.openPanel();
+    QVERIFY(!again.panel().isVisible());
+    QCOMPARE(g.window->prompter().shown.last(), QStringLiteral("密码错误"));
+    g.window->prompter().passwords = QStringList{QStringLiteral("编辑")};
+    again.openPanel();
+    QVERIFY(again.panel().isVisible());
 }
 
 // "设置" in the generate panel: an icon file of several images offers the
