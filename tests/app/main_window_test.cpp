@@ -134,6 +134,7 @@ class MainWindowTest : public QObject {
   private slots:
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void propertiesKeepALinkThroughOk();
+    void aLinkGbkCannotHoldIsRefusedNotCut();
     void namesGbkCannotHoldAreRefused();
     void aSummaryStaysWithItsDirectory();
     void theLocationShowsNamesAsPlainText();
@@ -328,6 +329,29 @@ void MainWindowTest::propertiesKeepALinkThroughOk() {
     QCOMPARE(book.tree().main[0].record.linkType(), 2);
     QCOMPARE(book.tree().main[0].record.lks(), lks);
     QCOMPARE(book.readLinkText(0).value(), std::string("http://example.org/a"));
+}
+
+// A typed address with a character GBK lacks was cut there and stored.
+void MainWindowTest::aLinkGbkCannotHoldIsRefusedNotCut() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"链接"});
+    auto& book = f.window->book();
+    tree::PropertiesEditor props(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                                 book.state(), book);
+    book.tree().current = 0;
+    QVERIFY(props.applyOther({.webAddress = "http://example.org/a"}).ok());
+    app::PropertiesDialog dialog(book, props, f.window->treeControl().icons(), 0,
+                                 f.window->prompter());
+    dialog.findChild<QLineEdit*>(QStringLiteral("webAddress"))
+        ->setText(QStringLiteral("http://example.org/b\U0001F600c"));
+    dialog.findChild<QTabWidget*>()
+        ->widget(4)
+        ->findChild<QPushButton*>(QStringLiteral("ok"))
+        ->click();
+    QCOMPARE(book.readLinkText(0).value(), std::string("http://example.org/a"));
+    QVERIFY(!f.window->prompter().shown.isEmpty());
+    QVERIFY(f.window->prompter().shown.last().contains(QStringLiteral("\U0001F600")));
 }
 
 void MainWindowTest::namesGbkCannotHoldAreRefused() {
