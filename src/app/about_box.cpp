@@ -4,19 +4,11 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include "app/gbk_text.h"
 #include "format/book_format.h"
 #include "format/build_info.h"
-#include "text/gbk_codec.h"
 
 namespace qz::app {
-
-namespace {
-
-QString fromGbk(const std::string& s) {
-    return QString::fromStdString(text::gbkToUtf8Lossy(s));
-}
-
-}  // namespace
 
 QString aboutText(const std::filesystem::path& program) {
     QString out = QStringLiteral("qzdoc %1\n")

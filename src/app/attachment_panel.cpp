@@ -12,17 +12,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "text/gbk_codec.h"
+#include "app/gbk_text.h"
 
 namespace qz::app {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QString utf8(const std::string& gbk) {
-    return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
-}
 
 // Kinds the Page area shows itself; the rest go to the desktop's program.
 bool shownInPage(const QString& suffix) {
@@ -157,7 +153,7 @@ void AttachmentPanel::refill() {
     QHash<QString, std::pair<QIcon, QString>> seen;
     const QMimeDatabase types;
     for (std::size_t k = 0; k < entries_.size(); ++k) {
-        const QString name = utf8(entries_[k].name()).toLower();
+        const QString name = fromGbk(entries_[k].name()).toLower();
         const QString suffix = QFileInfo(name).suffix();
         auto known = seen.find(suffix);
         if (known == seen.end() || suffix == QStringLiteral("exe")) {
@@ -210,7 +206,7 @@ void AttachmentPanel::saveSelectedAs() {
         return;
     }
     const auto& entry = entries_[static_cast<std::size_t>(row)];
-    const QString name = utf8(entry.name());
+    const QString name = fromGbk(entry.name());
     const QString suffix = QFileInfo(name).suffix();
     const QString filter = QStringLiteral("文件(*.%1)").arg(suffix);
     const fs::path target = chooseSaveFile ? chooseSaveFile(name, filter) : fs::path();
@@ -244,10 +240,15 @@ void AttachmentPanel::renameSelected() {
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
     if (!askNewName) return;
-    auto typed = askNewName(utf8(stem), utf8(extension));
+    auto typed = askNewName(fromGbk(stem), fromGbk(extension));
     if (!typed) return;
-    afterEdit(store_.rename(static_cast<std::size_t>(index_), static_cast<std::size_t>(row),
-                            text::utf8ToGbk(typed->trimmed().toStdString()).text, extension));
+    const auto gbk = toGbk(typed->trimmed());
+    if (!gbk) {
+        prompter_.message(refusalMessage("附件名", *typed));
+        return;
+    }
+    afterEdit(store_.rename(static_cast<std::size_t>(index_), static_cast<std::size_t>(row), *gbk,
+                            extension));
 }
 
 void AttachmentPanel::open(int row) {

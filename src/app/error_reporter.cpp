@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "app/gbk_text.h"
 #include "text/error_log.h"
-#include "text/gbk_codec.h"
 
 namespace qz::app {
 
@@ -37,9 +37,9 @@ ErrorReporter::ErrorReporter(QWidget* window, std::filesystem::path log, QString
 }
 
 void ErrorReporter::saveerror(const QString& text) {
-    // The log is a GBK file like every text file of the program.
-    auto gbk = text::utf8ToGbk(text.toStdString());
-    text::appendErrorLog(log_, gbk.text);
+    // The log is a GBK file like every text file of the program; it is
+    // only read, so what GBK lacks takes a stand-in.
+    text::appendErrorLog(log_, toGbkStandIn(text));
 }
 
 void ErrorReporter::report(int step, const QString& tag) {

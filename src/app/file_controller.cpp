@@ -8,13 +8,13 @@
 
 #include "app/background_work.h"
 #include "app/directory_tree_view.h"
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/page_edit_controller.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "settings/launch_request.h"
-#include "text/gbk_codec.h"
 #include "text/ini_file.h"
 
 namespace qz::app {
@@ -23,9 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kFilter = "Qz格式文件(*.qzd)";
-std::string gbkOf(const fs::path& p) {
-    return text::pathToGbk(p).text;
-}
 }  // namespace
 
 FileController::FileController(MainWindow& window)
@@ -54,18 +51,17 @@ void FileController::refreshRecent() {
     const auto& entries = w_.recent().entries();
     for (std::size_t n = 1; n <= entries.size(); ++n) {
         const std::string path = entries[n - 1];
-        recentMenu_->addAction(QString::fromStdString(text::gbkToUtf8Lossy(w_.recent().caption(n))),
-                               this, [this, path] {
-                                   fs::path p = text::gbkToPath(path);
-                                   std::error_code ec;
-                                   if (!fs::exists(p, ec)) {
-                                       w_.prompter().message("不存在文件 " + p.string());
-                                       w_.recent().record(path, 0, w_.book().readingMode());
-                                       refreshRecent();
-                                       return;
-                                   }
-                                   open(p);  // the current Book stays if it will not open
-                               });
+        recentMenu_->addAction(fromGbk(w_.recent().caption(n)), this, [this, path] {
+            fs::path p = pathOfGbk(path);
+            std::error_code ec;
+            if (!fs::exists(p, ec)) {
+                w_.prompter().message("不存在文件 " + p.string());
+                w_.recent().record(path, 0, w_.book().readingMode());
+                refreshRecent();
+                return;
+            }
+            open(p);  // the current Book stays if it will not open
+        });
     }
     recentMenu_->menuAction()->setVisible(!entries.empty());
 }
@@ -107,15 +103,14 @@ void FileController::newBook() {
 
 void FileController::openDialog() {
     const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
-    QString last = QString::fromStdString(
-        text::gbkToUtf8Lossy(text::iniReadString(ini, "file", "openqzdfile", "")));
+    QString last = fromGbk(text::iniReadString(ini, "file", "openqzdfile", ""));
     if (last.isEmpty()) last = QString::fromStdString(defaultFolder_.string());
     QString chosen =
         QFileDialog::getOpenFileName(&w_, QStringLiteral("打开文件"), last,
                                      QStringLiteral("Qz格式文件(*.qzd);;备份文件(*.bak1)"));
     if (chosen.isEmpty()) return;
     fs::path path = chosen.toStdString();
-    text::iniWriteString(ini, "file", "openqzdfile", gbkOf(path));
+    if (auto gbk = gbkOfPath(path)) text::iniWriteString(ini, "file", "openqzdfile", *gbk);
     openChosen(path);
 }
 
@@ -185,7 +180,8 @@ bool FileController::openReleased(const fs::path& path, std::optional<std::uint6
         return false;
     }
     registry_.add(path, ::getpid());
-    w_.recent().record(gbkOf(path), 1, w_.book().readingMode());
+    // A path GBK cannot hold has no place in the list.
+    if (auto gbk = gbkOfPath(path)) w_.recent().record(*gbk, 1, w_.book().readingMode());
     refreshRecent();
     w_.treeControl().showBook();
     emit w_.bookChanged();
@@ -206,7 +202,7 @@ Status FileController::saveTo(const fs::path& path, int mode) {
             w_.errors().report(0, QString::fromStdString(r.error().message));
         return r.error();
     }
-    w_.recent().record(gbkOf(path), 1, false);
+    if (auto gbk = gbkOfPath(path)) w_.recent().record(*gbk, 1, false);
     refreshRecent();
     w_.refreshCaption();
     emit w_.bookChanged();  // a save makes a new file: its identity changed
@@ -224,15 +220,14 @@ bool FileController::save() {
 
 bool FileController::saveAs() {
     const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
-    QString last = QString::fromStdString(
-        text::gbkToUtf8Lossy(text::iniReadString(ini, "file", "saveqzdfile", "")));
+    QString last = fromGbk(text::iniReadString(ini, "file", "saveqzdfile", ""));
     if (last.isEmpty()) last = QString::fromStdString(defaultFolder_.string());
     QString chosen = QFileDialog::getSaveFileName(&w_, QStringLiteral("保存文件"), last,
                                                   QString::fromUtf8(kFilter));
     if (chosen.isEmpty()) return false;
     fs::path path = chosen.toStdString();
     if (path.extension() != ".qzd") path += ".qzd";
-    text::iniWriteString(ini, "file", "saveqzdfile", gbkOf(path));
+    if (auto gbk = gbkOfPath(path)) text::iniWriteString(ini, "file", "saveqzdfile", *gbk);
     return saveAsPath(path);
 }
 

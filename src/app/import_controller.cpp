@@ -8,12 +8,12 @@
 #include "app/background_work.h"
 #include "app/dialogs/import_dialog.h"
 #include "app/directory_tree_view.h"
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/qt_prompter.h"
 #include "app/tree_controller.h"
 #include "book/reader_build.h"
 #include "import/import_sources.h"
-#include "text/gbk_codec.h"
 #include "text/ini_file.h"
 
 namespace qz::app {
@@ -21,14 +21,6 @@ namespace qz::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string gbkOf(const fs::path& p) {
-    return text::pathToGbk(p).text;
-}
-
-QString fromGbkSetting(const std::string& gbk) {
-    return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
-}
 
 // The dialog's filter list in Qt's form: "caption (patterns)" per line.
 QString dialogFilterText() {
@@ -109,7 +101,7 @@ auto ImportController::captureOptions() const -> import::CaptureOptions {
 bool ImportController::importFiles() {
     if (w_.book().readingMode()) return false;
     const fs::path ini = softwareIni();
-    const QString folder = fromGbkSetting(text::iniReadString(ini, "dlfile", "path", ""));
+    const QString folder = fromGbk(text::iniReadString(ini, "dlfile", "path", ""));
     const int filter = std::max(1, text::iniReadInt(ini, "dlfile", "dlfilter", 1));
     QStringList chosen;
     if (chooseFiles) {
@@ -127,7 +119,8 @@ bool ImportController::importFiles() {
     if (chosen.isEmpty()) return false;
     std::vector<fs::path> files;
     for (const auto& c : chosen) files.emplace_back(c.toStdString());
-    text::iniWriteString(ini, "dlfile", "path", gbkOf(files.front().parent_path()));
+    if (auto gbk = gbkOfPath(files.front().parent_path()))
+        text::iniWriteString(ini, "dlfile", "path", *gbk);
     auto request = fromPanel();
     request.files = import::importOrder(files);
     if (panel().readerPerFile()) {
@@ -146,13 +139,13 @@ bool ImportController::importFolder() {
         return false;
     }
     const fs::path ini = softwareIni();
-    const QString last = fromGbkSetting(text::iniReadString(ini, "dlfiledir", "path", ""));
+    const QString last = fromGbk(text::iniReadString(ini, "dlfiledir", "path", ""));
     const QString chosen =
         chooseFolder ? chooseFolder(last)
                      : QFileDialog::getExistingDirectory(&w_, QStringLiteral("导入文件夹"), last);
     if (chosen.isEmpty()) return false;
     const fs::path folder = chosen.toStdString();
-    text::iniWriteString(ini, "dlfiledir", "path", gbkOf(folder));
+    if (auto gbk = gbkOfPath(folder)) text::iniWriteString(ini, "dlfiledir", "path", *gbk);
     if (panel().readerPerFile()) {
         // One build per folder, holding that folder's own files.
         std::vector<BuildSource> sources;
@@ -265,7 +258,8 @@ bool ImportController::buildPerFile(const std::vector<BuildSource>& sources) {
             store::ReaderBuild build;
             build.reader = program;
             build.target = store::buildForImportedFile(w_.paths().programFolder, source);
-            build.info = store::defaultBuildInfo(gbkOf(source.stem()), build.target);
+            build.info = store::defaultBuildInfo(
+                toGbkStandIn(QString::fromStdString(source.stem().string())), build.target);
             fs::create_directories(build.target.parent_path(), ec);
             return store::buildReader(scratch, build, &progress);
         });

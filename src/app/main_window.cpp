@@ -27,6 +27,7 @@
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/file_controller.h"
+#include "app/gbk_text.h"
 #include "app/import_controller.h"
 #include "app/models/directory_tree_model.h"
 #include "app/page_edit_controller.h"
@@ -50,7 +51,6 @@
 #include "settings/text_format_defaults.h"
 #include "settings/work_folder_list.h"
 #include "text/atomic_file.h"
-#include "text/gbk_codec.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
 #include "tree/directory_password.h"
@@ -68,7 +68,7 @@ namespace {
 RichTextEditor::Defaults editorFormat(const std::string& gbkFont, int size, std::uint32_t colour,
                                       int style, const std::array<int, 5>& paragraph) {
     RichTextEditor::Defaults d;
-    if (!gbkFont.empty()) d.fontName = QString::fromStdString(text::gbkToUtf8Lossy(gbkFont));
+    if (!gbkFont.empty()) d.fontName = fromGbk(gbkFont);
     d.pointSize = size;
     d.colour = QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     d.style = style;
@@ -77,9 +77,6 @@ RichTextEditor::Defaults editorFormat(const std::string& gbkFont, int size, std:
     return d;
 }
 
-QString u8(const std::string& gbk) {
-    return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
-}
 }  // namespace
 
 MainWindow::MainWindow(AppPaths paths, QWidget* parent)
@@ -100,9 +97,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
                                                       paths_.settingsFolder / "qzdinipz.ini");
     // The Book's own words on its password panels.
     prompter_->passwordNotice = [this] {
-        return QString::fromStdString(
-                   text::gbkToUtf8Lossy(pages::rtf::pagePlainText(book_->notice(), false)))
-            .trimmed();
+        return fromGbk(pages::rtf::pagePlainText(book_->notice(), false)).trimmed();
     };
     remembered_ =
         std::make_unique<store::RememberedPasswords>(paths_.settingsFolder / "opened.lst");
@@ -476,8 +471,7 @@ void MainWindow::applySettings() {
     // The tree's font; items with a size of their own keep it.
     if (!s.treeFontName().empty() || s.treeFontSize() > 0) {
         QFont font = treeView_->font();
-        if (!s.treeFontName().empty())
-            font.setFamily(QString::fromStdString(text::gbkToUtf8Lossy(s.treeFontName())));
+        if (!s.treeFontName().empty()) font.setFamily(fromGbk(s.treeFontName()));
         if (s.treeFontSize() > 0) font.setPointSize(s.treeFontSize());
         treeView_->setFont(font);
         treeControl_->mainModel().setBaseFont(font);
@@ -501,11 +495,11 @@ void MainWindow::applySettings() {
     if (s.autoSaveMinutes() > 0) autoSave_->start(s.autoSaveMinutes() * 60000);
     // The folder the open and save dialogs start in, when it exists.
     std::error_code ec;
-    const fs::path folder = text::gbkToPath(s.defaultFolder());
+    const fs::path folder = pathOfGbk(s.defaultFolder());
     files_->setDefaultFolder(!folder.empty() && fs::is_directory(folder, ec) ? folder : fs::path());
     // The contact the error reports name.
-    errors_->setContact(QString::fromStdString(text::gbkToUtf8Lossy(
-        text::iniReadString(paths_.settingsFolder / "qzdinipz.ini", "wsabout", "telqq", ""))));
+    errors_->setContact(fromGbk(
+        text::iniReadString(paths_.settingsFolder / "qzdinipz.ini", "wsabout", "telqq", "")));
 }
 
 void MainWindow::applyBookTextFormat() {
@@ -652,7 +646,7 @@ void MainWindow::storeSummaryIfChanged() {
     auto i = t.main.indexOf(summaryOf_);
     if (!i) return;  // its Directory went meanwhile
     tree::PropertiesEditor props(t, treeSettings_, *prompter_, book_->state(), *book_);
-    (void)props.storeSummary(*i, text::utf8ToGbk(summary_->toPlainText().toStdString()).text);
+    (void)props.storeSummary(*i, toGbkStandIn(summary_->toPlainText()));
 }
 
 void MainWindow::showSummary(long i) {
@@ -664,11 +658,11 @@ void MainWindow::showSummary(long i) {
     if (i >= 0 && static_cast<std::size_t>(i) < t.main.size()) {
         summaryOf_ = t.main[static_cast<std::size_t>(i)].id;
         if (auto s = book_->readSummary(static_cast<std::size_t>(i)); s && !s->empty())
-            summary_->setPlainText(u8(*s));
+            summary_->setPlainText(fromGbk(*s));
         else if (auto def = text::readWholeFile(paths_.settingsFolder / "qzwszy.txt", 1 << 20);
                  def && !book_->readingMode())
             // A Directory without one starts from the default text.
-            summary_->setPlainText(u8(*def));
+            summary_->setPlainText(fromGbk(*def));
     }
     summary_->setReadOnly(book_->readingMode());
     loadingSummary_ = false;
@@ -703,7 +697,7 @@ void MainWindow::showCurrent() {
         auto lt = tree::locationTrail(t.main, static_cast<std::size_t>(i), treeSettings_.showPath,
                                       book_->path().parent_path());
         QStringList names;
-        for (std::size_t k : lt.items) names << u8(t.main[k].name);
+        for (std::size_t k : lt.items) names << fromGbk(t.main[k].name);
         trail += names.join(QStringLiteral("->"));
         runProgram_ = lt.runProgram.value_or(fs::path());
     }
@@ -748,11 +742,12 @@ void MainWindow::showDirectoryTitled(const QString& message) {
     activateWindow();
     const std::string title = settings::handOffTitle(message.toStdString());
     if (title.empty()) return;
-    auto gbk = text::utf8ToGbk(title);
-    if (!gbk.ok) return;
+    // A title GBK cannot hold names no Directory.
+    const auto gbk = toGbk(QString::fromStdString(title));
+    if (!gbk) return;
     const auto& t = book_->tree();
     for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
-        if (t.node(i)->name != gbk.text) continue;
+        if (t.node(i)->name != *gbk) continue;
         if (i == 0) return;  // the root is not shown this way
         if (!directoryUnlocked(static_cast<long>(i))) return;
         book_->tree().current = static_cast<long>(i);
@@ -822,7 +817,7 @@ bool MainWindow::directoryUnlocked(long index) {
     if (!protector) return true;
     const auto* node = book_->tree().node(static_cast<std::size_t>(index));
     const std::string caption =
-        programName().toStdString() + "-" + text::gbkToUtf8Lossy(node->name);
+        programName().toStdString() + "-" + fromGbk(node->name).toStdString();
     while (true) {
         auto typed = prompter_->password(caption);
         if (!typed) return false;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/editor/rich_text_editor.h"
+#include "app/gbk_text.h"
 #include "app/import_controller.h"
 #include "app/main_window.h"
 #include "app/rtf_bridge.h"
@@ -22,28 +23,12 @@
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_writer.h"
 #include "text/atomic_file.h"
-#include "text/gbk_codec.h"
 
 namespace qz::app {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// GBK for storing; a character GBK cannot hold becomes "?" rather than
-// ending the text.
-std::string gbkOf(const QString& s) {
-    auto whole = text::utf8ToGbk(s.toStdString());
-    if (whole.ok) return whole.text;
-    std::string out;
-    for (qsizetype i = 0; i < s.size();) {
-        const qsizetype n = s[i].isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
-        auto one = text::utf8ToGbk(s.mid(i, n).toStdString());
-        out += one.ok ? one.text : std::string("?");
-        i += n;
-    }
-    return out;
-}
 
 QString withCrLf(QString s) {
     s.replace(QChar::ParagraphSeparator, QChar('\n'));
@@ -88,7 +73,7 @@ Answer PageEditController::askToStore(long index) {
     const auto* node = w_.book().tree().node(static_cast<std::size_t>(index));
     if (w_.softwareSettings().storeEditsWithoutAsking() || !node) return Answer::Yes;
     return w_.prompter().ask(
-        "目录:\"" + text::gbkToUtf8Lossy(node->name) + "\"的内容已修改，是否保存?",
+        "目录:\"" + fromGbk(node->name).toStdString() + "\"的内容已修改，是否保存?",
         Buttons::YesNoCancel);
 }
 
@@ -183,8 +168,7 @@ bool PageEditController::storeWebEdits() {
     const auto html = web.html();
     // The page is written as its head says (GBK); what GBK lacks becomes
     // character references.
-    if (!html ||
-        !text::writeFileAtomically(webFile_, text::utf16ToGbkHtml(html->toStdU16String()))) {
+    if (!html || !text::writeFileAtomically(webFile_, toGbkHtml(*html))) {
         w_.errors().report(12, QStringLiteral("sd"));
         return false;
     }
@@ -209,7 +193,7 @@ bool PageEditController::store(long index) {
     QTextDocument* doc = e.text()->document();
     store::RichTextPage page;
     page.plainText = w_.softwareSettings().plainTextPages();
-    page.text = gbkOf(withCrLf(doc->toPlainText()));
+    page.text = toGbkStandIn(withCrLf(doc->toPlainText()));
     if (!doc->isEmpty())
         page.content = page.plainText ? page.text : pages::rtf::writeRtf(fromTextDocument(*doc));
     // The Page's links stay with it.
@@ -277,8 +261,7 @@ void PageEditController::annotate(const QString& name) {
     form->addRow(QStringLiteral("注释名"), nameEdit);
     form->addRow(QStringLiteral("内 容"), content);
     layout->addLayout(form);
-    auto* box =
-        new QPlainTextEdit(QString::fromStdString(text::gbkToUtf8Lossy(w_.book().annotations())));
+    auto* box = new QPlainTextEdit(fromGbk(w_.book().annotations()));
     const bool writable = editor().editable();
     box->setReadOnly(!writable);
     layout->addWidget(box);
@@ -298,10 +281,16 @@ void PageEditController::annotate(const QString& name) {
             nameEdit->setFocus();
             return;
         }
-        const std::string updated =
-            pages::addAnnotation(gbkOf(withCrLf(box->toPlainText())), gbkOf(n), gbkOf(c), writable);
+        const auto name = toGbk(n);
+        if (!name) {
+            w_.prompter().message(refusalMessage("注释标题", n));
+            nameEdit->setFocus();
+            return;
+        }
+        const std::string updated = pages::addAnnotation(toGbkStandIn(withCrLf(box->toPlainText())),
+                                                         *name, toGbkStandIn(c), writable);
         w_.book().setAnnotations(updated);
-        box->setPlainText(QString::fromStdString(text::gbkToUtf8Lossy(updated)));
+        box->setPlainText(fromGbk(updated));
         // The selected name becomes the Annotation's link.
         QTextCursor cursor = editor().text()->textCursor();
         if (editor().isVisible() && cursor.selectedText().trimmed() == n) {

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "app/directory_tree_view.h"
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/viewer/page_display.h"
 #include "pages/link_files.h"
 #include "platform/program_launcher.h"
 #include "text/gbk_bytes.h"
-#include "text/gbk_codec.h"
 #include "tree/link_target.h"
 
 namespace qz::app {
@@ -54,8 +54,9 @@ bool PageLinks::follow(const pages::Navigation& n) {
         }
         case A::GoToDirectory:
         case A::GoToAnnotation:
-            if (auto i = tree::findLinkTarget(t, text::utf8ToGbk(n.target).text))
-                select(static_cast<long>(*i));
+            // A target GBK cannot hold names no Directory.
+            if (auto target = toGbk(QString::fromStdString(n.target)))
+                if (auto i = tree::findLinkTarget(t, *target)) select(static_cast<long>(*i));
             return true;
         case A::ExitProgram:
             w_.close();

@@ -7,12 +7,12 @@
 #include "app/background_work.h"
 #include "app/dialogs/reader_build_dialog.h"
 #include "app/file_controller.h"
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "format/icon_file.h"
 #include "format/password_field.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
-#include "text/gbk_codec.h"
 #include "text/ini_file.h"
 
 namespace qz::app {
@@ -23,10 +23,6 @@ namespace {
 
 QString shown(const fs::path& p) {
     return QString::fromStdString(p.string());
-}
-
-std::string gbkOf(const fs::path& p) {
-    return text::pathToGbk(p).text;
 }
 
 bool endsWithNoCase(const std::string& s, std::string_view tail) {
@@ -62,10 +58,10 @@ void ReaderBuildController::openPanel() {
     auto& book = w_.book();
     const auto field = book.header().editPasswordField();
     if (book.readingMode() && store::passwordState(field) != store::PasswordState::None) {
-        const std::string caption = gbkOf(book.path().stem()) + "-生成";
+        const std::string caption = book.path().stem().string() + "-生成";
         auto typed = w_.prompter().password(caption);
         if (!typed) return;
-        if (!store::passwordMatches(field, *typed)) {
+        if (!store::passwordMatches(field, passwordGbk(*typed))) {
             w_.prompter().message(store::msg::kWrongPassword);
             return;
         }
@@ -92,8 +88,7 @@ bool ReaderBuildController::generate() {
     auto& book = w_.book();
     openMode_ = p.browseMode() ? store::OpenMode::Browse : store::OpenMode::Normal;
     const fs::path ini = softwareIni();
-    QString last = QString::fromStdString(
-        text::gbkToUtf8Lossy(text::iniReadString(ini, "file", "exefile", "")));
+    QString last = fromGbk(text::iniReadString(ini, "file", "exefile", ""));
     std::error_code ec;
     if (!last.isEmpty() && !fs::exists(last.toStdString(), ec)) last.clear();
     const QString caption = QStringLiteral("生成可执行文件");
@@ -116,7 +111,7 @@ bool ReaderBuildController::generate() {
     const fs::path picked = chosen.toStdString();
     fs::path target = picked;
     target.replace_extension(".exe");
-    text::iniWriteString(ini, "file", "exefile", gbkOf(target));
+    if (auto gbk = gbkOfPath(target)) text::iniWriteString(ini, "file", "exefile", *gbk);
 
     // The running program has no extension here unless it is a build.
     if (isThisProgram(target) || isThisProgram(picked)) {
@@ -127,7 +122,7 @@ bool ReaderBuildController::generate() {
         fs::path copy = target;
         copy.replace_extension(".qzd");
         if (fs::exists(copy, ec) &&
-            w_.prompter().ask("文件\"" + gbkOf(copy) + "\"已存在，是否覆盖?", Buttons::YesNo) ==
+            w_.prompter().ask("文件\"" + copy.string() + "\"已存在，是否覆盖?", Buttons::YesNo) ==
                 Answer::No)
             return false;
         (void)w_.files().saveAsPath(copy);
@@ -168,7 +163,8 @@ bool ReaderBuildController::buildDirectory() {
 bool ReaderBuildController::run(store::ReaderBuild request) {
     auto& book = w_.book();
     request.reader = QCoreApplication::applicationFilePath().toStdString();
-    request.info = store::defaultBuildInfo(gbkOf(book.path().stem()), request.target);
+    request.info = store::defaultBuildInfo(
+        toGbkStandIn(QString::fromStdString(book.path().stem().string())), request.target);
     if (auto icon = store::loadBuildIcon(iconFile()); icon && store::iconFits(icon->size()))
         request.info.icon = std::move(*icon);
     Progress progress;
@@ -188,8 +184,7 @@ bool ReaderBuildController::run(store::ReaderBuild request) {
 
 void ReaderBuildController::chooseIcon() {
     const fs::path ini = softwareIni();
-    const QString last = QString::fromStdString(
-        text::gbkToUtf8Lossy(text::iniReadString(ini, "pic", "exeicon", "")));
+    const QString last = fromGbk(text::iniReadString(ini, "pic", "exeicon", ""));
     const QString icoFilter = QStringLiteral("ICO 图标(*.ico *.ICO)");
     const QString exeFilter = QStringLiteral("EXE文件图标(*.exe *.EXE)");
     QString filter = last.endsWith(QStringLiteral(".ico"), Qt::CaseInsensitive) || last.isEmpty()
@@ -201,7 +196,7 @@ void ReaderBuildController::chooseIcon() {
                                                       icoFilter + ";;" + exeFilter, &filter);
     if (chosen.isEmpty()) return;
     const fs::path source = chosen.toStdString();
-    text::iniWriteString(ini, "pic", "exeicon", gbkOf(source));
+    if (auto gbk = gbkOfPath(source)) text::iniWriteString(ini, "pic", "exeicon", *gbk);
     iconSource_.clear();
     if (endsWithNoCase(source.string(), ".exe")) {
         // Of a program: the icon another build carries.

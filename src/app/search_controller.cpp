@@ -10,6 +10,7 @@
 #include "app/background_work.h"
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/qt_prompter.h"
@@ -21,23 +22,10 @@
 #include "search/keywords.h"
 #include "search/matching.h"
 #include "text/gbk_bytes.h"
-#include "text/gbk_codec.h"
 
 namespace qz::app {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-QString fromGbk(const std::string& gbk) {
-    return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
-}
-
-std::string toGbk(const QString& s) {
-    return text::utf8ToGbkBestFit(s.toStdString());
-}
-
-}  // namespace
 
 SearchController::SearchController(MainWindow& window, SearchPanel& panel, QLineEdit& filterBox)
     : w_(window), panel_(panel), filter_(filterBox) {
@@ -95,7 +83,7 @@ bool SearchController::search() {
     }
     if (!book.readingMode() && book.tree().main.empty()) return false;
     search::SearchRequest request;
-    request.query = toGbk(typed);
+    request.query = toGbkStandIn(typed);
     request.mode = panel_.mode();
     request.initials = panel_.initials();
     request.grammar = request.mode == search::SearchMode::Content && grammarOn();
@@ -231,7 +219,7 @@ void SearchController::filterTree(const QString& typed) {
     auto& view = w_.treeView();
     auto& model = w_.treeControl().mainModel();
     const auto& m = w_.book().tree().main;
-    const std::string want = text::upperAscii(toGbk(typed.trimmed()));
+    const std::string want = text::upperAscii(toGbkStandIn(typed.trimmed()));
     std::vector<char> keep(m.size(), want.empty() ? 1 : 0);
     if (!want.empty()) {
         for (std::size_t i = 0; i < m.size(); ++i) {

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/viewer/page_display.h"
-#include "text/gbk_codec.h"
 
 namespace qz::app {
 
@@ -30,7 +30,7 @@ void report(MainWindow& w, long shown) {
     std::printf("mode: %s\n", book.readingMode() ? "reading" : "editing");
     std::printf("directories: %zu\n", book.tree().main.size());
     if (const auto* n = shown >= 0 ? book.tree().node(static_cast<std::size_t>(shown)) : nullptr)
-        std::printf("shown: %ld %s (%s)\n", shown, text::gbkToUtf8Lossy(n->name).c_str(),
+        std::printf("shown: %ld %s (%s)\n", shown, fromGbk(n->name).toStdString().c_str(),
                     viewName(w.pageDisplay()));
     else
         std::printf("shown: none\n");

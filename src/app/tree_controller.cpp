@@ -10,19 +10,13 @@
 #include "app/dialogs/bin_dialog.h"
 #include "app/dialogs/properties_dialog.h"
 #include "app/directory_tree_view.h"
+#include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/models/tree_icons.h"
-#include "text/gbk_codec.h"
 #include "tree/properties.h"
 
 namespace qz::app {
-
-namespace {
-std::string gbk(const QString& s) {
-    return text::utf8ToGbk(s.toStdString()).text;
-}
-}  // namespace
 
 TreeController::TreeController(MainWindow& window)
     : w_(window), icons_(std::make_unique<TreeIcons>()) {
@@ -224,12 +218,12 @@ void TreeController::rename() {
 void TreeController::rename(long index, const QString& name) {
     // A name GBK cannot hold would be cut on saving: refused, naming the
     // characters.
-    const std::string missing = text::unencodableInGbk(name.toStdString());
-    if (!missing.empty()) {
-        w_.prompter().message("目录名中有不能保存的字符：" + missing + "\n请换用其它字符!");
+    const auto gbk = toGbk(name.trimmed());
+    if (!gbk) {
+        w_.prompter().message(refusalMessage("目录名", name));
         return;
     }
-    (void)editor().rename(static_cast<std::size_t>(index), gbk(name.trimmed()));
+    (void)editor().rename(static_cast<std::size_t>(index), *gbk);
 }
 
 void TreeController::remove() {
@@ -313,8 +307,16 @@ void TreeController::batchRename() {
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted) return;
-    tree::BatchRename b{gbk(prefix->text()), start->text().toStdString(),
-                        digits->text().toStdString(), gbk(find->text()), gbk(replace->text())};
+    const auto gbkPrefix = toGbk(prefix->text());
+    const auto gbkFind = toGbk(find->text());
+    const auto gbkReplace = toGbk(replace->text());
+    if (!gbkPrefix || !gbkFind || !gbkReplace) {
+        w_.prompter().message(
+            refusalMessage("目录名", prefix->text() + find->text() + replace->text()));
+        return;
+    }
+    tree::BatchRename b{*gbkPrefix, start->text().toStdString(), digits->text().toStdString(),
+                        *gbkFind, *gbkReplace};
     (void)editor().batchRename(b);
     afterEdit();
 }

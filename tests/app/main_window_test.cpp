@@ -134,6 +134,7 @@ class MainWindowTest : public QObject {
   private slots:
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void propertiesKeepALinkThroughOk();
+    void aLinkGbkCannotHoldIsRefusedNotCut();
     void namesGbkCannotHoldAreRefused();
     void aSummaryStaysWithItsDirectory();
     void theLocationShowsNamesAsPlainText();
@@ -157,6 +158,7 @@ class MainWindowTest : public QObject {
     void passwordsGuardTheBookAndItsDirectories();
     void aReaderBuildCarriesTheBook();
     void aReaderBuildTakesTheChosenIcon();
+    void aReaderChecksItsEditPasswordAsStored();
     void anEditedPageIsStoredWhenLeavingIt();
     void filesAndFoldersAreImportedFromThePanelAndByDropping();
     void webPagesFilesFromElsewhereAreAskedAboutOncePerImport();
@@ -327,6 +329,29 @@ void MainWindowTest::propertiesKeepALinkThroughOk() {
     QCOMPARE(book.tree().main[0].record.linkType(), 2);
     QCOMPARE(book.tree().main[0].record.lks(), lks);
     QCOMPARE(book.readLinkText(0).value(), std::string("http://example.org/a"));
+}
+
+// A typed address with a character GBK lacks was cut there and stored.
+void MainWindowTest::aLinkGbkCannotHoldIsRefusedNotCut() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"链接"});
+    auto& book = f.window->book();
+    tree::PropertiesEditor props(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                                 book.state(), book);
+    book.tree().current = 0;
+    QVERIFY(props.applyOther({.webAddress = "http://example.org/a"}).ok());
+    app::PropertiesDialog dialog(book, props, f.window->treeControl().icons(), 0,
+                                 f.window->prompter());
+    dialog.findChild<QLineEdit*>(QStringLiteral("webAddress"))
+        ->setText(QStringLiteral("http://example.org/b\U0001F600c"));
+    dialog.findChild<QTabWidget*>()
+        ->widget(4)
+        ->findChild<QPushButton*>(QStringLiteral("ok"))
+        ->click();
+    QCOMPARE(book.readLinkText(0).value(), std::string("http://example.org/a"));
+    QVERIFY(!f.window->prompter().shown.isEmpty());
+    QVERIFY(f.window->prompter().shown.last().contains(QStringLiteral("\U0001F600")));
 }
 
 void MainWindowTest::namesGbkCannotHoldAreRefused() {
@@ -1103,6 +1128,32 @@ void MainWindowTest::aReaderBuildCarriesTheBook() {
     QVERIFY(QFileInfo::exists(copy));
     QCOMPARE(QString::fromStdString(f.window->book().path().string()), copy);
     QFile::remove(copy);
+}
+
+// In a reader the generate panel asks for the edit password; a Chinese one
+// is compared as the Book stores it.
+void MainWindowTest::aReaderChecksItsEditPasswordAsStored() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲"});
+    QVERIFY(f.window->book().changePassword(store::BookPassword::Edit, "", "编辑", "编辑").ok());
+    auto& builds = f.window->readerBuilds();
+    const QString target = QString::fromStdString(f.file("reader.bin").string());
+    builds.chooseTarget = [&](const QString&, const QString&) { return target; };
+    builds.openPanel();
+    QVERIFY(builds.generate());
+
+    Fixture g;
+    QVERIFY(g.startWith(f.file("reader.exe")));
+    QVERIFY(g.window->book().readingMode());
+    auto& again = g.window->readerBuilds();
+    g.window->prompter().passwords = QStringList{QStringLiteral("编")};
+    again.openPanel();
+    QVERIFY(!again.panel().isVisible());
+    QCOMPARE(g.window->prompter().shown.last(), QStringLiteral("密码错误"));
+    g.window->prompter().passwords = QStringList{QStringLiteral("编辑")};
+    again.openPanel();
+    QVERIFY(again.panel().isVisible());
 }
 
 // "设置" in the generate panel: an icon file of several images offers the

@@ -9,21 +9,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/gbk_text.h"
 #include "app/models/tree_icons.h"
-#include "text/gbk_codec.h"
 #include "tree/icons.h"
 #include "tree/location_trail.h"
 
 namespace qz::app {
 
 namespace {
-
-QString u8(const std::string& gbk) {
-    return QString::fromStdString(text::gbkToUtf8Lossy(gbk));
-}
-std::string gbk(const QString& s) {
-    return text::utf8ToGbk(s.toStdString()).text;
-}
 
 // A chooser of icon numbers 0..25 ("初始" = 0) showing the icons.
 QComboBox* iconChooser(QWidget* parent, TreeIcons& icons, int number) {
@@ -179,8 +172,8 @@ QWidget* PropertiesDialog::otherTab(const store::DirectoryRecord& r, const std::
         runProgram_ = QString::fromStdString(program->string());
     auto* runProgram = new QLineEdit(runProgram_, page);
     runProgram->setObjectName(QStringLiteral("runProgram"));
-    auto* linkFile = new QLineEdit(r.linkType() == 1 ? u8(link) : QString(), page);
-    auto* webAddress = new QLineEdit(r.linkType() == 2 ? u8(link) : QString(), page);
+    auto* linkFile = new QLineEdit(r.linkType() == 1 ? fromGbk(link) : QString(), page);
+    auto* webAddress = new QLineEdit(r.linkType() == 2 ? fromGbk(link) : QString(), page);
     linkFile->setObjectName(QStringLiteral("linkFile"));
     webAddress->setObjectName(QStringLiteral("webAddress"));
     auto* form = withOk(page, [=, this] {
@@ -193,8 +186,14 @@ QWidget* PropertiesDialog::otherTab(const store::DirectoryRecord& r, const std::
         t.pictureInNewWindow = newWindow->isChecked();
         t.internalLinks = internal->isChecked();
         t.hidden = static_cast<std::uint8_t>(hidden->currentIndex());
-        t.linkFile = gbk(linkFile->text());
-        t.webAddress = gbk(webAddress->text());
+        const auto file = toGbk(linkFile->text());
+        const auto address = toGbk(webAddress->text());
+        if (!file || !address) {
+            prompter_.message(refusalMessage("链接", linkFile->text() + webAddress->text()));
+            return;
+        }
+        t.linkFile = *file;
+        t.webAddress = *address;
         t.linkShown = link;
         (void)editor_.applyOther(t);
         storeRunProgram(runProgram->text().trimmed());
@@ -229,9 +228,9 @@ QWidget* PropertiesDialog::infoTab(std::size_t index) {
         l->setTextFormat(Qt::PlainText);
         return l;
     };
-    form->addRow(QStringLiteral("目录ID"), plain(u8(info.id)));
-    form->addRow(QStringLiteral("创建时间"), plain(u8(info.created)));
-    form->addRow(QStringLiteral("修改时间"), plain(u8(info.modified)));
+    form->addRow(QStringLiteral("目录ID"), plain(fromGbk(info.id)));
+    form->addRow(QStringLiteral("创建时间"), plain(fromGbk(info.created)));
+    form->addRow(QStringLiteral("修改时间"), plain(fromGbk(info.modified)));
     form->addRow(QStringLiteral("数据大小"), plain(QString::fromStdString(info.size)));
     return page;
 }

@@ -16,10 +16,10 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "app/gbk_text.h"
 #include "app/rtf_bridge.h"
 #include "pages/text_tidy.h"
 #include "text/chinese_script.h"
-#include "text/gbk_codec.h"
 
 namespace qz::app {
 
@@ -333,8 +333,7 @@ void RichTextEditor::tidy(bool ask) {
     QString plain = edit_->toPlainText();
     plain.replace(QChar::ParagraphSeparator, QChar('\n'));
     plain.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const std::string gbk = text::utf8ToGbk(plain.toStdString()).text;
-    QString tidied = QString::fromStdString(text::gbkToUtf8Lossy(pages::tidyText(gbk)));
+    QString tidied = fromGbk(pages::tidyText(toGbkStandIn(plain)));
     tidied.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     edit_->selectAll();
     edit_->textCursor().removeSelectedText();

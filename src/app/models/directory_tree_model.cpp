@@ -3,8 +3,8 @@
 #include <QColor>
 
 #include "app/bgr_colour.h"
+#include "app/gbk_text.h"
 #include "app/models/tree_icons.h"
-#include "text/gbk_codec.h"
 #include "tree/icons.h"
 
 namespace qz::app {
@@ -310,7 +310,7 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return QString::fromStdString(text::gbkToUtf8Lossy(n.name));
+            return fromGbk(n.name);
         case Qt::DecorationRole: {
             if (!icons_) return {};
             if (part_ == tree::TreePart::Main)

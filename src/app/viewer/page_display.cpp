@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/gbk_text.h"
 #include "format/content_kind.h"
 #include "pages/chm_unpack.h"
 #include "pages/page_wrappers.h"
@@ -11,7 +12,6 @@
 #include "platform/window_placement.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
-#include "text/gbk_codec.h"
 
 namespace qz::app {
 
@@ -237,8 +237,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     const auto& plan = page.plan;
 
     if (plan.surface == pages::Surface::Export && plan.source == pages::PageSource::Stored) {
-        exportPage(book, index, std::move(page),
-                   QString::fromStdString(text::gbkToUtf8Lossy(node->name)));
+        exportPage(book, index, std::move(page), fromGbk(node->name));
         return;
     }
     // An empty Page of a kind the editor does not write is a blank page.
@@ -261,16 +260,13 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
             return;
         }
         if (plan.source == pages::PageSource::WebAddress) {
-            page.url = QString::fromStdString(text::gbkToUtf8Lossy(*link))
-                           .remove(QLatin1Char('\r'))
-                           .remove(QLatin1Char('\n'));
+            page.url = fromGbk(*link).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
             present(index, std::move(page));
             return;
         }
-        auto file = pages::getexistsfile(text::gbkToUtf8Lossy(*link), "data", linkPlaces(book));
+        auto file = pages::getexistsfile(fromGbk(*link).toStdString(), "data", linkPlaces(book));
         if (!file) {
-            fail(index, QStringLiteral("!!!当前位置调用的文件") +
-                            QString::fromStdString(text::gbkToUtf8Lossy(*link)) +
+            fail(index, QStringLiteral("!!!当前位置调用的文件") + fromGbk(*link) +
                             QStringLiteral("不存在!"));
             return;
         }

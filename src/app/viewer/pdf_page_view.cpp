@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/gbk_codec.h"
+#include "app/gbk_text.h"
 
 namespace qz::app {
 
@@ -53,7 +53,7 @@ PdfPageView::PdfPageView(QWidget* parent)
 bool PdfPageView::show(const ShownPage& page, QString& why) {
     document_.close();
     const auto& r = page.record;
-    document_.setPassword(QString::fromStdString(text::gbkToUtf8Lossy(r.pdfPassword())));
+    document_.setPassword(fromGbk(r.pdfPassword()));
     auto error = document_.load(QString::fromStdString(page.file.string()));
     if (error == QPdfDocument::Error::IncorrectPassword && askPassword) {
         const QString typed = askPassword();

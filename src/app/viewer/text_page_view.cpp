@@ -1,11 +1,11 @@
 #include "app/viewer/text_page_view.h"
 
+#include "app/gbk_text.h"
 #include "app/rtf_bridge.h"
 
 #include <QTextDocument>
 #include "pages/rtf/rtf_reader.h"
 #include "pages/text_encoding.h"
-#include "text/gbk_codec.h"
 
 namespace qz::app {
 
@@ -98,8 +98,7 @@ void TextPageView::formatTitleLine() {
     if (!title_ || !title_->active()) return;
     // The title is looked for in the first 500 characters only.
     const QString head = edit_->document()->toPlainText().left(1024);
-    const auto line =
-        store::titleLineOf(text::utf8ToGbkBestFit(head.toStdString()), title_->limitOr(80));
+    const auto line = store::titleLineOf(toGbkStandIn(head), title_->limitOr(80));
     if (!line) return;
     // Lines of the plain text are the document's paragraphs, one position
     // for one character.
@@ -110,7 +109,7 @@ void TextPageView::formatTitleLine() {
     c.setPosition(static_cast<int>(start));
     c.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
     QTextCharFormat f;
-    f.setFontFamilies({QString::fromStdString(text::gbkToUtf8Lossy(title_->fontName()))});
+    f.setFontFamilies({fromGbk(title_->fontName())});
     if (title_->size() > 0) f.setFontPointSize(title_->size());
     const std::uint32_t colour = title_->colour();  // red in the low byte
     f.setForeground(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
