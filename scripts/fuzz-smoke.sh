@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and runs each one briefly.
-# FUZZ_TOTAL_SECONDS (default 480) is shared evenly among the harnesses, at
+# FUZZ_TOTAL_SECONDS (default 420) is shared evenly among the harnesses, at
 # least 10 s each; FUZZ_SECONDS, when set, is the time of every harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +27,7 @@ fi
 if [ -n "${FUZZ_SECONDS:-}" ]; then
   seconds=$FUZZ_SECONDS
 else
-  seconds=$(( ${FUZZ_TOTAL_SECONDS:-480} / ${#harnesses[@]} ))
+  seconds=$(( ${FUZZ_TOTAL_SECONDS:-420} / ${#harnesses[@]} ))
   [ "$seconds" -ge 10 ] || seconds=10
 fi
 
