@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and runs each one briefly.
-# FUZZ_SECONDS sets the time per harness (default 60).
+# FUZZ_TOTAL_SECONDS (default 420) is shared evenly among the harnesses, at
+# least 10 s each; FUZZ_SECONDS, when set, is the time of every harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,20 +10,28 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 0
 fi
 
-seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 
 shopt -s nullglob
-harnesses=(build/fuzz/fuzz/fuzz_*)
+harnesses=()
+for h in build/fuzz/fuzz/fuzz_*; do
+  [ -f "$h" ] && [ -x "$h" ] && harnesses+=("$h")
+done
 if [ ${#harnesses[@]} -eq 0 ]; then
   echo "fuzz-smoke: no harnesses built"
   exit 0
 fi
 
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+  seconds=$FUZZ_SECONDS
+else
+  seconds=$(( ${FUZZ_TOTAL_SECONDS:-420} / ${#harnesses[@]} ))
+  [ "$seconds" -ge 10 ] || seconds=10
+fi
+
 for h in "${harnesses[@]}"; do
-  [ -x "$h" ] || continue
   name=$(basename "$h")
   corpus="build/fuzz/corpus/$name"
   mkdir -p "$corpus"

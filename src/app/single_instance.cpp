@@ -6,6 +6,11 @@
 
 namespace qz::app {
 
+namespace {
+// Far longer than any Directory title.
+constexpr qint64 kLongestMessage = 64 << 10;
+}  // namespace
+
 QString instanceSocketName(const QString& key) {
     QByteArray hash =
         QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
@@ -40,7 +45,12 @@ bool SingleInstance::listen(const QString& key) {
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (!s->canReadLine()) return;
+                if (!s->canReadLine()) {
+                    // A message is a Directory title: a sender whose line
+                    // runs on past any title is cut off, not buffered.
+                    if (s->bytesAvailable() > kLongestMessage) s->abort();
+                    return;
+                }
                 QString message = QString::fromUtf8(s->readLine()).trimmed();
                 emit messageReceived(message);
             });

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -250,6 +251,21 @@ class MainWindowTest : public QObject {
             key, QString::fromStdString(settings::handOffMessage("封面"))));
         QTest::qWait(200);
         QCOMPARE(f.window->book().tree().current, 2L);
+
+        // A sender whose message never ends its line is cut off.
+        int received = 0;
+        connect(&instance, &app::SingleInstance::messageReceived, [&] { ++received; });
+        QLocalSocket endless;
+        endless.connectToServer(app::instanceSocketName(key));
+        QVERIFY(endless.waitForConnected(1000));
+        const QByteArray block(64 << 10, 'x');
+        for (int i = 0; i < 64 && endless.state() == QLocalSocket::ConnectedState; ++i) {
+            endless.write(block);
+            endless.waitForBytesWritten(100);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(endless.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(received, 0);
     }
 
     void closingAChangedBookAsksAndCancelKeepsIt() {
@@ -1381,7 +1397,7 @@ void MainWindowTest::plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleForma
     std::copy_n("\xBA\xDA\xCC\xE5", 4, bytes.begin() + 1);  // 黑体
     bytes[52] = 18;
     bytes[92] = 1;  // centred
-    QWidget host;  // owns the view's widgets
+    QWidget host;   // owns the view's widgets
     app::TextPageView view(&host);
     view.setTitleFormat(store::TitleFormat(bytes));
     app::ShownPage page;

@@ -36,6 +36,29 @@ TEST(BuildInfo, SlotsCutAtCharacterBoundaries) {
     EXPECT_EQ(info.value("CompanyName"), "");
 }
 
+// A value is what the block writes and reads back: line breaks become
+// blanks before the slot's padding is dropped, so none is left at the end.
+TEST(BuildInfo, AValueReadsBackAsSet) {
+    const struct {
+        const char* value;
+        const char* kept;
+    } cases[] = {
+        {"2.0\r", "2.0"},
+        {"2.0\r\n", "2.0"},
+        {"\xB6\xC1\xB1\xBE\r", "\xB6\xC1\xB1\xBE"},  // GBK, cut off after its CR
+        {"a \r \n", "a"},
+        {"a\rb", "a b"},
+    };
+    for (const auto& c : cases) {
+        BuildInfo info;
+        info.set("ProductVersion", c.value);
+        EXPECT_EQ(info.value("ProductVersion"), c.kept) << c.value;
+        auto again = decodeBuildInfo(encodeBuildInfo(info));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->value("ProductVersion"), c.kept) << c.value;
+    }
+}
+
 TEST(BuildInfo, RoundTripThroughAProgramFile) {
     test::TempDir dir;
     auto file = DataFile::open(dir / "program", DataFile::Mode::ReadWrite);

@@ -76,6 +76,23 @@ TEST(LaunchRequest, SpecialExecutablesAlwaysStartAnew) {
     EXPECT_EQ(handOffTitle("plain text"), "plain text");
 }
 
+// What a second start sends is what the running instance shows: nothing
+// when no title was given, and a title that holds the marker or blanks
+// comes through as given.
+TEST(LaunchRequest, HandOffCarriesTheTitleAsSent) {
+    const struct {
+        const char* title;
+        const char* shown;
+    } cases[] = {
+        {"", ""},
+        {"第二章", "第二章"},
+        {"!!!qzd!!!index", "!!!qzd!!!index"},
+        {"a!!!qzd!!!index", "a!!!qzd!!!index"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(handOffTitle(handOffMessage(c.title)), c.shown) << c.title;
+}
+
 TEST(WorkFolderList, LinesOfEndedProcessesGo) {
     test::TempDir dir;
     const auto file = dir / "opfilejlA";

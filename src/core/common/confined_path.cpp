@@ -8,14 +8,59 @@ namespace qz {
 
 namespace fs = std::filesystem;
 
-bool isInside(const fs::path& p, const fs::path& root) {
+namespace {
+
+// Links followed at most, as the kernel does, before a path counts as a loop.
+constexpr int kMostLinks = 40;
+
+// `p` absolute with every link resolved, including a link whose target does
+// not exist (yet): a file created through it lands where it points. nullopt
+// when the path cannot be resolved (a loop, a name too long, no access).
+std::optional<fs::path> resolved(const fs::path& p, int links) {
     std::error_code ec;
-    fs::path cp = fs::weakly_canonical(p, ec);
-    if (ec) return false;
-    fs::path cr = fs::weakly_canonical(root, ec);
-    if (ec) return false;
-    auto [r, q] = std::mismatch(cr.begin(), cr.end(), cp.begin(), cp.end());
-    return r == cr.end();
+    const fs::path whole = fs::absolute(p, ec);
+    if (ec) return std::nullopt;
+    const fs::path relative = whole.relative_path();
+    fs::path done = whole.root_path();  // holds no link
+    for (auto it = relative.begin(); it != relative.end(); ++it) {
+        if (it->empty() || *it == ".") continue;
+        if (*it == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        const fs::path next = done / *it;
+        const fs::file_status st = fs::symlink_status(next, ec);
+        if (st.type() == fs::file_type::not_found) {
+            // Nothing below a missing name exists: the rest is plain names,
+            // and climbing out of a missing folder fails on disk too.
+            for (; it != relative.end(); ++it) {
+                if (*it == "..") return std::nullopt;
+                if (!it->empty() && *it != ".") done /= *it;
+            }
+            return done;
+        }
+        if (ec) return std::nullopt;
+        if (st.type() == fs::file_type::symlink) {
+            if (links >= kMostLinks) return std::nullopt;
+            const fs::path to = fs::read_symlink(next, ec);
+            if (ec) return std::nullopt;
+            fs::path rest = to.is_absolute() ? to : done / to;
+            for (++it; it != relative.end(); ++it) rest /= *it;
+            return resolved(rest, links + 1);
+        }
+        done = next;
+    }
+    return done;
+}
+
+}  // namespace
+
+bool isInside(const fs::path& p, const fs::path& root) {
+    const auto cp = resolved(p, 0);
+    const auto cr = resolved(root, 0);
+    if (!cp || !cr) return false;
+    auto [r, q] = std::mismatch(cr->begin(), cr->end(), cp->begin(), cp->end());
+    return r == cr->end();
 }
 
 std::optional<fs::path> confinedPath(const fs::path& target, std::string_view relativeUtf8) {

@@ -21,7 +21,9 @@ std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& t
 // a device name of Windows ("con", "nul.txt") gets a "_" in front.
 std::string confinedFileName(std::string_view utf8);
 
-// True when `p`, links resolved, lies at or below `root`.
+// True when `p`, links resolved, lies at or below `root`. A link counts
+// where it points even when nothing is there yet; a path that cannot be
+// resolved (a loop of links, a name too long) lies nowhere.
 bool isInside(const std::filesystem::path& p, const std::filesystem::path& root);
 
 }  // namespace qz

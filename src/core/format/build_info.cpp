@@ -36,10 +36,12 @@ std::string BuildInfo::value(std::string_view key) const {
 }
 
 void BuildInfo::set(std::string_view key, std::string_view v) {
-    std::string kept = slotValue(v, slotChars(key));
-    // No line breaks inside a value: they would end its line.
-    for (char& c : kept)
+    // No line breaks inside a value: they would end its line. They become
+    // blanks before the cut, which drops the blanks left at the end.
+    std::string flat(v);
+    for (char& c : flat)
         if (c == '\r' || c == '\n') c = ' ';
+    std::string kept = slotValue(flat, slotChars(key));
     for (auto& [k, old] : values)
         if (k == key) {
             old = std::move(kept);

@@ -15,12 +15,13 @@ struct Entity {
     std::string_view body;
 };
 
+// The headers end at the first blank line, in whichever line ending.
 Entity split(std::string_view s) {
-    for (std::string_view gap : {"\r\n\r\n", "\n\n"}) {
-        const std::size_t at = s.find(gap);
-        if (at != std::string_view::npos) return {s.substr(0, at), s.substr(at + gap.size())};
-    }
-    return {s, {}};
+    const std::size_t crlf = s.find("\r\n\r\n");
+    const std::size_t lf = s.find("\n\n");
+    if (crlf == std::string_view::npos && lf == std::string_view::npos) return {s, {}};
+    if (crlf < lf) return {s.substr(0, crlf), s.substr(crlf + 4)};
+    return {s.substr(0, lf), s.substr(lf + 2)};
 }
 
 // A header's value (folded lines joined), lower-cased name matched.
@@ -124,7 +125,8 @@ std::optional<std::string> mhtHtml(std::string_view mht) {
     }
     const std::string boundary = "--" + parameter(type, "boundary");
     if (boundary.size() <= 2) return std::nullopt;
-    std::size_t at = mht.find(boundary);
+    // Parts begin after the headers (which name the boundary themselves).
+    std::size_t at = mht.find(boundary, top.headers.size());
     while (at != std::string_view::npos) {
         std::size_t start = mht.find('\n', at);
         if (start == std::string_view::npos) break;

@@ -35,7 +35,9 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 void appendDecoded(std::string& out, std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '&') {
-            out += s[i];
+            const std::size_t amp = std::min(s.find('&', i), s.size());
+            out.append(s.substr(i, amp - i));
+            i = amp - 1;
             continue;
         }
         const std::size_t semi = s.find(';', i);
@@ -73,7 +75,11 @@ void xmlText(std::string_view xml, std::string& out) {
     bool inText = false;
     while (i < xml.size()) {
         const std::size_t lt = xml.find('<', i);
-        if (lt == std::string_view::npos) break;
+        if (lt == std::string_view::npos) {
+            // A part cut short keeps its text up to the cut.
+            if (inText) appendDecoded(out, xml.substr(i));
+            break;
+        }
         if (inText) appendDecoded(out, xml.substr(i, lt - i));
         const std::size_t gt = xml.find('>', lt);
         if (gt == std::string_view::npos) break;
@@ -107,7 +113,7 @@ bool textPart(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> officeXmlText(std::span<const std::uint8_t> bytes) {
+std::optional<std::string> officeXmlText(std::span<const std::uint8_t> bytes, std::size_t mostXml) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -128,16 +134,26 @@ std::optional<std::string> officeXmlText(std::span<const std::uint8_t> bytes) {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
+    // Read in pieces up to what the budget leaves: the sizes the archive
+    // states are not trusted, and a few kilobytes may inflate to gigabytes.
     std::string out;
-    constexpr zip_uint64_t kLargestPart = 256u << 20;
+    std::size_t left = mostXml;
+    std::vector<char> piece(64u << 10);
     for (const auto& name : names) {
-        zip_stat_t st;
-        if (zip_stat(archive, name.c_str(), 0, &st) != 0 || st.size > kLargestPart) continue;
+        if (left == 0) break;
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen(archive, name.c_str(), 0),
                                                              &zip_fclose);
         if (!f) continue;
-        std::string xml(static_cast<std::size_t>(st.size), '\0');
-        if (zip_fread(f.get(), xml.data(), st.size) != static_cast<zip_int64_t>(st.size)) continue;
+        std::string xml;
+        bool damaged = false;
+        while (left > 0) {
+            const zip_int64_t n = zip_fread(f.get(), piece.data(), std::min(piece.size(), left));
+            if (n < 0) damaged = true;
+            if (n <= 0) break;
+            xml.append(piece.data(), static_cast<std::size_t>(n));
+            left -= static_cast<std::size_t>(n);
+        }
+        if (damaged) continue;
         xmlText(xml, out);
         out += '\n';
     }

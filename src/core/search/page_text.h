@@ -47,8 +47,12 @@ Status streamPlainTextPage(const store::OpenBook& book, const store::DirectoryRe
 // The pieces, for the kinds that need them (UTF-8 or GBK as said).
 // A single-file web page (MIME): its HTML part (bytes as sent).
 std::optional<std::string> mhtHtml(std::string_view mht);
-// Text in the XML of a .docx, .xlsx or .pptx file (UTF-8).
-std::optional<std::string> officeXmlText(std::span<const std::uint8_t> zip);
+// Text in the XML of a .docx, .xlsx or .pptx file (UTF-8), from the first
+// `mostXml` bytes of XML its text parts inflate to (in their order; the
+// rest is not read: a small file may inflate to gigabytes).
+inline constexpr std::size_t kMostOfficeXml = 256u << 20;
+std::optional<std::string> officeXmlText(std::span<const std::uint8_t> zip,
+                                         std::size_t mostXml = kMostOfficeXml);
 // Text of a PDF (UTF-8); nullopt when it cannot be read (or is locked).
 std::optional<std::string> pdfText(std::span<const std::uint8_t> pdf);
 

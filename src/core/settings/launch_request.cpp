@@ -44,12 +44,16 @@ InstanceKeys instanceKeys(const LaunchRequest& request, std::string_view executa
 }
 
 std::string handOffMessage(std::string_view title) {
+    // No title: the message asks for nothing (the marker alone would be
+    // read as a title of its own).
+    if (title.empty()) return {};
     return std::string(title) + std::string(kHandOffMarker);
 }
 
 std::string handOffTitle(std::string_view message) {
-    std::size_t at = message.find(kHandOffMarker);
-    // The marker at position 2 or later (1-based): the text before it.
+    // The marker the sender appended (the last one: a title may hold the
+    // marker itself), at position 2 or later (1-based): the text before it.
+    std::size_t at = message.rfind(kHandOffMarker);
     if (at != std::string_view::npos && at >= 1)
         return std::string(text::trim(message.substr(0, at)));
     return std::string(message);

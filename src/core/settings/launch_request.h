@@ -42,7 +42,7 @@ struct InstanceKeys {
 InstanceKeys instanceKeys(const LaunchRequest& request, std::string_view executable);
 
 // The hand-off: the title travels inside the message itself, marked as the
-// original did on the clipboard.
+// original did on the clipboard. No title gives an empty message.
 inline constexpr std::string_view kHandOffMarker = "!!!qzd!!!index";
 std::string handOffMessage(std::string_view title);
 // The title a received message asks for (empty: nothing to show).
