@@ -1509,7 +1509,7 @@ void MainWindowTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
     QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "folder", "sub", "网页", "x", "乙"}));
     QCOMPARE(int(f.window->book().tree().main[5].record.istxt()), 10);
 
-    // No file type: refused with the Part's words.
+    // No file type: refused with the program's message.
     for (auto* box : panel.typeBoxes()) box->setChecked(false);
     QVERIFY(!imports.importFolder());
     QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("至少要选择某一类型文件导入"));
