@@ -1,0 +1,119 @@
+// Files and folders taken into the Book.
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+#include <fstream>
+
+#include "app/desktop_look.h"
+#include "app/dialogs/import_dialog.h"
+#include "app/import_controller.h"
+#include "gui_fixture.h"
+
+using namespace qz;
+using test::Fixture;
+
+class ImportControllerTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
+    void filesAndFoldersAreImportedFromThePanelAndByDropping();
+    void webPagesFilesFromElsewhereAreAskedAboutOncePerImport();
+};
+
+void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    const QString in = f.home.path() + "/in";
+    f.put("in/b.txt", "B");
+    f.put("in/a.txt", "A");
+    f.put("in/folder/x.txt", "X");
+    f.put("in/folder/sub/y.htm", "<title>网页</title><body>y</body>");
+
+    // The menu entry opens the panel; chosen files become children of 甲.
+    QAction* entry = nullptr;
+    for (QAction* a : f.window->menuBar()->actions().first()->menu()->actions())
+        if (a->text() == QStringLiteral("批量导入文件(&P)")) entry = a;
+    QVERIFY(entry);
+    entry->trigger();
+    auto& imports = f.window->imports();
+    auto& panel = imports.panel();
+    QVERIFY(panel.isVisible());
+    panel.placementButton(import::Placement::Child).setChecked(true);
+    imports.chooseFiles = [&](const QString&, int) {
+        return QStringList{in + "/b.txt", in + "/a.txt"};
+    };
+    QVERIFY(imports.importFiles());
+    QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "乙"}));
+    auto& model = f.window->treeControl().mainModel();
+    QCOMPARE(model.rowCount(model.indexForCore(0)), 2);
+    QCOMPARE(f.window->book().tree().current, 1L);  // the first imported is shown
+
+    // A folder goes after the current Directory's level, with its tree.
+    imports.chooseFolder = [&](const QString&) { return in + "/folder"; };
+    QVERIFY(imports.importFolder());
+    QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "folder", "sub", "网页", "x", "乙"}));
+    QCOMPARE(int(f.window->book().tree().main[5].record.istxt()), 10);
+
+    // No file type: refused with the program's message.
+    for (auto* box : panel.typeBoxes()) box->setChecked(false);
+    QVERIFY(!imports.importFolder());
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("至少要选择某一类型文件导入"));
+
+    // Relative paths want a saved Book.
+    panel.linkedBox().setChecked(true);
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("勾上该选项后，导入的文件没有打包，发布时外部文件要一起发布!"));
+    panel.relativeBox().setChecked(true);
+    QVERIFY(!panel.relativeBox().isChecked());
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("请先保存文件后，才能使用相对qzd路径!"));
+    panel.linkedBox().setChecked(false);
+
+    // Dropped on 乙's label from the desktop: its children.
+    auto& view = f.window->treeView();
+    QVERIFY(view.mayDropFiles && view.mayDropFiles());
+    emit view.filesDropped({in + "/a.txt"}, 7, tree::AttachMode::AddChild);
+    QCOMPARE(f.names().last(), QStringLiteral("a"));
+    QCOMPARE(f.window->book().tree().main[8].depth, 1);
+    QCOMPARE(imports.lastReport().directories, std::size_t{1});
+}
+
+void ImportControllerTest::webPagesFilesFromElsewhereAreAskedAboutOncePerImport() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    const QString one = f.put("in/shared/one.png", "1"), two = f.put("in/shared/two.png", "2");
+    const QStringList pages{f.put("in/site/p.htm", "<img src=\"../shared/one.png\">"),
+                            f.put("in/site/q.htm", "<img src=\"../shared/two.png\">")};
+    for (Answer answer : {Answer::Yes, Answer::No}) {
+        QStringList questions;
+        f.window->prompter().script = [&](const QString& text, Buttons) {
+            questions << text;
+            return answer;
+        };
+        auto& book = f.window->book();
+        const std::size_t before = book.tree().main.size();
+        QVERIFY(f.window->imports().importDropped(pages, -1, import::Placement::After));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions[0].contains(QFileInfo(one).canonicalFilePath()));
+        QVERIFY(questions[0].contains(QFileInfo(two).canonicalFilePath()));
+        const std::filesystem::path out = f.file("out");
+        for (std::size_t i = before; i < before + 2; ++i) {
+            std::filesystem::remove_all(out);
+            auto main = book.unpackWebPage(book.tree().main[i].record, out);
+            QVERIFY(main.ok());
+            std::ifstream in(*main, std::ios::binary);
+            const std::string html{std::istreambuf_iterator<char>(in), {}};
+            const bool linked = html.find("../shared/") != std::string::npos;
+            QCOMPARE(linked, answer == Answer::No);
+        }
+    }
+}
+
+QTEST_MAIN(ImportControllerTest)
+#include "import_controller_test.moc"
