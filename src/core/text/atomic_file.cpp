@@ -10,10 +10,38 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace qz::text {
 namespace {
+
+// A regular file open for reading, judged on the descriptor read from: a
+// FIFO is not waited on (non-blocking open) and a device not read without
+// end. Closed with the object.
+struct RegularFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+    RegularFile() = default;
+    RegularFile(RegularFile&& o) noexcept : fd(std::exchange(o.fd, -1)), size(o.size) {}
+    RegularFile& operator=(RegularFile&&) = delete;
+    ~RegularFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+Result<RegularFile> openRegular(const std::filesystem::path& path) {
+    RegularFile f;
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (f.fd < 0)
+        return makeError(errno == ENOENT ? ErrorCode::Missing : ErrorCode::Unreadable,
+                         "cannot open " + path.string() + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return makeError(ErrorCode::Unreadable, path.string() + " is not a regular file");
+    f.size = static_cast<std::uint64_t>(st.st_size);
+    return f;
+}
 
 bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
@@ -99,25 +127,16 @@ Status writeStreamAtomically(const std::filesystem::path& target,
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    // Regular files only, judged on the descriptor read from (a name that
-    // became a FIFO or a device meanwhile is not waited on or read forever).
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string data(static_cast<std::size_t>(st.st_size), '\0');
+    auto in = openRegular(path);
+    if (!in || in->size > maxBytes) return std::nullopt;
+    std::string data(static_cast<std::size_t>(in->size), '\0');
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        const ssize_t n = ::read(in->fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     if (done != data.size()) return std::nullopt;
     return data;
 }
@@ -132,33 +151,19 @@ bool appendPrivately(const std::filesystem::path& file, std::string_view line) {
 
 Status readFileInPieces(const std::filesystem::path& path, const ChunkWriter& sink,
                         std::size_t piece) {
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return makeError(errno == ENOENT ? ErrorCode::Missing : ErrorCode::Unreadable,
-                         "cannot open " + path.string() + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return makeError(ErrorCode::Unreadable, path.string() + " is not a regular file");
-    }
+    auto in = openRegular(path);
+    if (!in) return in.error();
     std::vector<std::uint8_t> buffer(piece);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(in->fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
+        if (n < 0)
             return makeError(ErrorCode::Io,
-                             "cannot read " + path.string() + ": " + std::strerror(e));
-        }
+                             "cannot read " + path.string() + ": " + std::strerror(errno));
         if (n == 0) break;
-        if (!sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)))) {
-            ::close(fd);
+        if (!sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n))))
             return makeError(ErrorCode::Write, "the output could not be written");
-        }
     }
-    ::close(fd);
     return Ok{};
 }
 
