@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "format/content_kind.h"
+#include "format/directory_record.h"
+#include "format/page_kinds.h"
 #include "pages/page_plan.h"
 #include "search/page_text.h"
 #include "tree/icons.h"
@@ -335,6 +337,38 @@ store::DirectoryRecord storedPage(std::uint8_t kind) {
     return r;
 }
 
+// The reader a search uses, the index a Page may carry, how its item is laid
+// out: the kinds that differ from "none".
+store::TextReader readerOf(std::uint8_t kind) {
+    using R = store::TextReader;
+    switch (kind) {
+        case 0:
+            return R::RichText;
+        case 1:
+            return R::Mime;
+        case 10:
+            return R::Html;
+        case 2:
+        case 3:
+        case 7:
+        case 25:
+            return R::OldOffice;
+        case 42:
+        case 43:
+        case 47:
+            return R::OfficeXml;
+        case 4:
+            return R::Pdf;
+        default:
+            return R::None;
+    }
+}
+store::IndexFamily indexOf(std::uint8_t kind) {
+    if (kind == 1 || kind == 10) return store::IndexFamily::Web;
+    if (kind == 2 || kind == 42) return store::IndexFamily::Word;
+    return store::IndexFamily::None;
+}
+
 bool inWrapper(std::uint8_t kind, std::uint8_t asWebPage) {
     auto r = storedPage(kind);
     r.setPicturesAsWebPage(asWebPage);
@@ -370,7 +404,28 @@ TEST(PageKinds, EachKnownKindAsEveryPartSeesIt) {
             EXPECT_EQ(pages::viewerTitleWord(e.kind), nullptr);
         EXPECT_EQ(inWrapper(e.kind, 0), e.wrap == Wrap::Always);
         EXPECT_EQ(inWrapper(e.kind, 1), e.wrap != Wrap::Never);
+
+        // The row says the same.
+        const store::PageKind* row = store::pageKind(e.kind);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->kind, e.kind);
+        EXPECT_EQ(row->surface, e.surface);
+        EXPECT_EQ(row->icon, e.icon);
+        EXPECT_EQ(row->extension, e.extension);
+        std::vector<std::string> imports;
+        for (const auto& x : row->imports)
+            if (!x.text.empty()) imports.emplace_back(x.text);
+        EXPECT_EQ(imports, std::vector<std::string>(e.imports.begin(), e.imports.end()));
+        EXPECT_EQ(row->message, e.message);
+        EXPECT_EQ(row->notInstalled, e.notInstalled);
+        EXPECT_EQ(row->viewerTitleWord == nullptr, e.viewerWord == nullptr);
+        EXPECT_EQ(row->reader, readerOf(e.kind));
+        EXPECT_EQ(row->reader != store::TextReader::None, e.searchText);
+        EXPECT_EQ(row->index, indexOf(e.kind));
+        EXPECT_EQ(row->stamped, e.kind == 4 || e.kind == 5 || e.kind == 6);
+        EXPECT_EQ(row->packedFolder, e.kind == 10);
     }
+    EXPECT_EQ(store::pageKinds().size(), expectations().size());
 }
 
 TEST(PageKinds, AKindOfANewerVersion) {
@@ -392,7 +447,27 @@ TEST(PageKinds, AKindOfANewerVersion) {
         EXPECT_EQ(pages::notInstalledMessage(kind), "");
         EXPECT_EQ(pages::viewerTitleWord(kind), nullptr);
         EXPECT_FALSE(inWrapper(kind, 1));
+        EXPECT_EQ(store::pageKind(kind), nullptr);
+        EXPECT_FALSE(store::kindHasStamp(kind));
     }
+}
+
+// The counters behind work names move for every Page shown, linked or
+// stored, and each kind moves its own.
+TEST(PageKinds, WorkNamesCountPerCounter) {
+    pages::TempNames names;
+    auto linked = storedPage(1);
+    linked.setLinkType(1);
+    EXPECT_EQ(pages::planPage(linked, 0, names, "", "").fileName, "");
+    EXPECT_EQ(pages::planPage(storedPage(10), 0, names, "", "").fileName, "webpage2");
+    EXPECT_EQ(pages::planPage(storedPage(1), 0, names, "", "").fileName, "htmtmp3.mht");
+    EXPECT_EQ(pages::planPage(storedPage(7), 0, names, "", "").fileName, "tmppp1.ppt");
+    EXPECT_EQ(pages::planPage(storedPage(47), 0, names, "", "").fileName, "tmppp2.pptx");
+    EXPECT_EQ(pages::planPage(storedPage(2), 0, names, "", "").fileName, "tmp{G}1.doc");
+    EXPECT_EQ(pages::planPage(storedPage(3), 0, names, "", "").fileName, "{G}1.xls");
+    EXPECT_EQ(pages::planPage(storedPage(43), 0, names, "", "").fileName, "tmp2.xlsx");
+    EXPECT_EQ(pages::planPage(storedPage(17), 0, names, "", "").fileName, "tmp1.wps");
+    EXPECT_EQ(pages::planPage(storedPage(18), 0, names, "", "").fileName, "tmp1.vsd");
 }
 
 // An extension is matched by the first listed text it contains, so that a
@@ -410,6 +485,22 @@ TEST(PageKinds, ExtensionsAnImportTakesIn) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(store::kindForExtension(c.extension), c.kind) << c.extension;
+}
+
+// Only a file whose extension is exactly one listed is taken in its own
+// way; one that merely contains it is stored as it is.
+TEST(PageKinds, HowAnImportTakesAFileIn) {
+    using F = store::ImportForm;
+    const struct {
+        const char* extension;
+        F form;
+    } cases[] = {
+        {".htm", F::WebPage},   {".HTML", F::WebPage},  {".htmx", F::AsIs},
+        {".txt", F::PlainText}, {".TXT", F::PlainText}, {".txtx", F::AsIs},
+        {".rtf", F::RichText},  {".doc", F::AsIs},      {".jpeg", F::AsIs},
+        {"", F::AsIs},          {".mht", F::AsIs},
+    };
+    for (const auto& c : cases) EXPECT_EQ(store::importForm(c.extension), c.form) << c.extension;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Content kinds: the byte of a Directory record that says what its Page is,
-// and how a file's extension chooses it.
+// and how a file's extension chooses it (format/page_kinds holds the table).
 #pragma once
 
 #include <cstdint>
@@ -41,8 +41,8 @@ std::optional<std::uint8_t> kindForFile(const std::filesystem::path& file);
 // Kinds this version knows; a Directory of another kind was made by a newer
 // version.
 bool isKnownKind(std::uint8_t k);
-// The extension a file of content kind `k` is written with (the first the
-// table gives it: ".doc" for 2); empty for kinds without one.
+// The extension a file of content kind `k` is written with (".doc" for 2);
+// empty for kinds without one.
 std::string_view extensionForKind(std::uint8_t k);
 
 }  // namespace qz::store

@@ -11,13 +11,15 @@
 
 #include "format/book_format.h"
 #include "format/fixed_record.h"
+#include "format/page_kinds.h"
 
 namespace qz::store {
 
-// Pages of kinds 4, 5 and 6 carry a 30-byte stamp block between their
-// 32-bit prefix and their record.
-constexpr bool kindHasStamp(std::uint8_t kind) {
-    return kind == 4 || kind == 5 || kind == 6;
+// Pages of the stamped kinds (PDF, CHM, program: format/page_kinds) carry a
+// 30-byte stamp block between their 32-bit prefix and their record.
+inline bool kindHasStamp(std::uint8_t kind) {
+    const PageKind* k = pageKind(kind);
+    return k && k->stamped;
 }
 
 class DirectoryRecord : public FixedRecord<format::kRecordBytes> {

@@ -1,8 +1,8 @@
 // What showing a Page takes, decided from its Directory record alone: the
 // surface that shows its kind, whether it must first be written to a file
 // in the work folder and under which name, or the message that stands in
-// for it. Reading the Page is the item owner's (OpenBook::copyPage); the
-// front end carries the plan out.
+// for it (each as the kind's row in format/page_kinds says). Reading the Page is the item owner's
+// (OpenBook::copyPage); the front end carries the plan out.
 #pragma once
 
 #include <cstddef>
@@ -10,22 +10,12 @@
 #include <string>
 
 #include "format/directory_record.h"
+#include "format/page_kinds.h"
 
 namespace qz::pages {
 
-enum class Surface {
-    Empty,      // no Page: a blank surface
-    RichText,   // kind 0
-    PlainText,  // kind 0 marked plain text (lks -1)
-    Web,        // web Pages, mht, wrappers, web addresses
-    Picture,    // JPEG, GIF, icon, TIFF, BMP, PNG
-    Pdf,
-    Office,   // Word, Excel, PowerPoint (shown as PDF after conversion)
-    Chm,      // a CHM file, its pages unpacked and shown by the web view
-    Outside,  // a program of the desktop opens it
-    Export,   // an archive: offered for saving, not shown
-    Message,  // a text stands in for the Page (no player, newer version)
-};
+// The surface that shows a kind (format/page_kinds).
+using Surface = store::PageSurface;
 
 // Where the Page comes from.
 enum class PageSource { Stored, LinkedFile, WebAddress, None };
@@ -46,6 +36,8 @@ struct PagePlan {
 class TempNames {
   public:
     static std::size_t next(std::size_t& counter) { return ++counter; }
+    // The next number of a kind's counter.
+    std::size_t next(store::WorkCounter counter);
 
     std::size_t web_ = 0, document_ = 0, sheet_ = 0, slide_ = 0, wps_ = 0, visio_ = 0;
 };

@@ -1,33 +1,12 @@
 #include "tree/icons.h"
 
+#include "format/page_kinds.h"
+
 namespace qz::tree {
 
 std::uint8_t kindIcon(std::uint8_t kind) {
-    switch (kind) {
-        case 2:
-        case 42:
-            return 14;
-        case 3:
-        case 43:
-            return 13;
-        case 4:
-            return 16;
-        case 5:
-            return 17;
-        case 6:
-            return 18;
-        case 7:
-        case 47:
-            return 15;
-        case 11:
-            return 19;
-        case 12:
-            return 20;
-        case 16:
-            return 21;
-        default:
-            return kIconDefault;
-    }
+    const store::PageKind* k = store::pageKind(kind);
+    return k ? k->icon : kIconDefault;
 }
 
 std::uint8_t treeinitb1(std::uint8_t recordIcon, std::uint8_t kind, bool hasChildren, bool marked) {

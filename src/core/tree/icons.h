@@ -14,8 +14,9 @@ inline constexpr std::uint8_t kIconDefault = 2;
 inline constexpr std::uint8_t kIconHidden = 36;
 inline constexpr std::uint8_t kIconMarked = 37;
 
-// The icon of a content kind: Word 14, Excel 13, PDF 16, CHM 17, program
-// 18, PowerPoint 15, JPEG 19, GIF 20, BMP 21, every other kind 2.
+// The icon of a content kind, as its row in format/page_kinds gives it
+// (Word 14, Excel 13, PDF 16, CHM 17, program 18, PowerPoint 15, JPEG 19,
+// GIF 20, BMP 21); 2 for every other kind.
 std::uint8_t kindIcon(std::uint8_t kind);
 
 // The icon the tree shows (`treeinitb1`).
