@@ -1,17 +1,21 @@
 #include "search/full_text_index.h"
 
-#include "format/content_kind.h"
+#include "format/page_kinds.h"
 #include "text/gbk_codec.h"
 
 namespace qz::search {
 
 namespace {
 
+store::IndexFamily familyOf(std::uint8_t k) {
+    const store::PageKind* row = store::pageKind(k);
+    return row ? row->index : store::IndexFamily::None;
+}
 bool isWeb(std::uint8_t k) {
-    return k == store::kind::kSingleFileWeb || k == store::kind::kWeb;
+    return familyOf(k) == store::IndexFamily::Web;
 }
 bool isWord(std::uint8_t k) {
-    return k == store::kind::kWord || k == store::kind::kWordX;
+    return familyOf(k) == store::IndexFamily::Word;
 }
 
 }  // namespace

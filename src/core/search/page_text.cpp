@@ -1,6 +1,7 @@
 #include "search/page_text.h"
 
 #include "format/content_kind.h"
+#include "format/page_kinds.h"
 #include "pages/html_text.h"
 #include "pages/rtf/rtf_text.h"
 #include "pages/text_encoding.h"
@@ -21,12 +22,17 @@ std::span<const std::uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-bool isOldOffice(std::uint8_t k) {
-    return k == store::kind::kWord || k == store::kind::kExcel || k == store::kind::kPowerPoint ||
-           k == 25;
+// How a search reads a kind's text; None for kinds without text and for
+// kinds this version does not know.
+store::TextReader readerOf(std::uint8_t k) {
+    const store::PageKind* row = store::pageKind(k);
+    return row ? row->reader : store::TextReader::None;
 }
-bool isNewOffice(std::uint8_t k) {
-    return k == store::kind::kWordX || k == store::kind::kExcelX || k == store::kind::kPowerPointX;
+
+// The text in an Office Open XML zip, as GBK.
+std::string officeXmlAsGbk(std::string_view bytes) {
+    auto t = officeXmlText(bytesOf(bytes));
+    return t ? text::utf8ToGbkBestFit(*t) : std::string();
 }
 
 // Plain text in whatever encoding its file had, as GBK.
@@ -39,41 +45,46 @@ std::string plainTextAsGbk(std::string_view bytes) {
     }
 }
 
-// The text of a file's bytes, by its content kind.
+// The text of a file's bytes, by its kind's reader.
 std::string textOf(std::uint8_t k, bool plainText, const std::string& bytes,
                    const TextExtractors& ex) {
-    if (k == store::kind::kText)
-        return plainText ? plainTextAsGbk(bytes) : pages::rtf::pagePlainText(bytes, false);
-    if (k == store::kind::kSingleFileWeb) {
-        auto html = mhtHtml(bytes);
-        return html ? pages::htmltostr(*html) : std::string();
-    }
-    if (k == store::kind::kWeb) return pages::htmltostr(bytes);
-    // Office Open XML is a zip ("PK"), whatever the name says.
-    if ((isNewOffice(k) || isOldOffice(k)) && bytes.rfind("PK", 0) == 0) {
-        auto t = officeXmlText(bytesOf(bytes));
-        return t ? text::utf8ToGbkBestFit(*t) : std::string();
-    }
-    if (isOldOffice(k) && ex.officeText && !ex.scratch.empty()) {
-        std::error_code ec;
-        fs::create_directories(ex.scratch, ec);
-        const fs::path file =
-            ex.scratch / (std::string("search-page") + std::string(store::extensionForKind(k)));
-        if (!text::writeFileAtomically(file, bytes)) return {};
-        auto t = ex.officeText(file);
-        fs::remove(file, ec);
-        return t ? text::utf8ToGbkBestFit(*t) : std::string();
-    }
-    if (k == store::kind::kPdf) {
-        auto t = pdfText(bytesOf(bytes));
-        return t ? text::utf8ToGbkBestFit(*t) : std::string();
+    using R = store::TextReader;
+    switch (readerOf(k)) {
+        case R::RichText:
+            return plainText ? plainTextAsGbk(bytes) : pages::rtf::pagePlainText(bytes, false);
+        case R::Mime: {
+            auto html = mhtHtml(bytes);
+            return html ? pages::htmltostr(*html) : std::string();
+        }
+        case R::Html:
+            return pages::htmltostr(bytes);
+        case R::OfficeXml:
+            // Office Open XML is a zip ("PK"), whatever the name says.
+            return bytes.rfind("PK", 0) == 0 ? officeXmlAsGbk(bytes) : std::string();
+        case R::OldOffice: {
+            if (bytes.rfind("PK", 0) == 0) return officeXmlAsGbk(bytes);
+            if (!ex.officeText || ex.scratch.empty()) return {};
+            std::error_code ec;
+            fs::create_directories(ex.scratch, ec);
+            const fs::path file =
+                ex.scratch / (std::string("search-page") + std::string(store::extensionForKind(k)));
+            if (!text::writeFileAtomically(file, bytes)) return {};
+            auto t = ex.officeText(file);
+            fs::remove(file, ec);
+            return t ? text::utf8ToGbkBestFit(*t) : std::string();
+        }
+        case R::Pdf: {
+            auto t = pdfText(bytesOf(bytes));
+            return t ? text::utf8ToGbkBestFit(*t) : std::string();
+        }
+        case R::None:
+            break;
     }
     return {};
 }
 
 bool kindHasText(std::uint8_t k) {
-    return k == store::kind::kText || k == store::kind::kSingleFileWeb || k == store::kind::kWeb ||
-           k == store::kind::kPdf || isOldOffice(k) || isNewOffice(k);
+    return readerOf(k) != store::TextReader::None;
 }
 
 }  // namespace
@@ -101,11 +112,13 @@ Result<std::string> pageSearchText(const store::OpenBook& book, const store::Dir
             return std::string();
         auto bytes = text::readWholeFile(file, kLargestReadPage);
         if (!bytes) return std::string();
-        const bool plain = text::lowerAscii(file.extension().string()) == ".txt";
+        const bool plain =
+            store::importForm(file.extension().string()) == store::ImportForm::PlainText;
         return textOf(k, plain, *bytes, ex);
     }
     std::string bytes;
-    if (k == store::kind::kWeb) {
+    const store::PageKind* row = store::pageKind(k);
+    if (row && row->packedFolder) {
         auto page = book.readWebMainPage(r);
         if (!page) return page.error();
         bytes = std::move(*page);
@@ -121,8 +134,9 @@ Result<std::string> pageSearchText(const store::OpenBook& book, const store::Dir
 }
 
 bool hasPlainTextPage(const store::DirectoryRecord& r) {
-    return r.linkType() == 0 && r.htl() == 0 && r.istxt() == store::kind::kText && r.lks() == -1 &&
-           r.flen() > 0 && r.ft() > 0;
+    return r.linkType() == 0 && r.htl() == 0 &&
+           readerOf(r.istxt()) == store::TextReader::RichText && r.lks() == -1 && r.flen() > 0 &&
+           r.ft() > 0;
 }
 
 Status streamPlainTextPage(const store::OpenBook& book, const store::DirectoryRecord& r,
