@@ -9,6 +9,7 @@
 
 #include "format/content_kind.h"
 #include "format/content_record.h"
+#include "format/page_kinds.h"
 #include "import/import_sources.h"
 #include "pages/html_text.h"
 #include "pages/rtf/rtf_text.h"
@@ -142,6 +143,9 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
     std::error_code ec;
     const std::string ext = text::lowerAscii(file.extension().string());
     const auto kind = store::kindForFile(file);
+    // How the file is taken in: a web page with the files it uses, text
+    // made ready for storing, rich text with a text part, or as it is.
+    const store::ImportForm form = store::importForm(ext);
     if (!kind) {
         out.failure = kUnknownType;
         return out;
@@ -169,7 +173,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
     };
     const std::uintmax_t size = fs::file_size(file, ec);
 
-    if (ext == ".htm" || ext == ".html") {
+    if (form == store::ImportForm::WebPage) {
         auto html = text::readWholeFile(file, 64u << 20);
         if (!html) {
             out.failure = kCannotOpen;
@@ -225,7 +229,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         return out;
     }
 
-    if (ext == ".txt" && size <= pages::kLargestNormalizedText) {
+    if (form == store::ImportForm::PlainText && size <= pages::kLargestNormalizedText) {
         auto bytes = text::readWholeFile(file, pages::kLargestNormalizedText);
         if (!bytes) {
             out.failure = kCannotOpen;
@@ -251,7 +255,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
     }
     auto record = store::encodeSource(bytesOf(*bytes), store::compressionFor(file));
     std::string textPart;
-    if (ext == ".rtf" && record.size() > kRichTextPartFrom)
+    if (form == store::ImportForm::RichText && record.size() > kRichTextPartFrom)
         textPart = pages::rtf::rtfToPlainText(*bytes);
     keep(book.appendPageRecord(*kind, record, textPart));
     return out;
@@ -265,8 +269,7 @@ std::set<fs::path> outsideFilesOf(const ImportRequest& request) {
     CaptureOptions options = request.capture;
     if (request.folder) options.importFolder = *request.folder;
     auto look = [&](const fs::path& file) {
-        const std::string ext = text::lowerAscii(file.extension().string());
-        if (ext != ".htm" && ext != ".html") return true;
+        if (store::importForm(file.extension().string()) != store::ImportForm::WebPage) return true;
         if (auto files = outsideFiles(file, options)) found.merge(*files);
         return true;
     };
