@@ -10,7 +10,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "format/content_kind.h"
+#include "format/page_kinds.h"
 #include "pages/page_plan.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
@@ -92,7 +92,7 @@ int cmdExtract(int argc, char** argv) {
         return kFailed;
     }
     // A web Page is a page with its side folder: OUT is the folder they go to.
-    if (node->record.istxt() == store::kind::kWeb) {
+    if (store::storedAsPackedFolder(node->record.istxt())) {
         // A failed extraction leaves nothing of its own behind: what was
         // in OUT before stays, what it added goes.
         namespace fs = std::filesystem;

@@ -291,6 +291,11 @@ const PageKind* pageKind(std::uint8_t k) {
     return row < 0 ? nullptr : &kKinds[static_cast<std::size_t>(row)];
 }
 
+bool storedAsPackedFolder(std::uint8_t k) {
+    const PageKind* row = pageKind(k);
+    return row && row->packedFolder;
+}
+
 ImportForm importForm(std::string_view extension) {
     const std::string ext = text::lowerAscii(extension);
     for (const PageKind& k : kKinds)

@@ -73,6 +73,10 @@ enum class TextReader {
 // Which full-text index a Page of the kind may carry (search/full_text_index).
 enum class IndexFamily { None, Web, Word };
 
+// Whether a stored Page of kind `k` is a packed folder (a web page with
+// its side files), unpacked into a folder rather than copied to one file.
+bool storedAsPackedFolder(std::uint8_t k);
+
 // How an import takes in a file whose extension is exactly one of a row's.
 enum class ImportForm {
     AsIs,       // the file as it is
@@ -134,6 +138,10 @@ std::span<const PageKind> pageKinds();
 // The row of kind `k`; nullptr for a kind this version does not know (made
 // by a newer one).
 const PageKind* pageKind(std::uint8_t k);
+
+// Whether a stored Page of kind `k` is a packed folder (a web page with
+// its side files), unpacked into a folder rather than copied to one file.
+bool storedAsPackedFolder(std::uint8_t k);
 
 // How an import takes in a file of this extension (any case): the form of
 // the row that lists it exactly, else as it is.

@@ -117,8 +117,7 @@ Result<std::string> pageSearchText(const store::OpenBook& book, const store::Dir
         return textOf(k, plain, *bytes, ex);
     }
     std::string bytes;
-    const store::PageKind* row = store::pageKind(k);
-    if (row && row->packedFolder) {
+    if (store::storedAsPackedFolder(k)) {
         auto page = book.readWebMainPage(r);
         if (!page) return page.error();
         bytes = std::move(*page);
