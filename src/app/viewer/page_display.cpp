@@ -6,6 +6,7 @@
 
 #include "app/gbk_text.h"
 #include "format/content_kind.h"
+#include "format/page_kinds.h"
 #include "pages/chm_unpack.h"
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_text.h"
@@ -80,8 +81,8 @@ Status finishForBrowser(ShownPage& page, const Finishing& f) {
         plan.surface = pages::Surface::Web;
         wrapper = true;
     }
-    const bool webPage =
-        plan.kind == store::kind::kWeb && plan.surface == pages::Surface::Web && !page.file.empty();
+    const bool webPage = store::storedAsPackedFolder(plan.kind) &&
+                         plan.surface == pages::Surface::Web && !page.file.empty();
     if (!wrapper && !webPage) return Ok{};
     auto text = text::readWholeFile(page.file);
     if (!text) return Ok{};  // shown as it is
@@ -369,7 +370,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     worker_ = std::thread([this, &book, cancel, generation, index, page, stored, convert, pdf,
                            chmFolder, finish = std::move(finish)]() mutable {
         Status done = Ok{};
-        if (stored && page.plan.kind == store::kind::kWeb) {
+        if (stored && store::storedAsPackedFolder(page.plan.kind)) {
             // The page with its side files, into a folder of its own.
             auto main = book.unpackWebPage(page.record, page.file);
             if (main)
@@ -419,7 +420,9 @@ void PageDisplay::exportPage(const store::OpenBook& book, long index, ShownPage 
         present(index, std::move(page));
         return;
     }
-    if (text::lowerAscii(target.extension().string()) != ".rar") target += ".rar";
+    // With its kind's extension (".rar"), unless the user typed it.
+    const std::string extension(store::extensionForKind(page.plan.kind));
+    if (text::lowerAscii(target.extension().string()) != extension) target += extension;
     message_->say(QStringLiteral("正在导出文件..."));
     showIn(*message_);
     cancel_ = std::make_shared<std::atomic<bool>>(false);

@@ -1,8 +1,9 @@
 // What showing a Page takes, decided from its Directory record alone: the
 // surface that shows its kind, whether it must first be written to a file
 // in the work folder and under which name, or the message that stands in
-// for it (each as the kind's row in format/page_kinds says). Reading the Page is the item owner's
-// (OpenBook::copyPage); the front end carries the plan out.
+// for it, each as the kind's row in format/page_kinds says. Reading the
+// Page is the item owner's (OpenBook::copyPage); the front end carries the
+// plan out.
 #pragma once
 
 #include <cstddef>
