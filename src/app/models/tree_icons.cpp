@@ -4,9 +4,14 @@
 #include <QPainterPath>
 #include <array>
 
+#include "format/page_kinds.h"
+
 namespace qz::app {
 
 namespace {
+
+// The icons of Page kinds (their rows in format/page_kinds).
+namespace kind_icon = store::kind_icon;
 
 // What our own set draws for an icon number: a colour and a short label.
 struct Drawn {
@@ -18,23 +23,23 @@ Drawn drawnFor(int n) {
     switch (n) {
         case 1:
             return {QColor(0xE8, 0xB0, 0x3C), ""};  // parent: folder
-        case 2:
+        case kind_icon::kSheet:
             return {QColor(0xF4, 0xF4, 0xF4), ""};  // default: sheet
-        case 13:
+        case kind_icon::kExcel:
             return {QColor(0x21, 0x8A, 0x4C), "X"};  // Excel
-        case 14:
+        case kind_icon::kWord:
             return {QColor(0x2B, 0x5C, 0xB8), "W"};  // Word
-        case 15:
+        case kind_icon::kPowerPoint:
             return {QColor(0xC8, 0x4B, 0x2B), "P"};  // PowerPoint
-        case 16:
+        case kind_icon::kPdf:
             return {QColor(0xC0, 0x20, 0x20), "A"};  // PDF
-        case 17:
+        case kind_icon::kChm:
             return {QColor(0x6A, 0x4C, 0x9C), "?"};  // CHM
-        case 18:
+        case kind_icon::kProgram:
             return {QColor(0x50, 0x50, 0x50), ">"};  // program
-        case 19:
-        case 20:
-        case 21:
+        case kind_icon::kJpeg:
+        case kind_icon::kGif:
+        case kind_icon::kBmp:
             return {QColor(0x3C, 0x9C, 0xC8), ""};  // pictures
         case 36:
             return {QColor(0x99, 0x99, 0x99), "-"};  // hidden
@@ -82,23 +87,23 @@ const char* TreeIcons::themeName(int n) {
             return "";
         case 1:
             return "folder";
-        case 2:
+        case kind_icon::kSheet:
             return "text-x-generic";
-        case 13:
+        case kind_icon::kExcel:
             return "x-office-spreadsheet";
-        case 14:
+        case kind_icon::kWord:
             return "x-office-document";
-        case 15:
+        case kind_icon::kPowerPoint:
             return "x-office-presentation";
-        case 16:
+        case kind_icon::kPdf:
             return "application-pdf";
-        case 17:
+        case kind_icon::kChm:
             return "help-contents";
-        case 18:
+        case kind_icon::kProgram:
             return "application-x-executable";
-        case 19:
-        case 20:
-        case 21:
+        case kind_icon::kJpeg:
+        case kind_icon::kGif:
+        case kind_icon::kBmp:
             return "image-x-generic";
         case 37:
             return "emblem-default";

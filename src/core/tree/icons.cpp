@@ -1,7 +1,5 @@
 #include "tree/icons.h"
 
-#include "format/page_kinds.h"
-
 namespace qz::tree {
 
 std::uint8_t kindIcon(std::uint8_t kind) {

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 
+#include "format/page_kinds.h"
+
 namespace qz::tree {
 
 inline constexpr std::uint8_t kIconParent = 1;
-inline constexpr std::uint8_t kIconDefault = 2;
+inline constexpr std::uint8_t kIconDefault = store::kind_icon::kSheet;  // 2
 inline constexpr std::uint8_t kIconHidden = 36;
 inline constexpr std::uint8_t kIconMarked = 37;
 
