@@ -8,6 +8,7 @@
 
 #include "book/open_book.h"
 #include "cli/cli_support.h"
+#include "format/page_kinds.h"
 #include "pages/link_files.h"
 #include "pages/text_encoding.h"
 #include "text/atomic_file.h"
@@ -91,7 +92,7 @@ inline Status readPageBytes(const Session& s, std::size_t index, const store::By
 // goes in GBK, or as UTF-8 where GBK would lose characters (said on
 // stderr); never as mojibake.
 inline Status storeFilePage(Session& s, std::size_t index, const std::filesystem::path& file) {
-    if (text::lowerAscii(file.extension().string()) != ".txt")
+    if (store::importForm(file.extension().string()) != store::ImportForm::PlainText)
         return s.book->storePageFile(index, file);
     auto bytes = text::readWholeFile(file, pages::kLargestNormalizedText);
     if (!bytes) return s.book->storePageFile(index, file);  // too large: as it is

@@ -10,6 +10,7 @@
 #include "cli/cli_support.h"
 #include "format/book_writer.h"
 #include "format/data_file.h"
+#include "format/page_kinds.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
 #include "pages/text_encoding.h"
@@ -333,7 +334,8 @@ int cmdText(int argc, char** argv) {
         return kUsage;
     }
     const auto& r = s.book->tree().node(*i)->record;
-    if (r.istxt() != 0) {
+    const store::PageKind* kind = store::pageKind(r.istxt());
+    if (!kind || kind->reader != store::TextReader::RichText) {
         std::fprintf(stderr,
                      "qzdoc-cli: Directory %zu is of content kind %u, which has no text yet\n", *i,
                      r.istxt());
@@ -342,10 +344,10 @@ int cmdText(int argc, char** argv) {
     // A plain-text Page (or linked text file) in the encoding its file had.
     std::string target;
     const bool plain = r.linkType() == 1
-                           ? text::lowerAscii(linkedFile(s, *i, target)
-                                                  .value_or(std::filesystem::path(target))
-                                                  .extension()
-                                                  .string()) == ".txt"
+                           ? store::importForm(linkedFile(s, *i, target)
+                                                   .value_or(std::filesystem::path(target))
+                                                   .extension()
+                                                   .string()) == store::ImportForm::PlainText
                            : r.lks() == -1;
     char last = '\n';
     auto emit = [&](std::string_view utf8) {

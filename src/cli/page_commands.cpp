@@ -157,7 +157,7 @@ int cmdPut(int argc, char** argv) {
     }
     std::optional<store::RichTextPage> page;
     // Only rich text is read here; other files are copied in pieces.
-    if (text::lowerAscii(file.extension().string()) == ".rtf") {
+    if (store::importForm(file.extension().string()) == store::ImportForm::RichText) {
         auto bytes = text::readWholeFile(file, store::kMaxBookData);
         if (!bytes) {
             std::fprintf(stderr, "qzdoc-cli: cannot read %s\n", file.c_str());

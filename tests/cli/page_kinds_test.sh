@@ -84,4 +84,8 @@ for word in "text of a.txt" "rich of b.rtf" "page of k.html"; do
   "$cli" search b.qzd "$word" >/dev/null 2>&1; check "found: $word" 0 $?
 done
 "$cli" search b.qzd "bytes of m.gif" >/dev/null 2>&1; check "no text in a picture" 1 $?
+# text prints the text of text Pages only.
+check "text of a text Page" "text of a.txt" "$("$cli" text b.qzd 0)"
+check "text of a rich-text Page" "rich of b.rtf" "$("$cli" text b.qzd 1 | tr -d '\r\n')"
+"$cli" text b.qzd 3 >/dev/null 2>&1; check "no text command for a Word Page" 1 $?
 exit $fail
