@@ -6,11 +6,11 @@
 
 #include <system_error>
 
-#include "app/background_work.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/page_edit_controller.h"
+#include "app/session/book_session.h"
 #include "app/single_instance.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
@@ -32,8 +32,8 @@ void FileController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("新建(&N)"), this, &FileController::newBook);
     menu.addAction(QStringLiteral("打开(&O)"), QKeySequence::Open, this,
                    &FileController::openDialog);
-    menu.addAction(QStringLiteral("保存(&S)"), QKeySequence::Save, this, &FileController::save);
-    menu.addAction(QStringLiteral("另存为(&A)"), this, &FileController::saveAs);
+    menu.addAction(QStringLiteral("保存(&S)"), QKeySequence::Save, this, [this] { (void)save(); });
+    menu.addAction(QStringLiteral("另存为(&A)"), this, [this] { (void)saveAs(); });
     recentMenu_ = menu.addMenu(QStringLiteral("重新打开(&R)"));
     menu.addAction(QStringLiteral("清空打开文书记录(&C)"), this, [this] {
         if (w_.prompter().ask("是否清空打开文书的记录?", Buttons::YesNo) != Answer::Yes) return;
@@ -60,45 +60,54 @@ void FileController::refreshRecent() {
                 refreshRecent();
                 return;
             }
-            open(p);  // the current Book stays if it will not open
+            (void)open(p);  // the current Book stays if it will not open
         });
     }
     recentMenu_->menuAction()->setVisible(!entries.empty());
 }
 
-bool FileController::releaseBook() {
+void FileController::releaseBook(std::function<void(bool)> then) {
     auto& book = w_.book();
-    if (!book.isOpen() && book.tree().main.empty()) return true;
+    if (!book.isOpen() && book.tree().main.empty()) return then(true);
+    if (!w_.session().mayStart()) return then(false);
     // The Page being edited first, then the Book.
-    if (w_.pageEdits().settle() == Answer::Cancel) return false;
+    if (w_.pageEdits().settle() == Answer::Cancel) return then(false);
+    auto released = [this, then] {
+        registry_.removeOwner(::getpid());
+        then(true);
+    };
     const auto s = book.state();
     if ((s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed) &&
         !book.tree().main.empty() && !book.readingMode()) {
         const std::string name = book.path().empty() ? std::string("无标题") : book.path().string();
         switch (w_.prompter().ask("文件\"" + name + "\"已修改，是否保存?", Buttons::YesNoCancel)) {
-            case Answer::Yes:
-                if (!save()) return false;
-                break;
+            case Answer::Yes: {
+                // Given up once its save job succeeded.
+                auto saved = save();
+                saved.then(this, [released, then](bool ok) { ok ? released() : then(false); });
+                return;
+            }
             case Answer::No:
                 break;
             default:
-                return false;
+                return then(false);
         }
     } else if (book.needsRecordUpdate()) {
         // Only bookmark flags changed: the records go back into the file.
         if (auto r = book.updateRecordsInPlace(); !r)
             w_.errors().report(0, QString::fromStdString(r.error().message));
     }
-    registry_.removeOwner(::getpid());
-    return true;
+    released();
 }
 
 void FileController::newBook() {
-    if (!releaseBook()) return;
-    w_.pageDisplay().settle();  // nothing reads the old Book any more
-    (void)w_.book().createNew();
-    w_.treeControl().showBook();
-    emit w_.bookChanged();
+    releaseBook([this](bool released) {
+        if (!released) return;
+        w_.pageDisplay().settle();  // nothing reads the old Book any more
+        (void)w_.book().createNew();
+        w_.treeControl().showBook();
+        w_.session().announceOpened();
+    });
 }
 
 void FileController::openDialog() {
@@ -111,10 +120,10 @@ void FileController::openDialog() {
     if (chosen.isEmpty()) return;
     fs::path path = chosen.toStdString();
     if (auto gbk = gbkOfPath(path)) text::iniWriteString(ini, "file", "openqzdfile", *gbk);
-    openChosen(path);
+    (void)openChosen(path);
 }
 
-bool FileController::openChosen(const fs::path& path) {
+Outcome FileController::openChosen(const fs::path& path) {
     if (path.extension() != ".bak1") return open(path);
     // A backup is opened under the Book's own extension: renamed only once
     // the current Book is given up, so that Cancel leaves the disk alone.
@@ -124,19 +133,24 @@ bool FileController::openChosen(const fs::path& path) {
     if (fs::exists(renamed, ec)) {
         w_.prompter().message("同一目录下已经存在文件" + renamed.string() +
                               "\r\n请重命名名该文件后，再打开备份文件");
-        return false;
+        return readyOutcome(false);
     }
     if (auto probe = store::probeBook(path); !probe) {
         w_.prompter().message(probe.error().message);
-        return false;
+        return readyOutcome(false);
     }
-    if (!releaseBook()) return false;
-    fs::rename(path, renamed, ec);
-    if (ec) {
-        w_.prompter().message("不能重命名文件" + path.string());
-        return false;
-    }
-    return openReleased(renamed, std::nullopt);
+    OutcomePromise promise;
+    releaseBook([this, path, renamed, promise](bool released) {
+        if (!released) return promise.set(false);
+        std::error_code ec;
+        fs::rename(path, renamed, ec);
+        if (ec) {
+            w_.prompter().message("不能重命名文件" + path.string());
+            return promise.set(false);
+        }
+        openReleased(renamed, std::nullopt, promise);
+    });
+    return promise.future();
 }
 
 bool FileController::handedToOwner(const fs::path& path) {
@@ -149,93 +163,121 @@ bool FileController::handedToOwner(const fs::path& path) {
     return true;
 }
 
-bool FileController::open(const fs::path& path, std::optional<std::uint64_t> start) {
-    if (handedToOwner(path)) return false;
+Outcome FileController::open(const fs::path& path, std::optional<std::uint64_t> start) {
+    if (!w_.session().mayStart()) return readyOutcome(false);
+    if (handedToOwner(path)) return readyOutcome(false);
     // The open Book is given up only for one that will open.
     if (!start && w_.book().isOpen()) {
         if (auto probe = store::probeBook(path); !probe) {
             w_.prompter().message(probe.error().message);
-            return false;
+            return readyOutcome(false);
         }
     }
-    if (!releaseBook()) return false;
-    return openReleased(path, start);
+    OutcomePromise promise;
+    releaseBook([this, path, start, promise](bool released) {
+        if (!released) return promise.set(false);
+        openReleased(path, start, promise);
+    });
+    return promise.future();
 }
 
-bool FileController::openReleased(const fs::path& path, std::optional<std::uint64_t> start) {
-    Progress progress;
-    w_.beginBusy(QStringLiteral("正在打开文件"), &progress);
+void FileController::openReleased(const fs::path& path, std::optional<std::uint64_t> start,
+                                  OutcomePromise promise) {
     // The tree is replaced off this thread: the views let go of it meanwhile.
+    w_.pageDisplay().settle();
     w_.treeControl().detachModels();
-    auto r = runInBackground([&] { return w_.book().open(path, start, &progress); });
-    w_.endBusy();
-    if (!r) {
-        // Refusals of the checks told the user already; failures while
-        // reading and of the re-save go to the reporter.
-        if (!r.error().shown && r.error().code != ErrorCode::Cancelled)
-            w_.errors().report(0, QString::fromStdString(r.error().message));
-        (void)w_.book().createNew();
+    auto job = Job::onWorker(
+        {.text = QStringLiteral("正在打开文件")},
+        [this, path, start](Progress& progress) { return w_.book().open(path, start, &progress); });
+    const bool started = w_.session().start(std::move(job), [this, path, promise](Job& done) {
+        const Status& r = done.status();
+        if (!r) {
+            // Refusals of the checks told the user already; failures while
+            // reading and of the re-save go to the reporter.
+            if (!r.error().shown && r.error().code != ErrorCode::Cancelled)
+                w_.errors().report(0, QString::fromStdString(r.error().message));
+            (void)w_.book().createNew();
+            w_.treeControl().showBook();
+            w_.session().announceOpened();
+            return promise.set(false);
+        }
+        registry_.add(path, ::getpid());
+        // A path GBK cannot hold has no place in the list.
+        if (auto gbk = gbkOfPath(path)) w_.recent().record(*gbk, 1, w_.book().readingMode());
+        refreshRecent();
         w_.treeControl().showBook();
-        emit w_.bookChanged();
-        return false;
+        w_.session().announceOpened();
+        promise.set(true);
+    });
+    if (!started) {
+        w_.treeControl().showBook();
+        promise.set(false);
     }
-    registry_.add(path, ::getpid());
-    // A path GBK cannot hold has no place in the list.
-    if (auto gbk = gbkOfPath(path)) w_.recent().record(*gbk, 1, w_.book().readingMode());
-    refreshRecent();
-    w_.treeControl().showBook();
-    emit w_.bookChanged();
-    return true;
 }
 
-Status FileController::saveTo(const fs::path& path, int mode) {
+void FileController::saveTo(const fs::path& path, int mode, std::function<void(Status)> then) {
+    if (!w_.session().mayStart()) return then(makeError(ErrorCode::Cancelled, ""));
     // A save keeps what is typed in the editor.
     (void)w_.pageEdits().storeEdits();
-    Progress progress;
-    w_.beginBusy(QStringLiteral("正在初始化数据"), &progress);
-    auto r = runInBackground(
-        [&] { return w_.book().save(path, static_cast<store::SaveMode>(mode), &progress); });
-    w_.endBusy();
-    if (!r) {
-        // Refusals told the user already; failures go to the reporter.
-        if (!r.error().shown && !r.error().message.empty())
-            w_.errors().report(0, QString::fromStdString(r.error().message));
-        return r.error();
-    }
-    if (auto gbk = gbkOfPath(path)) w_.recent().record(*gbk, 1, false);
-    refreshRecent();
-    w_.refreshCaption();
-    emit w_.bookChanged();  // a save makes a new file: its identity changed
-    return Ok{};
+    // Nothing reads the Book for the Page area while it is saved.
+    w_.pageDisplay().settle();
+    auto job = Job::onWorker(
+        {.text = QStringLiteral("正在初始化数据")}, [this, path, mode](Progress& progress) {
+            return w_.book().save(path, static_cast<store::SaveMode>(mode), &progress);
+        });
+    w_.session().start(std::move(job), [this, path, then](Job& done) {
+        const Status& r = done.status();
+        if (!r) {
+            // Refusals told the user already; failures go to the reporter.
+            if (!r.error().shown && !r.error().message.empty())
+                w_.errors().report(0, QString::fromStdString(r.error().message));
+            return then(r);
+        }
+        if (auto gbk = gbkOfPath(path)) w_.recent().record(*gbk, 1, false);
+        refreshRecent();
+        w_.refreshCaption();
+        w_.session().announceOpened();  // a save makes a new file: its identity changed
+        then(Ok{});
+    });
 }
 
-bool FileController::save() {
+Outcome FileController::save() {
     auto& book = w_.book();
     if (book.path().empty()) return saveAs();
-    auto s = saveTo(book.path(), 0);
-    // A target that cannot be written: after the message, another place.
-    if (!s && s.error().code == ErrorCode::ReadOnly) return saveAs();
-    return s.ok();
+    OutcomePromise promise;
+    saveTo(book.path(), 0, [this, promise](Status s) {
+        // A target that cannot be written: after the message, another place.
+        if (!s && s.error().code == ErrorCode::ReadOnly) {
+            saveAs().then(this, [promise](bool ok) { promise.set(ok); });
+            return;
+        }
+        promise.set(s.ok());
+    });
+    return promise.future();
 }
 
-bool FileController::saveAs() {
+Outcome FileController::saveAs() {
+    if (!w_.session().mayStart()) return readyOutcome(false);
     const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
     QString last = fromGbk(text::iniReadString(ini, "file", "saveqzdfile", ""));
     if (last.isEmpty()) last = QString::fromStdString(defaultFolder_.string());
     QString chosen = QFileDialog::getSaveFileName(&w_, QStringLiteral("保存文件"), last,
                                                   QString::fromUtf8(kFilter));
-    if (chosen.isEmpty()) return false;
+    if (chosen.isEmpty()) return readyOutcome(false);
     fs::path path = chosen.toStdString();
     if (path.extension() != ".qzd") path += ".qzd";
     if (auto gbk = gbkOfPath(path)) text::iniWriteString(ini, "file", "saveqzdfile", *gbk);
     return saveAsPath(path);
 }
 
-bool FileController::saveAsPath(const fs::path& path) {
+Outcome FileController::saveAsPath(const fs::path& path) {
     const bool first = w_.book().path().empty();
-    if (!saveTo(path, first ? 0 : 1)) return false;
-    if (first) registry_.add(path, ::getpid());
-    return true;
+    OutcomePromise promise;
+    saveTo(path, first ? 0 : 1, [this, path, first, promise](Status s) {
+        if (s && first) registry_.add(path, ::getpid());
+        promise.set(s.ok());
+    });
+    return promise.future();
 }
 
 }  // namespace qz::app

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/session/job.h"
 #include "book/open_registry.h"
 #include "common/result.h"
 
@@ -27,27 +28,34 @@ class FileController : public QObject {
 
     void newBook();
     void openDialog();
-    // Opens `path` (after releasing the current Book); false when refused.
-    // `start` is the Book's offset inside an executable when known.
-    bool open(const std::filesystem::path& path, std::optional<std::uint64_t> start = std::nullopt);
+    // Opens `path` (after releasing the current Book) as a job; false when
+    // refused or it did not open. `start` is the Book's offset inside an
+    // executable when known.
+    Outcome open(const std::filesystem::path& path,
+                 std::optional<std::uint64_t> start = std::nullopt);
     // Opens a file chosen in the open dialog: a backup ("*.bak1") is
     // renamed to its Book name once the current Book is given up.
-    bool openChosen(const std::filesystem::path& path);
-    bool save();
+    Outcome openChosen(const std::filesystem::path& path);
+    // Saves as a job (auto-save too).
+    Outcome save();
     // Where the open and save dialogs start when no folder was used yet.
     void setDefaultFolder(std::filesystem::path folder) { defaultFolder_ = std::move(folder); }
-    bool saveAs();
+    Outcome saveAs();
     // Saves the Book under `path`, which becomes its file.
-    bool saveAsPath(const std::filesystem::path& path);
-    // Offers to save a changed Book; false when the user cancelled.
-    bool releaseBook();
+    Outcome saveAsPath(const std::filesystem::path& path);
+    // Offers to save a changed Book: `then(true)` once it is given up (at
+    // once, or after its save job), `then(false)` when the user cancelled
+    // or the save failed.
+    void releaseBook(std::function<void(bool)> then);
 
   private:
-    Status saveTo(const std::filesystem::path& path, int mode);
+    // Saves as a job; `then` gets the outcome.
+    void saveTo(const std::filesystem::path& path, int mode, std::function<void(Status)> then);
     // True when another instance holds `path` (it was asked to come
     // forward, or the user was told).
     bool handedToOwner(const std::filesystem::path& path);
-    bool openReleased(const std::filesystem::path& path, std::optional<std::uint64_t> start);
+    void openReleased(const std::filesystem::path& path, std::optional<std::uint64_t> start,
+                      OutcomePromise promise);
 
     MainWindow& w_;
     store::OpenRegistry registry_;

@@ -1,16 +1,15 @@
 #include "app/import_controller.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QTimer>
 
-#include "app/background_work.h"
 #include "app/dialogs/import_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/qt_prompter.h"
+#include "app/session/book_session.h"
 #include "app/tree_controller.h"
 #include "book/reader_build.h"
 #include "import/import_sources.h"
@@ -45,7 +44,7 @@ ImportController::ImportController(MainWindow& window) : w_(window) {
                                        : mode == tree::AttachMode::Insert
                                            ? import::Placement::Before
                                            : import::Placement::After;
-                importDropped(paths, target, placement);
+                (void)importDropped(paths, target, placement);
             });
 }
 
@@ -60,8 +59,8 @@ ImportDialog& ImportController::panel() {
         panel_ = new ImportDialog(&w_);
         panel_->tell = [this](const char* text) { w_.prompter().message(text); };
         panel_->bookSaved = [this] { return !w_.book().path().empty(); };
-        connect(panel_, &ImportDialog::importFilesClicked, this, [this] { importFiles(); });
-        connect(panel_, &ImportDialog::importFolderClicked, this, [this] { importFolder(); });
+        connect(panel_, &ImportDialog::importFilesClicked, this, [this] { (void)importFiles(); });
+        connect(panel_, &ImportDialog::importFolderClicked, this, [this] { (void)importFolder(); });
     }
     return *panel_;
 }
@@ -98,8 +97,8 @@ auto ImportController::captureOptions() const -> import::CaptureOptions {
     return c;
 }
 
-bool ImportController::importFiles() {
-    if (w_.book().readingMode()) return false;
+Outcome ImportController::importFiles() {
+    if (w_.book().readingMode() || !w_.session().mayStart()) return readyOutcome(false);
     const fs::path ini = softwareIni();
     const QString folder = fromGbk(text::iniReadString(ini, "dlfile", "path", ""));
     const int filter = std::max(1, text::iniReadInt(ini, "dlfile", "dlfilter", 1));
@@ -116,7 +115,7 @@ bool ImportController::importFiles() {
         if (!chosen.isEmpty() && index >= 0)
             text::iniWriteString(ini, "dlfile", "dlfilter", std::to_string(index + 1));
     }
-    if (chosen.isEmpty()) return false;
+    if (chosen.isEmpty()) return readyOutcome(false);
     std::vector<fs::path> files;
     for (const auto& c : chosen) files.emplace_back(c.toStdString());
     if (auto gbk = gbkOfPath(files.front().parent_path()))
@@ -131,19 +130,19 @@ bool ImportController::importFiles() {
     return run(std::move(request));
 }
 
-bool ImportController::importFolder() {
-    if (w_.book().readingMode()) return false;
+Outcome ImportController::importFolder() {
+    if (w_.book().readingMode() || !w_.session().mayStart()) return readyOutcome(false);
     auto request = fromPanel();
     if (request.typeFilter.empty()) {
         w_.prompter().message("至少要选择某一类型文件导入");
-        return false;
+        return readyOutcome(false);
     }
     const fs::path ini = softwareIni();
     const QString last = fromGbk(text::iniReadString(ini, "dlfiledir", "path", ""));
     const QString chosen =
         chooseFolder ? chooseFolder(last)
                      : QFileDialog::getExistingDirectory(&w_, QStringLiteral("导入文件夹"), last);
-    if (chosen.isEmpty()) return false;
+    if (chosen.isEmpty()) return readyOutcome(false);
     const fs::path folder = chosen.toStdString();
     if (auto gbk = gbkOfPath(folder)) text::iniWriteString(ini, "dlfiledir", "path", *gbk);
     if (panel().readerPerFile()) {
@@ -168,52 +167,70 @@ bool ImportController::importFolder() {
     return run(std::move(request));
 }
 
-bool ImportController::importDropped(const QStringList& paths, long target,
-                                     import::Placement placement) {
-    if (w_.book().readingMode() || paths.isEmpty()) return false;
+Outcome ImportController::importDropped(const QStringList& paths, long target,
+                                        import::Placement placement) {
+    if (w_.book().readingMode() || paths.isEmpty() || !w_.session().mayStart())
+        return readyOutcome(false);
     auto base = fromPanel();
     base.placement = placement;
     base.anchor = target >= 0 ? std::optional<std::size_t>(target) : std::nullopt;
     if (base.typeFilter.empty()) base.typeFilter = import::allTypes();
     std::vector<fs::path> given;
     for (const auto& p : paths) given.emplace_back(p.toStdString());
-    bool ok = true;
-    for (auto& request : import::requestsFor(given, base)) {
-        ok = run(std::move(request)) && ok;
-        if (last_.stopped || last_.cancelled) break;
-    }
-    return ok;
+    // One job per request, each started once the one before ended.
+    auto requests =
+        std::make_shared<std::vector<import::ImportRequest>>(import::requestsFor(given, base));
+    OutcomePromise promise;
+    auto next = std::make_shared<std::function<void(std::size_t, bool)>>();
+    *next = [this, requests, promise, weak = std::weak_ptr(next)](std::size_t i, bool ok) {
+        if (i >= requests->size()) return promise.set(ok);
+        // Each step holds the chain until the next one does.
+        run(std::move((*requests)[i]))
+            .then(this, [this, i, ok, self = weak.lock(), promise](bool done) {
+                if (last_.stopped || last_.cancelled) return promise.set(done && ok);
+                (*self)(i + 1, done && ok);
+            });
+    };
+    (*next)(0, true);
+    return promise.future();
 }
 
-bool ImportController::run(import::ImportRequest request) {
+Outcome ImportController::run(import::ImportRequest request) {
     auto& book = w_.book();
-    if (book.readingMode()) return false;
+    if (book.readingMode() || !w_.session().mayStart()) return readyOutcome(false);
     w_.storeSummaryIfChanged();
     auto& trees = w_.treeControl();
-    if (trees.keepEdits && !trees.keepEdits(book.tree().current)) return false;
+    if (trees.keepEdits && !trees.keepEdits(book.tree().current)) return readyOutcome(false);
 
-    Progress progress;
-    w_.beginBusy(QStringLiteral("正在处理..."), &progress);
-    tree::TreeEditor editor(book.tree(), w_.treeSettings(), w_.prompter(), book.state());
-    import::ImportJob job(book, std::move(request), &progress);
-    job.start();
     // Directories are made on this thread in small turns, between which the
     // window repaints and the cancel button is heard.
-    QEventLoop loop;
-    QTimer turn;
-    turn.setInterval(10);
-    connect(&turn, &QTimer::timeout, &loop, [&] {
-        if (!job.apply(editor, false)) loop.quit();
+    struct Run {
+        std::unique_ptr<tree::TreeEditor> editor;
+        std::unique_ptr<import::ImportJob> job;
+    };
+    auto state = std::make_shared<Run>();
+    auto job = Job::inTurns(
+        {.text = QStringLiteral("正在处理...")},
+        [this, state, request = std::move(request)](Progress& progress) mutable {
+            auto& book = w_.book();
+            state->editor = std::make_unique<tree::TreeEditor>(book.tree(), w_.treeSettings(),
+                                                               w_.prompter(), book.state());
+            state->job = std::make_unique<import::ImportJob>(book, std::move(request), &progress);
+            state->job->start();
+        },
+        [state](Progress&) { return state->job->apply(*state->editor, false); }, 10);
+    OutcomePromise promise;
+    const bool started = w_.session().start(std::move(job), [this, state, promise](Job&) {
+        last_ = state->job->report();
+        state->job.reset();
+        state->editor.reset();
+        if (last_.first) w_.book().tree().current = static_cast<long>(*last_.first);
+        w_.treeControl().afterEdit();
+        tellReport(last_);
+        promise.set(last_.failures.empty() && !last_.stopped);
     });
-    turn.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    turn.stop();
-    w_.endBusy();
-    last_ = job.report();
-    if (last_.first) book.tree().current = static_cast<long>(*last_.first);
-    trees.afterEdit();
-    tellReport(last_);
-    return last_.failures.empty() && !last_.stopped;
+    if (!started) promise.set(false);
+    return promise.future();
 }
 
 void ImportController::tellReport(const import::ImportReport& report) {
@@ -231,47 +248,61 @@ void ImportController::tellReport(const import::ImportReport& report) {
     if (!text.empty()) w_.prompter().message(text);
 }
 
-bool ImportController::buildPerFile(const std::vector<BuildSource>& sources) {
+Outcome ImportController::buildPerFile(const std::vector<BuildSource>& sources) {
     // Each build is made from a Book of its own, so the open Book's tree
-    // is left as it is.
-    const fs::path program = QCoreApplication::applicationFilePath().toStdString();
-    bool ok = true;
-    for (const auto& [source, files] : sources) {
-        Progress progress;
-        w_.beginBusy(QStringLiteral("文件：") + QString::fromStdString(source.filename().string()),
-                     &progress);
-        auto built = runInBackground([&]() -> Status {
-            store::OpenBook scratch(store::BookContext{.workRoot = w_.paths().workRoot,
-                                                       .prompter = &w_.prompter(),
-                                                       .programName = "qzdoc"});
-            if (auto r = scratch.createNew(); !r) return r;
-            tree::TreeSettings settings = w_.treeSettings();
-            tree::TreeEditor editor(scratch.tree(), settings, w_.prompter(), scratch.state());
-            import::ImportRequest request;
-            request.files = files;
-            std::error_code ec;
-            auto report = import::runImport(scratch, editor, std::move(request), &progress);
-            if (scratch.tree().main.empty())
-                return makeError(ErrorCode::Missing, report.failures.empty()
-                                                         ? std::string("没有数据可保存!")
-                                                         : report.failures.front().reason);
-            store::ReaderBuild build;
-            build.reader = program;
-            build.target = store::buildForImportedFile(w_.paths().programFolder, source);
-            build.info = store::defaultBuildInfo(
-                toGbkStandIn(QString::fromStdString(source.stem().string())), build.target);
-            fs::create_directories(build.target.parent_path(), ec);
-            return store::buildReader(scratch, build, &progress);
-        });
-        w_.endBusy();
-        if (!built) {
-            ok = false;
-            if (!built.error().shown)
-                w_.prompter().message(source.string() + ": " + built.error().message);
+    // is left as it is; one job per build, each after the one before.
+    auto all = std::make_shared<std::vector<BuildSource>>(sources);
+    OutcomePromise promise;
+    auto next = std::make_shared<std::function<void(std::size_t, bool)>>();
+    *next = [this, all, promise, weak = std::weak_ptr(next)](std::size_t i, bool ok) {
+        if (i >= all->size()) {
+            if (ok) w_.prompter().message(store::msg::kBuilt);
+            return promise.set(ok);
         }
-    }
-    if (ok) w_.prompter().message(store::msg::kBuilt);
-    return ok;
+        const BuildSource& s = (*all)[i];
+        auto job = Job::onWorker({.text = QStringLiteral("文件：") +
+                                          QString::fromStdString(s.named.filename().string())},
+                                 [this, s](Progress& progress) { return buildOne(s, progress); });
+        // Each step holds the chain until the next one does.
+        const bool started = w_.session().start(
+            std::move(job), [this, all, i, ok, self = weak.lock(), promise](Job& done) {
+                bool good = ok;
+                if (const Status& built = done.status(); !built) {
+                    good = false;
+                    if (!built.error().shown)
+                        w_.prompter().message((*all)[i].named.string() + ": " +
+                                              built.error().message);
+                }
+                (*self)(i + 1, good);
+            });
+        if (!started) promise.set(false);
+    };
+    (*next)(0, true);
+    return promise.future();
+}
+
+Status ImportController::buildOne(const BuildSource& s, Progress& progress) {
+    const fs::path program = QCoreApplication::applicationFilePath().toStdString();
+    store::OpenBook scratch(store::BookContext{
+        .workRoot = w_.paths().workRoot, .prompter = &w_.prompter(), .programName = "qzdoc"});
+    if (auto r = scratch.createNew(); !r) return r;
+    tree::TreeSettings settings = w_.treeSettings();
+    tree::TreeEditor editor(scratch.tree(), settings, w_.prompter(), scratch.state());
+    import::ImportRequest request;
+    request.files = s.files;
+    std::error_code ec;
+    auto report = import::runImport(scratch, editor, std::move(request), &progress);
+    if (scratch.tree().main.empty())
+        return makeError(ErrorCode::Missing, report.failures.empty()
+                                                 ? std::string("没有数据可保存!")
+                                                 : report.failures.front().reason);
+    store::ReaderBuild build;
+    build.reader = program;
+    build.target = store::buildForImportedFile(w_.paths().programFolder, s.named);
+    build.info = store::defaultBuildInfo(
+        toGbkStandIn(QString::fromStdString(s.named.stem().string())), build.target);
+    fs::create_directories(build.target.parent_path(), ec);
+    return store::buildReader(scratch, build, &progress);
 }
 
 }  // namespace qz::app

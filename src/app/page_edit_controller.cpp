@@ -15,6 +15,7 @@
 #include "app/import_controller.h"
 #include "app/main_window.h"
 #include "app/rtf_bridge.h"
+#include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -88,6 +89,8 @@ Answer PageEditController::settle() {
 }
 
 bool PageEditController::storeEdits() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return false;
     if (webEditing()) return storeWebEdits();
     if (!pending()) return false;
     return store(shownIndex());
@@ -160,6 +163,8 @@ Answer PageEditController::leaveWebEditor() {
 }
 
 bool PageEditController::storeWebEdits() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return false;
     if (!webEditing()) return false;
     auto& book = w_.book();
     const auto index = book.tree().main.indexOf(*webShown_);
@@ -214,6 +219,8 @@ bool PageEditController::store(long index) {
 }
 
 void PageEditController::tidyPages(bool underCurrentOnly) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     auto& book = w_.book();
     auto& t = book.tree();
     if (book.readingMode() || t.main.empty()) return;
@@ -251,6 +258,8 @@ void PageEditController::sumSelection() {
 }
 
 void PageEditController::annotate(const QString& name) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     w_.prompter().message("为了能与win7等系统兼容,注释的内容最好转换成网页格式后再注释!!");
     QDialog panel(&w_);
     panel.setWindowTitle(QStringLiteral("添加注释"));

@@ -4,11 +4,11 @@
 #include <QFileDialog>
 #include <QImage>
 
-#include "app/background_work.h"
 #include "app/dialogs/reader_build_dialog.h"
 #include "app/file_controller.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
+#include "app/session/book_session.h"
 #include "format/icon_file.h"
 #include "format/password_field.h"
 #include "text/atomic_file.h"
@@ -83,7 +83,8 @@ bool ReaderBuildController::isThisProgram(const fs::path& target) const {
            text::equalsNoCase(target.lexically_normal().string(), self.string());
 }
 
-bool ReaderBuildController::generate() {
+Outcome ReaderBuildController::generate() {
+    if (!w_.session().mayStart()) return readyOutcome(false);
     auto& p = panel();
     auto& book = w_.book();
     openMode_ = p.browseMode() ? store::OpenMode::Browse : store::OpenMode::Normal;
@@ -96,15 +97,15 @@ bool ReaderBuildController::generate() {
         chooseTarget
             ? chooseTarget(caption, last)
             : QFileDialog::getSaveFileName(&p, caption, last, QStringLiteral("可执行文件(*.exe)"));
-    if (chosen.isEmpty()) return false;
+    if (chosen.isEmpty()) return readyOutcome(false);
     if (book.tree().main.empty()) {
         w_.prompter().message(store::msg::kNothingToSave);
-        return false;
+        return readyOutcome(false);
     }
     if (p.pageTurning()) {
         if (store::countPageable(book.tree()) < store::kFewestPageable) {
             w_.prompter().message(store::msg::kTooFewPageable);
-            return false;
+            return readyOutcome(false);
         }
         openMode_ = store::OpenMode::Browse;
     }
@@ -118,15 +119,17 @@ bool ReaderBuildController::generate() {
         // Not over the program itself; a copy of the Book instead.
         if (w_.prompter().ask("不能生成应用程序本身，是否保存成该文件副本(.qzd)?",
                               Buttons::YesNo) != Answer::Yes)
-            return false;
+            return readyOutcome(false);
         fs::path copy = target;
         copy.replace_extension(".qzd");
         if (fs::exists(copy, ec) &&
             w_.prompter().ask("文件\"" + copy.string() + "\"已存在，是否覆盖?", Buttons::YesNo) ==
                 Answer::No)
-            return false;
-        (void)w_.files().saveAsPath(copy);
-        return false;
+            return readyOutcome(false);
+        // Nothing is built: the outcome is false once the copy is saved.
+        OutcomePromise promise;
+        w_.files().saveAsPath(copy).then(this, [promise](bool) { promise.set(false); });
+        return promise.future();
     }
     store::ReaderBuild request;
     request.target = target;
@@ -135,11 +138,13 @@ bool ReaderBuildController::generate() {
     return run(std::move(request));
 }
 
-bool ReaderBuildController::buildDirectory() {
+Outcome ReaderBuildController::buildDirectory() {
+    if (!w_.session().mayStart()) return readyOutcome(false);
     auto& book = w_.book();
-    if (book.tree().main.empty()) return false;
+    if (book.tree().main.empty()) return readyOutcome(false);
     const long current = book.tree().current;
-    if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main.size()) return false;
+    if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main.size())
+        return readyOutcome(false);
     const QString caption = QStringLiteral("当前目录另存为EXE文件");
     fs::path target;
     for (;;) {
@@ -147,7 +152,7 @@ bool ReaderBuildController::buildDirectory() {
             chooseTarget ? chooseTarget(caption, QString())
                          : QFileDialog::getSaveFileName(&w_, caption, QString(),
                                                         QStringLiteral("可执行文件(*.exe)"));
-        if (chosen.isEmpty()) return false;
+        if (chosen.isEmpty()) return readyOutcome(false);
         target = chosen.toStdString();
         if (!text::containsNoCase(target.filename().string(), ".exe")) target += ".exe";
         if (!isThisProgram(target)) break;
@@ -160,26 +165,36 @@ bool ReaderBuildController::buildDirectory() {
     return run(std::move(request));
 }
 
-bool ReaderBuildController::run(store::ReaderBuild request) {
+Outcome ReaderBuildController::run(store::ReaderBuild request) {
     auto& book = w_.book();
     request.reader = QCoreApplication::applicationFilePath().toStdString();
     request.info = store::defaultBuildInfo(
         toGbkStandIn(QString::fromStdString(book.path().stem().string())), request.target);
     if (auto icon = store::loadBuildIcon(iconFile()); icon && store::iconFits(icon->size()))
         request.info.icon = std::move(*icon);
-    Progress progress;
-    w_.beginBusy(QStringLiteral("正在生成初始文件"), &progress);
-    auto r = runInBackground([&] { return store::buildReader(book, request, &progress); });
-    w_.endBusy();
-    if (!r) {
-        if (!r.error().shown && !r.error().message.empty())
-            w_.errors().report(0, QString::fromStdString(r.error().message));
-        // A target in use: another name, from the panel again.
-        if (r.error().code == ErrorCode::ReadOnly && !request.directory) return generate();
-        return false;
-    }
-    w_.prompter().message(store::msg::kBuilt);
-    return true;
+    OutcomePromise promise;
+    auto job = Job::onWorker({.text = QStringLiteral("正在生成初始文件")},
+                             [&book, request](Progress& progress) {
+                                 return store::buildReader(book, request, &progress);
+                             });
+    const bool directory = request.directory.has_value();
+    const bool started = w_.session().start(std::move(job), [this, directory, promise](Job& done) {
+        const Status& r = done.status();
+        if (!r) {
+            if (!r.error().shown && !r.error().message.empty())
+                w_.errors().report(0, QString::fromStdString(r.error().message));
+            // A target in use: another name, from the panel again.
+            if (r.error().code == ErrorCode::ReadOnly && !directory) {
+                generate().then(this, [promise](bool ok) { promise.set(ok); });
+                return;
+            }
+            return promise.set(false);
+        }
+        w_.prompter().message(store::msg::kBuilt);
+        promise.set(true);
+    });
+    if (!started) promise.set(false);
+    return promise.future();
 }
 
 void ReaderBuildController::chooseIcon() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/session/job.h"
 #include "book/reader_build.h"
 
 namespace qz::app {
@@ -28,9 +29,9 @@ class ReaderBuildController : public QObject {
     void openPanel();
     ReaderBuildDialog& panel();
     // "确定生成": the whole Book, as the panel says. True when built.
-    bool generate();
+    Outcome generate();
     // "目录另存为EXE": the current Directory and its descendants.
-    bool buildDirectory();
+    Outcome buildDirectory();
     // The panel's "设置": an icon file, or the icon of another build.
     void chooseIcon();
 
@@ -40,7 +41,7 @@ class ReaderBuildController : public QObject {
     std::function<QString(const QString& proposed)> chooseIconFile;
 
   private:
-    bool run(store::ReaderBuild request);
+    Outcome run(store::ReaderBuild request);
     std::filesystem::path iconFile() const;
     std::filesystem::path softwareIni() const;
     // Writes image `n` of the chosen icon file as the builds' icon.

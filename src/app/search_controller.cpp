@@ -1,13 +1,11 @@
 #include "app/search_controller.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
 
-#include "app/background_work.h"
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
@@ -15,6 +13,7 @@
 #include "app/models/directory_tree_model.h"
 #include "app/qt_prompter.h"
 #include "app/search_panel.h"
+#include "app/session/book_session.h"
 #include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
@@ -36,7 +35,7 @@ SearchController::SearchController(MainWindow& window, SearchPanel& panel, QLine
             return platform::documentText(file, work / "office-profile", 120000);
         };
     }
-    connect(&panel_, &SearchPanel::searchRequested, this, [this] { search(); });
+    connect(&panel_, &SearchPanel::searchRequested, this, [this] { (void)search(); });
     connect(&panel_, &SearchPanel::hitChosen, this, [this](long i) { openHit(i); });
     connect(&filter_, &QLineEdit::returnPressed, this, [this] { filterTree(filter_.text()); });
     connect(&w_, &MainWindow::bookChanged, this, &SearchController::bookChanged);
@@ -73,15 +72,16 @@ void SearchController::bookChanged() {
     filter_.clear();
 }
 
-bool SearchController::search() {
+Outcome SearchController::search() {
+    if (!w_.session().mayStart()) return readyOutcome(false);
     auto& book = w_.book();
     const QString typed = panel_.query().trimmed();
     if (typed.isEmpty()) {
         w_.prompter().message("查找的关键词不能为空!");
         panel_.queryBox().setFocus();
-        return false;
+        return readyOutcome(false);
     }
-    if (!book.readingMode() && book.tree().main.empty()) return false;
+    if (!book.readingMode() && book.tree().main.empty()) return readyOutcome(false);
     search::SearchRequest request;
     request.query = toGbkStandIn(typed);
     request.mode = panel_.mode();
@@ -100,7 +100,16 @@ bool SearchController::search() {
     panel_.clearResults();
     const auto& m = book.tree().main;
     countWhenListed_ = m.size();
-    auto addHit = [&](std::size_t index) {
+    // Hits are listed on this thread in small turns while the core's search
+    // runs on its own threads.
+    struct Run {
+        std::unique_ptr<search::SearchJob> job;
+        std::vector<search::SearchHit> hits;
+        std::size_t listed = 0;
+    };
+    auto run = std::make_shared<Run>();
+    auto addHit = [this, scope](std::size_t index) {
+        const auto& m = w_.book().tree().main;
         const QString name = fromGbk(m[index].name);
         if (panel_.display() == SearchPanel::Display::Tree) {
             std::vector<std::pair<long, QString>> ancestors;
@@ -116,33 +125,35 @@ bool SearchController::search() {
             path.prepend(fromGbk(m[static_cast<std::size_t>(p)].name) + QStringLiteral("/"));
         panel_.addHit(static_cast<long>(index), name, path);
     };
-
-    Progress progress;
-    w_.beginBusy(QStringLiteral("已搜索 "), &progress);
-    search::SearchJob job(book, request, &cache_, extractors_, &progress);
-    job.start();
-    std::vector<search::SearchHit> hits;
-    std::size_t listed = 0;
-    QEventLoop loop;
-    QTimer turn;
-    turn.setInterval(20);
-    connect(&turn, &QTimer::timeout, &loop, [&] {
-        const bool more = job.take(hits, false);
-        for (; listed < hits.size(); ++listed) addHit(hits[listed].index);
-        if (!more) loop.quit();
+    auto job = Job::inTurns(
+        {.text = QStringLiteral("已搜索 ")},
+        [this, run, request](Progress& progress) {
+            run->job = std::make_unique<search::SearchJob>(w_.book(), request, &cache_, extractors_,
+                                                           &progress);
+            run->job->start();
+        },
+        [run, addHit](Progress&) {
+            const bool more = run->job->take(run->hits, false);
+            for (; run->listed < run->hits.size(); ++run->listed)
+                addHit(run->hits[run->listed].index);
+            return more;
+        },
+        20);
+    OutcomePromise promise;
+    const bool started = w_.session().start(std::move(job), [this, run, promise](Job& done) {
+        const bool badRule = run->job->badRule();
+        run->job.reset();
+        if (badRule) w_.prompter().message(search::kBadRule);
+        panel_.applyOrder();
+        if (run->hits.empty()) {
+            if (!done.tracker().cancelled()) w_.prompter().message("没有找到记录");
+            return promise.set(false);
+        }
+        openHit(static_cast<long>(run->hits.front().index));
+        promise.set(true);
     });
-    turn.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    turn.stop();
-    w_.endBusy();
-    if (job.badRule()) w_.prompter().message(search::kBadRule);
-    panel_.applyOrder();
-    if (hits.empty()) {
-        if (!progress.cancelled()) w_.prompter().message("没有找到记录");
-        return false;
-    }
-    openHit(static_cast<long>(hits.front().index));
-    return true;
+    if (!started) promise.set(false);
+    return promise.future();
 }
 
 void SearchController::openHit(long index) {
@@ -177,35 +188,49 @@ void SearchController::markKeywords() {
     display.current()->find(keyword, false);
 }
 
-bool SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
+Outcome SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
+    if (!w_.session().mayStart()) return readyOutcome(false);
     auto& book = w_.book();
-    if (book.readingMode() || book.tree().main.empty()) return false;
+    if (book.readingMode() || book.tree().main.empty()) return readyOutcome(false);
     const long current = book.tree().current;
     std::optional<std::size_t> under;
     if (underCurrent && current >= 0) under = static_cast<std::size_t>(current);
     // The Page being edited is stored first: its index is of what is stored.
-    if (auto& t = w_.treeControl(); t.keepEdits && !t.keepEdits(current)) return false;
-    Progress progress;
-    w_.beginBusy(QStringLiteral("正在生成搜索索引"), &progress);
-    auto report = runInBackground(
-        [&] { return search::buildIndexes(book, kinds, under, extractors_, &progress); });
-    w_.endBusy();
-    if (!report) {
-        if (report.error().code != ErrorCode::Cancelled && !report.error().shown)
-            w_.prompter().message(report.error().message);
-        return false;
-    }
-    cache_.clear();
-    if (kinds == search::IndexKinds::Word && report->candidates == 0)
-        w_.prompter().message(search::kWordAlreadyIndexed);
-    else
-        w_.prompter().message(kinds == search::IndexKinds::Web ? search::kWebIndexed
-                                                               : search::kWordIndexed);
-    w_.refreshCaption();
-    return true;
+    if (auto& t = w_.treeControl(); t.keepEdits && !t.keepEdits(current))
+        return readyOutcome(false);
+    auto report = std::make_shared<search::IndexReport>();
+    auto job =
+        Job::onWorker({.text = QStringLiteral("正在生成搜索索引")},
+                      [this, &book, kinds, under, report](Progress& progress) -> Status {
+                          auto r = search::buildIndexes(book, kinds, under, extractors_, &progress);
+                          if (!r) return r.error();
+                          *report = *r;
+                          return Ok{};
+                      });
+    OutcomePromise promise;
+    const bool started =
+        w_.session().start(std::move(job), [this, kinds, report, promise](Job& done) {
+            const Status& r = done.status();
+            if (!r) {
+                if (r.error().code != ErrorCode::Cancelled && !r.error().shown)
+                    w_.prompter().message(r.error().message);
+                return promise.set(false);
+            }
+            cache_.clear();
+            if (kinds == search::IndexKinds::Word && report->candidates == 0)
+                w_.prompter().message(search::kWordAlreadyIndexed);
+            else
+                w_.prompter().message(kinds == search::IndexKinds::Web ? search::kWebIndexed
+                                                                       : search::kWordIndexed);
+            w_.refreshCaption();
+            promise.set(true);
+        });
+    if (!started) promise.set(false);
+    return promise.future();
 }
 
 bool SearchController::clearIndexes() {
+    if (!w_.session().mayEdit()) return false;
     auto& book = w_.book();
     if (book.readingMode() || book.tree().main.empty()) return false;
     if (w_.prompter().ask(search::kClearQuestion, Buttons::OkCancel) != Answer::Ok) return false;

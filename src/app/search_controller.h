@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/session/job.h"
 #include "search/full_text_index.h"
 #include "search/page_text.h"
 #include "search/search_job.h"
@@ -27,7 +28,7 @@ class SearchController : public QObject {
     ~SearchController() override;
 
     // "搜索" (and Enter in the query box). False when nothing was listed.
-    bool search();
+    Outcome search();
     // Shows the hit's Directory and marks the keywords in its Page.
     void openHit(long index);
     // The tree filter box: only Directories whose names hold the text (and
@@ -37,7 +38,7 @@ class SearchController : public QObject {
     void findInPage(const QString& text);
     // "网页文档生成全文搜索索引", "Word文档生成全文搜索索引" and (with
     // `underCurrent`) "生成当前及子目录word搜索索引"; "清空搜索索引".
-    bool buildIndexes(search::IndexKinds kinds, bool underCurrent);
+    Outcome buildIndexes(search::IndexKinds kinds, bool underCurrent);
     bool clearIndexes();
     // Another Book: nothing of the old one's texts is kept.
     void bookChanged();

@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/models/tree_icons.h"
+#include "app/session/book_session.h"
 #include "tree/properties.h"
 
 namespace qz::app {
@@ -198,6 +199,8 @@ void TreeController::choose(long index, long previous) {
 }
 
 void TreeController::add(tree::AddMode mode) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     if (!editing()) return;
     w_.storeSummaryIfChanged();  // typed before the add: kept with its Directory
     const long current = w_.book().tree().current;
@@ -210,12 +213,16 @@ void TreeController::add(tree::AddMode mode) {
 }
 
 void TreeController::rename() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     if (!editing()) return;
     auto& view = w_.treeView();
     if (view.currentIndex().isValid()) view.edit(view.currentIndex());
 }
 
 void TreeController::rename(long index, const QString& name) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     // A name GBK cannot hold would be cut on saving: refused, naming the
     // characters.
     const auto gbk = toGbk(name.trimmed());
@@ -227,6 +234,8 @@ void TreeController::rename(long index, const QString& name) {
 }
 
 void TreeController::remove() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     if (!editing()) return;
     long i = w_.book().tree().current;
     if (i < 0 && !w_.book().tree().multiSelecting()) return;
@@ -235,6 +244,8 @@ void TreeController::remove() {
 }
 
 void TreeController::move(long node, long target, tree::AttachMode mode) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     if (!editing() || node < 0 || target < 0) return;
     auto s = editor().move(static_cast<std::size_t>(node), static_cast<std::size_t>(target), mode);
     if (!s && s.error().code == ErrorCode::Descendant)
@@ -243,6 +254,8 @@ void TreeController::move(long node, long target, tree::AttachMode mode) {
 }
 
 void TreeController::sort(bool descending) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     (void)editor().sort(descending);
     afterEdit();
 }
@@ -268,6 +281,8 @@ void TreeController::jump() {
 }
 
 void TreeController::showBin() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     BinDialog::Actions actions;
     actions.restore = [this](long i) {
         (void)editor().restore(static_cast<std::size_t>(i));
@@ -284,6 +299,8 @@ void TreeController::showBin() {
 }
 
 void TreeController::batchRename() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     if (!editing()) return;
     if (w_.book().tree().marks().empty()) {
         w_.prompter().message("请先按住Ctrl或Shift键单击，选中要修改名称的多个目录!");
@@ -322,6 +339,8 @@ void TreeController::batchRename() {
 }
 
 void TreeController::properties() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!w_.session().mayEdit()) return;
     auto& book = w_.book();
     const long current = book.tree().current;
     if (book.tree().main.empty() || current < 0) {

@@ -104,7 +104,7 @@ class MainWindowTest : public QObject {
         }
         auto help = store::findEmbeddedBook(program, store::EmbeddedKind::HelpBook);
         QVERIFY(help.has_value());
-        QVERIFY(g.window->files().open(program, help->start));
+        QVERIFY(test::Fixture::done(g.window->files().open(program, help->start)));
         QCOMPARE(g.names(), QStringList{QStringLiteral("帮助")});
     }
 
