@@ -10,8 +10,8 @@
 
 #include <fstream>
 
+#include "app/controllers/file_controller.h"
 #include "app/desktop_look.h"
-#include "app/file_controller.h"
 #include "gui_fixture.h"
 #include "settings/launch_request.h"
 

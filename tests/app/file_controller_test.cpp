@@ -3,8 +3,8 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#include "app/controllers/file_controller.h"
 #include "app/desktop_look.h"
-#include "app/file_controller.h"
 #include "gui_fixture.h"
 #include "tree/directory_password.h"
 

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "app/app_paths.h"
+#include "app/controllers/file_controller.h"
+#include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
-#include "app/file_controller.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/session/book_session.h"
-#include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "text/gbk_codec.h"
 #include "tree/tree_editor.h"

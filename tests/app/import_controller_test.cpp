@@ -7,9 +7,9 @@
 
 #include <fstream>
 
+#include "app/controllers/import_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/import_dialog.h"
-#include "app/import_controller.h"
 #include "gui_fixture.h"
 
 using namespace qz;

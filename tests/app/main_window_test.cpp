@@ -10,10 +10,10 @@
 
 #include <fstream>
 
+#include "app/controllers/file_controller.h"
+#include "app/controllers/page_edit_controller.h"
 #include "app/desktop_look.h"
 #include "app/editor/rich_text_editor.h"
-#include "app/file_controller.h"
-#include "app/page_edit_controller.h"
 #include "app/single_instance.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"

@@ -10,13 +10,13 @@
 
 #include <array>
 
+#include "app/controllers/file_controller.h"
+#include "app/controllers/import_controller.h"
+#include "app/controllers/page_edit_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/import_dialog.h"
 #include "app/editor/paragraph_dialog.h"
 #include "app/editor/rich_text_editor.h"
-#include "app/file_controller.h"
-#include "app/import_controller.h"
-#include "app/page_edit_controller.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "gui_fixture.h"

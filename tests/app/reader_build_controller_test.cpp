@@ -6,9 +6,9 @@
 
 #include <fstream>
 
+#include "app/controllers/reader_build_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/reader_build_dialog.h"
-#include "app/reader_build_controller.h"
 #include "format/build_info.h"
 #include "format/embedded_book.h"
 #include "gui_fixture.h"

@@ -4,11 +4,11 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "app/controllers/import_controller.h"
+#include "app/controllers/search_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/import_dialog.h"
 #include "app/editor/rich_text_editor.h"
-#include "app/import_controller.h"
-#include "app/search_controller.h"
 #include "app/search_panel.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"

@@ -1,4 +1,4 @@
-#include "app/page_edit_controller.h"
+#include "app/controllers/page_edit_controller.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,9 +10,9 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include "app/controllers/import_controller.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
-#include "app/import_controller.h"
 #include "app/main_window.h"
 #include "app/rtf_bridge.h"
 #include "app/session/book_session.h"

@@ -1,4 +1,4 @@
-#include "app/file_controller.h"
+#include "app/controllers/file_controller.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -6,13 +6,13 @@
 
 #include <system_error>
 
+#include "app/controllers/page_edit_controller.h"
+#include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
-#include "app/page_edit_controller.h"
 #include "app/session/book_session.h"
 #include "app/single_instance.h"
-#include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "settings/launch_request.h"
 #include "text/ini_file.h"

@@ -1,11 +1,11 @@
-#include "app/reader_build_controller.h"
+#include "app/controllers/reader_build_controller.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QImage>
 
+#include "app/controllers/file_controller.h"
 #include "app/dialogs/reader_build_dialog.h"
-#include "app/file_controller.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/session/book_session.h"

@@ -1,4 +1,4 @@
-#include "app/tree_controller.h"
+#include "app/controllers/tree_controller.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

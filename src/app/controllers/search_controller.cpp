@@ -1,4 +1,4 @@
-#include "app/search_controller.h"
+#include "app/controllers/search_controller.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
@@ -14,7 +15,6 @@
 #include "app/qt_prompter.h"
 #include "app/search_panel.h"
 #include "app/session/book_session.h"
-#include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "platform/document_converter.h"

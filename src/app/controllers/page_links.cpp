@@ -1,4 +1,4 @@
-#include "app/page_links.h"
+#include "app/controllers/page_links.h"
 
 #include <filesystem>
 

@@ -1,16 +1,16 @@
-#include "app/import_controller.h"
+#include "app/controllers/import_controller.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QTimer>
 
+#include "app/controllers/tree_controller.h"
 #include "app/dialogs/import_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
 #include "app/main_window.h"
 #include "app/qt_prompter.h"
 #include "app/session/book_session.h"
-#include "app/tree_controller.h"
 #include "book/reader_build.h"
 #include "import/import_sources.h"
 #include "text/ini_file.h"
