@@ -101,17 +101,25 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
         store::BookContext{.workRoot = paths_.workRoot,
                            .prompter = prompter_.get(),
                            .programName = programName().toStdString()},
-        paths_.settingsFolder / "opened.lst");
+        paths_.settingsFolder / "opened.lst", paths_);
     connect(session_.get(), &BookSession::opened, this, &MainWindow::bookChanged);
     connect(session_.get(), &BookSession::busyChanged, this, &MainWindow::showBusy);
     buildPanels();
-    files_ = std::make_unique<FileController>(*this);
-    readerBuilds_ = std::make_unique<ReaderBuildController>(*this);
-    imports_ = std::make_unique<ImportController>(*this);
-    searches_ = std::make_unique<SearchController>(*this, *searchPanel_, *treeFilter_);
-    treeControl_ = std::make_unique<TreeController>(*this);
+    // The controllers, each with the session and the widgets it works on;
+    // the window answers their notices.
+    treeControl_ = std::make_unique<TreeController>(*session_, *treeView_, *attachments_, *this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
-    pageEdits_ = std::make_unique<PageEditController>(*this);
+    imports_ = std::make_unique<ImportController>(*session_, *treeView_, *treeControl_, *this);
+    pageEdits_ =
+        std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
+    files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
+                                              *errors_, *recent_, *this);
+    readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
+    searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
+                                                   *treeControl_, *treeView_, *pages_, *leftTabs_);
+    connect(session_.get(), &BookSession::currentChanged, this, [this](long) { showCurrent(); });
+    connect(session_.get(), &BookSession::modified, this, &MainWindow::refreshCaption);
+    connect(session_.get(), &BookSession::settling, this, &MainWindow::storeSummaryIfChanged);
     treeControl_->keepEdits = [this](long) { return pageEdits_->settle() != Answer::Cancel; };
     connectEditor();
     buildMenus();
@@ -231,7 +239,9 @@ void MainWindow::buildPanels() {
                                                             QStringLiteral("压缩文件(*.rar)"));
         return chosen.isEmpty() ? fs::path() : fs::path(chosen.toStdString());
     };
-    links_ = new PageLinks(*this);
+    links_ = new PageLinks(*session_, *pages_, *treeView_, this);
+    links_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
+    links_->closeWindow = [this] { close(); };
     pages_->web().page()->linkAsked = [this](const pages::Navigation& n) {
         return links_->follow(n);
     };
@@ -448,7 +458,7 @@ void MainWindow::connectEditor() {
 
 void MainWindow::applySettings() {
     const auto& s = session_->softwareSettings();
-    treeSettings_.blankNewDirectory = s.blankNewDirectory();
+    session_->treeSettings().blankNewDirectory = s.blankNewDirectory();
     {
         // The format new and pasted text takes in the editor.
         const auto p = s.paragraph();
@@ -516,14 +526,14 @@ void MainWindow::applyBookTextFormat() {
 
 void MainWindow::applyBookLook() {
     // The item height: the Book's own in reading mode, the program's else.
-    treeSettings_.readingMode = book().readingMode();
-    treeSettings_.itemHeight =
+    session_->treeSettings().readingMode = book().readingMode();
+    session_->treeSettings().itemHeight =
         tree::treeItemHeight(book().readingMode() ? book().settings().treeItemSpacing()
                                                   : session_->softwareSettings().treeItemSpacing());
     treeView_->setStyleSheet(
         QStringLiteral("QTreeView::item { height: %1px; } "
                        "QTreeView { background: %2; }")
-            .arg(treeSettings_.itemHeight)
+            .arg(session_->treeSettings().itemHeight)
             .arg(fromBgr(session_->softwareSettings().treeBackground()).name()));
     // The Page area's effects: the Book's own in reading mode too.
     pages::PageLook look;
@@ -654,7 +664,7 @@ void MainWindow::storeSummaryIfChanged() {
     auto& t = book().tree();
     auto i = t.main.indexOf(summaryOf_);
     if (!i) return;  // its Directory went meanwhile
-    tree::PropertiesEditor props(t, treeSettings_, *prompter_, book().state(), book());
+    tree::PropertiesEditor props(t, session_->treeSettings(), *prompter_, book().state(), book());
     (void)props.storeSummary(*i, toGbkStandIn(summary_->toPlainText()));
 }
 
@@ -703,8 +713,9 @@ void MainWindow::showCurrent() {
     // The location trail.
     QString trail = QStringLiteral("当前位置：");
     if (static_cast<std::size_t>(i) < t.main.size()) {
-        auto lt = tree::locationTrail(t.main, static_cast<std::size_t>(i), treeSettings_.showPath,
-                                      book().path().parent_path());
+        auto lt =
+            tree::locationTrail(t.main, static_cast<std::size_t>(i),
+                                session_->treeSettings().showPath, book().path().parent_path());
         QStringList names;
         for (std::size_t k : lt.items) names << fromGbk(t.main[k].name);
         trail += names.join(QStringLiteral("->"));

@@ -52,7 +52,7 @@ class MainWindow : public QMainWindow {
     BookSession& session() { return *session_; }
     store::OpenBook& book() { return session_->book(); }
     DirectoryTreeView& treeView() { return *treeView_; }
-    tree::TreeSettings& treeSettings() { return treeSettings_; }
+    tree::TreeSettings& treeSettings() { return session_->treeSettings(); }
     QtPrompter& prompter() { return *prompter_; }
     ErrorReporter& errors() { return *errors_; }
     PageDisplay& pageDisplay() { return *pages_; }
@@ -136,7 +136,6 @@ class MainWindow : public QMainWindow {
     void setLocation(const QString& trail);
 
     AppPaths paths_;
-    tree::TreeSettings treeSettings_;
     std::unique_ptr<QtPrompter> prompter_;
     std::unique_ptr<ErrorReporter> errors_;
     std::unique_ptr<settings::RecentFiles> recent_;

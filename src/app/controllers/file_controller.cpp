@@ -9,8 +9,8 @@
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
+#include "app/error_reporter.h"
 #include "app/gbk_text.h"
-#include "app/main_window.h"
 #include "app/session/book_session.h"
 #include "app/single_instance.h"
 #include "app/viewer/page_display.h"
@@ -25,8 +25,18 @@ namespace {
 constexpr const char* kFilter = "Qz格式文件(*.qzd)";
 }  // namespace
 
-FileController::FileController(MainWindow& window)
-    : w_(window), registry_(window.paths().settingsFolder / "opfileOneAfile") {}
+FileController::FileController(BookSession& session, TreeController& trees,
+                               PageEditController& edits, PageDisplay& display,
+                               ErrorReporter& errors, settings::RecentFiles& recent,
+                               QWidget& window)
+    : s_(session),
+      trees_(trees),
+      edits_(edits),
+      display_(display),
+      errors_(errors),
+      recent_(recent),
+      parent_(window),
+      registry_(session.paths().settingsFolder / "opfileOneAfile") {}
 
 void FileController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("新建(&N)"), this, &FileController::newBook);
@@ -36,27 +46,27 @@ void FileController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("另存为(&A)"), this, [this] { (void)saveAs(); });
     recentMenu_ = menu.addMenu(QStringLiteral("重新打开(&R)"));
     menu.addAction(QStringLiteral("清空打开文书记录(&C)"), this, [this] {
-        if (w_.prompter().ask("是否清空打开文书的记录?", Buttons::YesNo) != Answer::Yes) return;
-        w_.recent().clear();
+        if (s_.prompter().ask("是否清空打开文书的记录?", Buttons::YesNo) != Answer::Yes) return;
+        recent_.clear();
         refreshRecent();
     });
     menu.addSeparator();
-    menu.addAction(QStringLiteral("退出(&X)"), &w_, &QWidget::close);
+    menu.addAction(QStringLiteral("退出(&X)"), &parent_, &QWidget::close);
     refreshRecent();
 }
 
 void FileController::refreshRecent() {
     if (!recentMenu_) return;
     recentMenu_->clear();
-    const auto& entries = w_.recent().entries();
+    const auto& entries = recent_.entries();
     for (std::size_t n = 1; n <= entries.size(); ++n) {
         const std::string path = entries[n - 1];
-        recentMenu_->addAction(fromGbk(w_.recent().caption(n)), this, [this, path] {
+        recentMenu_->addAction(fromGbk(recent_.caption(n)), this, [this, path] {
             fs::path p = pathOfGbk(path);
             std::error_code ec;
             if (!fs::exists(p, ec)) {
-                w_.prompter().message("不存在文件 " + p.string());
-                w_.recent().record(path, 0, w_.book().readingMode());
+                s_.prompter().message("不存在文件 " + p.string());
+                recent_.record(path, 0, s_.book().readingMode());
                 refreshRecent();
                 return;
             }
@@ -67,11 +77,11 @@ void FileController::refreshRecent() {
 }
 
 void FileController::releaseBook(std::function<void(bool)> then) {
-    auto& book = w_.book();
+    auto& book = s_.book();
     if (!book.isOpen() && book.tree().main.empty()) return then(true);
-    if (!w_.session().mayStart()) return then(false);
+    if (!s_.mayStart()) return then(false);
     // The Page being edited first, then the Book.
-    if (w_.pageEdits().settle() == Answer::Cancel) return then(false);
+    if (edits_.settle() == Answer::Cancel) return then(false);
     auto released = [this, then] {
         registry_.removeOwner(::getpid());
         then(true);
@@ -80,7 +90,7 @@ void FileController::releaseBook(std::function<void(bool)> then) {
     if ((s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed) &&
         !book.tree().main.empty() && !book.readingMode()) {
         const std::string name = book.path().empty() ? std::string("无标题") : book.path().string();
-        switch (w_.prompter().ask("文件\"" + name + "\"已修改，是否保存?", Buttons::YesNoCancel)) {
+        switch (s_.prompter().ask("文件\"" + name + "\"已修改，是否保存?", Buttons::YesNoCancel)) {
             case Answer::Yes: {
                 // Given up once its save job succeeded.
                 auto saved = save();
@@ -95,7 +105,7 @@ void FileController::releaseBook(std::function<void(bool)> then) {
     } else if (book.needsRecordUpdate()) {
         // Only bookmark flags changed: the records go back into the file.
         if (auto r = book.updateRecordsInPlace(); !r)
-            w_.errors().report(0, QString::fromStdString(r.error().message));
+            errors_.report(0, QString::fromStdString(r.error().message));
     }
     released();
 }
@@ -103,19 +113,19 @@ void FileController::releaseBook(std::function<void(bool)> then) {
 void FileController::newBook() {
     releaseBook([this](bool released) {
         if (!released) return;
-        w_.pageDisplay().settle();  // nothing reads the old Book any more
-        (void)w_.book().createNew();
-        w_.treeControl().showBook();
-        w_.session().announceOpened();
+        display_.settle();  // nothing reads the old Book any more
+        (void)s_.book().createNew();
+        trees_.showBook();
+        s_.announceOpened();
     });
 }
 
 void FileController::openDialog() {
-    const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
+    const fs::path ini = s_.paths().settingsFolder / "qzdinipz.ini";
     QString last = fromGbk(text::iniReadString(ini, "file", "openqzdfile", ""));
     if (last.isEmpty()) last = QString::fromStdString(defaultFolder_.string());
     QString chosen =
-        QFileDialog::getOpenFileName(&w_, QStringLiteral("打开文件"), last,
+        QFileDialog::getOpenFileName(&parent_, QStringLiteral("打开文件"), last,
                                      QStringLiteral("Qz格式文件(*.qzd);;备份文件(*.bak1)"));
     if (chosen.isEmpty()) return;
     fs::path path = chosen.toStdString();
@@ -131,12 +141,12 @@ Outcome FileController::openChosen(const fs::path& path) {
     renamed.replace_extension(".qzd");
     std::error_code ec;
     if (fs::exists(renamed, ec)) {
-        w_.prompter().message("同一目录下已经存在文件" + renamed.string() +
+        s_.prompter().message("同一目录下已经存在文件" + renamed.string() +
                               "\r\n请重命名名该文件后，再打开备份文件");
         return readyOutcome(false);
     }
     if (auto probe = store::probeBook(path); !probe) {
-        w_.prompter().message(probe.error().message);
+        s_.prompter().message(probe.error().message);
         return readyOutcome(false);
     }
     OutcomePromise promise;
@@ -145,7 +155,7 @@ Outcome FileController::openChosen(const fs::path& path) {
         std::error_code ec;
         fs::rename(path, renamed, ec);
         if (ec) {
-            w_.prompter().message("不能重命名文件" + path.string());
+            s_.prompter().message("不能重命名文件" + path.string());
             return promise.set(false);
         }
         openReleased(renamed, std::nullopt, promise);
@@ -159,17 +169,17 @@ bool FileController::handedToOwner(const fs::path& path) {
     if (!owner || *owner == ::getpid()) return false;
     if (!SingleInstance::handOff(QString::fromStdString(settings::bookInstanceKey(path)),
                                  QString()))
-        w_.prompter().message(store::msg::kAlreadyOpen);
+        s_.prompter().message(store::msg::kAlreadyOpen);
     return true;
 }
 
 Outcome FileController::open(const fs::path& path, std::optional<std::uint64_t> start) {
-    if (!w_.session().mayStart()) return readyOutcome(false);
+    if (!s_.mayStart()) return readyOutcome(false);
     if (handedToOwner(path)) return readyOutcome(false);
     // The open Book is given up only for one that will open.
-    if (!start && w_.book().isOpen()) {
+    if (!start && s_.book().isOpen()) {
         if (auto probe = store::probeBook(path); !probe) {
-            w_.prompter().message(probe.error().message);
+            s_.prompter().message(probe.error().message);
             return readyOutcome(false);
         }
     }
@@ -184,65 +194,65 @@ Outcome FileController::open(const fs::path& path, std::optional<std::uint64_t> 
 void FileController::openReleased(const fs::path& path, std::optional<std::uint64_t> start,
                                   OutcomePromise promise) {
     // The tree is replaced off this thread: the views let go of it meanwhile.
-    w_.pageDisplay().settle();
-    w_.treeControl().detachModels();
+    display_.settle();
+    trees_.detachModels();
     auto job = Job::onWorker(
         {.text = QStringLiteral("正在打开文件")},
-        [this, path, start](Progress& progress) { return w_.book().open(path, start, &progress); });
-    const bool started = w_.session().start(std::move(job), [this, path, promise](Job& done) {
+        [this, path, start](Progress& progress) { return s_.book().open(path, start, &progress); });
+    const bool started = s_.start(std::move(job), [this, path, promise](Job& done) {
         const Status& r = done.status();
         if (!r) {
             // Refusals of the checks told the user already; failures while
             // reading and of the re-save go to the reporter.
             if (!r.error().shown && r.error().code != ErrorCode::Cancelled)
-                w_.errors().report(0, QString::fromStdString(r.error().message));
-            (void)w_.book().createNew();
-            w_.treeControl().showBook();
-            w_.session().announceOpened();
+                errors_.report(0, QString::fromStdString(r.error().message));
+            (void)s_.book().createNew();
+            trees_.showBook();
+            s_.announceOpened();
             return promise.set(false);
         }
         registry_.add(path, ::getpid());
         // A path GBK cannot hold has no place in the list.
-        if (auto gbk = gbkOfPath(path)) w_.recent().record(*gbk, 1, w_.book().readingMode());
+        if (auto gbk = gbkOfPath(path)) recent_.record(*gbk, 1, s_.book().readingMode());
         refreshRecent();
-        w_.treeControl().showBook();
-        w_.session().announceOpened();
+        trees_.showBook();
+        s_.announceOpened();
         promise.set(true);
     });
     if (!started) {
-        w_.treeControl().showBook();
+        trees_.showBook();
         promise.set(false);
     }
 }
 
 void FileController::saveTo(const fs::path& path, int mode, std::function<void(Status)> then) {
-    if (!w_.session().mayStart()) return then(makeError(ErrorCode::Cancelled, ""));
+    if (!s_.mayStart()) return then(makeError(ErrorCode::Cancelled, ""));
     // A save keeps what is typed in the editor.
-    (void)w_.pageEdits().storeEdits();
+    (void)edits_.storeEdits();
     // Nothing reads the Book for the Page area while it is saved.
-    w_.pageDisplay().settle();
+    display_.settle();
     auto job = Job::onWorker(
         {.text = QStringLiteral("正在初始化数据")}, [this, path, mode](Progress& progress) {
-            return w_.book().save(path, static_cast<store::SaveMode>(mode), &progress);
+            return s_.book().save(path, static_cast<store::SaveMode>(mode), &progress);
         });
-    w_.session().start(std::move(job), [this, path, then](Job& done) {
+    s_.start(std::move(job), [this, path, then](Job& done) {
         const Status& r = done.status();
         if (!r) {
             // Refusals told the user already; failures go to the reporter.
             if (!r.error().shown && !r.error().message.empty())
-                w_.errors().report(0, QString::fromStdString(r.error().message));
+                errors_.report(0, QString::fromStdString(r.error().message));
             return then(r);
         }
-        if (auto gbk = gbkOfPath(path)) w_.recent().record(*gbk, 1, false);
+        if (auto gbk = gbkOfPath(path)) recent_.record(*gbk, 1, false);
         refreshRecent();
-        w_.refreshCaption();
-        w_.session().announceOpened();  // a save makes a new file: its identity changed
+        s_.announceModified();
+        s_.announceOpened();  // a save makes a new file: its identity changed
         then(Ok{});
     });
 }
 
 Outcome FileController::save() {
-    auto& book = w_.book();
+    auto& book = s_.book();
     if (book.path().empty()) return saveAs();
     OutcomePromise promise;
     saveTo(book.path(), 0, [this, promise](Status s) {
@@ -257,11 +267,11 @@ Outcome FileController::save() {
 }
 
 Outcome FileController::saveAs() {
-    if (!w_.session().mayStart()) return readyOutcome(false);
-    const fs::path ini = w_.paths().settingsFolder / "qzdinipz.ini";
+    if (!s_.mayStart()) return readyOutcome(false);
+    const fs::path ini = s_.paths().settingsFolder / "qzdinipz.ini";
     QString last = fromGbk(text::iniReadString(ini, "file", "saveqzdfile", ""));
     if (last.isEmpty()) last = QString::fromStdString(defaultFolder_.string());
-    QString chosen = QFileDialog::getSaveFileName(&w_, QStringLiteral("保存文件"), last,
+    QString chosen = QFileDialog::getSaveFileName(&parent_, QStringLiteral("保存文件"), last,
                                                   QString::fromUtf8(kFilter));
     if (chosen.isEmpty()) return readyOutcome(false);
     fs::path path = chosen.toStdString();
@@ -271,7 +281,7 @@ Outcome FileController::saveAs() {
 }
 
 Outcome FileController::saveAsPath(const fs::path& path) {
-    const bool first = w_.book().path().empty();
+    const bool first = s_.book().path().empty();
     OutcomePromise promise;
     saveTo(path, first ? 0 : 1, [this, path, first, promise](Status s) {
         if (s && first) registry_.add(path, ::getpid());

@@ -13,15 +13,23 @@
 #include "app/session/job.h"
 #include "book/open_registry.h"
 #include "common/result.h"
+#include "settings/recent_files.h"
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class ErrorReporter;
+class PageDisplay;
+class PageEditController;
+class TreeController;
 
 class FileController : public QObject {
     Q_OBJECT
   public:
-    explicit FileController(MainWindow& window);
+    // `window` parents the file dialogs; "退出" closes it.
+    FileController(BookSession& session, TreeController& trees, PageEditController& edits,
+                   PageDisplay& display, ErrorReporter& errors, settings::RecentFiles& recent,
+                   QWidget& window);
 
     void fillMenu(QMenu& menu);
     void refreshRecent();
@@ -57,7 +65,13 @@ class FileController : public QObject {
     void openReleased(const std::filesystem::path& path, std::optional<std::uint64_t> start,
                       OutcomePromise promise);
 
-    MainWindow& w_;
+    BookSession& s_;
+    TreeController& trees_;
+    PageEditController& edits_;
+    PageDisplay& display_;
+    ErrorReporter& errors_;
+    settings::RecentFiles& recent_;
+    QWidget& parent_;
     store::OpenRegistry registry_;
     QMenu* recentMenu_ = nullptr;
     std::filesystem::path defaultFolder_;

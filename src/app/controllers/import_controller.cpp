@@ -8,7 +8,6 @@
 #include "app/dialogs/import_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
-#include "app/main_window.h"
 #include "app/qt_prompter.h"
 #include "app/session/book_session.h"
 #include "book/reader_build.h"
@@ -35,9 +34,10 @@ QString dialogFilterText() {
 
 }  // namespace
 
-ImportController::ImportController(MainWindow& window) : w_(window) {
-    auto& view = w_.treeView();
-    view.mayDropFiles = [this] { return !w_.book().readingMode(); };
+ImportController::ImportController(BookSession& session, DirectoryTreeView& view,
+                                   TreeController& trees, QWidget& window)
+    : s_(session), view_(view), trees_(trees), parent_(window) {
+    view.mayDropFiles = [this] { return !s_.book().readingMode(); };
     connect(&view, &DirectoryTreeView::filesDropped, this,
             [this](const QStringList& paths, long target, tree::AttachMode mode) {
                 const auto placement = mode == tree::AttachMode::AddChild ? import::Placement::Child
@@ -51,14 +51,14 @@ ImportController::ImportController(MainWindow& window) : w_(window) {
 ImportController::~ImportController() = default;
 
 fs::path ImportController::softwareIni() const {
-    return w_.paths().settingsFolder / "qzdinipz.ini";
+    return s_.paths().settingsFolder / "qzdinipz.ini";
 }
 
 ImportDialog& ImportController::panel() {
     if (!panel_) {
-        panel_ = new ImportDialog(&w_);
-        panel_->tell = [this](const char* text) { w_.prompter().message(text); };
-        panel_->bookSaved = [this] { return !w_.book().path().empty(); };
+        panel_ = new ImportDialog(&parent_);
+        panel_->tell = [this](const char* text) { s_.prompter().message(text); };
+        panel_->bookSaved = [this] { return !s_.book().path().empty(); };
         connect(panel_, &ImportDialog::importFilesClicked, this, [this] { (void)importFiles(); });
         connect(panel_, &ImportDialog::importFolderClicked, this, [this] { (void)importFolder(); });
     }
@@ -66,7 +66,7 @@ ImportDialog& ImportController::panel() {
 }
 
 void ImportController::openPanel() {
-    if (w_.book().readingMode()) return;
+    if (s_.book().readingMode()) return;
     panel().show();
     panel().raise();
 }
@@ -81,7 +81,7 @@ auto ImportController::fromPanel() -> import::ImportRequest {
     r.relative = r.linked && p.relative();
     r.webProcessing = p.webProcessing();
     r.typeFilter = p.typeFilter();
-    const long current = w_.book().tree().current;
+    const long current = s_.book().tree().current;
     if (current >= 0) r.anchor = static_cast<std::size_t>(current);
     r.capture = captureOptions();
     // Web pages' files from elsewhere on this machine: one question per import.
@@ -91,14 +91,14 @@ auto ImportController::fromPanel() -> import::ImportRequest {
 
 auto ImportController::captureOptions() const -> import::CaptureOptions {
     auto c = import::CaptureOptions{};
-    c.zoomMarks = w_.softwareSettings().wheelZoom() != 0;
-    c.programFolder = w_.paths().programFolder;
+    c.zoomMarks = s_.softwareSettings().wheelZoom() != 0;
+    c.programFolder = s_.paths().programFolder;
     c.onlyExtensions = text::iniReadString(softwareIni(), "softpz", "htmlcl", "");
     return c;
 }
 
 Outcome ImportController::importFiles() {
-    if (w_.book().readingMode() || !w_.session().mayStart()) return readyOutcome(false);
+    if (s_.book().readingMode() || !s_.mayStart()) return readyOutcome(false);
     const fs::path ini = softwareIni();
     const QString folder = fromGbk(text::iniReadString(ini, "dlfile", "path", ""));
     const int filter = std::max(1, text::iniReadInt(ini, "dlfile", "dlfilter", 1));
@@ -109,8 +109,8 @@ Outcome ImportController::importFiles() {
         const QStringList filters = dialogFilterText().split(QStringLiteral(";;"));
         QString selected = filters.value(filter - 1, filters.first());
         chosen = QFileDialog::getOpenFileNames(
-            &w_, QStringLiteral("批量导入文档--选择要导入的文件类型;按住ctrl键可进行多选"), folder,
-            dialogFilterText(), &selected);
+            &parent_, QStringLiteral("批量导入文档--选择要导入的文件类型;按住ctrl键可进行多选"),
+            folder, dialogFilterText(), &selected);
         const int index = static_cast<int>(filters.indexOf(selected));
         if (!chosen.isEmpty() && index >= 0)
             text::iniWriteString(ini, "dlfile", "dlfilter", std::to_string(index + 1));
@@ -131,17 +131,17 @@ Outcome ImportController::importFiles() {
 }
 
 Outcome ImportController::importFolder() {
-    if (w_.book().readingMode() || !w_.session().mayStart()) return readyOutcome(false);
+    if (s_.book().readingMode() || !s_.mayStart()) return readyOutcome(false);
     auto request = fromPanel();
     if (request.typeFilter.empty()) {
-        w_.prompter().message("至少要选择某一类型文件导入");
+        s_.prompter().message("至少要选择某一类型文件导入");
         return readyOutcome(false);
     }
     const fs::path ini = softwareIni();
     const QString last = fromGbk(text::iniReadString(ini, "dlfiledir", "path", ""));
-    const QString chosen =
-        chooseFolder ? chooseFolder(last)
-                     : QFileDialog::getExistingDirectory(&w_, QStringLiteral("导入文件夹"), last);
+    const QString chosen = chooseFolder ? chooseFolder(last)
+                                        : QFileDialog::getExistingDirectory(
+                                              &parent_, QStringLiteral("导入文件夹"), last);
     if (chosen.isEmpty()) return readyOutcome(false);
     const fs::path folder = chosen.toStdString();
     if (auto gbk = gbkOfPath(folder)) text::iniWriteString(ini, "dlfiledir", "path", *gbk);
@@ -169,8 +169,7 @@ Outcome ImportController::importFolder() {
 
 Outcome ImportController::importDropped(const QStringList& paths, long target,
                                         import::Placement placement) {
-    if (w_.book().readingMode() || paths.isEmpty() || !w_.session().mayStart())
-        return readyOutcome(false);
+    if (s_.book().readingMode() || paths.isEmpty() || !s_.mayStart()) return readyOutcome(false);
     auto base = fromPanel();
     base.placement = placement;
     base.anchor = target >= 0 ? std::optional<std::size_t>(target) : std::nullopt;
@@ -196,10 +195,10 @@ Outcome ImportController::importDropped(const QStringList& paths, long target,
 }
 
 Outcome ImportController::run(import::ImportRequest request) {
-    auto& book = w_.book();
-    if (book.readingMode() || !w_.session().mayStart()) return readyOutcome(false);
-    w_.storeSummaryIfChanged();
-    auto& trees = w_.treeControl();
+    auto& book = s_.book();
+    if (book.readingMode() || !s_.mayStart()) return readyOutcome(false);
+    s_.settleTyping();
+    auto& trees = trees_;
     if (trees.keepEdits && !trees.keepEdits(book.tree().current)) return readyOutcome(false);
 
     // Directories are made on this thread in small turns, between which the
@@ -212,20 +211,20 @@ Outcome ImportController::run(import::ImportRequest request) {
     auto job = Job::inTurns(
         {.text = QStringLiteral("正在处理...")},
         [this, state, request = std::move(request)](Progress& progress) mutable {
-            auto& book = w_.book();
-            state->editor = std::make_unique<tree::TreeEditor>(book.tree(), w_.treeSettings(),
-                                                               w_.prompter(), book.state());
+            auto& book = s_.book();
+            state->editor = std::make_unique<tree::TreeEditor>(book.tree(), s_.treeSettings(),
+                                                               s_.prompter(), book.state());
             state->job = std::make_unique<import::ImportJob>(book, std::move(request), &progress);
             state->job->start();
         },
         [state](Progress&) { return state->job->apply(*state->editor, false); }, 10);
     OutcomePromise promise;
-    const bool started = w_.session().start(std::move(job), [this, state, promise](Job&) {
+    const bool started = s_.start(std::move(job), [this, state, promise](Job&) {
         last_ = state->job->report();
         state->job.reset();
         state->editor.reset();
-        if (last_.first) w_.book().tree().current = static_cast<long>(*last_.first);
-        w_.treeControl().afterEdit();
+        if (last_.first) s_.book().tree().current = static_cast<long>(*last_.first);
+        trees_.afterEdit();
         tellReport(last_);
         promise.set(last_.failures.empty() && !last_.stopped);
     });
@@ -243,9 +242,9 @@ void ImportController::tellReport(const import::ImportReport& report) {
             text += report.failures[i].file.string() + "\n    " + report.failures[i].reason + "\n";
         if (report.failures.size() > kShown)
             text += "... (" + std::to_string(report.failures.size()) + ")\n";
-        text += (w_.paths().workRoot / import::kErrorListName).string() + "查看导入出错文件列表";
+        text += (s_.paths().workRoot / import::kErrorListName).string() + "查看导入出错文件列表";
     }
-    if (!text.empty()) w_.prompter().message(text);
+    if (!text.empty()) s_.prompter().message(text);
 }
 
 Outcome ImportController::buildPerFile(const std::vector<BuildSource>& sources) {
@@ -256,7 +255,7 @@ Outcome ImportController::buildPerFile(const std::vector<BuildSource>& sources) 
     auto next = std::make_shared<std::function<void(std::size_t, bool)>>();
     *next = [this, all, promise, weak = std::weak_ptr(next)](std::size_t i, bool ok) {
         if (i >= all->size()) {
-            if (ok) w_.prompter().message(store::msg::kBuilt);
+            if (ok) s_.prompter().message(store::msg::kBuilt);
             return promise.set(ok);
         }
         const BuildSource& s = (*all)[i];
@@ -264,17 +263,16 @@ Outcome ImportController::buildPerFile(const std::vector<BuildSource>& sources) 
                                           QString::fromStdString(s.named.filename().string())},
                                  [this, s](Progress& progress) { return buildOne(s, progress); });
         // Each step holds the chain until the next one does.
-        const bool started = w_.session().start(
-            std::move(job), [this, all, i, ok, self = weak.lock(), promise](Job& done) {
-                bool good = ok;
-                if (const Status& built = done.status(); !built) {
-                    good = false;
-                    if (!built.error().shown)
-                        w_.prompter().message((*all)[i].named.string() + ": " +
-                                              built.error().message);
-                }
-                (*self)(i + 1, good);
-            });
+        const bool started = s_.start(std::move(job), [this, all, i, ok, self = weak.lock(),
+                                                       promise](Job& done) {
+            bool good = ok;
+            if (const Status& built = done.status(); !built) {
+                good = false;
+                if (!built.error().shown)
+                    s_.prompter().message((*all)[i].named.string() + ": " + built.error().message);
+            }
+            (*self)(i + 1, good);
+        });
         if (!started) promise.set(false);
     };
     (*next)(0, true);
@@ -284,10 +282,10 @@ Outcome ImportController::buildPerFile(const std::vector<BuildSource>& sources) 
 Status ImportController::buildOne(const BuildSource& s, Progress& progress) {
     const fs::path program = QCoreApplication::applicationFilePath().toStdString();
     store::OpenBook scratch(store::BookContext{
-        .workRoot = w_.paths().workRoot, .prompter = &w_.prompter(), .programName = "qzdoc"});
+        .workRoot = s_.paths().workRoot, .prompter = &s_.prompter(), .programName = "qzdoc"});
     if (auto r = scratch.createNew(); !r) return r;
-    tree::TreeSettings settings = w_.treeSettings();
-    tree::TreeEditor editor(scratch.tree(), settings, w_.prompter(), scratch.state());
+    tree::TreeSettings settings = s_.treeSettings();
+    tree::TreeEditor editor(scratch.tree(), settings, s_.prompter(), scratch.state());
     import::ImportRequest request;
     request.files = s.files;
     std::error_code ec;
@@ -298,7 +296,7 @@ Status ImportController::buildOne(const BuildSource& s, Progress& progress) {
                                                  : report.failures.front().reason);
     store::ReaderBuild build;
     build.reader = program;
-    build.target = store::buildForImportedFile(w_.paths().programFolder, s.named);
+    build.target = store::buildForImportedFile(s_.paths().programFolder, s.named);
     build.info = store::defaultBuildInfo(
         toGbkStandIn(QString::fromStdString(s.named.stem().string())), build.target);
     fs::create_directories(build.target.parent_path(), ec);

@@ -18,13 +18,16 @@
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class DirectoryTreeView;
+class TreeController;
 class ImportDialog;
 
 class ImportController : public QObject {
     Q_OBJECT
   public:
-    explicit ImportController(MainWindow& window);
+    ImportController(BookSession& session, DirectoryTreeView& view, TreeController& trees,
+                     QWidget& window);
     ~ImportController() override;
 
     // "批量导入文件(&P)": the panel (edit mode only).
@@ -61,7 +64,10 @@ class ImportController : public QObject {
     Status buildOne(const BuildSource& source, Progress& progress);
     std::filesystem::path softwareIni() const;
 
-    MainWindow& w_;
+    BookSession& s_;
+    DirectoryTreeView& view_;
+    TreeController& trees_;
+    QWidget& parent_;
     ImportDialog* panel_ = nullptr;
     import::ImportReport last_;
 };

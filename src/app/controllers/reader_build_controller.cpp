@@ -6,8 +6,8 @@
 
 #include "app/controllers/file_controller.h"
 #include "app/dialogs/reader_build_dialog.h"
+#include "app/error_reporter.h"
 #include "app/gbk_text.h"
-#include "app/main_window.h"
 #include "app/session/book_session.h"
 #include "format/icon_file.h"
 #include "format/password_field.h"
@@ -31,21 +31,23 @@ bool endsWithNoCase(const std::string& s, std::string_view tail) {
 
 }  // namespace
 
-ReaderBuildController::ReaderBuildController(MainWindow& window) : w_(window) {}
+ReaderBuildController::ReaderBuildController(BookSession& session, FileController& files,
+                                             ErrorReporter& errors, QWidget& window)
+    : s_(session), files_(files), errors_(errors), parent_(window) {}
 
 ReaderBuildController::~ReaderBuildController() = default;
 
 fs::path ReaderBuildController::iconFile() const {
-    return w_.paths().settingsFolder / "exesofticon.ico";
+    return s_.paths().settingsFolder / "exesofticon.ico";
 }
 
 fs::path ReaderBuildController::softwareIni() const {
-    return w_.paths().settingsFolder / "qzdinipz.ini";
+    return s_.paths().settingsFolder / "qzdinipz.ini";
 }
 
 ReaderBuildDialog& ReaderBuildController::panel() {
     if (!panel_) {
-        panel_ = new ReaderBuildDialog(&w_);
+        panel_ = new ReaderBuildDialog(&parent_);
         connect(panel_, &ReaderBuildDialog::generateClicked, this, [this] { (void)generate(); });
         connect(panel_, &ReaderBuildDialog::iconClicked, this, &ReaderBuildController::chooseIcon);
         connect(panel_, &ReaderBuildDialog::imageChosen, this,
@@ -55,14 +57,14 @@ ReaderBuildDialog& ReaderBuildController::panel() {
 }
 
 void ReaderBuildController::openPanel() {
-    auto& book = w_.book();
+    auto& book = s_.book();
     const auto field = book.header().editPasswordField();
     if (book.readingMode() && store::passwordState(field) != store::PasswordState::None) {
         const std::string caption = book.path().stem().string() + "-生成";
-        auto typed = w_.prompter().password(caption);
+        auto typed = s_.prompter().password(caption);
         if (!typed) return;
         if (!store::passwordMatches(field, passwordGbk(*typed))) {
-            w_.prompter().message(store::msg::kWrongPassword);
+            s_.prompter().message(store::msg::kWrongPassword);
             return;
         }
     }
@@ -84,9 +86,9 @@ bool ReaderBuildController::isThisProgram(const fs::path& target) const {
 }
 
 Outcome ReaderBuildController::generate() {
-    if (!w_.session().mayStart()) return readyOutcome(false);
+    if (!s_.mayStart()) return readyOutcome(false);
     auto& p = panel();
-    auto& book = w_.book();
+    auto& book = s_.book();
     openMode_ = p.browseMode() ? store::OpenMode::Browse : store::OpenMode::Normal;
     const fs::path ini = softwareIni();
     QString last = fromGbk(text::iniReadString(ini, "file", "exefile", ""));
@@ -99,12 +101,12 @@ Outcome ReaderBuildController::generate() {
             : QFileDialog::getSaveFileName(&p, caption, last, QStringLiteral("可执行文件(*.exe)"));
     if (chosen.isEmpty()) return readyOutcome(false);
     if (book.tree().main.empty()) {
-        w_.prompter().message(store::msg::kNothingToSave);
+        s_.prompter().message(store::msg::kNothingToSave);
         return readyOutcome(false);
     }
     if (p.pageTurning()) {
         if (store::countPageable(book.tree()) < store::kFewestPageable) {
-            w_.prompter().message(store::msg::kTooFewPageable);
+            s_.prompter().message(store::msg::kTooFewPageable);
             return readyOutcome(false);
         }
         openMode_ = store::OpenMode::Browse;
@@ -117,18 +119,18 @@ Outcome ReaderBuildController::generate() {
     // The running program has no extension here unless it is a build.
     if (isThisProgram(target) || isThisProgram(picked)) {
         // Not over the program itself; a copy of the Book instead.
-        if (w_.prompter().ask("不能生成应用程序本身，是否保存成该文件副本(.qzd)?",
+        if (s_.prompter().ask("不能生成应用程序本身，是否保存成该文件副本(.qzd)?",
                               Buttons::YesNo) != Answer::Yes)
             return readyOutcome(false);
         fs::path copy = target;
         copy.replace_extension(".qzd");
         if (fs::exists(copy, ec) &&
-            w_.prompter().ask("文件\"" + copy.string() + "\"已存在，是否覆盖?", Buttons::YesNo) ==
+            s_.prompter().ask("文件\"" + copy.string() + "\"已存在，是否覆盖?", Buttons::YesNo) ==
                 Answer::No)
             return readyOutcome(false);
         // Nothing is built: the outcome is false once the copy is saved.
         OutcomePromise promise;
-        w_.files().saveAsPath(copy).then(this, [promise](bool) { promise.set(false); });
+        files_.saveAsPath(copy).then(this, [promise](bool) { promise.set(false); });
         return promise.future();
     }
     store::ReaderBuild request;
@@ -139,8 +141,8 @@ Outcome ReaderBuildController::generate() {
 }
 
 Outcome ReaderBuildController::buildDirectory() {
-    if (!w_.session().mayStart()) return readyOutcome(false);
-    auto& book = w_.book();
+    if (!s_.mayStart()) return readyOutcome(false);
+    auto& book = s_.book();
     if (book.tree().main.empty()) return readyOutcome(false);
     const long current = book.tree().current;
     if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main.size())
@@ -150,13 +152,13 @@ Outcome ReaderBuildController::buildDirectory() {
     for (;;) {
         const QString chosen =
             chooseTarget ? chooseTarget(caption, QString())
-                         : QFileDialog::getSaveFileName(&w_, caption, QString(),
+                         : QFileDialog::getSaveFileName(&parent_, caption, QString(),
                                                         QStringLiteral("可执行文件(*.exe)"));
         if (chosen.isEmpty()) return readyOutcome(false);
         target = chosen.toStdString();
         if (!text::containsNoCase(target.filename().string(), ".exe")) target += ".exe";
         if (!isThisProgram(target)) break;
-        w_.prompter().message("请输入不同的文件名!");
+        s_.prompter().message("请输入不同的文件名!");
     }
     store::ReaderBuild request;
     request.target = target;
@@ -166,7 +168,7 @@ Outcome ReaderBuildController::buildDirectory() {
 }
 
 Outcome ReaderBuildController::run(store::ReaderBuild request) {
-    auto& book = w_.book();
+    auto& book = s_.book();
     request.reader = QCoreApplication::applicationFilePath().toStdString();
     request.info = store::defaultBuildInfo(
         toGbkStandIn(QString::fromStdString(book.path().stem().string())), request.target);
@@ -178,11 +180,11 @@ Outcome ReaderBuildController::run(store::ReaderBuild request) {
                                  return store::buildReader(book, request, &progress);
                              });
     const bool directory = request.directory.has_value();
-    const bool started = w_.session().start(std::move(job), [this, directory, promise](Job& done) {
+    const bool started = s_.start(std::move(job), [this, directory, promise](Job& done) {
         const Status& r = done.status();
         if (!r) {
             if (!r.error().shown && !r.error().message.empty())
-                w_.errors().report(0, QString::fromStdString(r.error().message));
+                errors_.report(0, QString::fromStdString(r.error().message));
             // A target in use: another name, from the panel again.
             if (r.error().code == ErrorCode::ReadOnly && !directory) {
                 generate().then(this, [promise](bool ok) { promise.set(ok); });
@@ -190,7 +192,7 @@ Outcome ReaderBuildController::run(store::ReaderBuild request) {
             }
             return promise.set(false);
         }
-        w_.prompter().message(store::msg::kBuilt);
+        s_.prompter().message(store::msg::kBuilt);
         promise.set(true);
     });
     if (!started) promise.set(false);
@@ -218,7 +220,7 @@ void ReaderBuildController::chooseIcon() {
         panel().offerImages(0);
         auto icon = store::loadBuildIcon(source);
         if (!icon) {
-            w_.prompter().message("该文件没有图标!");
+            s_.prompter().message("该文件没有图标!");
             return;
         }
         (void)text::writeFileAtomically(
@@ -230,7 +232,7 @@ void ReaderBuildController::chooseIcon() {
         const auto count =
             bytes ? store::iconImageCount(std::span(data, bytes->size())) : std::nullopt;
         if (!count || *count < 1) {
-            w_.prompter().message("不是图标文件!");
+            s_.prompter().message("不是图标文件!");
             return;
         }
         iconSource_ = source;
@@ -240,7 +242,7 @@ void ReaderBuildController::chooseIcon() {
     }
     std::error_code ec;
     if (!store::iconFits(fs::file_size(iconFile(), ec)))
-        w_.prompter().message(store::msg::kIconTooLarge);
+        s_.prompter().message(store::msg::kIconTooLarge);
     refreshPreview();
 }
 
@@ -250,7 +252,7 @@ void ReaderBuildController::takeIconImage(int n) {
     if (!icon) return;
     (void)text::writeFileAtomically(
         iconFile(), std::string_view(reinterpret_cast<const char*>(icon->data()), icon->size()));
-    if (!store::iconFits(icon->size())) w_.prompter().message(store::msg::kIconTooLarge);
+    if (!store::iconFits(icon->size())) s_.prompter().message(store::msg::kIconTooLarge);
     refreshPreview();
 }
 

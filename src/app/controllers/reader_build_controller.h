@@ -15,13 +15,16 @@
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class ErrorReporter;
+class FileController;
 class ReaderBuildDialog;
 
 class ReaderBuildController : public QObject {
     Q_OBJECT
   public:
-    explicit ReaderBuildController(MainWindow& window);
+    ReaderBuildController(BookSession& session, FileController& files, ErrorReporter& errors,
+                          QWidget& window);
     ~ReaderBuildController() override;
 
     // "生成exe文件": the generate panel, after the edit password when the
@@ -49,7 +52,10 @@ class ReaderBuildController : public QObject {
     void refreshPreview();
     bool isThisProgram(const std::filesystem::path& target) const;
 
-    MainWindow& w_;
+    BookSession& s_;
+    FileController& files_;
+    ErrorReporter& errors_;
+    QWidget& parent_;
     ReaderBuildDialog* panel_ = nullptr;
     std::filesystem::path iconSource_;
     // The open mode last chosen in the panel (for "目录另存为EXE" too).

@@ -15,16 +15,23 @@
 #include "search/search_job.h"
 
 class QLineEdit;
+class QTabWidget;
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class DirectoryTreeView;
+class PageDisplay;
+class TreeController;
 class SearchPanel;
 
 class SearchController : public QObject {
     Q_OBJECT
   public:
-    SearchController(MainWindow& window, SearchPanel& panel, QLineEdit& filterBox);
+    // `tabs`: the left tabs, the search tab among them.
+    SearchController(BookSession& session, SearchPanel& panel, QLineEdit& filterBox,
+                     TreeController& trees, DirectoryTreeView& view, PageDisplay& display,
+                     QTabWidget& tabs);
     ~SearchController() override;
 
     // "搜索" (and Enter in the query box). False when nothing was listed.
@@ -49,7 +56,11 @@ class SearchController : public QObject {
   private:
     void markKeywords();
 
-    MainWindow& w_;
+    BookSession& s_;
+    TreeController& trees_;
+    DirectoryTreeView& view_;
+    PageDisplay& display_;
+    QTabWidget& tabs_;
     SearchPanel& panel_;
     QLineEdit& filter_;
     search::TextCache cache_;

@@ -5,8 +5,8 @@
 namespace qz::app {
 
 BookSession::BookSession(store::BookContext context, const std::filesystem::path& rememberedFile,
-                         QObject* parent)
-    : QObject(parent), prompter_(context.prompter) {
+                         AppPaths paths, QObject* parent)
+    : QObject(parent), prompter_(context.prompter), paths_(std::move(paths)) {
     remembered_ = std::make_unique<store::RememberedPasswords>(rememberedFile);
     context.remembered = remembered_.get();
     book_ = std::make_unique<store::OpenBook>(std::move(context));

@@ -16,11 +16,13 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_paths.h"
 #include "app/session/job.h"
 #include "book/open_book.h"
 #include "book/remembered_passwords.h"
 #include "common/prompter.h"
 #include "settings/software_settings.h"
+#include "tree/tree_settings.h"
 
 namespace qz::app {
 
@@ -31,7 +33,7 @@ class BookSession : public QObject {
     static constexpr const char* kBusy = "正在进行其他操作，请稍后再试";
 
     BookSession(store::BookContext context, const std::filesystem::path& rememberedFile,
-                QObject* parent = nullptr);
+                AppPaths paths = {}, QObject* parent = nullptr);
     ~BookSession() override;
 
     store::OpenBook& book() { return *book_; }
@@ -40,6 +42,10 @@ class BookSession : public QObject {
     settings::SoftwareSettings& softwareSettings() { return softwareSettings_; }
     const settings::SoftwareSettings& softwareSettings() const { return softwareSettings_; }
     Prompter& prompter() { return *prompter_; }
+    const AppPaths& paths() const { return paths_; }
+    // How the tree is edited and shown (from the settings and the Book's mode).
+    tree::TreeSettings& treeSettings() { return treeSettings_; }
+    QString programName() const { return QStringLiteral("qzdoc"); }
 
     bool isBusy() const { return job_ != nullptr; }
     // The running job (nullptr when idle).
@@ -68,6 +74,9 @@ class BookSession : public QObject {
     void announceClosed() { emit closed(); }
     void announceCurrent(long index) { emit currentChanged(index); }
     void announceModified() { emit modified(); }
+    // Before the tree changes or the current Directory is left: what is
+    // typed beside the Page (the summary) is stored first.
+    void settleTyping() { emit settling(); }
 
   signals:
     // Another Book is open now (opened, made, saved under a new name).
@@ -77,11 +86,14 @@ class BookSession : public QObject {
     // The Book's contents or change state changed.
     void modified();
     void busyChanged(bool busy);
+    void settling();
 
   private:
     void ended();
 
     Prompter* prompter_;
+    AppPaths paths_;
+    tree::TreeSettings treeSettings_;
     std::unique_ptr<store::RememberedPasswords> remembered_;  // before the Book, which uses it
     std::unique_ptr<store::OpenBook> book_;
     settings::SoftwareSettings softwareSettings_;
