@@ -11,8 +11,13 @@
 #include <fstream>
 
 #include "app/controllers/file_controller.h"
+#include "app/controllers/page_edit_controller.h"
 #include "app/desktop_look.h"
+#include "app/editor/rich_text_editor.h"
+#include "app/gbk_text.h"
+#include "app/viewer/text_page_view.h"
 #include "gui_fixture.h"
+#include "pages/text_tidy.h"
 #include "settings/launch_request.h"
 
 using namespace qz;
@@ -148,6 +153,48 @@ class BookSessionTest : public QObject {
         QCOMPARE(ticks, 1);
         QVERIFY(busyAtTick);
         QVERIFY(f.window->menuBar()->isEnabled());
+    }
+
+    // "整理全部文档" runs as a job in turns: busy once, the window's loop
+    // live, every text Page tidied and stored, the current Directory back.
+    void tidyingAllPagesIsAJob() {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.window->show();
+        f.addDirectories({"甲", "乙"});
+        auto& editor = f.window->pageDisplay().text().richEditor();
+        QStringList before;
+        for (long i : {0L, 1L}) {
+            QVERIFY(i == 0 ? f.show(0) : f.showAgain(1, 0));
+            editor.text()->insertPlainText(
+                QStringLiteral("标题\n第一句话没有\n说完 就断了。\n\n\n第二段"));
+            before << editor.text()->toPlainText();
+            QVERIFY(f.window->pageEdits().storeEdits());
+        }
+        auto tidied = [](QString plain) {
+            plain.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+            QString t = app::fromGbk(pages::tidyText(app::toGbkStandIn(plain)));
+            return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        };
+        QVERIFY(tidied(before[0]) != before[0]);
+        QVERIFY(f.showAgain(0, 1));
+
+        auto& session = f.window->session();
+        QSignalSpy busy(&session, &app::BookSession::busyChanged);
+        bool tickWhileBusy = false;
+        QTimer::singleShot(0, f.window.get(), [&] { tickWhileBusy = session.isBusy(); });
+        f.answer = Answer::Yes;
+        f.window->pageEdits().tidyPages(false);
+        QVERIFY(session.isBusy());
+        QVERIFY(f.idle());
+        QVERIFY(tickWhileBusy);
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(f.window->book().tree().current, 0L);
+        for (long i : {1L, 0L}) {
+            QVERIFY(f.showAgain(i, 1 - i));
+            QCOMPARE(editor.text()->toPlainText().trimmed(),
+                     tidied(before[static_cast<int>(i)]).trimmed());
+        }
     }
 };
 

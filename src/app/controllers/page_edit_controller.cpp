@@ -16,6 +16,7 @@
 #include "app/gbk_text.h"
 #include "app/rtf_bridge.h"
 #include "app/session/book_session.h"
+#include "app/session/job.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -237,20 +238,50 @@ void PageEditController::tidyPages(bool underCurrentOnly) {
         from = static_cast<std::size_t>(current) + 1;  // its descendants, not itself
         end = t.main.subtreeEnd(static_cast<std::size_t>(current));
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (std::size_t i = from; i < end; ++i) {
-        if (t.main[i].record.istxt() != 0 || t.main[i].record.linkType() != 0) continue;
-        t.current = static_cast<long>(i);
-        s_.announceCurrent(s_.book().tree().current);
-        // Long Pages come in pieces: the whole Page before tidying.
-        while (display_.text().filling()) QApplication::processEvents();
-        if (shownIndex() != static_cast<long>(i) || !editor().editable()) continue;
-        editor().tidy(false);
-        store(static_cast<long>(i));
-    }
-    QApplication::restoreOverrideCursor();
-    t.current = current >= 0 ? current : 0;
-    s_.announceCurrent(s_.book().tree().current);
+    // A job in turns on this thread: each turn shows the next text Page,
+    // waits until it is whole (long Pages come in pieces), tidies and
+    // stores it. Its own stores are the edits it allows; the window's
+    // input is off meanwhile.
+    struct Run {
+        std::size_t next;
+        long waitingFor = -1;
+    };
+    auto run = std::make_shared<Run>(Run{from});
+    auto job = Job::inTurns(
+        {.text = QStringLiteral("正在整理文档"), .allowsEdits = true},
+        [from, end](Progress& p) { p.setRange(end - from); },
+        [this, run, end](Progress& p) {
+            auto& t = s_.book().tree();
+            if (run->waitingFor >= 0) {
+                if (display_.text().filling()) return true;
+                const long i = run->waitingFor;
+                run->waitingFor = -1;
+                if (shownIndex() == i && editor().editable()) {
+                    editor().tidy(false);
+                    store(i);
+                }
+                p.step();
+            }
+            if (p.cancelled()) return false;
+            // The next text Page of the range (the tree may not change meanwhile).
+            while (run->next < end && run->next < t.main.size() &&
+                   (t.main[run->next].record.istxt() != 0 ||
+                    t.main[run->next].record.linkType() != 0)) {
+                ++run->next;
+                p.step();
+            }
+            if (run->next >= end || run->next >= t.main.size()) return false;
+            run->waitingFor = static_cast<long>(run->next++);
+            t.current = run->waitingFor;
+            s_.announceCurrent(t.current);
+            return true;
+        },
+        1);
+    s_.start(std::move(job), [this, current](Job&) {
+        auto& t = s_.book().tree();
+        t.current = current >= 0 ? current : 0;
+        s_.announceCurrent(t.current);
+    });
 }
 
 void PageEditController::sumSelection() {
