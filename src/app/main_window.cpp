@@ -878,8 +878,8 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Not while a job runs: it ends first.
-    if (session_->isBusy() || !canClose()) {
+    // Not while a job runs: it ends first (the user is told).
+    if (!session_->mayStart() || !canClose()) {
         event->ignore();
         return;
     }

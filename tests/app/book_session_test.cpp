@@ -149,6 +149,11 @@ class BookSessionTest : public QObject {
         QCOMPARE(ticks, 0);
         QVERIFY(session.isBusy());
         QVERIFY(!f.window->menuBar()->isEnabled());
+        // Closing waits for the job too: the user is told.
+        f.window->prompter().shown.clear();
+        QVERIFY(!f.window->close());
+        QCOMPARE(f.window->prompter().shown,
+                 QStringList{QString::fromUtf8(app::BookSession::kBusy)});
         QVERIFY(Fixture::done(saved));
         QCOMPARE(ticks, 1);
         QVERIFY(busyAtTick);
