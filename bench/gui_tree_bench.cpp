@@ -12,11 +12,11 @@
 #include <fstream>
 #include <random>
 
+#include "app/controllers/file_controller.h"
+#include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
-#include "app/file_controller.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
-#include "app/tree_controller.h"
 #include "bench_support.h"
 #include "format/book_writer.h"
 #include "format/data_file.h"
@@ -68,6 +68,12 @@ void settle(app::MainWindow& w) {
     w.treeView().viewport()->repaint();
 }
 
+// The opening runs as a job: its outcome once it ended.
+bool finished(app::Outcome outcome) {
+    while (!outcome.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return outcome.result();
+}
+
 app::MainWindow& window() {
     static app::MainWindow* w = [] {
         qputenv("QZDOC_HOME", (home().path() + "/home").toUtf8());
@@ -90,7 +96,7 @@ void BM_OpenAndShow100k(benchmark::State& state) {
         w.files().newBook();  // the same Book cannot be opened twice
         settle(w);
         state.ResumeTiming();
-        if (!w.files().open(path)) {
+        if (!finished(w.files().open(path))) {
             state.SkipWithError(
                 w.prompter().shown.join(QStringLiteral(" / ")).toStdString().c_str());
             break;
@@ -106,7 +112,7 @@ template <typename Edit>
 void timeEdit(benchmark::State& state, Edit edit) {
     app::MainWindow& w = window();
     if (w.book().tree().main.size() < kDirectories) {
-        (void)w.files().open(bigBook());
+        (void)finished(w.files().open(bigBook()));
         settle(w);
     }
     int round = 0;

@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<app::StartCheck> startCheck;
     if (checkStart) startCheck = std::make_unique<app::StartCheck>(window);
     if (!window.startUp(request)) return checkStart ? 1 : 0;
+    // A start that fails once its Book's opening job ended ends the same way.
+    QObject::connect(
+        &window, &app::MainWindow::startFailed, &app,
+        [checkStart] { QCoreApplication::exit(checkStart ? 1 : 0); }, Qt::QueuedConnection);
     if (startCheck) startCheck->finishWhenShown();
     // A Reader build shows the icon it carries.
     if (const QIcon icon = app::buildIcon(exe); !icon.isNull()) QApplication::setWindowIcon(icon);

@@ -23,20 +23,20 @@
 #include "app/about_box.h"
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
+#include "app/controllers/file_controller.h"
+#include "app/controllers/import_controller.h"
+#include "app/controllers/page_edit_controller.h"
+#include "app/controllers/page_links.h"
+#include "app/controllers/reader_build_controller.h"
+#include "app/controllers/search_controller.h"
+#include "app/controllers/tree_controller.h"
 #include "app/dialogs/password_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
-#include "app/file_controller.h"
 #include "app/gbk_text.h"
-#include "app/import_controller.h"
 #include "app/models/directory_tree_model.h"
-#include "app/page_edit_controller.h"
-#include "app/page_links.h"
-#include "app/reader_build_controller.h"
 #include "app/rtf_bridge.h"
-#include "app/search_controller.h"
 #include "app/search_panel.h"
-#include "app/tree_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "book/remembered_passwords.h"
@@ -86,40 +86,51 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     prompter_ = std::make_unique<QtPrompter>(this, programName());
     errors_ = std::make_unique<ErrorReporter>(this, paths_.errorLog, programName(),
                                               QStringLiteral(QZ_VERSION));
-    errors_->done = [this] { endBusy(); };
+    // The panel follows the session's busy state: nothing to hide here.
+    errors_->done = [] {};
     prompter_->onProgress = [this](const QString& text) {
-        if (busy_->isVisible()) {
-            progress_->setText(text);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        if (busy_->isVisible()) progress_->setText(text);
     };
     recent_ = std::make_unique<settings::RecentFiles>(paths_.settingsFolder / "reopenf1.re",
                                                       paths_.settingsFolder / "qzdinipz.ini");
     // The Book's own words on its password panels.
     prompter_->passwordNotice = [this] {
-        return fromGbk(pages::rtf::pagePlainText(book_->notice(), false)).trimmed();
+        return fromGbk(pages::rtf::pagePlainText(book().notice(), false)).trimmed();
     };
-    remembered_ =
-        std::make_unique<store::RememberedPasswords>(paths_.settingsFolder / "opened.lst");
-    book_ = std::make_unique<store::OpenBook>(
+    session_ = std::make_unique<BookSession>(
         store::BookContext{.workRoot = paths_.workRoot,
                            .prompter = prompter_.get(),
-                           .programName = programName().toStdString(),
-                           .remembered = remembered_.get()});
+                           .programName = programName().toStdString()},
+        paths_.settingsFolder / "opened.lst", paths_);
+    connect(session_.get(), &BookSession::opened, this, &MainWindow::bookChanged);
+    connect(session_.get(), &BookSession::busyChanged, this, &MainWindow::showBusy);
     buildPanels();
-    files_ = std::make_unique<FileController>(*this);
-    readerBuilds_ = std::make_unique<ReaderBuildController>(*this);
-    imports_ = std::make_unique<ImportController>(*this);
-    searches_ = std::make_unique<SearchController>(*this, *searchPanel_, *treeFilter_);
-    treeControl_ = std::make_unique<TreeController>(*this);
+    // The controllers, each with the session and the widgets it works on;
+    // the window answers their notices.
+    treeControl_ = std::make_unique<TreeController>(*session_, *treeView_, *attachments_, *this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
-    pageEdits_ = std::make_unique<PageEditController>(*this);
+    imports_ = std::make_unique<ImportController>(*session_, *treeView_, *treeControl_, *this);
+    pageEdits_ =
+        std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
+    files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
+                                              *errors_, *recent_, *this);
+    readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
+    searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
+                                                   *treeControl_, *treeView_, *pages_, *leftTabs_);
+    connect(session_.get(), &BookSession::currentChanged, this, [this](long) { showCurrent(); });
+    connect(session_.get(), &BookSession::modified, this, &MainWindow::refreshCaption);
+    connect(session_.get(), &BookSession::settling, this, &MainWindow::storeSummaryIfChanged);
     treeControl_->keepEdits = [this](long) { return pageEdits_->settle() != Answer::Cancel; };
     connectEditor();
     buildMenus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // A job still running ends before what it reads goes; a question it
+    // asks now is answered "cancel" without a dialog.
+    prompter_->abandonWaits();
+    session_->shutDown();
+}
 
 void MainWindow::buildPanels() {
     auto* splitter = new QSplitter(this);
@@ -228,7 +239,9 @@ void MainWindow::buildPanels() {
                                                             QStringLiteral("压缩文件(*.rar)"));
         return chosen.isEmpty() ? fs::path() : fs::path(chosen.toStdString());
     };
-    links_ = new PageLinks(*this);
+    links_ = new PageLinks(*session_, *pages_, *treeView_, this);
+    links_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
+    links_->closeWindow = [this] { close(); };
     pages_->web().page()->linkAsked = [this](const pages::Navigation& n) {
         return links_->follow(n);
     };
@@ -239,10 +252,10 @@ void MainWindow::buildPanels() {
         platform::openOtherAddress(url.toString(QUrl::FullyEncoded).toStdString());
     };
     rightLayout->addWidget(pages_, 1);
-    attachments_ = new AttachmentPanel(*book_, *prompter_, right);
+    attachments_ = new AttachmentPanel(book(), *prompter_, right);
     attachments_->setMinimumHeight(80);
     attachments_->setMaximumHeight(160);
-    attachments_->openFolder = [this] { return book_->session().folder(); };
+    attachments_->openFolder = [this] { return book().session().folder(); };
     attachments_->showInPage = [this](const fs::path& file) {
         pages_->showAddress(QUrl::fromLocalFile(QString::fromStdString(file.string())));
         return true;
@@ -280,7 +293,7 @@ void MainWindow::buildPanels() {
     // The view style goes with the Book, saved with its settings.
     connect(attachments_, &AttachmentPanel::viewStyleChosen, this,
             [this](AttachmentPanel::ViewStyle style) {
-                book_->settings().setAttachmentView(static_cast<std::uint8_t>(style));
+                book().settings().setAttachmentView(static_cast<std::uint8_t>(style));
             });
     rightLayout->addWidget(attachments_);
 
@@ -308,27 +321,15 @@ void MainWindow::buildPanels() {
     autoSave_ = new QTimer(this);
     connect(autoSave_, &QTimer::timeout, this, [this] {
         // Only a Book with a file of its own, changed, and nothing running.
-        const auto st = book_->state();
-        if (busy_->isVisible() || book_->readingMode() || book_->path().empty() ||
+        const auto st = book().state();
+        if (session_->isBusy() || book().readingMode() || book().path().empty() ||
             !(st == store::ChangeState::Changed || st == store::ChangeState::NewUnsaved))
             return;
         storeSummaryIfChanged();
         (void)files_->save();
     });
-    busyTimer_ = new QTimer(this);
-    busyTimer_->setInterval(100);
-    connect(busyTimer_, &QTimer::timeout, this, [this] {
-        if (!watched_) return;
-        const auto s = watched_->state();
-        if (s.total > 0) {
-            // Permille keeps the bar's int range for Books of gigabytes.
-            progressBar_->setRange(0, 1000);
-            progressBar_->setValue(static_cast<int>(1000 * std::min(s.done, s.total) / s.total));
-        }
-        if (!s.text.empty()) progress_->setText(QString::fromStdString(s.text));
-    });
     connect(cancelButton_, &QPushButton::clicked, this, [this] {
-        if (watched_) watched_->cancel();
+        session_->cancel();
         cancelButton_->setEnabled(false);
     });
 }
@@ -344,7 +345,7 @@ void MainWindow::buildMenus() {
     connect(importAction, &QAction::triggered, this, [this] { imports_->openPanel(); });
     file->insertAction(beforeExit, importAction);
     connect(file, &QMenu::aboutToShow, this,
-            [this, importAction] { importAction->setEnabled(!book_->readingMode()); });
+            [this, importAction] { importAction->setEnabled(!book().readingMode()); });
     menuBar()
         ->addMenu(QStringLiteral("生成可执行文件(&M)"))
         ->addAction(QStringLiteral("生成exe文件"), this, [this] { readerBuilds_->openPanel(); });
@@ -360,7 +361,7 @@ void MainWindow::buildMenus() {
     treeControl_->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();
     settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
-        if (!book_->readingMode()) pageEdits_->storeEdits();
+        if (!book().readingMode()) pageEdits_->storeEdits();
     });
     settingsMenu->addAction(QStringLiteral("整理全部文档(&Q)"), this,
                             [this] { pageEdits_->tidyPages(false); });
@@ -376,7 +377,7 @@ void MainWindow::buildMenus() {
     settingsMenu->addAction(QStringLiteral("清空搜索索引"), this,
                             [this] { searches_->clearIndexes(); });
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
-                                           [this] { readerBuilds_->buildDirectory(); });
+                                           [this] { (void)readerBuilds_->buildDirectory(); });
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
     menuBar()
         ->addMenu(QStringLiteral("使用帮助(&H)"))
@@ -390,12 +391,12 @@ void MainWindow::buildMenus() {
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
     auto toggleSummary = [this] {
-        if (book_->tree().main.empty()) {
+        if (book().tree().main.empty()) {
             prompter_->message("请先新建目录!");
             return;
         }
         summaryBox_->setVisible(!summaryBox_->isVisible());
-        if (summaryBox_->isVisible()) showSummary(book_->tree().current);
+        if (summaryBox_->isVisible()) showSummary(book().tree().current);
     };
     settingsMenu->addAction(QStringLiteral("摘要设置"), this, toggleSummary);
     settingsMenu->addAction(QStringLiteral("显示附件框(&S)"), this,
@@ -412,7 +413,7 @@ void MainWindow::buildMenus() {
     });
     // "查找": the text in the shown Page.
     auto* find = bar->addAction(QStringLiteral("查找"), this, [this] {
-        if (book_->tree().main.empty()) return;
+        if (book().tree().main.empty()) return;
         bool ok = false;
         const QString text = QInputDialog::getText(this, QStringLiteral("查找"), QString(),
                                                    QLineEdit::Normal, lastFind_, &ok);
@@ -428,36 +429,36 @@ void MainWindow::connectEditor() {
     editor.setPrompter(prompter_.get());
     // A Directory's wrapping: 10 added to its word-wrap byte turns it off.
     connect(&editor, &RichTextEditor::wordWrapChanged, this, [this](bool on) {
-        const long i = book_->tree().current;
-        auto* n = i >= 0 ? book_->tree().node(static_cast<std::size_t>(i)) : nullptr;
-        if (!n || book_->readingMode()) return;
+        const long i = book().tree().current;
+        auto* n = i >= 0 ? book().tree().node(static_cast<std::size_t>(i)) : nullptr;
+        if (!n || book().readingMode()) return;
         const std::uint8_t b = n->record.musicSelectorByte();
         if (!on && b <= 9) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b + 10));
         if (on && b >= 10) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b - 10));
-        book_->state() = store::savemarkzt(book_->state());
+        book().state() = store::savemarkzt(book().state());
     });
     // "设成默认值": the paragraph defaults of the software settings.
     connect(&editor, &RichTextEditor::paragraphDefaultsChosen, this,
             [this](const ParagraphDialog::Values& v) {
-                auto p = softwareSettings_.paragraph();
+                auto p = session_->softwareSettings().paragraph();
                 p.start = v.firstLine + v.left;
                 p.offset = -v.firstLine;
                 p.right = v.right;
                 p.before = v.before;
                 p.after = v.after;
                 p.lineSpacing = v.lineSpacing;
-                softwareSettings_.setParagraph(p);
-                softwareSettings_.save(paths_.settingsFolder / "qzwsini1.ini", false);
-                auto block = book_->textFormat();
+                session_->softwareSettings().setParagraph(p);
+                session_->softwareSettings().save(paths_.settingsFolder / "qzwsini1.ini", false);
+                auto block = book().textFormat();
                 settings::setTextFormatParagraph(block, p);
-                book_->setTextFormat(block);
+                book().setTextFormat(block);
                 applySettings();
             });
 }
 
 void MainWindow::applySettings() {
-    const auto& s = softwareSettings_;
-    treeSettings_.blankNewDirectory = s.blankNewDirectory();
+    const auto& s = session_->softwareSettings();
+    session_->treeSettings().blankNewDirectory = s.blankNewDirectory();
     {
         // The format new and pasted text takes in the editor.
         const auto p = s.paragraph();
@@ -506,10 +507,10 @@ void MainWindow::applyBookTextFormat() {
     auto& editor = pages_->text().richEditor();
     // A new Book, or one whose block is damaged, takes the software's
     // defaults, except a Book locked for reading, which is shown in them.
-    auto block = book_->textFormat();
-    if (!block.usable() && !book_->readingMode()) {
-        settings::fillTextFormat(block, softwareSettings_);
-        book_->setTextFormat(block);
+    auto block = book().textFormat();
+    if (!block.usable() && !book().readingMode()) {
+        settings::fillTextFormat(block, session_->softwareSettings());
+        book().setTextFormat(block);
     }
     if (block.usable()) {
         const auto p = block.paragraph();
@@ -520,24 +521,25 @@ void MainWindow::applyBookTextFormat() {
     } else {
         editor.setBookFormat(editor.defaults());
     }
-    pages_->text().setTitleFormat(book_->titleFormat());
+    pages_->text().setTitleFormat(book().titleFormat());
 }
 
 void MainWindow::applyBookLook() {
     // The item height: the Book's own in reading mode, the program's else.
-    treeSettings_.readingMode = book_->readingMode();
-    treeSettings_.itemHeight =
-        tree::treeItemHeight(book_->readingMode() ? book_->settings().treeItemSpacing()
-                                                  : softwareSettings_.treeItemSpacing());
-    treeView_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; } "
-                                            "QTreeView { background: %2; }")
-                                 .arg(treeSettings_.itemHeight)
-                                 .arg(fromBgr(softwareSettings_.treeBackground()).name()));
+    session_->treeSettings().readingMode = book().readingMode();
+    session_->treeSettings().itemHeight =
+        tree::treeItemHeight(book().readingMode() ? book().settings().treeItemSpacing()
+                                                  : session_->softwareSettings().treeItemSpacing());
+    treeView_->setStyleSheet(
+        QStringLiteral("QTreeView::item { height: %1px; } "
+                       "QTreeView { background: %2; }")
+            .arg(session_->treeSettings().itemHeight)
+            .arg(fromBgr(session_->softwareSettings().treeBackground()).name()));
     // The Page area's effects: the Book's own in reading mode too.
     pages::PageLook look;
-    look.readingMode = book_->readingMode();
-    const auto& b = book_->settings();
-    const auto& p = softwareSettings_;
+    look.readingMode = book().readingMode();
+    const auto& b = book().settings();
+    const auto& p = session_->softwareSettings();
     look.effectSwitch = look.readingMode ? b.effectSwitch() : p.effectSwitch();
     look.effectNumber = static_cast<int>(look.readingMode ? b.effectNumber() : p.effectNumber());
     look.wheelZoom = (look.readingMode ? b.wheelZoom() : p.wheelZoom()) != 0;
@@ -557,10 +559,10 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
     const fs::path settingsFile = paths_.settingsFolder / "qzwsini1.ini";
     const fs::path ini = paths_.settingsFolder / "qzdinipz.ini";
     const std::string migrated = text::iniReadString(ini, "softpz", "migrated", "");
-    softwareSettings_ = settings::SoftwareSettings::load(settingsFile, migrated);
+    session_->softwareSettings() = settings::SoftwareSettings::load(settingsFile, migrated);
     // The migration ran once: the rows are not applied again at every start.
     text::iniWriteString(ini, "softpz", "migrated", settings::kSettingsVersion);
-    softwareSettings_.save(settingsFile, false);
+    session_->softwareSettings().save(settingsFile, false);
     recent_->load();
     files_->refreshRecent();
 
@@ -568,6 +570,8 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
     std::string requested = fs::path(request.bookPath).filename().string();
     for (char& c : requested)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // The Book opens as a job: what follows waits for its end.
+    Outcome opening = readyOutcome(true);
     if (request.startedWithBook && requested == "qzdoc帮助.qzd") {
         // The help Book travels inside the program itself.
         auto help = store::findEmbeddedBook(self, store::EmbeddedKind::HelpBook);
@@ -575,7 +579,7 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
             prompter_->message("帮助文件已损坏!");
             return false;
         }
-        files_->open(self, help->start);
+        (void)files_->open(self, help->start);
     } else if (request.startedWithBook) {
         const fs::path path = request.bookPath;
         std::error_code ec;
@@ -584,27 +588,41 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
             return false;
         }
         // A folder or a file that is no Book ends the start with its message.
-        if (!files_->open(path)) return false;
-        if (!request.titleArgument.empty())
-            showDirectoryTitled(
-                QString::fromStdString(settings::handOffMessage(request.titleArgument)));
+        if (auto probe = store::probeBook(path); !probe) {
+            prompter_->message(probe.error().message);
+            return false;
+        }
+        opening = files_->open(path);
+        if (opening.isFinished() && !opening.result()) return false;
+        opening.then(this, [this](bool opened) {
+            if (!opened) emit startFailed();
+        });
     } else if (store::findEmbeddedBook(self, store::EmbeddedKind::ReaderBook)) {
         // A Reader build opens the Book it carries.
-        files_->open(self);
-    } else if (!book_->createNew()) {
+        (void)files_->open(self);
+    } else if (!book().createNew()) {
         errors_->report(7, QStringLiteral("op"));
     }
+    session_->whenIdle([this, request] { finishStart(request); });
+    if (request.startedWithBook && !request.titleArgument.empty())
+        showDirectoryTitled(
+            QString::fromStdString(settings::handOffMessage(request.titleArgument)));
+    return true;
+}
+
+void MainWindow::finishStart(const settings::LaunchRequest& request) {
     // Run from inside an unpacked archive (the executable in the temporary
     // folder) without a Book: refused, as the work would be lost with it.
     {
         std::error_code ec;
         const fs::path exe = QCoreApplication::applicationFilePath().toStdString();
         const fs::path temp = fs::temp_directory_path(ec);
-        if (!request.startedWithBook && !book_->isOpen() && !temp.empty() &&
+        if (!request.startedWithBook && !book().isOpen() && !temp.empty() &&
             exe.string().rfind(temp.string() + "/", 0) == 0 &&
             !qEnvironmentVariableIsSet("QZDOC_HOME")) {
             prompter_->message("软件不能在压缩状态下运行，请解压缩到硬盘后运行!");
-            return false;
+            emit startFailed();
+            return;
         }
     }
     // Leftovers of earlier runs in the work root.
@@ -616,55 +634,56 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
     // lines of processes that ended go first.
     const fs::path folderList = paths_.settingsFolder / "opfilejlA";
     settings::pruneWorkFolderList(folderList, settings::processAlive);
-    if (!book_->session().folder().empty()) {
+    if (!book().session().folder().empty()) {
         const std::string line = settings::workFolderLine(
-            book_->session().folder().string(), QCoreApplication::applicationPid(),
-            static_cast<int>(book_->openMode()),
+            book().session().folder().string(), QCoreApplication::applicationPid(),
+            static_cast<int>(book().openMode()),
             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
         text::lineListOperation(folderList, line, text::LineListOp::Append, 0);
     }
     applySettings();
     treeControl_->showBook();
-    return true;
 }
 
 void MainWindow::refreshCaption() {
-    if (!book_->isOpen() || book_->path().empty()) {
+    if (!book().isOpen() || book().path().empty()) {
         setWindowTitle(programName());
         return;
     }
-    if (book_->readingMode())
-        setWindowTitle(QString::fromStdString(book_->path().stem().string()));
+    if (book().readingMode())
+        setWindowTitle(QString::fromStdString(book().path().stem().string()));
     else
-        setWindowTitle(programName() + "-" + QString::fromStdString(book_->path().string()));
+        setWindowTitle(programName() + "-" + QString::fromStdString(book().path().string()));
 }
 
 void MainWindow::storeSummaryIfChanged() {
-    if (!summaryChanged_ || book_->readingMode()) return;
+    // While a job keeps edits out the summary stays typed, to be stored later.
+    if (!summaryChanged_ || book().readingMode()) return;
+    if (auto* job = session_->job(); job && !job->allowsEdits()) return;
     summaryChanged_ = false;
-    auto& t = book_->tree();
+    auto& t = book().tree();
     auto i = t.main.indexOf(summaryOf_);
     if (!i) return;  // its Directory went meanwhile
-    tree::PropertiesEditor props(t, treeSettings_, *prompter_, book_->state(), *book_);
+    tree::PropertiesEditor props(t, session_->treeSettings(), *prompter_, book().state(), book());
     (void)props.storeSummary(*i, toGbkStandIn(summary_->toPlainText()));
 }
 
 void MainWindow::showSummary(long i) {
-    const auto& t = book_->tree();
+    const auto& t = book().tree();
     loadingSummary_ = true;
     summary_->clear();
     summaryChanged_ = false;
     summaryOf_ = 0;
     if (i >= 0 && static_cast<std::size_t>(i) < t.main.size()) {
         summaryOf_ = t.main[static_cast<std::size_t>(i)].id;
-        if (auto s = book_->readSummary(static_cast<std::size_t>(i)); s && !s->empty())
+        if (auto s = book().readSummary(static_cast<std::size_t>(i)); s && !s->empty())
             summary_->setPlainText(fromGbk(*s));
         else if (auto def = text::readWholeFile(paths_.settingsFolder / "qzwszy.txt", 1 << 20);
-                 def && !book_->readingMode())
+                 def && !book().readingMode())
             // A Directory without one starts from the default text.
             summary_->setPlainText(fromGbk(*def));
     }
-    summary_->setReadOnly(book_->readingMode());
+    summary_->setReadOnly(book().readingMode());
     loadingSummary_ = false;
 }
 
@@ -675,7 +694,7 @@ void MainWindow::setLocation(const QString& trail) {
 }
 
 void MainWindow::showCurrent() {
-    const auto& t = book_->tree();
+    const auto& t = book().tree();
     const long i = t.current;
     // A summary typed for the Directory shown so far stays with it, and so
     // does its Page (the Page is about to be loaded again, after a rename
@@ -694,8 +713,9 @@ void MainWindow::showCurrent() {
     // The location trail.
     QString trail = QStringLiteral("当前位置：");
     if (static_cast<std::size_t>(i) < t.main.size()) {
-        auto lt = tree::locationTrail(t.main, static_cast<std::size_t>(i), treeSettings_.showPath,
-                                      book_->path().parent_path());
+        auto lt =
+            tree::locationTrail(t.main, static_cast<std::size_t>(i),
+                                session_->treeSettings().showPath, book().path().parent_path());
         QStringList names;
         for (std::size_t k : lt.items) names << fromGbk(t.main[k].name);
         trail += names.join(QStringLiteral("->"));
@@ -704,38 +724,49 @@ void MainWindow::showCurrent() {
     runButton_->setVisible(!runProgram_.empty());
     setLocation(trail);
 
-    pages_->showDirectory(*book_, i, programName());
+    pages_->showDirectory(book(), i, programName());
     attachments_->showDirectory(i);
 }
 
-void MainWindow::beginBusy(const QString& text, Progress* progress) {
+void MainWindow::showBusy(bool busy) {
+    // Edits, menus, keys and drops stay out while a job runs; the panel and
+    // its cancel button stay live.
+    centralWidget()->setEnabled(!busy);
+    menuBar()->setEnabled(!busy);
+    for (auto* bar : findChildren<QToolBar*>()) bar->setEnabled(!busy);
+    Job* job = session_->job();
+    if (!busy || !job) {
+        busy_->hide();
+        return;
+    }
     // Nothing may read the Book for the Page area while it is saved or
     // replaced.
     pages_->settle();
-    centralWidget()->setEnabled(false);
-    menuBar()->setEnabled(false);
     busy_->setGeometry(rect().adjusted(width() / 4, height() / 3, -width() / 4, -height() / 3));
-    progress_->setText(text);
-    watched_ = progress;
-    progressBar_->setVisible(progress != nullptr);
+    progress_->setText(job->options().text);
+    const bool cancellable = job->options().cancellable;
+    progressBar_->setVisible(cancellable);
     progressBar_->setRange(0, 0);  // busy until the work says how much
-    cancelButton_->setVisible(progress != nullptr);
+    cancelButton_->setVisible(cancellable);
     cancelButton_->setEnabled(true);
-    if (progress) busyTimer_->start();
+    connect(job, &Job::progress, busy_, [this](const Progress::State& s) {
+        if (s.total > 0) {
+            // Permille keeps the bar's int range for Books of gigabytes.
+            progressBar_->setRange(0, 1000);
+            progressBar_->setValue(static_cast<int>(1000 * std::min(s.done, s.total) / s.total));
+        }
+        if (!s.text.empty()) progress_->setText(QString::fromStdString(s.text));
+    });
     busy_->show();
     busy_->raise();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void MainWindow::endBusy() {
-    busyTimer_->stop();
-    watched_ = nullptr;
-    busy_->hide();
-    centralWidget()->setEnabled(true);
-    menuBar()->setEnabled(true);
 }
 
 void MainWindow::showDirectoryTitled(const QString& message) {
+    // Never inside a job: the current Directory changes once it ended.
+    session_->whenIdle([this, message] { showDirectoryTitledNow(message); });
+}
+
+void MainWindow::showDirectoryTitledNow(const QString& message) {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
@@ -745,12 +776,12 @@ void MainWindow::showDirectoryTitled(const QString& message) {
     // A title GBK cannot hold names no Directory.
     const auto gbk = toGbk(QString::fromStdString(title));
     if (!gbk) return;
-    const auto& t = book_->tree();
+    const auto& t = book().tree();
     for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
         if (t.node(i)->name != *gbk) continue;
         if (i == 0) return;  // the root is not shown this way
         if (!directoryUnlocked(static_cast<long>(i))) return;
-        book_->tree().current = static_cast<long>(i);
+        book().tree().current = static_cast<long>(i);
         treeView_->selectCore(static_cast<long>(i));
         showCurrent();
         return;
@@ -758,14 +789,25 @@ void MainWindow::showDirectoryTitled(const QString& message) {
 }
 
 bool MainWindow::canClose() {
-    return files_->releaseBook();
+    if (session_->isBusy()) return false;
+    // Known at once unless the Book is saved first: then the window closes
+    // once that save succeeded.
+    auto decided = std::make_shared<std::optional<bool>>();
+    auto later = std::make_shared<bool>(false);
+    files_->releaseBook([this, decided, later](bool released) {
+        *decided = released;
+        if (*later && released) QTimer::singleShot(0, this, &QWidget::close);
+    });
+    if (decided->has_value()) return **decided;
+    *later = true;
+    return false;
 }
 
 bool MainWindow::mayEndSession() {
-    const auto s = book_->state();
+    const auto s = book().state();
     const bool changed = s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed ||
                          pageEdits_->pending();
-    if (changed && !book_->readingMode() && !book_->tree().main.empty()) {
+    if (changed && !book().readingMode() && !book().tree().main.empty()) {
         prompter_->message("为确保数据保存完整，请关闭" + programName().toStdString() +
                            "软件后，再关机！");
         raise();
@@ -775,16 +817,17 @@ bool MainWindow::mayEndSession() {
 }
 
 void MainWindow::changePassword(store::BookPassword which) {
+    if (!session_->mayEdit()) return;
     PasswordDialog dialog(which == store::BookPassword::Open ? QStringLiteral("修改打开文件密码")
                                                              : QStringLiteral("更改编辑文档密码"),
                           false, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    const bool wasReading = book_->readingMode();
+    const bool wasReading = book().readingMode();
     const auto done =
-        book_->changePassword(which, dialog.oldPassword().toStdString(),
+        book().changePassword(which, dialog.oldPassword().toStdString(),
                               dialog.newPassword().toStdString(), dialog.confirmed().toStdString());
     // The edit password opens a published Book for editing.
-    if (done && wasReading != book_->readingMode()) {
+    if (done && wasReading != book().readingMode()) {
         applyBookLook();
         refreshCaption();
         showCurrent();
@@ -792,7 +835,8 @@ void MainWindow::changePassword(store::BookPassword which) {
 }
 
 void MainWindow::setDirectoryPassword() {
-    auto& t = book_->tree();
+    if (!session_->mayEdit()) return;
+    auto& t = book().tree();
     if (t.main.empty() || t.current < 0 || static_cast<std::size_t>(t.current) >= t.main.size()) {
         prompter_->message("请先新建目录!");
         return;
@@ -807,40 +851,41 @@ void MainWindow::setDirectoryPassword() {
     // In the settings folder, readable by the user only; never beside the program.
     if (dialog.keepNote()) change.noteFile = paths_.settingsFolder / "mm.txt";
     (void)tree::setDirectoryPassword(t, static_cast<std::size_t>(t.current), change, *prompter_,
-                                     book_->state());
+                                     book().state());
     refreshCaption();
 }
 
 bool MainWindow::directoryUnlocked(long index) {
     if (index < 0) return true;
-    const auto protector = tree::passwordProtector(book_->tree(), static_cast<std::size_t>(index));
+    const auto protector = tree::passwordProtector(book().tree(), static_cast<std::size_t>(index));
     if (!protector) return true;
-    const auto* node = book_->tree().node(static_cast<std::size_t>(index));
+    const auto* node = book().tree().node(static_cast<std::size_t>(index));
     const std::string caption =
         programName().toStdString() + "-" + fromGbk(node->name).toStdString();
     while (true) {
         auto typed = prompter_->password(caption);
         if (!typed) return false;
-        if (tree::directoryPasswordMatches(book_->tree(), *protector, *typed)) return true;
+        if (tree::directoryPasswordMatches(book().tree(), *protector, *typed)) return true;
         prompter_->message("密码错误");
     }
 }
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // (An Attachment changed outside is stored once no job runs.)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        attachments_->checkOutsideEdit();
+        session_->whenIdle([this] { attachments_->checkOutsideEdit(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Not while work runs in the background: it ends first.
-    if (busy_->isVisible() || !canClose()) {
+    // Not while a job runs: it ends first (the user is told).
+    if (!session_->mayStart() || !canClose()) {
         event->ignore();
         return;
     }
-    softwareSettings_.save(paths_.settingsFolder / "qzwsini1.ini", false);
+    session_->softwareSettings().save(paths_.settingsFolder / "qzwsini1.ini", false);
     pages_->settle();  // nothing reads the Book any more
-    book_->close();
+    book().close();
     event->accept();
     emit closed();
 }

@@ -18,6 +18,7 @@
 #include "app/app_paths.h"
 #include "app/error_reporter.h"
 #include "app/qt_prompter.h"
+#include "app/session/book_session.h"
 #include "book/open_book.h"
 #include "settings/launch_request.h"
 #include "settings/recent_files.h"
@@ -48,9 +49,10 @@ class MainWindow : public QMainWindow {
     // when the program must end at once (the message was shown).
     bool startUp(const settings::LaunchRequest& request);
 
-    store::OpenBook& book() { return *book_; }
+    BookSession& session() { return *session_; }
+    store::OpenBook& book() { return session_->book(); }
     DirectoryTreeView& treeView() { return *treeView_; }
-    tree::TreeSettings& treeSettings() { return treeSettings_; }
+    tree::TreeSettings& treeSettings() { return session_->treeSettings(); }
     QtPrompter& prompter() { return *prompter_; }
     ErrorReporter& errors() { return *errors_; }
     PageDisplay& pageDisplay() { return *pages_; }
@@ -67,7 +69,9 @@ class MainWindow : public QMainWindow {
     SearchPanel& searchPanel() { return *searchPanel_; }
     QTabWidget& leftTabs() { return *leftTabs_; }
     PageEditController& pageEdits() { return *pageEdits_; }
-    const settings::SoftwareSettings& softwareSettings() const { return softwareSettings_; }
+    const settings::SoftwareSettings& softwareSettings() const {
+        return session_->softwareSettings();
+    }
     TreeController& treeControl() { return *treeControl_; }
     const AppPaths& paths() const { return paths_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
@@ -78,16 +82,13 @@ class MainWindow : public QMainWindow {
     // Stores the summary typed for the Directory shown, if it changed.
     void storeSummaryIfChanged();
     void refreshCaption();
-    // The progress panel over the window during long work.
-    // Covers the window with the progress panel; with `progress`, its bar
-    // follows the work and its cancel button cancels it.
-    void beginBusy(const QString& text, Progress* progress = nullptr);
-    void endBusy();
-
     // The hand-off of a second start: come forward and show the first
-    // Directory with that title (not the root).
+    // Directory with that title (not the root). While a job runs it waits
+    // for the job's end.
     void showDirectoryTitled(const QString& message);
-    // Whether the window may close (asks to save a changed Book).
+    // Whether the window may close (asks to save a changed Book). When the
+    // answer is to save, the save runs as a job and the window closes once
+    // it succeeded (false meanwhile).
     bool canClose();
 
     // The desktop session is ending: a changed Book refuses (with the
@@ -103,6 +104,9 @@ class MainWindow : public QMainWindow {
     void bookChanged();
     // The window accepted its close: the collector window ends the program.
     void closed();
+    // The start could not finish (the Book given did not open, say): the
+    // message was shown and the program ends.
+    void startFailed();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +114,12 @@ class MainWindow : public QMainWindow {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The progress panel follows the session's busy state: it covers the
+    // window, its bar follows the job and its cancel button cancels it.
+    void showBusy(bool busy);
+    void showDirectoryTitledNow(const QString& message);
+    // What a start does once its Book is open.
+    void finishStart(const settings::LaunchRequest& request);
     // "密码修改": the open or the edit password, through its dialog.
     void changePassword(store::BookPassword which);
     // "设置目录密码" for the current Directory.
@@ -126,13 +136,10 @@ class MainWindow : public QMainWindow {
     void setLocation(const QString& trail);
 
     AppPaths paths_;
-    settings::SoftwareSettings softwareSettings_;
-    tree::TreeSettings treeSettings_;
     std::unique_ptr<QtPrompter> prompter_;
     std::unique_ptr<ErrorReporter> errors_;
     std::unique_ptr<settings::RecentFiles> recent_;
-    std::unique_ptr<store::RememberedPasswords> remembered_;  // before the Book, which uses it
-    std::unique_ptr<store::OpenBook> book_;
+    std::unique_ptr<BookSession> session_;
 
     DirectoryTreeView* treeView_ = nullptr;
     QTabWidget* leftTabs_ = nullptr;
@@ -148,9 +155,7 @@ class MainWindow : public QMainWindow {
     QLabel* progress_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    QTimer* busyTimer_ = nullptr;
     QTimer* autoSave_ = nullptr;
-    Progress* watched_ = nullptr;
     tree::DirectoryId summaryOf_ = 0;  // the Directory whose summary is shown
     bool summaryChanged_ = false;
     bool loadingSummary_ = false;

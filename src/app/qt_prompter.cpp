@@ -13,40 +13,73 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace qz::app {
 namespace {
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Dialogs belong to the GUI thread: a question asked from a worker waits
-// there for the answer.
-template <typename F>
-auto onGuiThread(F f) -> decltype(f()) {
+// Dialogs belong to the GUI thread: a question asked from a worker is
+// handed to the GUI thread's own event loop and the worker waits for the
+// answer. The wait ends without one (a default answer) once the window
+// gave up waiting questions, so a worker never outlives its window.
+template <typename F, typename R = decltype(std::declval<F>()())>
+R onGuiThread(const std::shared_ptr<std::atomic<bool>>& abandoned, F f, R given = R()) {
     if (QThread::currentThread() == qApp->thread()) return f();
-    if constexpr (std::is_void_v<decltype(f())>) {
-        QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
-    } else {
-        decltype(f()) r{};
-        QMetaObject::invokeMethod(
-            qApp, [&] { r = f(); }, Qt::BlockingQueuedConnection);
-        return r;
+    if (abandoned->load()) return given;
+    struct Wait {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        bool gone = false;  // the worker stopped waiting: f's references are dead
+    };
+    auto wait = std::make_shared<Wait>();
+    R result{};
+    QMetaObject::invokeMethod(
+        qApp,
+        [wait, &f, &result] {
+            {
+                std::lock_guard lock(wait->m);
+                if (wait->gone) return;
+            }
+            // The worker waits meanwhile (it is "gone" only once told so
+            // by the GUI thread, which is here).
+            result = f();
+            std::lock_guard lock(wait->m);
+            wait->done = true;
+            wait->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(wait->m);
+    while (!wait->done) {
+        if (abandoned->load()) {
+            wait->gone = true;
+            return given;
+        }
+        wait->cv.wait_for(lock, std::chrono::milliseconds(50));
     }
+    return result;
 }
 }  // namespace
 
 void QtPrompter::message(std::string_view text) {
-    onGuiThread([&] {
+    (void)onGuiThread(abandoned_, [&] {
         if (script) {
             shown << qs(text);
-            return;
+            return 0;
         }
         QMessageBox::information(parent_, caption_, qs(text));
+        return 0;
     });
 }
 
 Answer QtPrompter::ask(std::string_view text, Buttons buttons) {
-    return onGuiThread([&] { return askHere(text, buttons); });
+    return onGuiThread(
+        abandoned_, [&] { return askHere(text, buttons); }, Answer::Cancel);
 }
 
 Answer QtPrompter::askHere(std::string_view text, Buttons buttons) {
@@ -82,7 +115,7 @@ Answer QtPrompter::askHere(std::string_view text, Buttons buttons) {
 }
 
 std::optional<std::string> QtPrompter::input(std::string_view prompt, std::string_view initial) {
-    return onGuiThread([&]() -> std::optional<std::string> {
+    return onGuiThread(abandoned_, [&]() -> std::optional<std::string> {
         bool ok = false;
         QString v = QInputDialog::getText(parent_, caption_, qs(prompt), QLineEdit::Normal,
                                           qs(initial), &ok);
@@ -97,7 +130,7 @@ std::optional<std::string> QtPrompter::password(std::string_view caption, bool* 
         if (passwords->isEmpty()) return std::nullopt;
         return passwords->takeFirst().toStdString();
     }
-    return onGuiThread([&]() -> std::optional<std::string> {
+    return onGuiThread(abandoned_, [&]() -> std::optional<std::string> {
         QDialog dialog(parent_);
         dialog.setWindowTitle(caption_);
         auto* layout = new QVBoxLayout(&dialog);
@@ -141,9 +174,14 @@ void QtPrompter::progress(std::string_view text) {
         onProgress(qs(text));
         return;
     }
-    // From a worker: the GUI thread shows it when it gets there.
+    // From a worker: the GUI thread shows it when it gets there, unless
+    // the window went meanwhile.
     QMetaObject::invokeMethod(
-        qApp, [this, t = qs(text)] { onProgress(t); }, Qt::QueuedConnection);
+        qApp,
+        [this, gone = abandoned_, t = qs(text)] {
+            if (!gone->load()) onProgress(t);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace qz::app

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "common/prompter.h"
 
@@ -34,11 +36,16 @@ class QtPrompter : public Prompter {
     std::function<QString()> passwordNotice;
     QStringList shown;
 
+    // The window is going: questions from workers, waiting or to come, are
+    // answered as cancelled without a dialog, so that their threads end.
+    void abandonWaits() { abandoned_->store(true); }
+
   private:
     Answer askHere(std::string_view text, Buttons buttons);
 
     QWidget* parent_;
     QString caption_;
+    std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace qz::app

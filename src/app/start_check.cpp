@@ -7,6 +7,7 @@
 
 #include "app/gbk_text.h"
 #include "app/main_window.h"
+#include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
 
 namespace qz::app {
@@ -47,10 +48,13 @@ StartCheck::StartCheck(MainWindow& window) : w_(window) {
 }
 
 void StartCheck::finishWhenShown() {
-    // From the main event loop: nested loops of the start-up are over.
+    // From the main event loop, once the start's opening job and what
+    // follows it are over.
     QTimer::singleShot(0, this, [this] {
-        waiting_ = true;
-        if (shown_ >= 0 || w_.book().tree().main.empty()) finish();
+        w_.session().whenIdle([this] {
+            waiting_ = true;
+            if (shown_ >= 0 || w_.book().tree().main.empty()) finish();
+        });
     });
     QTimer::singleShot(30000, this, [this] { finish(); });
 }

@@ -3,8 +3,8 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#include "app/controllers/file_controller.h"
 #include "app/desktop_look.h"
-#include "app/file_controller.h"
 #include "gui_fixture.h"
 #include "tree/directory_password.h"
 
@@ -44,15 +44,15 @@ class FileControllerTest : public QObject {
         f.addDirectories({"甲", "乙"});
         const auto path = f.file("book.qzd");
         QVERIFY(f.window->book().save(path, store::SaveMode::Save).ok());
-        QVERIFY(f.window->files().save());
+        QVERIFY(test::Fixture::done(f.window->files().save()));
         f.window->book().setDataError(true);
         f.window->prompter().shown.clear();
-        QVERIFY(!f.window->files().save());
+        QVERIFY(!test::Fixture::done(f.window->files().save()));
         QCOMPARE(f.window->prompter().shown,
                  QStringList{QString::fromUtf8(store::msg::kDataErrorSave)});
         QVERIFY(f.window->menuBar()->isEnabled());
         f.window->book().setDataError(false);
-        QVERIFY(f.window->files().save());
+        QVERIFY(test::Fixture::done(f.window->files().save()));
         QVERIFY(f.window->canClose());
     }
 };
@@ -69,13 +69,13 @@ void FileControllerTest::openingABackupRenamesOnlyOnceTheBookIsGivenUp() {
 
     f.addDirectories({"未保存"});  // a changed Book: its save question comes first
     f.answer = Answer::Cancel;
-    QVERIFY(!f.window->files().openChosen(backup));
+    QVERIFY(!test::Fixture::done(f.window->files().openChosen(backup)));
     QVERIFY(std::filesystem::exists(backup));
     QVERIFY(!std::filesystem::exists(f.file("old.qzd")));
     QCOMPARE(f.names(), QStringList{QStringLiteral("未保存")});
 
     f.answer = Answer::No;
-    QVERIFY(f.window->files().openChosen(backup));
+    QVERIFY(test::Fixture::done(f.window->files().openChosen(backup)));
     QVERIFY(!std::filesystem::exists(backup));
     QCOMPARE(f.names(), QStringList{QStringLiteral("备份")});
 }
@@ -98,7 +98,7 @@ void FileControllerTest::passwordsGuardTheBookAndItsDirectories() {
     Fixture g;
     QVERIFY(g.window->startUp({}));
     g.window->prompter().passwords = QStringList{QStringLiteral("错"), QStringLiteral("开门")};
-    QVERIFY(g.window->files().open(path));
+    QVERIFY(test::Fixture::done(g.window->files().open(path)));
     QVERIFY(g.window->prompter().shown.contains(QStringLiteral("密码错误")));
     // The guarded Directory and its sub-Directory ask; given up, the
     // selection goes back.
@@ -116,7 +116,7 @@ void FileControllerTest::passwordsGuardTheBookAndItsDirectories() {
     Fixture h;
     QVERIFY(h.window->startUp({}));
     h.window->prompter().passwords = QStringList{};
-    QVERIFY(!h.window->files().open(path));
+    QVERIFY(!test::Fixture::done(h.window->files().open(path)));
     QVERIFY(h.window->book().tree().main.empty());
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <initializer_list>
@@ -16,11 +17,12 @@
 #include <string>
 
 #include "app/app_paths.h"
+#include "app/controllers/file_controller.h"
+#include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
-#include "app/file_controller.h"
 #include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
-#include "app/tree_controller.h"
+#include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
 #include "text/gbk_codec.h"
 #include "tree/tree_editor.h"
@@ -43,6 +45,15 @@ struct Fixture {
         window = std::make_unique<app::MainWindow>(app::AppPaths::standard());
         window->prompter().script = [this](const QString&, Buttons) { return answer; };
     }
+    // What an action that may run as a job came to, once it ended (the
+    // window keeps its own event loop meanwhile; the test waits here).
+    static bool done(app::Outcome outcome, int ms = 120000) {
+        return QTest::qWaitFor([&] { return outcome.isFinished(); }, ms) && outcome.result();
+    }
+    // Waits until no job runs.
+    bool idle(int ms = 120000) {
+        return QTest::qWaitFor([&] { return !window->session().isBusy(); }, ms);
+    }
     std::filesystem::path file(const char* name) const {
         return (home.path() + "/" + name).toStdString();
     }
@@ -63,7 +74,7 @@ struct Fixture {
     }
     // Starts the window and opens the Book at `path` in it.
     bool startWith(const std::filesystem::path& path) {
-        return window->startUp({}) && window->files().open(path);
+        return window->startUp({}) && done(window->files().open(path));
     }
     // Selects Directory `index` and waits until its Page is on screen.
     bool show(long index, int ms = 10000) {

@@ -7,9 +7,9 @@
 
 #include <fstream>
 
+#include "app/controllers/import_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/import_dialog.h"
-#include "app/import_controller.h"
 #include "gui_fixture.h"
 
 using namespace qz;
@@ -48,7 +48,7 @@ void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping()
     imports.chooseFiles = [&](const QString&, int) {
         return QStringList{in + "/b.txt", in + "/a.txt"};
     };
-    QVERIFY(imports.importFiles());
+    QVERIFY(test::Fixture::done(imports.importFiles()));
     QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "乙"}));
     auto& model = f.window->treeControl().mainModel();
     QCOMPARE(model.rowCount(model.indexForCore(0)), 2);
@@ -56,13 +56,13 @@ void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping()
 
     // A folder goes after the current Directory's level, with its tree.
     imports.chooseFolder = [&](const QString&) { return in + "/folder"; };
-    QVERIFY(imports.importFolder());
+    QVERIFY(test::Fixture::done(imports.importFolder()));
     QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "folder", "sub", "网页", "x", "乙"}));
     QCOMPARE(int(f.window->book().tree().main[5].record.istxt()), 10);
 
     // No file type: refused with the program's message.
     for (auto* box : panel.typeBoxes()) box->setChecked(false);
-    QVERIFY(!imports.importFolder());
+    QVERIFY(!test::Fixture::done(imports.importFolder()));
     QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("至少要选择某一类型文件导入"));
 
     // Relative paths want a saved Book.
@@ -79,6 +79,7 @@ void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping()
     auto& view = f.window->treeView();
     QVERIFY(view.mayDropFiles && view.mayDropFiles());
     emit view.filesDropped({in + "/a.txt"}, 7, tree::AttachMode::AddChild);
+    QVERIFY(f.idle());  // the import runs as a job
     QCOMPARE(f.names().last(), QStringLiteral("a"));
     QCOMPARE(f.window->book().tree().main[8].depth, 1);
     QCOMPARE(imports.lastReport().directories, std::size_t{1});
@@ -98,7 +99,8 @@ void ImportControllerTest::webPagesFilesFromElsewhereAreAskedAboutOncePerImport(
         };
         auto& book = f.window->book();
         const std::size_t before = book.tree().main.size();
-        QVERIFY(f.window->imports().importDropped(pages, -1, import::Placement::After));
+        QVERIFY(test::Fixture::done(
+            f.window->imports().importDropped(pages, -1, import::Placement::After)));
         QCOMPARE(questions.size(), 1);
         QVERIFY(questions[0].contains(QFileInfo(one).canonicalFilePath()));
         QVERIFY(questions[0].contains(QFileInfo(two).canonicalFilePath()));

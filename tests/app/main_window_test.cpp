@@ -10,10 +10,10 @@
 
 #include <fstream>
 
+#include "app/controllers/file_controller.h"
+#include "app/controllers/page_edit_controller.h"
 #include "app/desktop_look.h"
 #include "app/editor/rich_text_editor.h"
-#include "app/file_controller.h"
-#include "app/page_edit_controller.h"
 #include "app/single_instance.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -104,7 +104,7 @@ class MainWindowTest : public QObject {
         }
         auto help = store::findEmbeddedBook(program, store::EmbeddedKind::HelpBook);
         QVERIFY(help.has_value());
-        QVERIFY(g.window->files().open(program, help->start));
+        QVERIFY(test::Fixture::done(g.window->files().open(program, help->start)));
         QCOMPARE(g.names(), QStringList{QStringLiteral("帮助")});
     }
 

@@ -10,13 +10,13 @@
 
 #include <array>
 
+#include "app/controllers/file_controller.h"
+#include "app/controllers/import_controller.h"
+#include "app/controllers/page_edit_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/import_dialog.h"
 #include "app/editor/paragraph_dialog.h"
 #include "app/editor/rich_text_editor.h"
-#include "app/file_controller.h"
-#include "app/import_controller.h"
-#include "app/page_edit_controller.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "gui_fixture.h"
@@ -103,7 +103,7 @@ void PageEditTest::anEditedPageIsStoredWhenLeavingIt() {
     editor.text()->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor.text(), QStringLiteral("!"));
     const auto path = f.file("edited.qzd");
-    QVERIFY(f.window->files().saveAsPath(path));
+    QVERIFY(test::Fixture::done(f.window->files().saveAsPath(path)));
     QVERIFY(f.saveAndClose(path));
     Fixture g;
     QVERIFY(g.startWith(path));
@@ -193,9 +193,9 @@ void PageEditTest::plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat(
     block.setColour(0x0000FF);  // red, in the low byte
     book.setTextFormat(block);
     f.window->applyBookTextFormat();
-    QVERIFY(f.window->imports().importDropped(
+    QVERIFY(test::Fixture::done(f.window->imports().importDropped(
         {f.put("in/note.txt", "first line\nsecond line"), f.put("in/other.txt", "x")}, -1,
-        import::Placement::After));
+        import::Placement::After)));
     QVERIFY(f.showAgain(0, 1));
     auto& editor = f.window->pageDisplay().text().richEditor();
     const auto shown = editor.text()->document()->lastBlock().begin().fragment().charFormat();

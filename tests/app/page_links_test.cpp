@@ -5,8 +5,8 @@
 
 #include <fstream>
 
+#include "app/controllers/page_links.h"
 #include "app/desktop_look.h"
-#include "app/page_links.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "gui_fixture.h"

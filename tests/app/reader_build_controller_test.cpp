@@ -6,9 +6,9 @@
 
 #include <fstream>
 
+#include "app/controllers/reader_build_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/reader_build_dialog.h"
-#include "app/reader_build_controller.h"
 #include "format/build_info.h"
 #include "format/embedded_book.h"
 #include "gui_fixture.h"
@@ -37,7 +37,7 @@ void ReaderBuildControllerTest::aReaderBuildCarriesTheBook() {
     builds.openPanel();
     QVERIFY(builds.panel().isVisible());
     QVERIFY(builds.panel().browseMode());
-    QVERIFY(builds.generate());
+    QVERIFY(test::Fixture::done(builds.generate()));
     QVERIFY(!builds.panel().isVisible());
     const auto built = f.file("reader.exe");  // the extension the build gets
     QVERIFY(std::filesystem::exists(built));
@@ -64,14 +64,14 @@ void ReaderBuildControllerTest::aReaderBuildCarriesTheBook() {
     builds.openPanel();
     builds.panel().setPageTurning(true);
     QVERIFY(builds.panel().browseMode());
-    QVERIFY(!builds.generate());
+    QVERIFY(!test::Fixture::done(builds.generate()));
     QCOMPARE(f.window->prompter().shown.last(),
              QStringLiteral("可以翻页的图片或文本目录数太少，请再导入些图片"));
 
     // One Directory and what is under it.
     f.window->book().tree().current = 1;
     target = QString::fromStdString(f.file("part").string());
-    QVERIFY(builds.buildDirectory());
+    QVERIFY(test::Fixture::done(builds.buildDirectory()));
     Fixture h;
     QVERIFY(h.startWith(f.file("part.exe")));
     QCOMPARE(h.names(), QStringList{QStringLiteral("乙")});
@@ -80,7 +80,7 @@ void ReaderBuildControllerTest::aReaderBuildCarriesTheBook() {
     builds.panel().setPageTurning(false);
     target = QCoreApplication::applicationFilePath();
     f.answer = Answer::Yes;
-    QVERIFY(!builds.generate());
+    QVERIFY(!test::Fixture::done(builds.generate()));
     const QString copy =
         QFileInfo(target).path() + "/" + QFileInfo(target).completeBaseName() + ".qzd";
     QVERIFY(QFileInfo::exists(copy));
@@ -121,7 +121,7 @@ void ReaderBuildControllerTest::aReaderBuildTakesTheChosenIcon() {
     builds.chooseTarget = [&](const QString&, const QString&) {
         return QString::fromStdString(f.file("iconic").string());
     };
-    QVERIFY(builds.generate());
+    QVERIFY(test::Fixture::done(builds.generate()));
     auto info = store::readBuildInfo(f.file("iconic.exe"));
     QVERIFY(info);
     QCOMPARE(info->icon.size(), std::size_t(22 + 60));
@@ -139,7 +139,7 @@ void ReaderBuildControllerTest::aReaderChecksItsEditPasswordAsStored() {
     const QString target = QString::fromStdString(f.file("reader.bin").string());
     builds.chooseTarget = [&](const QString&, const QString&) { return target; };
     builds.openPanel();
-    QVERIFY(builds.generate());
+    QVERIFY(test::Fixture::done(builds.generate()));
 
     Fixture g;
     QVERIFY(g.startWith(f.file("reader.exe")));

@@ -4,11 +4,11 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "app/controllers/import_controller.h"
+#include "app/controllers/search_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/import_dialog.h"
 #include "app/editor/rich_text_editor.h"
-#include "app/import_controller.h"
-#include "app/search_controller.h"
 #include "app/search_panel.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -28,21 +28,21 @@ void SearchControllerTest::searchListsHitsAndMarksTheKeywordInThePage() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
     f.window->show();
-    QVERIFY(f.window->imports().importDropped(
+    QVERIFY(test::Fixture::done(f.window->imports().importDropped(
         {f.put("in/apple.rtf", "{\\rtf1\\ansi first line\\par the needle is here\\par}"),
          f.put("in/berry.txt", "no match"), f.put("in/cherry.htm", "<body>a needle too</body>")},
-        -1, import::Placement::After));
+        -1, import::Placement::After)));
     auto& panel = f.window->searchPanel();
     auto& searches = f.window->searches();
     f.window->leftTabs().setCurrentWidget(&panel);
 
     // Nothing typed.
-    QVERIFY(!searches.search());
+    QVERIFY(!test::Fixture::done(searches.search()));
     QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("查找的关键词不能为空!"));
 
     // Names.
     panel.queryBox().setText(QStringLiteral("err"));
-    QVERIFY(searches.search());
+    QVERIFY(test::Fixture::done(searches.search()));
     QCOMPARE(panel.pathList().topLevelItemCount(), 2);
     QCOMPARE(panel.pathList().topLevelItem(0)->text(1), QStringLiteral("berry"));
 
@@ -50,7 +50,7 @@ void SearchControllerTest::searchListsHitsAndMarksTheKeywordInThePage() {
     panel.setMode(search::SearchMode::Content);
     panel.queryBox().setText(QStringLiteral("needle"));
     QSignalSpy shown(&f.window->pageDisplay(), &app::PageDisplay::shown);
-    QVERIFY(searches.search());
+    QVERIFY(test::Fixture::done(searches.search()));
     QCOMPARE(panel.pathList().topLevelItemCount(), 2);
     QCOMPARE(panel.pathList().topLevelItem(1)->text(1), QStringLiteral("cherry"));
     QVERIFY(shown.count() > 0 || shown.wait(10000));
@@ -60,20 +60,20 @@ void SearchControllerTest::searchListsHitsAndMarksTheKeywordInThePage() {
 
     // Nothing found.
     panel.queryBox().setText(QStringLiteral("absent+needle"));
-    QVERIFY(!searches.search());
+    QVERIFY(!test::Fixture::done(searches.search()));
     QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("没有找到记录"));
 
     // The single list and the result tree show the same hits.
     panel.queryBox().setText(QStringLiteral("needle"));
     panel.setDisplay(app::SearchPanel::Display::SingleList);
-    QVERIFY(searches.search());
+    QVERIFY(test::Fixture::done(searches.search()));
     QCOMPARE(panel.singleList().count(), 2);
     panel.setDisplay(app::SearchPanel::Display::Tree);
-    QVERIFY(searches.search());
+    QVERIFY(test::Fixture::done(searches.search()));
     QCOMPARE(panel.resultTree().topLevelItemCount(), 2);
 
     // A web index from the menu's command, and cleared after asking.
-    QVERIFY(searches.buildIndexes(search::IndexKinds::Web, false));
+    QVERIFY(test::Fixture::done(searches.buildIndexes(search::IndexKinds::Web, false)));
     QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("成功生成网页文档搜索索引"));
     QVERIFY(f.window->book().tree().main[2].record.htl() > 0);
     f.answer = Answer::Ok;

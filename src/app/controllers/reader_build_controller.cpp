@@ -1,14 +1,14 @@
-#include "app/reader_build_controller.h"
+#include "app/controllers/reader_build_controller.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QImage>
 
-#include "app/background_work.h"
+#include "app/controllers/file_controller.h"
 #include "app/dialogs/reader_build_dialog.h"
-#include "app/file_controller.h"
+#include "app/error_reporter.h"
 #include "app/gbk_text.h"
-#include "app/main_window.h"
+#include "app/session/book_session.h"
 #include "format/icon_file.h"
 #include "format/password_field.h"
 #include "text/atomic_file.h"
@@ -31,21 +31,23 @@ bool endsWithNoCase(const std::string& s, std::string_view tail) {
 
 }  // namespace
 
-ReaderBuildController::ReaderBuildController(MainWindow& window) : w_(window) {}
+ReaderBuildController::ReaderBuildController(BookSession& session, FileController& files,
+                                             ErrorReporter& errors, QWidget& window)
+    : s_(session), files_(files), errors_(errors), parent_(window) {}
 
 ReaderBuildController::~ReaderBuildController() = default;
 
 fs::path ReaderBuildController::iconFile() const {
-    return w_.paths().settingsFolder / "exesofticon.ico";
+    return s_.paths().settingsFolder / "exesofticon.ico";
 }
 
 fs::path ReaderBuildController::softwareIni() const {
-    return w_.paths().settingsFolder / "qzdinipz.ini";
+    return s_.paths().settingsFolder / "qzdinipz.ini";
 }
 
 ReaderBuildDialog& ReaderBuildController::panel() {
     if (!panel_) {
-        panel_ = new ReaderBuildDialog(&w_);
+        panel_ = new ReaderBuildDialog(&parent_);
         connect(panel_, &ReaderBuildDialog::generateClicked, this, [this] { (void)generate(); });
         connect(panel_, &ReaderBuildDialog::iconClicked, this, &ReaderBuildController::chooseIcon);
         connect(panel_, &ReaderBuildDialog::imageChosen, this,
@@ -55,14 +57,14 @@ ReaderBuildDialog& ReaderBuildController::panel() {
 }
 
 void ReaderBuildController::openPanel() {
-    auto& book = w_.book();
+    auto& book = s_.book();
     const auto field = book.header().editPasswordField();
     if (book.readingMode() && store::passwordState(field) != store::PasswordState::None) {
         const std::string caption = book.path().stem().string() + "-生成";
-        auto typed = w_.prompter().password(caption);
+        auto typed = s_.prompter().password(caption);
         if (!typed) return;
         if (!store::passwordMatches(field, passwordGbk(*typed))) {
-            w_.prompter().message(store::msg::kWrongPassword);
+            s_.prompter().message(store::msg::kWrongPassword);
             return;
         }
     }
@@ -83,9 +85,10 @@ bool ReaderBuildController::isThisProgram(const fs::path& target) const {
            text::equalsNoCase(target.lexically_normal().string(), self.string());
 }
 
-bool ReaderBuildController::generate() {
+Outcome ReaderBuildController::generate() {
+    if (!s_.mayStart()) return readyOutcome(false);
     auto& p = panel();
-    auto& book = w_.book();
+    auto& book = s_.book();
     openMode_ = p.browseMode() ? store::OpenMode::Browse : store::OpenMode::Normal;
     const fs::path ini = softwareIni();
     QString last = fromGbk(text::iniReadString(ini, "file", "exefile", ""));
@@ -96,15 +99,15 @@ bool ReaderBuildController::generate() {
         chooseTarget
             ? chooseTarget(caption, last)
             : QFileDialog::getSaveFileName(&p, caption, last, QStringLiteral("可执行文件(*.exe)"));
-    if (chosen.isEmpty()) return false;
+    if (chosen.isEmpty()) return readyOutcome(false);
     if (book.tree().main.empty()) {
-        w_.prompter().message(store::msg::kNothingToSave);
-        return false;
+        s_.prompter().message(store::msg::kNothingToSave);
+        return readyOutcome(false);
     }
     if (p.pageTurning()) {
         if (store::countPageable(book.tree()) < store::kFewestPageable) {
-            w_.prompter().message(store::msg::kTooFewPageable);
-            return false;
+            s_.prompter().message(store::msg::kTooFewPageable);
+            return readyOutcome(false);
         }
         openMode_ = store::OpenMode::Browse;
     }
@@ -116,17 +119,19 @@ bool ReaderBuildController::generate() {
     // The running program has no extension here unless it is a build.
     if (isThisProgram(target) || isThisProgram(picked)) {
         // Not over the program itself; a copy of the Book instead.
-        if (w_.prompter().ask("不能生成应用程序本身，是否保存成该文件副本(.qzd)?",
+        if (s_.prompter().ask("不能生成应用程序本身，是否保存成该文件副本(.qzd)?",
                               Buttons::YesNo) != Answer::Yes)
-            return false;
+            return readyOutcome(false);
         fs::path copy = target;
         copy.replace_extension(".qzd");
         if (fs::exists(copy, ec) &&
-            w_.prompter().ask("文件\"" + copy.string() + "\"已存在，是否覆盖?", Buttons::YesNo) ==
+            s_.prompter().ask("文件\"" + copy.string() + "\"已存在，是否覆盖?", Buttons::YesNo) ==
                 Answer::No)
-            return false;
-        (void)w_.files().saveAsPath(copy);
-        return false;
+            return readyOutcome(false);
+        // Nothing is built: the outcome is false once the copy is saved.
+        OutcomePromise promise;
+        files_.saveAsPath(copy).then(this, [promise](bool) { promise.set(false); });
+        return promise.future();
     }
     store::ReaderBuild request;
     request.target = target;
@@ -135,23 +140,25 @@ bool ReaderBuildController::generate() {
     return run(std::move(request));
 }
 
-bool ReaderBuildController::buildDirectory() {
-    auto& book = w_.book();
-    if (book.tree().main.empty()) return false;
+Outcome ReaderBuildController::buildDirectory() {
+    if (!s_.mayStart()) return readyOutcome(false);
+    auto& book = s_.book();
+    if (book.tree().main.empty()) return readyOutcome(false);
     const long current = book.tree().current;
-    if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main.size()) return false;
+    if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main.size())
+        return readyOutcome(false);
     const QString caption = QStringLiteral("当前目录另存为EXE文件");
     fs::path target;
     for (;;) {
         const QString chosen =
             chooseTarget ? chooseTarget(caption, QString())
-                         : QFileDialog::getSaveFileName(&w_, caption, QString(),
+                         : QFileDialog::getSaveFileName(&parent_, caption, QString(),
                                                         QStringLiteral("可执行文件(*.exe)"));
-        if (chosen.isEmpty()) return false;
+        if (chosen.isEmpty()) return readyOutcome(false);
         target = chosen.toStdString();
         if (!text::containsNoCase(target.filename().string(), ".exe")) target += ".exe";
         if (!isThisProgram(target)) break;
-        w_.prompter().message("请输入不同的文件名!");
+        s_.prompter().message("请输入不同的文件名!");
     }
     store::ReaderBuild request;
     request.target = target;
@@ -160,26 +167,36 @@ bool ReaderBuildController::buildDirectory() {
     return run(std::move(request));
 }
 
-bool ReaderBuildController::run(store::ReaderBuild request) {
-    auto& book = w_.book();
+Outcome ReaderBuildController::run(store::ReaderBuild request) {
+    auto& book = s_.book();
     request.reader = QCoreApplication::applicationFilePath().toStdString();
     request.info = store::defaultBuildInfo(
         toGbkStandIn(QString::fromStdString(book.path().stem().string())), request.target);
     if (auto icon = store::loadBuildIcon(iconFile()); icon && store::iconFits(icon->size()))
         request.info.icon = std::move(*icon);
-    Progress progress;
-    w_.beginBusy(QStringLiteral("正在生成初始文件"), &progress);
-    auto r = runInBackground([&] { return store::buildReader(book, request, &progress); });
-    w_.endBusy();
-    if (!r) {
-        if (!r.error().shown && !r.error().message.empty())
-            w_.errors().report(0, QString::fromStdString(r.error().message));
-        // A target in use: another name, from the panel again.
-        if (r.error().code == ErrorCode::ReadOnly && !request.directory) return generate();
-        return false;
-    }
-    w_.prompter().message(store::msg::kBuilt);
-    return true;
+    OutcomePromise promise;
+    auto job = Job::onWorker({.text = QStringLiteral("正在生成初始文件")},
+                             [&book, request](Progress& progress) {
+                                 return store::buildReader(book, request, &progress);
+                             });
+    const bool directory = request.directory.has_value();
+    const bool started = s_.start(std::move(job), [this, directory, promise](Job& done) {
+        const Status& r = done.status();
+        if (!r) {
+            if (!r.error().shown && !r.error().message.empty())
+                errors_.report(0, QString::fromStdString(r.error().message));
+            // A target in use: another name, from the panel again.
+            if (r.error().code == ErrorCode::ReadOnly && !directory) {
+                generate().then(this, [promise](bool ok) { promise.set(ok); });
+                return;
+            }
+            return promise.set(false);
+        }
+        s_.prompter().message(store::msg::kBuilt);
+        promise.set(true);
+    });
+    if (!started) promise.set(false);
+    return promise.future();
 }
 
 void ReaderBuildController::chooseIcon() {
@@ -203,7 +220,7 @@ void ReaderBuildController::chooseIcon() {
         panel().offerImages(0);
         auto icon = store::loadBuildIcon(source);
         if (!icon) {
-            w_.prompter().message("该文件没有图标!");
+            s_.prompter().message("该文件没有图标!");
             return;
         }
         (void)text::writeFileAtomically(
@@ -215,7 +232,7 @@ void ReaderBuildController::chooseIcon() {
         const auto count =
             bytes ? store::iconImageCount(std::span(data, bytes->size())) : std::nullopt;
         if (!count || *count < 1) {
-            w_.prompter().message("不是图标文件!");
+            s_.prompter().message("不是图标文件!");
             return;
         }
         iconSource_ = source;
@@ -225,7 +242,7 @@ void ReaderBuildController::chooseIcon() {
     }
     std::error_code ec;
     if (!store::iconFits(fs::file_size(iconFile(), ec)))
-        w_.prompter().message(store::msg::kIconTooLarge);
+        s_.prompter().message(store::msg::kIconTooLarge);
     refreshPreview();
 }
 
@@ -235,7 +252,7 @@ void ReaderBuildController::takeIconImage(int n) {
     if (!icon) return;
     (void)text::writeFileAtomically(
         iconFile(), std::string_view(reinterpret_cast<const char*>(icon->data()), icon->size()));
-    if (!store::iconFits(icon->size())) w_.prompter().message(store::msg::kIconTooLarge);
+    if (!store::iconFits(icon->size())) s_.prompter().message(store::msg::kIconTooLarge);
     refreshPreview();
 }
 

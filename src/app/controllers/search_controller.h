@@ -9,25 +9,33 @@
 #include <QString>
 #include <memory>
 
+#include "app/session/job.h"
 #include "search/full_text_index.h"
 #include "search/page_text.h"
 #include "search/search_job.h"
 
 class QLineEdit;
+class QTabWidget;
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class DirectoryTreeView;
+class PageDisplay;
+class TreeController;
 class SearchPanel;
 
 class SearchController : public QObject {
     Q_OBJECT
   public:
-    SearchController(MainWindow& window, SearchPanel& panel, QLineEdit& filterBox);
+    // `tabs`: the left tabs, the search tab among them.
+    SearchController(BookSession& session, SearchPanel& panel, QLineEdit& filterBox,
+                     TreeController& trees, DirectoryTreeView& view, PageDisplay& display,
+                     QTabWidget& tabs);
     ~SearchController() override;
 
     // "搜索" (and Enter in the query box). False when nothing was listed.
-    bool search();
+    Outcome search();
     // Shows the hit's Directory and marks the keywords in its Page.
     void openHit(long index);
     // The tree filter box: only Directories whose names hold the text (and
@@ -37,7 +45,7 @@ class SearchController : public QObject {
     void findInPage(const QString& text);
     // "网页文档生成全文搜索索引", "Word文档生成全文搜索索引" and (with
     // `underCurrent`) "生成当前及子目录word搜索索引"; "清空搜索索引".
-    bool buildIndexes(search::IndexKinds kinds, bool underCurrent);
+    Outcome buildIndexes(search::IndexKinds kinds, bool underCurrent);
     bool clearIndexes();
     // Another Book: nothing of the old one's texts is kept.
     void bookChanged();
@@ -48,7 +56,11 @@ class SearchController : public QObject {
   private:
     void markKeywords();
 
-    MainWindow& w_;
+    BookSession& s_;
+    TreeController& trees_;
+    DirectoryTreeView& view_;
+    PageDisplay& display_;
+    QTabWidget& tabs_;
     SearchPanel& panel_;
     QLineEdit& filter_;
     search::TextCache cache_;

@@ -17,14 +17,17 @@
 
 namespace qz::app {
 
-class MainWindow;
+class AttachmentPanel;
+class BookSession;
+class DirectoryTreeView;
 class DirectoryTreeModel;
 class TreeIcons;
 
 class TreeController : public QObject {
     Q_OBJECT
   public:
-    explicit TreeController(MainWindow& window);
+    TreeController(BookSession& session, DirectoryTreeView& view, AttachmentPanel& attachments,
+                   QWidget& window);
     ~TreeController() override;
 
     void fillMenu(QMenu& menu);
@@ -74,7 +77,10 @@ class TreeController : public QObject {
     void contextMenu(const QPoint& pos);
     void updateBinFace();
 
-    MainWindow& w_;
+    BookSession& s_;
+    DirectoryTreeView& view_;
+    AttachmentPanel& attachments_;
+    QWidget& parent_;
     std::unique_ptr<TreeIcons> icons_;
     std::unique_ptr<DirectoryTreeModel> mainModel_;
     std::unique_ptr<DirectoryTreeModel> binModel_;

@@ -10,17 +10,21 @@
 #include <functional>
 #include <optional>
 
+#include "app/session/job.h"
 #include "book/reader_build.h"
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class ErrorReporter;
+class FileController;
 class ReaderBuildDialog;
 
 class ReaderBuildController : public QObject {
     Q_OBJECT
   public:
-    explicit ReaderBuildController(MainWindow& window);
+    ReaderBuildController(BookSession& session, FileController& files, ErrorReporter& errors,
+                          QWidget& window);
     ~ReaderBuildController() override;
 
     // "生成exe文件": the generate panel, after the edit password when the
@@ -28,9 +32,9 @@ class ReaderBuildController : public QObject {
     void openPanel();
     ReaderBuildDialog& panel();
     // "确定生成": the whole Book, as the panel says. True when built.
-    bool generate();
+    Outcome generate();
     // "目录另存为EXE": the current Directory and its descendants.
-    bool buildDirectory();
+    Outcome buildDirectory();
     // The panel's "设置": an icon file, or the icon of another build.
     void chooseIcon();
 
@@ -40,7 +44,7 @@ class ReaderBuildController : public QObject {
     std::function<QString(const QString& proposed)> chooseIconFile;
 
   private:
-    bool run(store::ReaderBuild request);
+    Outcome run(store::ReaderBuild request);
     std::filesystem::path iconFile() const;
     std::filesystem::path softwareIni() const;
     // Writes image `n` of the chosen icon file as the builds' icon.
@@ -48,7 +52,10 @@ class ReaderBuildController : public QObject {
     void refreshPreview();
     bool isThisProgram(const std::filesystem::path& target) const;
 
-    MainWindow& w_;
+    BookSession& s_;
+    FileController& files_;
+    ErrorReporter& errors_;
+    QWidget& parent_;
     ReaderBuildDialog* panel_ = nullptr;
     std::filesystem::path iconSource_;
     // The open mode last chosen in the panel (for "目录另存为EXE" too).

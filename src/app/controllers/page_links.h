@@ -5,17 +5,25 @@
 
 #include <QObject>
 #include <QUrl>
+#include <functional>
 
 #include "pages/navigation.h"
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class DirectoryTreeView;
+class PageDisplay;
 
 class PageLinks : public QObject {
     Q_OBJECT
   public:
-    explicit PageLinks(MainWindow& window);
+    PageLinks(BookSession& session, PageDisplay& display, DirectoryTreeView& view,
+              QObject* parent = nullptr);
+    // Whether Directory `index` may be shown (its password); a link that
+    // ends the program closes the window.
+    std::function<bool(long index)> passwordCheck;
+    std::function<void()> closeWindow;
     // True when the link was the program's to follow.
     bool follow(const pages::Navigation& n);
     // A link to a file clicked in the Page of a Directory whose links open
@@ -26,7 +34,9 @@ class PageLinks : public QObject {
 
   private:
     void select(long index);
-    MainWindow& w_;
+    BookSession& s_;
+    PageDisplay& display_;
+    DirectoryTreeView& view_;
 };
 
 }  // namespace qz::app

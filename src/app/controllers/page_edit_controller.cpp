@@ -1,4 +1,4 @@
-#include "app/page_edit_controller.h"
+#include "app/controllers/page_edit_controller.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,11 +10,13 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include "app/controllers/import_controller.h"
 #include "app/editor/rich_text_editor.h"
+#include "app/error_reporter.h"
 #include "app/gbk_text.h"
-#include "app/import_controller.h"
-#include "app/main_window.h"
 #include "app/rtf_bridge.h"
+#include "app/session/book_session.h"
+#include "app/session/job.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -38,10 +40,13 @@ QString withCrLf(QString s) {
 
 }  // namespace
 
-PageEditController::PageEditController(MainWindow& window) : w_(window) {
-    connect(&w_.pageDisplay(), &PageDisplay::shown, this, [this](long index) {
-        const auto& main = w_.book().tree().main;
-        const bool inEditor = w_.pageDisplay().current() == &w_.pageDisplay().text();
+PageEditController::PageEditController(BookSession& session, PageDisplay& display,
+                                       ImportController& imports, ErrorReporter& errors,
+                                       QWidget& window)
+    : s_(session), display_(display), imports_(imports), errors_(errors), parent_(window) {
+    connect(&display_, &PageDisplay::shown, this, [this](long index) {
+        const auto& main = s_.book().tree().main;
+        const bool inEditor = display_.current() == &display_.text();
         if (inEditor && index >= 0 && static_cast<std::size_t>(index) < main.size())
             shown_ = main[static_cast<std::size_t>(index)].id;
         else
@@ -50,18 +55,18 @@ PageEditController::PageEditController(MainWindow& window) : w_(window) {
     auto& e = editor();
     connect(&e, &RichTextEditor::annotationAsked, this, &PageEditController::annotate);
     connect(&e, &RichTextEditor::webEditorAsked, this, &PageEditController::switchEditors);
-    auto& web = w_.pageDisplay().web();
+    auto& web = display_.web();
     web.backToText = [this] { switchEditors(); };
     web.confirmEdits = [this] { storeWebEdits(); };
 }
 
 RichTextEditor& PageEditController::editor() const {
-    return w_.pageDisplay().text().richEditor();
+    return display_.text().richEditor();
 }
 
 long PageEditController::shownIndex() const {
     if (!shown_) return -1;
-    const auto i = w_.book().tree().main.indexOf(*shown_);
+    const auto i = s_.book().tree().main.indexOf(*shown_);
     return i ? static_cast<long>(*i) : -1;
 }
 
@@ -70,9 +75,9 @@ bool PageEditController::pending() const {
 }
 
 Answer PageEditController::askToStore(long index) {
-    const auto* node = w_.book().tree().node(static_cast<std::size_t>(index));
-    if (w_.softwareSettings().storeEditsWithoutAsking() || !node) return Answer::Yes;
-    return w_.prompter().ask(
+    const auto* node = s_.book().tree().node(static_cast<std::size_t>(index));
+    if (s_.softwareSettings().storeEditsWithoutAsking() || !node) return Answer::Yes;
+    return s_.prompter().ask(
         "目录:\"" + fromGbk(node->name).toStdString() + "\"的内容已修改，是否保存?",
         Buttons::YesNoCancel);
 }
@@ -88,26 +93,28 @@ Answer PageEditController::settle() {
 }
 
 bool PageEditController::storeEdits() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return false;
     if (webEditing()) return storeWebEdits();
     if (!pending()) return false;
     return store(shownIndex());
 }
 
 bool PageEditController::webEditing() const {
-    return webShown_ && w_.pageDisplay().web().editing();
+    return webShown_ && display_.web().editing();
 }
 
 void PageEditController::switchEditors() {
     if (webEditing()) {
-        if (leaveWebEditor() != Answer::Cancel) w_.showCurrent();
+        if (leaveWebEditor() != Answer::Cancel) s_.announceCurrent(s_.book().tree().current);
     } else {
         toWebEditor();
     }
 }
 
 void PageEditController::toWebEditor() {
-    auto& book = w_.book();
-    auto& display = w_.pageDisplay();
+    auto& book = s_.book();
+    auto& display = display_;
     const long index = book.tree().current;
     if (book.readingMode() || index < 0 ||
         static_cast<std::size_t>(index) >= book.tree().main.size())
@@ -127,7 +134,7 @@ void PageEditController::toWebEditor() {
         file = book.session().folder() /
                (QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".htm");
         if (!text::writeFileAtomically(file, pages::blankPage(pages::kPageHead, node.name))) {
-            w_.errors().report(12, QStringLiteral("sd"));
+            errors_.report(12, QStringLiteral("sd"));
             return;
         }
         display.showAddress(QUrl::fromLocalFile(QString::fromStdString(file.string())));
@@ -139,11 +146,11 @@ void PageEditController::toWebEditor() {
 }
 
 Answer PageEditController::leaveWebEditor() {
-    auto& web = w_.pageDisplay().web();
+    auto& web = display_.web();
     Answer a = Answer::Yes;
     if (web.edited()) {
         // A Directory gone meanwhile has nothing to store into.
-        const auto index = webShown_ ? w_.book().tree().main.indexOf(*webShown_) : std::nullopt;
+        const auto index = webShown_ ? s_.book().tree().main.indexOf(*webShown_) : std::nullopt;
         if (index) {
             a = askToStore(static_cast<long>(*index));
             if (a == Answer::Cancel || (a == Answer::Yes && !storeWebEdits()))
@@ -160,39 +167,40 @@ Answer PageEditController::leaveWebEditor() {
 }
 
 bool PageEditController::storeWebEdits() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return false;
     if (!webEditing()) return false;
-    auto& book = w_.book();
+    auto& book = s_.book();
     const auto index = book.tree().main.indexOf(*webShown_);
     if (!index) return false;
-    auto& web = w_.pageDisplay().web();
+    auto& web = display_.web();
     const auto html = web.html();
     // The page is written as its head says (GBK); what GBK lacks becomes
     // character references.
     if (!html || !text::writeFileAtomically(webFile_, toGbkHtml(*html))) {
-        w_.errors().report(12, QStringLiteral("sd"));
+        errors_.report(12, QStringLiteral("sd"));
         return false;
     }
-    const auto stored =
-        import::storeEditedWebPage(book, *index, webFile_, book.session().folder() / "webstore",
-                                   w_.imports().captureOptions());
+    const auto stored = import::storeEditedWebPage(
+        book, *index, webFile_, book.session().folder() / "webstore", imports_.captureOptions());
     if (!stored) {
         if (!stored.error().shown)
-            w_.errors().report(12, QString::fromStdString(stored.error().message));
+            errors_.report(12, QString::fromStdString(stored.error().message));
         return false;
     }
     web.setEditing(true);  // stored: clean again
     book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = *webShown_}, [] {});
-    w_.refreshCaption();
+    s_.announceModified();
     return true;
 }
 
 bool PageEditController::store(long index) {
-    auto& book = w_.book();
+    auto& book = s_.book();
     if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main.size()) return false;
     auto& e = editor();
     QTextDocument* doc = e.text()->document();
     store::RichTextPage page;
-    page.plainText = w_.softwareSettings().plainTextPages();
+    page.plainText = s_.softwareSettings().plainTextPages();
     page.text = toGbkStandIn(withCrLf(doc->toPlainText()));
     if (!doc->isEmpty())
         page.content = page.plainText ? page.text : pages::rtf::writeRtf(fromTextDocument(*doc));
@@ -201,7 +209,7 @@ bool PageEditController::store(long index) {
     auto stored = book.storeRichTextPage(static_cast<std::size_t>(index), page);
     if (!stored) {
         if (!stored.error().shown)
-            w_.errors().report(12, QString::fromStdString(stored.error().message));
+            errors_.report(12, QString::fromStdString(stored.error().message));
         return false;
     }
     if (!*stored) return false;
@@ -209,17 +217,19 @@ bool PageEditController::store(long index) {
     // The record changed (its kind, say): the tree's row follows.
     const auto id = book.tree().main[static_cast<std::size_t>(index)].id;
     book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = id}, [] {});
-    w_.refreshCaption();
+    s_.announceModified();
     return true;
 }
 
 void PageEditController::tidyPages(bool underCurrentOnly) {
-    auto& book = w_.book();
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
+    auto& book = s_.book();
     auto& t = book.tree();
     if (book.readingMode() || t.main.empty()) return;
     const char* question = underCurrentOnly ? "是否删除当前目录下的文档硬回车和空格?"
                                             : "是否删除全部目录的文档硬回车和空格?";
-    if (w_.prompter().ask(question, Buttons::YesNo) != Answer::Yes) return;
+    if (s_.prompter().ask(question, Buttons::YesNo) != Answer::Yes) return;
     if (storeEdits() == false && pending()) return;
     const long current = t.current;
     std::size_t from = 0, end = t.main.size();
@@ -228,31 +238,63 @@ void PageEditController::tidyPages(bool underCurrentOnly) {
         from = static_cast<std::size_t>(current) + 1;  // its descendants, not itself
         end = t.main.subtreeEnd(static_cast<std::size_t>(current));
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (std::size_t i = from; i < end; ++i) {
-        if (t.main[i].record.istxt() != 0 || t.main[i].record.linkType() != 0) continue;
-        t.current = static_cast<long>(i);
-        w_.showCurrent();
-        // Long Pages come in pieces: the whole Page before tidying.
-        while (w_.pageDisplay().text().filling()) QApplication::processEvents();
-        if (shownIndex() != static_cast<long>(i) || !editor().editable()) continue;
-        editor().tidy(false);
-        store(static_cast<long>(i));
-    }
-    QApplication::restoreOverrideCursor();
-    t.current = current >= 0 ? current : 0;
-    w_.showCurrent();
+    // A job in turns on this thread: each turn shows the next text Page,
+    // waits until it is whole (long Pages come in pieces), tidies and
+    // stores it. Its own stores are the edits it allows; the window's
+    // input is off meanwhile.
+    struct Run {
+        std::size_t next;
+        long waitingFor = -1;
+    };
+    auto run = std::make_shared<Run>(Run{from});
+    auto job = Job::inTurns(
+        {.text = QStringLiteral("正在整理文档"), .allowsEdits = true},
+        [from, end](Progress& p) { p.setRange(end - from); },
+        [this, run, end](Progress& p) {
+            auto& t = s_.book().tree();
+            if (run->waitingFor >= 0) {
+                if (display_.text().filling()) return true;
+                const long i = run->waitingFor;
+                run->waitingFor = -1;
+                if (shownIndex() == i && editor().editable()) {
+                    editor().tidy(false);
+                    store(i);
+                }
+                p.step();
+            }
+            if (p.cancelled()) return false;
+            // The next text Page of the range (the tree may not change meanwhile).
+            while (run->next < end && run->next < t.main.size() &&
+                   (t.main[run->next].record.istxt() != 0 ||
+                    t.main[run->next].record.linkType() != 0)) {
+                ++run->next;
+                p.step();
+            }
+            if (run->next >= end || run->next >= t.main.size()) return false;
+            run->waitingFor = static_cast<long>(run->next++);
+            t.current = run->waitingFor;
+            s_.announceCurrent(t.current);
+            return true;
+        },
+        1);
+    s_.start(std::move(job), [this, current](Job&) {
+        auto& t = s_.book().tree();
+        t.current = current >= 0 ? current : 0;
+        s_.announceCurrent(t.current);
+    });
 }
 
 void PageEditController::sumSelection() {
     const auto s = editor().sumOfSelection();
-    w_.prompter().message("所选的数字总和为: " + QString::number(s.sum, 'g', 15).toStdString() +
+    s_.prompter().message("所选的数字总和为: " + QString::number(s.sum, 'g', 15).toStdString() +
                           " 平均值：" + QString::number(s.average(), 'g', 15).toStdString());
 }
 
 void PageEditController::annotate(const QString& name) {
-    w_.prompter().message("为了能与win7等系统兼容,注释的内容最好转换成网页格式后再注释!!");
-    QDialog panel(&w_);
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
+    s_.prompter().message("为了能与win7等系统兼容,注释的内容最好转换成网页格式后再注释!!");
+    QDialog panel(&parent_);
     panel.setWindowTitle(QStringLiteral("添加注释"));
     auto* layout = new QVBoxLayout(&panel);
     auto* form = new QFormLayout;
@@ -261,7 +303,7 @@ void PageEditController::annotate(const QString& name) {
     form->addRow(QStringLiteral("注释名"), nameEdit);
     form->addRow(QStringLiteral("内 容"), content);
     layout->addLayout(form);
-    auto* box = new QPlainTextEdit(fromGbk(w_.book().annotations()));
+    auto* box = new QPlainTextEdit(fromGbk(s_.book().annotations()));
     const bool writable = editor().editable();
     box->setReadOnly(!writable);
     layout->addWidget(box);
@@ -277,19 +319,19 @@ void PageEditController::annotate(const QString& name) {
         const QString n = nameEdit->text().trimmed();
         const QString c = content->toPlainText();
         if (n.isEmpty() || c.isEmpty()) {
-            w_.prompter().message("注释标题和内容都不能为空!");
+            s_.prompter().message("注释标题和内容都不能为空!");
             nameEdit->setFocus();
             return;
         }
         const auto name = toGbk(n);
         if (!name) {
-            w_.prompter().message(refusalMessage("注释标题", n));
+            s_.prompter().message(refusalMessage("注释标题", n));
             nameEdit->setFocus();
             return;
         }
         const std::string updated = pages::addAnnotation(toGbkStandIn(withCrLf(box->toPlainText())),
                                                          *name, toGbkStandIn(c), writable);
-        w_.book().setAnnotations(updated);
+        s_.book().setAnnotations(updated);
         box->setPlainText(fromGbk(updated));
         // The selected name becomes the Annotation's link.
         QTextCursor cursor = editor().text()->textCursor();

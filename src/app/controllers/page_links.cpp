@@ -1,10 +1,10 @@
-#include "app/page_links.h"
+#include "app/controllers/page_links.h"
 
 #include <filesystem>
 
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
-#include "app/main_window.h"
+#include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
 #include "pages/link_files.h"
 #include "platform/program_launcher.h"
@@ -15,24 +15,26 @@ namespace qz::app {
 
 namespace fs = std::filesystem;
 
-PageLinks::PageLinks(MainWindow& window) : QObject(&window), w_(window) {}
+PageLinks::PageLinks(BookSession& session, PageDisplay& display, DirectoryTreeView& view,
+                     QObject* parent)
+    : QObject(parent), s_(session), display_(display), view_(view) {}
 
 void PageLinks::select(long index) {
-    auto& t = w_.book().tree();
+    auto& t = s_.book().tree();
     if (index < 0 || static_cast<std::size_t>(index) >= t.absoluteCount()) return;
-    if (!w_.directoryUnlocked(index)) return;
+    if (!(!passwordCheck || passwordCheck(index))) return;
     if (static_cast<std::size_t>(index) < t.main.size()) {
-        w_.treeView().selectCore(index);
+        view_.selectCore(index);
         t.current = index;
     } else {
         t.current = index;  // a hidden Directory is shown without a selection
     }
-    w_.showCurrent();
+    s_.announceCurrent(s_.book().tree().current);
 }
 
 bool PageLinks::follow(const pages::Navigation& n) {
     using A = pages::Navigation::Action;
-    const auto& t = w_.book().tree();
+    const auto& t = s_.book().tree();
     const long count = static_cast<long>(t.main.size());
     switch (n.action) {
         case A::Follow:
@@ -59,24 +61,22 @@ bool PageLinks::follow(const pages::Navigation& n) {
                 if (auto i = tree::findLinkTarget(t, *target)) select(static_cast<long>(*i));
             return true;
         case A::ExitProgram:
-            w_.close();
+            if (closeWindow) closeWindow();
             return true;
         case A::OpenFile: {
             if (pages::isWebAddress(n.target) || n.target.rfind("www.", 0) == 0) {
                 platform::openAddress(n.target);
                 return true;
             }
-            auto found =
-                pages::getexistsfile(n.target, "data", w_.pageDisplay().linkPlaces(w_.book()));
+            auto found = pages::getexistsfile(n.target, "data", display_.linkPlaces(s_.book()));
             // "/gjz", "%%3", "##3": a page is shown here, in the Page area.
             const std::string ext = found ? text::lowerAscii(found->extension().string()) : "";
             if (found && n.inside && (ext == ".htm" || ext == ".html")) {
-                w_.pageDisplay().showAddress(
-                    QUrl::fromLocalFile(QString::fromStdString(found->string())));
+                display_.showAddress(QUrl::fromLocalFile(QString::fromStdString(found->string())));
                 return true;
             }
             if (found && platform::openWithDesktop(*found)) return true;
-            w_.prompter().message("不存在文件 " + n.target + "\r" + "或不存在打开程序");
+            s_.prompter().message("不存在文件 " + n.target + "\r" + "或不存在打开程序");
             return true;
         }
     }
@@ -84,15 +84,15 @@ bool PageLinks::follow(const pages::Navigation& n) {
 }
 
 bool PageLinks::openOutside(const QUrl& url) {
-    const auto& t = w_.book().tree();
+    const auto& t = s_.book().tree();
     if (!url.isLocalFile() || t.current < 0) return false;
     const auto* node = t.node(static_cast<std::size_t>(t.current));
     if (!node || node->record.lks() != -1) return false;
     auto found = pages::getexistsfile(url.toLocalFile().toStdString(), "qzdata",
-                                      w_.pageDisplay().linkPlaces(w_.book()));
+                                      display_.linkPlaces(s_.book()));
     if (!found) return false;
     if (!platform::openWithDesktop(*found))
-        w_.prompter().message("不存在文件 " + found->string() + "\r" + "或不存在打开程序");
+        s_.prompter().message("不存在文件 " + found->string() + "\r" + "或不存在打开程序");
     return true;
 }
 

@@ -13,28 +13,32 @@
 #include <functional>
 #include <optional>
 
+#include "app/session/job.h"
 #include "import/importer.h"
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class DirectoryTreeView;
+class TreeController;
 class ImportDialog;
 
 class ImportController : public QObject {
     Q_OBJECT
   public:
-    explicit ImportController(MainWindow& window);
+    ImportController(BookSession& session, DirectoryTreeView& view, TreeController& trees,
+                     QWidget& window);
     ~ImportController() override;
 
     // "批量导入文件(&P)": the panel (edit mode only).
     void openPanel();
     ImportDialog& panel();
     // "批量导入文档": chosen files, placed as the panel says.
-    bool importFiles();
+    Outcome importFiles();
     // "导入文件夹": a folder with its sub-folders, after the current Directory.
-    bool importFolder();
+    Outcome importFolder();
     // Files and folders dropped on the tree: relative to Directory `target`.
-    bool importDropped(const QStringList& paths, long target, import::Placement placement);
+    Outcome importDropped(const QStringList& paths, long target, import::Placement placement);
     // How web pages are captured (the software's settings): imports and
     // web Pages edited in the browser alike.
     auto captureOptions() const -> import::CaptureOptions;
@@ -46,7 +50,7 @@ class ImportController : public QObject {
     const import::ImportReport& lastReport() const { return last_; }
 
   private:
-    bool run(import::ImportRequest request);
+    Outcome run(import::ImportRequest request);
     auto fromPanel() -> import::ImportRequest;
     void tellReport(const import::ImportReport& report);
     // "每个文件单独批量生成EXE文件": one Reader build per chosen file, or per
@@ -55,10 +59,15 @@ class ImportController : public QObject {
         std::filesystem::path named;
         std::vector<std::filesystem::path> files;
     };
-    bool buildPerFile(const std::vector<BuildSource>& sources);
+    Outcome buildPerFile(const std::vector<BuildSource>& sources);
+    // One build, on a worker thread.
+    Status buildOne(const BuildSource& source, Progress& progress);
     std::filesystem::path softwareIni() const;
 
-    MainWindow& w_;
+    BookSession& s_;
+    DirectoryTreeView& view_;
+    TreeController& trees_;
+    QWidget& parent_;
     ImportDialog* panel_ = nullptr;
     import::ImportReport last_;
 };

@@ -18,13 +18,17 @@
 
 namespace qz::app {
 
-class MainWindow;
+class BookSession;
+class ErrorReporter;
+class ImportController;
+class PageDisplay;
 class RichTextEditor;
 
 class PageEditController : public QObject {
     Q_OBJECT
   public:
-    explicit PageEditController(MainWindow& window);
+    PageEditController(BookSession& session, PageDisplay& display, ImportController& imports,
+                       ErrorReporter& errors, QWidget& window);
 
     // Whether the Page in the editor has edits not yet stored.
     bool pending() const;
@@ -69,7 +73,11 @@ class PageEditController : public QObject {
     long shownIndex() const;
     bool store(long index);
 
-    MainWindow& w_;
+    BookSession& s_;
+    PageDisplay& display_;
+    ImportController& imports_;
+    ErrorReporter& errors_;
+    QWidget& parent_;
     std::optional<tree::DirectoryId> shown_;
     // The Directory whose Page the web editor holds, the page's file, and
     // whether that file is a blank page made for it.

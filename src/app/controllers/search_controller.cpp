@@ -1,21 +1,19 @@
-#include "app/search_controller.h"
+#include "app/controllers/search_controller.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
 
-#include "app/background_work.h"
+#include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
-#include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/qt_prompter.h"
 #include "app/search_panel.h"
-#include "app/tree_controller.h"
+#include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "platform/document_converter.h"
@@ -27,26 +25,34 @@ namespace qz::app {
 
 namespace fs = std::filesystem;
 
-SearchController::SearchController(MainWindow& window, SearchPanel& panel, QLineEdit& filterBox)
-    : w_(window), panel_(panel), filter_(filterBox) {
-    const fs::path work = w_.paths().workRoot;
+SearchController::SearchController(BookSession& session, SearchPanel& panel, QLineEdit& filterBox,
+                                   TreeController& trees, DirectoryTreeView& view,
+                                   PageDisplay& display, QTabWidget& tabs)
+    : s_(session),
+      trees_(trees),
+      view_(view),
+      display_(display),
+      tabs_(tabs),
+      panel_(panel),
+      filter_(filterBox) {
+    const fs::path work = s_.paths().workRoot;
     extractors_.scratch = work / "search";
     if (platform::officeConverterAvailable()) {
         extractors_.officeText = [work](const fs::path& file) {
             return platform::documentText(file, work / "office-profile", 120000);
         };
     }
-    connect(&panel_, &SearchPanel::searchRequested, this, [this] { search(); });
+    connect(&panel_, &SearchPanel::searchRequested, this, [this] { (void)search(); });
     connect(&panel_, &SearchPanel::hitChosen, this, [this](long i) { openHit(i); });
     connect(&filter_, &QLineEdit::returnPressed, this, [this] { filterTree(filter_.text()); });
-    connect(&w_, &MainWindow::bookChanged, this, &SearchController::bookChanged);
+    connect(&session, &BookSession::opened, this, &SearchController::bookChanged);
     // Results name Directories by index: a changed tree makes them stale.
-    connect(&w_.leftTabs(), &QTabWidget::currentChanged, this, [this](int) {
-        const std::size_t now = w_.book().tree().main.size();
+    connect(&tabs_, &QTabWidget::currentChanged, this, [this](int) {
+        const std::size_t now = s_.book().tree().main.size();
         if (panel_.isVisible() && now != countWhenListed_) panel_.clearResults();
     });
     // Keywords are marked once the opened hit's Page is on screen.
-    connect(&w_.pageDisplay(), &PageDisplay::shown, this, [this](long) {
+    connect(&display_, &PageDisplay::shown, this, [this](long) {
         if (!lastOpened_.isEmpty() && panel_.isVisible()) markKeywords();
     });
 }
@@ -55,13 +61,13 @@ SearchController::~SearchController() = default;
 
 bool SearchController::grammarOn() const {
     std::error_code ec;
-    return fs::exists(w_.paths().programFolder / "qzsearch", ec);
+    return fs::exists(s_.paths().programFolder / "qzsearch", ec);
 }
 
 void SearchController::bookChanged() {
-    filter_.setVisible(w_.book().readingMode());
+    filter_.setVisible(s_.book().readingMode());
     // The settings' result display and pinyin default.
-    const auto& settings = w_.softwareSettings();
+    const auto& settings = s_.softwareSettings();
     const std::uint8_t display = settings.searchDisplay();
     panel_.setDisplay(display == 0   ? SearchPanel::Display::Tree
                       : display == 1 ? SearchPanel::Display::SingleList
@@ -73,15 +79,16 @@ void SearchController::bookChanged() {
     filter_.clear();
 }
 
-bool SearchController::search() {
-    auto& book = w_.book();
+Outcome SearchController::search() {
+    if (!s_.mayStart()) return readyOutcome(false);
+    auto& book = s_.book();
     const QString typed = panel_.query().trimmed();
     if (typed.isEmpty()) {
-        w_.prompter().message("查找的关键词不能为空!");
+        s_.prompter().message("查找的关键词不能为空!");
         panel_.queryBox().setFocus();
-        return false;
+        return readyOutcome(false);
     }
-    if (!book.readingMode() && book.tree().main.empty()) return false;
+    if (!book.readingMode() && book.tree().main.empty()) return readyOutcome(false);
     search::SearchRequest request;
     request.query = toGbkStandIn(typed);
     request.mode = panel_.mode();
@@ -100,7 +107,16 @@ bool SearchController::search() {
     panel_.clearResults();
     const auto& m = book.tree().main;
     countWhenListed_ = m.size();
-    auto addHit = [&](std::size_t index) {
+    // Hits are listed on this thread in small turns while the core's search
+    // runs on its own threads.
+    struct Run {
+        std::unique_ptr<search::SearchJob> job;
+        std::vector<search::SearchHit> hits;
+        std::size_t listed = 0;
+    };
+    auto run = std::make_shared<Run>();
+    auto addHit = [this, scope](std::size_t index) {
+        const auto& m = s_.book().tree().main;
         const QString name = fromGbk(m[index].name);
         if (panel_.display() == SearchPanel::Display::Tree) {
             std::vector<std::pair<long, QString>> ancestors;
@@ -116,37 +132,39 @@ bool SearchController::search() {
             path.prepend(fromGbk(m[static_cast<std::size_t>(p)].name) + QStringLiteral("/"));
         panel_.addHit(static_cast<long>(index), name, path);
     };
-
-    Progress progress;
-    w_.beginBusy(QStringLiteral("已搜索 "), &progress);
-    search::SearchJob job(book, request, &cache_, extractors_, &progress);
-    job.start();
-    std::vector<search::SearchHit> hits;
-    std::size_t listed = 0;
-    QEventLoop loop;
-    QTimer turn;
-    turn.setInterval(20);
-    connect(&turn, &QTimer::timeout, &loop, [&] {
-        const bool more = job.take(hits, false);
-        for (; listed < hits.size(); ++listed) addHit(hits[listed].index);
-        if (!more) loop.quit();
+    auto job = Job::inTurns(
+        {.text = QStringLiteral("已搜索 ")},
+        [this, run, request](Progress& progress) {
+            run->job = std::make_unique<search::SearchJob>(s_.book(), request, &cache_, extractors_,
+                                                           &progress);
+            run->job->start();
+        },
+        [run, addHit](Progress&) {
+            const bool more = run->job->take(run->hits, false);
+            for (; run->listed < run->hits.size(); ++run->listed)
+                addHit(run->hits[run->listed].index);
+            return more;
+        },
+        20);
+    OutcomePromise promise;
+    const bool started = s_.start(std::move(job), [this, run, promise](Job& done) {
+        const bool badRule = run->job->badRule();
+        run->job.reset();
+        if (badRule) s_.prompter().message(search::kBadRule);
+        panel_.applyOrder();
+        if (run->hits.empty()) {
+            if (!done.tracker().cancelled()) s_.prompter().message("没有找到记录");
+            return promise.set(false);
+        }
+        openHit(static_cast<long>(run->hits.front().index));
+        promise.set(true);
     });
-    turn.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    turn.stop();
-    w_.endBusy();
-    if (job.badRule()) w_.prompter().message(search::kBadRule);
-    panel_.applyOrder();
-    if (hits.empty()) {
-        if (!progress.cancelled()) w_.prompter().message("没有找到记录");
-        return false;
-    }
-    openHit(static_cast<long>(hits.front().index));
-    return true;
+    if (!started) promise.set(false);
+    return promise.future();
 }
 
 void SearchController::openHit(long index) {
-    auto& book = w_.book();
+    auto& book = s_.book();
     if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main.size()) return;
     const QString query = panel_.query().trimmed();
     if (index == book.tree().current && query == lastOpened_) return;
@@ -156,7 +174,7 @@ void SearchController::openHit(long index) {
         return;
     }
     // Choosing it in the tree shows it (after its password and the edit check).
-    w_.treeView().setCurrentIndex(w_.treeControl().mainModel().indexForCore(index));
+    view_.setCurrentIndex(trees_.mainModel().indexForCore(index));
 }
 
 void SearchController::markKeywords() {
@@ -165,7 +183,7 @@ void SearchController::markKeywords() {
     QString keyword = panel_.query().trimmed();
     const qsizetype plus = keyword.indexOf(QLatin1Char('+'), 1);
     if (plus > 0) keyword = keyword.left(plus);
-    auto& display = w_.pageDisplay();
+    auto& display = display_;
     if (!display.current()) return;
     // From the top of the Page: rich text, web pages and PDF alike.
     if (display.current() == &display.text()) {
@@ -177,48 +195,60 @@ void SearchController::markKeywords() {
     display.current()->find(keyword, false);
 }
 
-bool SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
-    auto& book = w_.book();
-    if (book.readingMode() || book.tree().main.empty()) return false;
+Outcome SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
+    if (!s_.mayStart()) return readyOutcome(false);
+    auto& book = s_.book();
+    if (book.readingMode() || book.tree().main.empty()) return readyOutcome(false);
     const long current = book.tree().current;
     std::optional<std::size_t> under;
     if (underCurrent && current >= 0) under = static_cast<std::size_t>(current);
     // The Page being edited is stored first: its index is of what is stored.
-    if (auto& t = w_.treeControl(); t.keepEdits && !t.keepEdits(current)) return false;
-    Progress progress;
-    w_.beginBusy(QStringLiteral("正在生成搜索索引"), &progress);
-    auto report = runInBackground(
-        [&] { return search::buildIndexes(book, kinds, under, extractors_, &progress); });
-    w_.endBusy();
-    if (!report) {
-        if (report.error().code != ErrorCode::Cancelled && !report.error().shown)
-            w_.prompter().message(report.error().message);
-        return false;
-    }
-    cache_.clear();
-    if (kinds == search::IndexKinds::Word && report->candidates == 0)
-        w_.prompter().message(search::kWordAlreadyIndexed);
-    else
-        w_.prompter().message(kinds == search::IndexKinds::Web ? search::kWebIndexed
-                                                               : search::kWordIndexed);
-    w_.refreshCaption();
-    return true;
+    if (auto& t = trees_; t.keepEdits && !t.keepEdits(current)) return readyOutcome(false);
+    auto report = std::make_shared<search::IndexReport>();
+    auto job =
+        Job::onWorker({.text = QStringLiteral("正在生成搜索索引")},
+                      [this, &book, kinds, under, report](Progress& progress) -> Status {
+                          auto r = search::buildIndexes(book, kinds, under, extractors_, &progress);
+                          if (!r) return r.error();
+                          *report = *r;
+                          return Ok{};
+                      });
+    OutcomePromise promise;
+    const bool started = s_.start(std::move(job), [this, kinds, report, promise](Job& done) {
+        const Status& r = done.status();
+        if (!r) {
+            if (r.error().code != ErrorCode::Cancelled && !r.error().shown)
+                s_.prompter().message(r.error().message);
+            return promise.set(false);
+        }
+        cache_.clear();
+        if (kinds == search::IndexKinds::Word && report->candidates == 0)
+            s_.prompter().message(search::kWordAlreadyIndexed);
+        else
+            s_.prompter().message(kinds == search::IndexKinds::Web ? search::kWebIndexed
+                                                                   : search::kWordIndexed);
+        s_.announceModified();
+        promise.set(true);
+    });
+    if (!started) promise.set(false);
+    return promise.future();
 }
 
 bool SearchController::clearIndexes() {
-    auto& book = w_.book();
+    if (!s_.mayEdit()) return false;
+    auto& book = s_.book();
     if (book.readingMode() || book.tree().main.empty()) return false;
-    if (w_.prompter().ask(search::kClearQuestion, Buttons::OkCancel) != Answer::Ok) return false;
+    if (s_.prompter().ask(search::kClearQuestion, Buttons::OkCancel) != Answer::Ok) return false;
     auto n = search::clearIndexes(book);
     cache_.clear();
-    w_.refreshCaption();
+    s_.announceModified();
     return n && *n > 0;
 }
 
 void SearchController::filterTree(const QString& typed) {
-    auto& view = w_.treeView();
-    auto& model = w_.treeControl().mainModel();
-    const auto& m = w_.book().tree().main;
+    auto& view = view_;
+    auto& model = trees_.mainModel();
+    const auto& m = s_.book().tree().main;
     const std::string want = text::upperAscii(toGbkStandIn(typed.trimmed()));
     std::vector<char> keep(m.size(), want.empty() ? 1 : 0);
     if (!want.empty()) {
@@ -241,13 +271,13 @@ void SearchController::filterTree(const QString& typed) {
 }
 
 void SearchController::findInPage(const QString& text) {
-    if (text.isEmpty() || w_.book().tree().main.empty()) return;
-    auto& display = w_.pageDisplay();
+    if (text.isEmpty() || s_.book().tree().main.empty()) return;
+    auto& display = display_;
     if (!display.current()) return;
     // The next match after the last; at the end, "查找结束!" and the next
     // search starts from the top.
     if (display.current()->find(text, false) || display.current() != &display.text()) return;
-    w_.prompter().message("查找结束!");
+    s_.prompter().message("查找结束!");
     auto* edit = display.text().richEditor().text();
     QTextCursor start = edit->textCursor();
     start.movePosition(QTextCursor::Start);

@@ -1,4 +1,4 @@
-#include "app/tree_controller.h"
+#include "app/controllers/tree_controller.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,36 +11,40 @@
 #include "app/dialogs/properties_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
-#include "app/main_window.h"
 #include "app/models/directory_tree_model.h"
 #include "app/models/tree_icons.h"
+#include "app/session/book_session.h"
 #include "tree/properties.h"
 
 namespace qz::app {
 
-TreeController::TreeController(MainWindow& window)
-    : w_(window), icons_(std::make_unique<TreeIcons>()) {
-    auto& t = w_.book().tree();
+TreeController::TreeController(BookSession& session, DirectoryTreeView& view,
+                               AttachmentPanel& attachments, QWidget& window)
+    : s_(session),
+      view_(view),
+      attachments_(attachments),
+      parent_(window),
+      icons_(std::make_unique<TreeIcons>()) {
+    auto& t = s_.book().tree();
     mainModel_ = std::make_unique<DirectoryTreeModel>(t, tree::TreePart::Main, icons_.get());
     binModel_ = std::make_unique<DirectoryTreeModel>(t, tree::TreePart::Bin, icons_.get());
-    auto& view = w_.treeView();
     view.setTreeModel(mainModel_.get());
     view.mayDrag = [this](long i) {
-        const auto* n = w_.book().tree().node(static_cast<std::size_t>(i));
+        const auto* n = s_.book().tree().node(static_cast<std::size_t>(i));
         return editing() && n && n->record.hidden() == 0;
     };
     connect(&view, &DirectoryTreeView::chosen, this, &TreeController::choose);
     connect(&view, &DirectoryTreeView::moveRequested, this, &TreeController::move);
     connect(&view, &DirectoryTreeView::markRequested, this, [this](long index, bool range) {
         if (!editing()) return;
-        auto& tr = w_.book().tree();
+        auto& tr = s_.book().tree();
         if (range)
             tr.shiftClick(static_cast<std::size_t>(index));
         else
             tr.ctrlClick(static_cast<std::size_t>(index));
     });
     connect(&view, &DirectoryTreeView::plainClick, this, [this](long) {
-        if (w_.book().tree().multiSelecting()) w_.book().tree().clearMarks();
+        if (s_.book().tree().multiSelecting()) s_.book().tree().clearMarks();
     });
     connect(&view, &DirectoryTreeView::deletePressed, this, [this] {
         if (editing()) remove();
@@ -60,16 +64,16 @@ TreeController::TreeController(MainWindow& window)
 
 TreeController::~TreeController() {
     // The view goes with the window, after this controller.
-    w_.treeView().setTreeModel(nullptr);
+    view_.setTreeModel(nullptr);
 }
 
 tree::TreeEditor TreeController::editor() {
-    w_.treeSettings().readingMode = w_.book().readingMode();
-    return tree::TreeEditor(w_.book().tree(), w_.treeSettings(), w_.prompter(), w_.book().state());
+    s_.treeSettings().readingMode = s_.book().readingMode();
+    return tree::TreeEditor(s_.book().tree(), s_.treeSettings(), s_.prompter(), s_.book().state());
 }
 
 bool TreeController::editing() const {
-    return !w_.book().readingMode();
+    return !s_.book().readingMode();
 }
 
 void TreeController::fillMenu(QMenu& menu) {
@@ -81,21 +85,21 @@ void TreeController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("重命名目录(&F)"), this, qOverload<>(&TreeController::rename));
     menu.addAction(QStringLiteral("删除目录(&D)"), this, &TreeController::remove);
     menu.addAction(QStringLiteral("移动目录(&M)"), this, [this] {
-        if (editing()) w_.treeView().dragCurrent();
+        if (editing()) view_.dragCurrent();
     });
     menu.addAction(QStringLiteral("回收站"), this, &TreeController::showBin);
     menu.addSeparator();
     menu.addAction(QStringLiteral("升序"), this, [this] { sort(false); });
     menu.addAction(QStringLiteral("降序"), this, [this] { sort(true); });
     menu.addAction(QStringLiteral("展开全部目录(&O)"), this, [this] {
-        auto& view = w_.treeView();
+        auto& view = view_;
         view.setUpdatesEnabled(false);
         view.expandAll();
         view.setUpdatesEnabled(true);
         view.scrollTo(view.currentIndex());
     });
     menu.addAction(QStringLiteral("关闭全部目录(&C)"), this, [this] {
-        auto& view = w_.treeView();
+        auto& view = view_;
         view.collapseAll();
         // A current Directory now hidden gives way to its top-level
         // ancestor, chosen as a click would.
@@ -107,7 +111,7 @@ void TreeController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("目录跳转"), this, &TreeController::jump);
     menu.addSeparator();
     menu.addAction(QStringLiteral("清空当前目录及子目录内容"), this, [this] {
-        long i = w_.book().tree().current;
+        long i = s_.book().tree().current;
         if (i < 0) return;
         (void)editor().clearContents(static_cast<std::size_t>(i));
         afterEdit();
@@ -125,8 +129,7 @@ void TreeController::fillMenu(QMenu& menu) {
         afterEdit();
     });
     menu.addAction(QStringLiteral("批量修改目录名"), this, &TreeController::batchRename);
-    menu.addAction(QStringLiteral("附件另存为"), this,
-                   [this] { w_.attachmentPanel().saveSelectedAs(); });
+    menu.addAction(QStringLiteral("附件另存为"), this, [this] { attachments_.saveSelectedAs(); });
     more_ = menu.addMenu(QStringLiteral("更多目录操作"));
     menu.addSeparator();
     menu.addAction(QStringLiteral("属性设置(&S)"), this, &TreeController::properties);
@@ -145,14 +148,14 @@ void TreeController::fillToolBar(QToolBar& bar) {
 }
 
 void TreeController::updateBinFace() {
-    if (binAction_) binAction_->setIcon(TreeIcons::binFace(!w_.book().tree().bin.empty()));
+    if (binAction_) binAction_->setIcon(TreeIcons::binFace(!s_.book().tree().bin.empty()));
 }
 
 void TreeController::contextMenu(const QPoint& pos) {
     if (!commands_) return;
     QMenu menu;
     for (QAction* a : commands_->actions()) menu.addAction(a);
-    menu.exec(w_.treeView().viewport()->mapToGlobal(pos));
+    menu.exec(view_.viewport()->mapToGlobal(pos));
 }
 
 void TreeController::detachModels() {
@@ -168,8 +171,8 @@ void TreeController::showBook() {
         detached_ = false;
     }
     mainModel_->setEditable(editing());
-    auto& view = w_.treeView();
-    const auto& t = w_.book().tree();
+    auto& view = view_;
+    const auto& t = s_.book().tree();
     // The top level open, and the Directories that ask to be expanded.
     view.expandToDepth(0);
     for (std::size_t i = 0; i < t.main.size(); ++i)
@@ -180,94 +183,108 @@ void TreeController::showBook() {
 }
 
 void TreeController::afterEdit() {
-    w_.treeView().selectCore(w_.book().tree().current);
-    w_.showCurrent();
-    w_.refreshCaption();
+    view_.selectCore(s_.book().tree().current);
+    s_.announceCurrent(s_.book().tree().current);
+    s_.announceModified();
 }
 
 void TreeController::choose(long index, long previous) {
-    auto& t = w_.book().tree();
+    auto& t = s_.book().tree();
     if (index == t.current) return;
     if ((passwordCheck && !passwordCheck(index)) || (keepEdits && !keepEdits(previous))) {
-        w_.treeView().selectCore(t.current);
+        view_.selectCore(t.current);
         return;
     }
     t.current = index;
-    if (autoExpand_) w_.treeView().expand(mainModel_->indexForCore(index));
-    w_.showCurrent();
+    if (autoExpand_) view_.expand(mainModel_->indexForCore(index));
+    s_.announceCurrent(s_.book().tree().current);
 }
 
 void TreeController::add(tree::AddMode mode) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
     if (!editing()) return;
-    w_.storeSummaryIfChanged();  // typed before the add: kept with its Directory
-    const long current = w_.book().tree().current;
+    s_.settleTyping();  // typed before the add: kept with its Directory
+    const long current = s_.book().tree().current;
     if (keepEdits && !keepEdits(current)) return;
     auto r =
         editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt, {});
     if (!r) return;
     afterEdit();
-    w_.treeView().edit(w_.treeView().currentIndex());
+    view_.edit(view_.currentIndex());
 }
 
 void TreeController::rename() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
     if (!editing()) return;
-    auto& view = w_.treeView();
+    auto& view = view_;
     if (view.currentIndex().isValid()) view.edit(view.currentIndex());
 }
 
 void TreeController::rename(long index, const QString& name) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
     // A name GBK cannot hold would be cut on saving: refused, naming the
     // characters.
     const auto gbk = toGbk(name.trimmed());
     if (!gbk) {
-        w_.prompter().message(refusalMessage("目录名", name));
+        s_.prompter().message(refusalMessage("目录名", name));
         return;
     }
     (void)editor().rename(static_cast<std::size_t>(index), *gbk);
 }
 
 void TreeController::remove() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
     if (!editing()) return;
-    long i = w_.book().tree().current;
-    if (i < 0 && !w_.book().tree().multiSelecting()) return;
+    long i = s_.book().tree().current;
+    if (i < 0 && !s_.book().tree().multiSelecting()) return;
     (void)editor().remove(static_cast<std::size_t>(std::max(i, 0L)));
     afterEdit();
 }
 
 void TreeController::move(long node, long target, tree::AttachMode mode) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
     if (!editing() || node < 0 || target < 0) return;
     auto s = editor().move(static_cast<std::size_t>(node), static_cast<std::size_t>(target), mode);
     if (!s && s.error().code == ErrorCode::Descendant)
-        w_.prompter().message("不能移动到自己的子目录中!");
+        s_.prompter().message("不能移动到自己的子目录中!");
     afterEdit();
 }
 
 void TreeController::sort(bool descending) {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
     (void)editor().sort(descending);
     afterEdit();
 }
 
 void TreeController::counts() {
-    long i = std::max(w_.book().tree().current, 0L);
-    w_.prompter().message(editor().countsText(static_cast<std::size_t>(i)));
+    long i = std::max(s_.book().tree().current, 0L);
+    s_.prompter().message(editor().countsText(static_cast<std::size_t>(i)));
 }
 
 void TreeController::jump() {
     bool ok = false;
-    QString typed = QInputDialog::getText(&w_, w_.programName(), QStringLiteral("目录跳转"),
+    QString typed = QInputDialog::getText(&parent_, s_.programName(), QStringLiteral("目录跳转"),
                                           QLineEdit::Normal, QString(), &ok);
     if (!ok) return;
     auto i = editor().jump(typed.trimmed().toStdString());
     if (!i) {
-        w_.prompter().message("请输入1到" + std::to_string(w_.book().tree().main.size()) +
+        s_.prompter().message("请输入1到" + std::to_string(s_.book().tree().main.size()) +
                               "之间的目录序号!");
         return;
     }
     // Shown by the tree's change handling, as a click would.
-    w_.treeView().setCurrentIndex(mainModel_->indexForCore(static_cast<long>(*i)));
+    view_.setCurrentIndex(mainModel_->indexForCore(static_cast<long>(*i)));
 }
 
 void TreeController::showBin() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
     BinDialog::Actions actions;
     actions.restore = [this](long i) {
         (void)editor().restore(static_cast<std::size_t>(i));
@@ -279,17 +296,19 @@ void TreeController::showBin() {
     };
     actions.purge = [this](long i) { (void)editor().purge(static_cast<std::size_t>(i)); };
     actions.emptyBin = [this] { (void)editor().emptyBin(); };
-    BinDialog dialog(*binModel_, actions, &w_);
+    BinDialog dialog(*binModel_, actions, &parent_);
     dialog.exec();
 }
 
 void TreeController::batchRename() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
     if (!editing()) return;
-    if (w_.book().tree().marks().empty()) {
-        w_.prompter().message("请先按住Ctrl或Shift键单击，选中要修改名称的多个目录!");
+    if (s_.book().tree().marks().empty()) {
+        s_.prompter().message("请先按住Ctrl或Shift键单击，选中要修改名称的多个目录!");
         return;
     }
-    QDialog dialog(&w_);
+    QDialog dialog(&parent_);
     dialog.setWindowTitle(QStringLiteral("批量修改目录名"));
     auto* form = new QFormLayout(&dialog);
     auto* prefix = new QLineEdit(&dialog);
@@ -311,7 +330,7 @@ void TreeController::batchRename() {
     const auto gbkFind = toGbk(find->text());
     const auto gbkReplace = toGbk(replace->text());
     if (!gbkPrefix || !gbkFind || !gbkReplace) {
-        w_.prompter().message(
+        s_.prompter().message(
             refusalMessage("目录名", prefix->text() + find->text() + replace->text()));
         return;
     }
@@ -322,17 +341,19 @@ void TreeController::batchRename() {
 }
 
 void TreeController::properties() {
-    auto& book = w_.book();
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit()) return;
+    auto& book = s_.book();
     const long current = book.tree().current;
     if (book.tree().main.empty() || current < 0) {
-        w_.prompter().message("请先新建目录!");
+        s_.prompter().message("请先新建目录!");
         return;
     }
-    tree::PropertiesEditor props(book.tree(), w_.treeSettings(), w_.prompter(), book.state(), book);
-    PropertiesDialog dialog(book, props, *icons_, static_cast<std::size_t>(current), w_.prompter(),
-                            &w_);
+    tree::PropertiesEditor props(book.tree(), s_.treeSettings(), s_.prompter(), book.state(), book);
+    PropertiesDialog dialog(book, props, *icons_, static_cast<std::size_t>(current), s_.prompter(),
+                            &parent_);
     dialog.exec();
-    w_.showCurrent();  // a changed link shows the Page again
+    s_.announceCurrent(s_.book().tree().current);  // a changed link shows the Page again
 }
 
 }  // namespace qz::app
