@@ -68,12 +68,12 @@ void FileController::refreshRecent() {
 
 bool FileController::releaseBook() {
     auto& book = w_.book();
-    if (!book.isOpen() && book.tree().main.empty()) return true;
+    if (!book.isOpen() && book.tree().main().empty()) return true;
     // The Page being edited first, then the Book.
     if (w_.pageEdits().settle() == Answer::Cancel) return false;
     const auto s = book.state();
     if ((s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed) &&
-        !book.tree().main.empty() && !book.readingMode()) {
+        !book.tree().main().empty() && !book.readingMode()) {
         const std::string name = book.path().empty() ? std::string("无标题") : book.path().string();
         switch (w_.prompter().ask("文件\"" + name + "\"已修改，是否保存?", Buttons::YesNoCancel)) {
             case Answer::Yes:

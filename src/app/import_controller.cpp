@@ -82,7 +82,7 @@ auto ImportController::fromPanel() -> import::ImportRequest {
     r.relative = r.linked && p.relative();
     r.webProcessing = p.webProcessing();
     r.typeFilter = p.typeFilter();
-    const long current = w_.book().tree().current;
+    const long current = w_.book().tree().current();
     if (current >= 0) r.anchor = static_cast<std::size_t>(current);
     r.capture = captureOptions();
     // Web pages' files from elsewhere on this machine: one question per import.
@@ -190,7 +190,7 @@ bool ImportController::run(import::ImportRequest request) {
     if (book.readingMode()) return false;
     w_.storeSummaryIfChanged();
     auto& trees = w_.treeControl();
-    if (trees.keepEdits && !trees.keepEdits(book.tree().current)) return false;
+    if (trees.keepEdits && !trees.keepEdits(book.tree().current())) return false;
 
     Progress progress;
     w_.beginBusy(QStringLiteral("正在处理..."), &progress);
@@ -210,7 +210,7 @@ bool ImportController::run(import::ImportRequest request) {
     turn.stop();
     w_.endBusy();
     last_ = job.report();
-    if (last_.first) book.tree().current = static_cast<long>(*last_.first);
+    if (last_.first) book.tree().setCurrent(static_cast<long>(*last_.first));
     trees.afterEdit();
     tellReport(last_);
     return last_.failures.empty() && !last_.stopped;
@@ -251,7 +251,7 @@ bool ImportController::buildPerFile(const std::vector<BuildSource>& sources) {
             request.files = files;
             std::error_code ec;
             auto report = import::runImport(scratch, editor, std::move(request), &progress);
-            if (scratch.tree().main.empty())
+            if (scratch.tree().main().empty())
                 return makeError(ErrorCode::Missing, report.failures.empty()
                                                          ? std::string("没有数据可保存!")
                                                          : report.failures.front().reason);

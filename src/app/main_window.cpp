@@ -390,12 +390,12 @@ void MainWindow::buildMenus() {
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
     auto toggleSummary = [this] {
-        if (book_->tree().main.empty()) {
+        if (book_->tree().main().empty()) {
             prompter_->message("请先新建目录!");
             return;
         }
         summaryBox_->setVisible(!summaryBox_->isVisible());
-        if (summaryBox_->isVisible()) showSummary(book_->tree().current);
+        if (summaryBox_->isVisible()) showSummary(book_->tree().current());
     };
     settingsMenu->addAction(QStringLiteral("摘要设置"), this, toggleSummary);
     settingsMenu->addAction(QStringLiteral("显示附件框(&S)"), this,
@@ -412,7 +412,7 @@ void MainWindow::buildMenus() {
     });
     // "查找": the text in the shown Page.
     auto* find = bar->addAction(QStringLiteral("查找"), this, [this] {
-        if (book_->tree().main.empty()) return;
+        if (book_->tree().main().empty()) return;
         bool ok = false;
         const QString text = QInputDialog::getText(this, QStringLiteral("查找"), QString(),
                                                    QLineEdit::Normal, lastFind_, &ok);
@@ -428,7 +428,7 @@ void MainWindow::connectEditor() {
     editor.setPrompter(prompter_.get());
     // A Directory's wrapping: 10 added to its word-wrap byte turns it off.
     connect(&editor, &RichTextEditor::wordWrapChanged, this, [this](bool on) {
-        const long i = book_->tree().current;
+        const long i = book_->tree().current();
         auto* n = i >= 0 ? book_->tree().node(static_cast<std::size_t>(i)) : nullptr;
         if (!n || book_->readingMode()) return;
         const std::uint8_t b = n->record.musicSelectorByte();
@@ -643,7 +643,7 @@ void MainWindow::storeSummaryIfChanged() {
     if (!summaryChanged_ || book_->readingMode()) return;
     summaryChanged_ = false;
     auto& t = book_->tree();
-    auto i = t.main.indexOf(summaryOf_);
+    auto i = t.main().indexOf(summaryOf_);
     if (!i) return;  // its Directory went meanwhile
     tree::PropertiesEditor props(t, treeSettings_, *prompter_, book_->state(), *book_);
     (void)props.storeSummary(*i, toGbkStandIn(summary_->toPlainText()));
@@ -655,8 +655,8 @@ void MainWindow::showSummary(long i) {
     summary_->clear();
     summaryChanged_ = false;
     summaryOf_ = 0;
-    if (i >= 0 && static_cast<std::size_t>(i) < t.main.size()) {
-        summaryOf_ = t.main[static_cast<std::size_t>(i)].id;
+    if (i >= 0 && static_cast<std::size_t>(i) < t.main().size()) {
+        summaryOf_ = t.main()[static_cast<std::size_t>(i)].id;
         if (auto s = book_->readSummary(static_cast<std::size_t>(i)); s && !s->empty())
             summary_->setPlainText(fromGbk(*s));
         else if (auto def = text::readWholeFile(paths_.settingsFolder / "qzwszy.txt", 1 << 20);
@@ -676,7 +676,7 @@ void MainWindow::setLocation(const QString& trail) {
 
 void MainWindow::showCurrent() {
     const auto& t = book_->tree();
-    const long i = t.current;
+    const long i = t.current();
     // A summary typed for the Directory shown so far stays with it, and so
     // does its Page (the Page is about to be loaded again, after a rename
     // say: the edit would be lost).
@@ -693,11 +693,11 @@ void MainWindow::showCurrent() {
     }
     // The location trail.
     QString trail = QStringLiteral("当前位置：");
-    if (static_cast<std::size_t>(i) < t.main.size()) {
-        auto lt = tree::locationTrail(t.main, static_cast<std::size_t>(i), treeSettings_.showPath,
+    if (static_cast<std::size_t>(i) < t.main().size()) {
+        auto lt = tree::locationTrail(t.main(), static_cast<std::size_t>(i), treeSettings_.showPath,
                                       book_->path().parent_path());
         QStringList names;
-        for (std::size_t k : lt.items) names << fromGbk(t.main[k].name);
+        for (std::size_t k : lt.items) names << fromGbk(t.main()[k].name);
         trail += names.join(QStringLiteral("->"));
         runProgram_ = lt.runProgram.value_or(fs::path());
     }
@@ -750,7 +750,7 @@ void MainWindow::showDirectoryTitled(const QString& message) {
         if (t.node(i)->name != *gbk) continue;
         if (i == 0) return;  // the root is not shown this way
         if (!directoryUnlocked(static_cast<long>(i))) return;
-        book_->tree().current = static_cast<long>(i);
+        book_->tree().setCurrent(static_cast<long>(i));
         treeView_->selectCore(static_cast<long>(i));
         showCurrent();
         return;
@@ -765,7 +765,7 @@ bool MainWindow::mayEndSession() {
     const auto s = book_->state();
     const bool changed = s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed ||
                          pageEdits_->pending();
-    if (changed && !book_->readingMode() && !book_->tree().main.empty()) {
+    if (changed && !book_->readingMode() && !book_->tree().main().empty()) {
         prompter_->message("为确保数据保存完整，请关闭" + programName().toStdString() +
                            "软件后，再关机！");
         raise();
@@ -793,7 +793,7 @@ void MainWindow::changePassword(store::BookPassword which) {
 
 void MainWindow::setDirectoryPassword() {
     auto& t = book_->tree();
-    if (t.main.empty() || t.current < 0 || static_cast<std::size_t>(t.current) >= t.main.size()) {
+    if (t.main().empty() || t.current() < 0 || static_cast<std::size_t>(t.current()) >= t.main().size()) {
         prompter_->message("请先新建目录!");
         return;
     }
@@ -806,7 +806,7 @@ void MainWindow::setDirectoryPassword() {
     change.subtree = dialog.subtree();
     // In the settings folder, readable by the user only; never beside the program.
     if (dialog.keepNote()) change.noteFile = paths_.settingsFolder / "mm.txt";
-    (void)tree::setDirectoryPassword(t, static_cast<std::size_t>(t.current), change, *prompter_,
+    (void)tree::setDirectoryPassword(t, static_cast<std::size_t>(t.current()), change, *prompter_,
                                      book_->state());
     refreshCaption();
 }

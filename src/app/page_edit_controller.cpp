@@ -40,7 +40,7 @@ QString withCrLf(QString s) {
 
 PageEditController::PageEditController(MainWindow& window) : w_(window) {
     connect(&w_.pageDisplay(), &PageDisplay::shown, this, [this](long index) {
-        const auto& main = w_.book().tree().main;
+        const auto& main = w_.book().tree().main();
         const bool inEditor = w_.pageDisplay().current() == &w_.pageDisplay().text();
         if (inEditor && index >= 0 && static_cast<std::size_t>(index) < main.size())
             shown_ = main[static_cast<std::size_t>(index)].id;
@@ -61,7 +61,7 @@ RichTextEditor& PageEditController::editor() const {
 
 long PageEditController::shownIndex() const {
     if (!shown_) return -1;
-    const auto i = w_.book().tree().main.indexOf(*shown_);
+    const auto i = w_.book().tree().main().indexOf(*shown_);
     return i ? static_cast<long>(*i) : -1;
 }
 
@@ -108,11 +108,11 @@ void PageEditController::switchEditors() {
 void PageEditController::toWebEditor() {
     auto& book = w_.book();
     auto& display = w_.pageDisplay();
-    const long index = book.tree().current;
+    const long index = book.tree().current();
     if (book.readingMode() || index < 0 ||
-        static_cast<std::size_t>(index) >= book.tree().main.size())
+        static_cast<std::size_t>(index) >= book.tree().main().size())
         return;
-    const auto& node = book.tree().main[static_cast<std::size_t>(index)];
+    const auto& node = book.tree().main()[static_cast<std::size_t>(index)];
     // Linked Pages are not stored from an editor; a read-only one is not edited.
     if (node.record.linkType() != 0) return;
     if (display.current() == &display.text() && !editor().editable()) return;
@@ -143,7 +143,7 @@ Answer PageEditController::leaveWebEditor() {
     Answer a = Answer::Yes;
     if (web.edited()) {
         // A Directory gone meanwhile has nothing to store into.
-        const auto index = webShown_ ? w_.book().tree().main.indexOf(*webShown_) : std::nullopt;
+        const auto index = webShown_ ? w_.book().tree().main().indexOf(*webShown_) : std::nullopt;
         if (index) {
             a = askToStore(static_cast<long>(*index));
             if (a == Answer::Cancel || (a == Answer::Yes && !storeWebEdits()))
@@ -162,7 +162,7 @@ Answer PageEditController::leaveWebEditor() {
 bool PageEditController::storeWebEdits() {
     if (!webEditing()) return false;
     auto& book = w_.book();
-    const auto index = book.tree().main.indexOf(*webShown_);
+    const auto index = book.tree().main().indexOf(*webShown_);
     if (!index) return false;
     auto& web = w_.pageDisplay().web();
     const auto html = web.html();
@@ -188,7 +188,7 @@ bool PageEditController::storeWebEdits() {
 
 bool PageEditController::store(long index) {
     auto& book = w_.book();
-    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main.size()) return false;
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main().size()) return false;
     auto& e = editor();
     QTextDocument* doc = e.text()->document();
     store::RichTextPage page;
@@ -207,7 +207,7 @@ bool PageEditController::store(long index) {
     if (!*stored) return false;
     e.setChanged(false);
     // The record changed (its kind, say): the tree's row follows.
-    const auto id = book.tree().main[static_cast<std::size_t>(index)].id;
+    const auto id = book.tree().main()[static_cast<std::size_t>(index)].id;
     book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = id}, [] {});
     w_.refreshCaption();
     return true;
@@ -216,22 +216,22 @@ bool PageEditController::store(long index) {
 void PageEditController::tidyPages(bool underCurrentOnly) {
     auto& book = w_.book();
     auto& t = book.tree();
-    if (book.readingMode() || t.main.empty()) return;
+    if (book.readingMode() || t.main().empty()) return;
     const char* question = underCurrentOnly ? "是否删除当前目录下的文档硬回车和空格?"
                                             : "是否删除全部目录的文档硬回车和空格?";
     if (w_.prompter().ask(question, Buttons::YesNo) != Answer::Yes) return;
     if (storeEdits() == false && pending()) return;
-    const long current = t.current;
-    std::size_t from = 0, end = t.main.size();
+    const long current = t.current();
+    std::size_t from = 0, end = t.main().size();
     if (underCurrentOnly) {
-        if (current < 0 || static_cast<std::size_t>(current) >= t.main.size()) return;
+        if (current < 0 || static_cast<std::size_t>(current) >= t.main().size()) return;
         from = static_cast<std::size_t>(current) + 1;  // its descendants, not itself
-        end = t.main.subtreeEnd(static_cast<std::size_t>(current));
+        end = t.main().subtreeEnd(static_cast<std::size_t>(current));
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (std::size_t i = from; i < end; ++i) {
-        if (t.main[i].record.istxt() != 0 || t.main[i].record.linkType() != 0) continue;
-        t.current = static_cast<long>(i);
+        if (t.main()[i].record.istxt() != 0 || t.main()[i].record.linkType() != 0) continue;
+        t.setCurrent(static_cast<long>(i));
         w_.showCurrent();
         // Long Pages come in pieces: the whole Page before tidying.
         while (w_.pageDisplay().text().filling()) QApplication::processEvents();
@@ -240,7 +240,7 @@ void PageEditController::tidyPages(bool underCurrentOnly) {
         store(static_cast<long>(i));
     }
     QApplication::restoreOverrideCursor();
-    t.current = current >= 0 ? current : 0;
+    t.setCurrent(current >= 0 ? current : 0);
     w_.showCurrent();
 }
 

@@ -97,7 +97,7 @@ bool ReaderBuildController::generate() {
             ? chooseTarget(caption, last)
             : QFileDialog::getSaveFileName(&p, caption, last, QStringLiteral("可执行文件(*.exe)"));
     if (chosen.isEmpty()) return false;
-    if (book.tree().main.empty()) {
+    if (book.tree().main().empty()) {
         w_.prompter().message(store::msg::kNothingToSave);
         return false;
     }
@@ -137,9 +137,9 @@ bool ReaderBuildController::generate() {
 
 bool ReaderBuildController::buildDirectory() {
     auto& book = w_.book();
-    if (book.tree().main.empty()) return false;
-    const long current = book.tree().current;
-    if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main.size()) return false;
+    if (book.tree().main().empty()) return false;
+    const long current = book.tree().current();
+    if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main().size()) return false;
     const QString caption = QStringLiteral("当前目录另存为EXE文件");
     fs::path target;
     for (;;) {

@@ -42,7 +42,7 @@ SearchController::SearchController(MainWindow& window, SearchPanel& panel, QLine
     connect(&w_, &MainWindow::bookChanged, this, &SearchController::bookChanged);
     // Results name Directories by index: a changed tree makes them stale.
     connect(&w_.leftTabs(), &QTabWidget::currentChanged, this, [this](int) {
-        const std::size_t now = w_.book().tree().main.size();
+        const std::size_t now = w_.book().tree().main().size();
         if (panel_.isVisible() && now != countWhenListed_) panel_.clearResults();
     });
     // Keywords are marked once the opened hit's Page is on screen.
@@ -81,16 +81,16 @@ bool SearchController::search() {
         panel_.queryBox().setFocus();
         return false;
     }
-    if (!book.readingMode() && book.tree().main.empty()) return false;
+    if (!book.readingMode() && book.tree().main().empty()) return false;
     search::SearchRequest request;
     request.query = toGbkStandIn(typed);
     request.mode = panel_.mode();
     request.initials = panel_.initials();
     request.grammar = request.mode == search::SearchMode::Content && grammarOn();
     request.firstHitOnly = panel_.firstHitOnly() && panel_.display() != SearchPanel::Display::Tree;
-    const long current = book.tree().current;
+    const long current = book.tree().current();
     if (panel_.underCurrent() && current >= 0 &&
-        static_cast<std::size_t>(current) < book.tree().main.size())
+        static_cast<std::size_t>(current) < book.tree().main().size())
         request.under = static_cast<std::size_t>(current);
     const auto scope = search::searchScope(book.tree(), request.mode, request.under);
     const auto keywords = search::splitKeywords(text::upperAscii(request.query));
@@ -98,7 +98,7 @@ bool SearchController::search() {
     lastOpened_.clear();
 
     panel_.clearResults();
-    const auto& m = book.tree().main;
+    const auto& m = book.tree().main();
     countWhenListed_ = m.size();
     auto addHit = [&](std::size_t index) {
         const QString name = fromGbk(m[index].name);
@@ -147,11 +147,11 @@ bool SearchController::search() {
 
 void SearchController::openHit(long index) {
     auto& book = w_.book();
-    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main.size()) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main().size()) return;
     const QString query = panel_.query().trimmed();
-    if (index == book.tree().current && query == lastOpened_) return;
+    if (index == book.tree().current() && query == lastOpened_) return;
     lastOpened_ = query;
-    if (index == book.tree().current) {
+    if (index == book.tree().current()) {
         markKeywords();
         return;
     }
@@ -179,8 +179,8 @@ void SearchController::markKeywords() {
 
 bool SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
     auto& book = w_.book();
-    if (book.readingMode() || book.tree().main.empty()) return false;
-    const long current = book.tree().current;
+    if (book.readingMode() || book.tree().main().empty()) return false;
+    const long current = book.tree().current();
     std::optional<std::size_t> under;
     if (underCurrent && current >= 0) under = static_cast<std::size_t>(current);
     // The Page being edited is stored first: its index is of what is stored.
@@ -207,7 +207,7 @@ bool SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent)
 
 bool SearchController::clearIndexes() {
     auto& book = w_.book();
-    if (book.readingMode() || book.tree().main.empty()) return false;
+    if (book.readingMode() || book.tree().main().empty()) return false;
     if (w_.prompter().ask(search::kClearQuestion, Buttons::OkCancel) != Answer::Ok) return false;
     auto n = search::clearIndexes(book);
     cache_.clear();
@@ -218,7 +218,7 @@ bool SearchController::clearIndexes() {
 void SearchController::filterTree(const QString& typed) {
     auto& view = w_.treeView();
     auto& model = w_.treeControl().mainModel();
-    const auto& m = w_.book().tree().main;
+    const auto& m = w_.book().tree().main();
     const std::string want = text::upperAscii(toGbkStandIn(typed.trimmed()));
     std::vector<char> keep(m.size(), want.empty() ? 1 : 0);
     if (!want.empty()) {
@@ -241,7 +241,7 @@ void SearchController::filterTree(const QString& typed) {
 }
 
 void SearchController::findInPage(const QString& text) {
-    if (text.isEmpty() || w_.book().tree().main.empty()) return;
+    if (text.isEmpty() || w_.book().tree().main().empty()) return;
     auto& display = w_.pageDisplay();
     if (!display.current()) return;
     // The next match after the last; at the end, "查找结束!" and the next

@@ -107,7 +107,7 @@ void TreeController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("目录跳转"), this, &TreeController::jump);
     menu.addSeparator();
     menu.addAction(QStringLiteral("清空当前目录及子目录内容"), this, [this] {
-        long i = w_.book().tree().current;
+        long i = w_.book().tree().current();
         if (i < 0) return;
         (void)editor().clearContents(static_cast<std::size_t>(i));
         afterEdit();
@@ -145,7 +145,7 @@ void TreeController::fillToolBar(QToolBar& bar) {
 }
 
 void TreeController::updateBinFace() {
-    if (binAction_) binAction_->setIcon(TreeIcons::binFace(!w_.book().tree().bin.empty()));
+    if (binAction_) binAction_->setIcon(TreeIcons::binFace(!w_.book().tree().bin().empty()));
 }
 
 void TreeController::contextMenu(const QPoint& pos) {
@@ -172,27 +172,27 @@ void TreeController::showBook() {
     const auto& t = w_.book().tree();
     // The top level open, and the Directories that ask to be expanded.
     view.expandToDepth(0);
-    for (std::size_t i = 0; i < t.main.size(); ++i)
-        if (t.main[i].record.autoExpand())
+    for (std::size_t i = 0; i < t.main().size(); ++i)
+        if (t.main()[i].record.autoExpand())
             view.expand(mainModel_->indexForCore(static_cast<long>(i)));
     updateBinFace();
     afterEdit();
 }
 
 void TreeController::afterEdit() {
-    w_.treeView().selectCore(w_.book().tree().current);
+    w_.treeView().selectCore(w_.book().tree().current());
     w_.showCurrent();
     w_.refreshCaption();
 }
 
 void TreeController::choose(long index, long previous) {
     auto& t = w_.book().tree();
-    if (index == t.current) return;
+    if (index == t.current()) return;
     if ((passwordCheck && !passwordCheck(index)) || (keepEdits && !keepEdits(previous))) {
-        w_.treeView().selectCore(t.current);
+        w_.treeView().selectCore(t.current());
         return;
     }
-    t.current = index;
+    t.setCurrent(index);
     if (autoExpand_) w_.treeView().expand(mainModel_->indexForCore(index));
     w_.showCurrent();
 }
@@ -200,7 +200,7 @@ void TreeController::choose(long index, long previous) {
 void TreeController::add(tree::AddMode mode) {
     if (!editing()) return;
     w_.storeSummaryIfChanged();  // typed before the add: kept with its Directory
-    const long current = w_.book().tree().current;
+    const long current = w_.book().tree().current();
     if (keepEdits && !keepEdits(current)) return;
     auto r =
         editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt, {});
@@ -228,7 +228,7 @@ void TreeController::rename(long index, const QString& name) {
 
 void TreeController::remove() {
     if (!editing()) return;
-    long i = w_.book().tree().current;
+    long i = w_.book().tree().current();
     if (i < 0 && !w_.book().tree().multiSelecting()) return;
     (void)editor().remove(static_cast<std::size_t>(std::max(i, 0L)));
     afterEdit();
@@ -248,7 +248,7 @@ void TreeController::sort(bool descending) {
 }
 
 void TreeController::counts() {
-    long i = std::max(w_.book().tree().current, 0L);
+    long i = std::max(w_.book().tree().current(), 0L);
     w_.prompter().message(editor().countsText(static_cast<std::size_t>(i)));
 }
 
@@ -259,7 +259,7 @@ void TreeController::jump() {
     if (!ok) return;
     auto i = editor().jump(typed.trimmed().toStdString());
     if (!i) {
-        w_.prompter().message("请输入1到" + std::to_string(w_.book().tree().main.size()) +
+        w_.prompter().message("请输入1到" + std::to_string(w_.book().tree().main().size()) +
                               "之间的目录序号!");
         return;
     }
@@ -323,8 +323,8 @@ void TreeController::batchRename() {
 
 void TreeController::properties() {
     auto& book = w_.book();
-    const long current = book.tree().current;
-    if (book.tree().main.empty() || current < 0) {
+    const long current = book.tree().current();
+    if (book.tree().main().empty() || current < 0) {
         w_.prompter().message("请先新建目录!");
         return;
     }

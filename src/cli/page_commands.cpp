@@ -139,7 +139,7 @@ int cmdPut(int argc, char** argv) {
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto index = namedDirectory(s, a->positional[1]);
     if (!index) return kFailed;
-    if (*index >= s.book->tree().main.size()) {
+    if (*index >= s.book->tree().main().size()) {
         std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", a->positional[1].c_str());
         return kFailed;
     }

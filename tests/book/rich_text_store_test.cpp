@@ -25,7 +25,7 @@ class RichTextStore : public ::testing::Test, public test::BookFixture {
         EXPECT_TRUE(p.ok());
         return p ? std::string(p->begin(), p->end()) : std::string();
     }
-    const DirectoryRecord& record(std::size_t i) { return book->tree().main[i].record; }
+    const DirectoryRecord& record(std::size_t i) { return book->tree().main()[i].record; }
     static std::string gbk(const char* utf8) { return text::utf8ToGbk(utf8).text; }
     static std::string noise(std::size_t n, unsigned seed) {
         Bytes b = test::randomBytes(n, seed);
@@ -107,7 +107,7 @@ TEST_F(RichTextStore, PlainEmptyAndLinkedPages) {
     EXPECT_EQ(pageOf(2), "");
 
     // A Directory linked to an outside file is not written by the editor.
-    book->tree().main[3].record.setLinkType(1);
+    book->tree().main()[3].record.setLinkType(1);
     const auto before = record(3).bytes();
     page.plainText = false;
     EXPECT_FALSE(*book->storeRichTextPage(3, page));

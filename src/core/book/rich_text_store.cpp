@@ -26,8 +26,8 @@ std::span<const std::uint8_t> bytesOf(std::string_view s) {
 }  // namespace
 
 Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& page) {
-    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
-    auto& r = tree_.main[index].record;
+    if (index >= tree_.main().size()) return makeError(ErrorCode::Index, "no such Directory");
+    auto& r = tree_.main()[index].record;
     // A link to an outside file or an address keeps its target.
     if (r.linkType() == 1 || r.linkType() == 2) return false;
     if (auto limit = checkSizeLimit(page.content.size()); !limit) return limit.error();
