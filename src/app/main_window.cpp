@@ -427,14 +427,10 @@ void MainWindow::connectEditor() {
     auto& editor = pages_->text().richEditor();
     editor.setPrompter(prompter_.get());
     // A Directory's wrapping: 10 added to its word-wrap byte turns it off.
+    // Refused in reading mode: the Book stays as it is.
     connect(&editor, &RichTextEditor::wordWrapChanged, this, [this](bool on) {
         const long i = book_->tree().current();
-        auto* n = i >= 0 ? book_->tree().node(static_cast<std::size_t>(i)) : nullptr;
-        if (!n || book_->readingMode()) return;
-        const std::uint8_t b = n->record.musicSelectorByte();
-        if (!on && b <= 9) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b + 10));
-        if (on && b >= 10) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b - 10));
-        book_->state() = store::savemarkzt(book_->state());
+        if (i >= 0) (void)book_->setWordWrap(static_cast<std::size_t>(i), on);
     });
     // "设成默认值": the paragraph defaults of the software settings.
     connect(&editor, &RichTextEditor::paragraphDefaultsChosen, this,

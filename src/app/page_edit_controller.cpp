@@ -181,7 +181,6 @@ bool PageEditController::storeWebEdits() {
         return false;
     }
     web.setEditing(true);  // stored: clean again
-    book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = *webShown_}, [] {});
     w_.refreshCaption();
     return true;
 }
@@ -196,8 +195,6 @@ bool PageEditController::store(long index) {
     page.text = toGbkStandIn(withCrLf(doc->toPlainText()));
     if (!doc->isEmpty())
         page.content = page.plainText ? page.text : pages::rtf::writeRtf(fromTextDocument(*doc));
-    // The Page's links stay with it.
-    if (auto links = book.readPageLinkData(static_cast<std::size_t>(index))) page.linkData = *links;
     auto stored = book.storeRichTextPage(static_cast<std::size_t>(index), page);
     if (!stored) {
         if (!stored.error().shown)
@@ -206,9 +203,6 @@ bool PageEditController::store(long index) {
     }
     if (!*stored) return false;
     e.setChanged(false);
-    // The record changed (its kind, say): the tree's row follows.
-    const auto id = book.tree().main()[static_cast<std::size_t>(index)].id;
-    book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = id}, [] {});
     w_.refreshCaption();
     return true;
 }

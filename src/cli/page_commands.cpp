@@ -170,7 +170,6 @@ int cmdPut(int argc, char** argv) {
         }
     }
     if (page) {
-        if (auto links = s.book->readPageLinkData(*index)) page->linkData = *links;
         auto stored = s.book->storeRichTextPage(*index, *page);
         if (!stored) return failWith(stored.error());
         if (!*stored) {

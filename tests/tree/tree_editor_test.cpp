@@ -440,5 +440,61 @@ TEST_F(Notices, MarksStayOnTheirDirectoriesThroughDeletesAndMoves) {
     EXPECT_EQ(shape(), "x keep .R1 R2");
 }
 
+// Every notice of the current Directory, with the tree's current index as
+// the listener saw it after the change.
+class CurrentLog : public TreeListener {
+  public:
+    explicit CurrentLog(const BookTree& t) : t_(t) {}
+    void changed(const TreeChange& c) override {
+        if (c.kind == TreeChange::Kind::CurrentChanged)
+            seen.push_back({c.part, c.node, t_.current()});
+    }
+    struct Seen {
+        TreePart part;
+        DirectoryId node;
+        long current;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+
+  private:
+    const BookTree& t_;
+};
+
+TEST_F(Notices, TheCurrentDirectoryIsAnnouncedOncePerRealChange) {
+    build({{0, "a"}, {1, "a1"}, {0, "b"}});
+    std::vector<store::DirectoryRecord> records(1);
+    tree_.hidden() = *DirectoryTree::fromLines({{0, "h"}}, records);
+    CurrentLog log(tree_);
+    tree_.addListener(&log);
+    const DirectoryId a1 = tree_.main()[1].id, h = tree_.hidden()[0].id;
+    using Seen = CurrentLog::Seen;
+    const struct {
+        long set;
+        std::vector<Seen> expected;  // the notices of this one call
+    } steps[] = {
+        {0, {}},  // already current
+        {1, {{TreePart::Main, a1, 1}}},
+        {1, {}},
+        {3, {{TreePart::Hidden, h, 3}}},  // absolute: the hidden tree follows the main one
+        {-1, {{TreePart::Main, 0, -1}}},
+        {-1, {}},
+    };
+    for (const auto& step : steps) {
+        log.seen.clear();
+        tree_.setCurrent(step.set);
+        EXPECT_EQ(log.seen, step.expected) << "set " << step.set;
+        EXPECT_EQ(tree_.current(), step.set);
+    }
+    // An edit that makes its Directory current announces it once.
+    log.seen.clear();
+    auto added = editor_.add(AddMode::After, 2, {.name = "n"});
+    ASSERT_TRUE(added.ok());
+    ASSERT_EQ(log.seen.size(), 1u);
+    EXPECT_EQ(log.seen[0].node, tree_.main()[*added].id);
+    EXPECT_EQ(log.seen[0].current, static_cast<long>(*added));
+    tree_.removeListener(&log);
+}
+
 }  // namespace
 }  // namespace qz::tree

@@ -19,6 +19,7 @@ Status storeEditedWebPage(store::OpenBook& book, std::size_t index, const fs::pa
         return book.adoptPage(index, *appended);
     }();
     fs::remove_all(scratch, ec);
+    if (stored) book.tree().dataChanged(index);
     return stored;
 }
 
