@@ -158,8 +158,8 @@ class DirectoryTreeModelTest : public QObject {
                     break;
                 case 3:
                     if (!t.tree.bin().empty())
-                        (void)t.editor.restore(static_cast<std::size_t>(rng() % t.tree.bin().size()),
-                                               pick());
+                        (void)t.editor.restore(
+                            static_cast<std::size_t>(rng() % t.tree.bin().size()), pick());
                     break;
                 case 4:
                     if (step % 50 == 0) (void)t.editor.sort(step % 100 == 0);

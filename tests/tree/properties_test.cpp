@@ -127,8 +127,9 @@ TEST(LinkTarget, ByIdThenByName) {
     std::vector<store::DirectoryRecord> records(3);
     records[0].setDirectoryId("{11111111-2222-3333-4444-555555555555}");
     records[1].setDirectoryId("{AAAAAAAA-2222-3333-4444-555555555555}");
-    t.main() = *DirectoryTree::fromLines({{0, "Intro"}, {0, "\xB5\xDA\xB6\xFE\xD5\xC2"}, {0, "Last"}},
-                                       records);  // 第二章
+    t.main() =
+        *DirectoryTree::fromLines({{0, "Intro"}, {0, "\xB5\xDA\xB6\xFE\xD5\xC2"}, {0, "Last"}},
+                                  records);  // 第二章
     const struct {
         const char* target;
         std::optional<std::size_t> index;

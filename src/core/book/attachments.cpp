@@ -53,7 +53,8 @@ AttachmentName attachmentName(std::string_view name) {
 
 Status Attachments::editable(std::size_t index) const {
     if (book_.readingMode()) return makeError(ErrorCode::ReadingMode);
-    if (index >= book_.tree().main().size()) return makeError(ErrorCode::Index, "no such Directory");
+    if (index >= book_.tree().main().size())
+        return makeError(ErrorCode::Index, "no such Directory");
     return Ok{};
 }
 

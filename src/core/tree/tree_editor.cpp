@@ -192,8 +192,8 @@ Status TreeEditor::deleteml(std::size_t index) {
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) putInBin(std::move(*it));
         t_.clearMarks();
         t_.setCurrent(t_.main().empty() ? -1
-                                     : std::min<long>(static_cast<long>(roots.front()),
-                                                      static_cast<long>(t_.main().size()) - 1));
+                                        : std::min<long>(static_cast<long>(roots.front()),
+                                                         static_cast<long>(t_.main().size()) - 1));
         modified();
         return Ok{};
     }
