@@ -128,6 +128,23 @@ class DirectoryTreeModelTest : public QObject {
         }
     }
 
+    // A new current Directory is the view's selection: the model neither
+    // relays out nor repaints a row for it.
+    void aNewCurrentDirectoryLeavesTheRows() {
+        Trees t({{0, "a"}, {1, "a1"}, {0, "b"}});
+        DirectoryTreeModel model(t.tree, tree::TreePart::Main, nullptr);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QPersistentModelIndex kept = model.indexForCore(1);
+        QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
+        for (long i : {2L, 1L, -1L, 0L}) t.tree.setCurrent(i);
+        QCOMPARE(layouts.count(), 0);
+        QCOMPARE(data.count(), 0);
+        QCOMPARE(model.coreIndex(kept), 1L);
+        QCOMPARE(shapeOf(model), shapeOf(t.tree.main()));
+    }
+
     // Random edits on a bigger tree: the mirror never loses track.
     void followsRandomEdits() {
         std::vector<store::TreeLine> lines;
