@@ -261,7 +261,7 @@ void BM_StreamPage600M(benchmark::State& state) {
         return;
     }
     // The stored record, in memory, for the plain inflate.
-    const auto& r = book.tree().main[0].record;
+    const auto& r = book.tree().main()[0].record;
     auto where = book.locator().page(r);
     auto file = store::DataFile::open(*where->file, store::DataFile::Mode::Read);
     store::ByteVector stored(r.flen());

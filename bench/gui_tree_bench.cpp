@@ -111,7 +111,7 @@ BENCHMARK(BM_OpenAndShow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 template <typename Edit>
 void timeEdit(benchmark::State& state, Edit edit) {
     app::MainWindow& w = window();
-    if (w.book().tree().main.size() < kDirectories) {
+    if (w.book().tree().main().size() < kDirectories) {
         (void)finished(w.files().open(bigBook()));
         settle(w);
     }
@@ -120,12 +120,12 @@ void timeEdit(benchmark::State& state, Edit edit) {
         edit(w, round++);
         settle(w);
     }
-    state.counters["directories"] = static_cast<double>(w.book().tree().main.size());
+    state.counters["directories"] = static_cast<double>(w.book().tree().main().size());
     state.counters["rss_MB"] = static_cast<double>(rssKb()) / 1024;
 }
 
 void select(app::MainWindow& w, long i) {
-    w.book().tree().current = i;
+    w.book().tree().setCurrent(i);
     w.treeView().selectCore(i);
 }
 
@@ -159,7 +159,7 @@ void BM_Restore(benchmark::State& state) {
 void BM_MoveSubtree1000(benchmark::State& state) {
     timeEdit(state, [](app::MainWindow& w, int round) {
         // Directory 1 with its 1,000 children, to near the end and back.
-        const auto& t = w.book().tree().main;
+        const auto& t = w.book().tree().main();
         long from = -1;
         for (std::size_t i = 0; i < t.size(); ++i)
             if (t[i].name == "Directory 1") from = static_cast<long>(i);

@@ -116,8 +116,8 @@ void BM_ContentSearch10kAgainstInflateAndGrep(benchmark::State& state) {
         const fs::path all = scratch() / "inflated.txt";
         baseline += secondsOf([&] {
             std::ofstream out(all, std::ios::binary);
-            for (std::size_t i = 0; i < book.tree().main.size(); ++i) {
-                const auto& r = book.tree().main[i].record;
+            for (std::size_t i = 0; i < book.tree().main().size(); ++i) {
+                const auto& r = book.tree().main()[i].record;
                 if (r.istxt() == 10) {
                     auto html = book.readWebMainPage(r);
                     if (html) out.write(html->data(), static_cast<std::streamsize>(html->size()));

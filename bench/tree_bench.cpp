@@ -32,9 +32,9 @@ struct Fixture {
             for (int i = 0; i < 999; ++i)
                 lines.push_back({1 + (i % 3), "page " + std::to_string(i)});
         }
-        tree.main =
+        tree.main() =
             *DirectoryTree::fromLines(lines, std::vector<qz::store::DirectoryRecord>(lines.size()));
-        tree.current = 50000;
+        tree.setCurrent(50000);
     }
     // First node of the sub-tree of 1,000 numbered `s`.
     static std::size_t part(int s) { return 10001 + static_cast<std::size_t>(s) * 1000; }
@@ -48,10 +48,10 @@ Fixture& fixture() {
 void BM_Add(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        f.tree.current = 50000;
+        f.tree.setCurrent(50000);
         auto at = f.editor.addtreeml(AddMode::After, {.name = "new"});
         state.PauseTiming();
-        f.tree.main.take(*at);
+        f.tree.main().take(*at);
         state.ResumeTiming();
     }
 }
@@ -59,10 +59,10 @@ void BM_Add(benchmark::State& state) {
 void BM_DeleteToBin(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        f.tree.current = static_cast<long>(Fixture::part(40));
+        f.tree.setCurrent(static_cast<long>(Fixture::part(40)));
         (void)f.editor.deleteml(Fixture::part(40));
         state.PauseTiming();
-        f.tree.current = static_cast<long>(Fixture::part(40));
+        f.tree.setCurrent(static_cast<long>(Fixture::part(40)));
         (void)f.editor.restore(0);
         state.ResumeTiming();
     }
@@ -73,7 +73,7 @@ void BM_Restore(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         (void)f.editor.deleteml(Fixture::part(40));
-        f.tree.current = static_cast<long>(Fixture::part(40));
+        f.tree.setCurrent(static_cast<long>(Fixture::part(40)));
         state.ResumeTiming();
         (void)f.editor.restore(0);
     }
@@ -83,9 +83,9 @@ void BM_MoveSubtreeOf1000(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         // Alternates between the two ends so the tree keeps its shape.
-        (void)f.editor.Treemove(Fixture::part(0), f.tree.main.size() - 1, AttachMode::Add);
+        (void)f.editor.Treemove(Fixture::part(0), f.tree.main().size() - 1, AttachMode::Add);
         state.PauseTiming();
-        (void)f.editor.Treemove(f.tree.main.size() - 1000, Fixture::part(0), AttachMode::Insert);
+        (void)f.editor.Treemove(f.tree.main().size() - 1000, Fixture::part(0), AttachMode::Insert);
         state.ResumeTiming();
     }
 }
@@ -101,7 +101,7 @@ void BM_SortWholeTree(benchmark::State& state) {
 
 void BM_Getchildnum(benchmark::State& state) {
     Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.tree.main.getchildnum(0));
+    for (auto _ : state) benchmark::DoNotOptimize(f.tree.main().getchildnum(0));
 }
 
 BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond);

@@ -126,7 +126,7 @@ void AttachmentPanel::setViewStyle(ViewStyle style) {
 
 bool AttachmentPanel::editable() const {
     return !book_.readingMode() && index_ >= 0 &&
-           static_cast<std::size_t>(index_) < book_.tree().main.size();
+           static_cast<std::size_t>(index_) < book_.tree().main().size();
 }
 
 void AttachmentPanel::showDirectory(long index) {
@@ -193,7 +193,7 @@ void AttachmentPanel::afterEdit(const Status& done) {
 
 void AttachmentPanel::importFiles(const std::vector<fs::path>& files) {
     if (files.empty()) return;
-    if (book_.tree().main.size() > 0 && !editable()) return;
+    if (book_.tree().main().size() > 0 && !editable()) return;
     auto report = store_.import(index_ < 0 ? 0 : static_cast<std::size_t>(index_), files);
     if (!report && !report.error().shown) prompter_.message(report.error().message);
     afterEdit(report ? Status(Ok{}) : Status(report.error()));

@@ -391,12 +391,12 @@ void MainWindow::buildMenus() {
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
     auto toggleSummary = [this] {
-        if (book().tree().main.empty()) {
+        if (book().tree().main().empty()) {
             prompter_->message("请先新建目录!");
             return;
         }
         summaryBox_->setVisible(!summaryBox_->isVisible());
-        if (summaryBox_->isVisible()) showSummary(book().tree().current);
+        if (summaryBox_->isVisible()) showSummary(book().tree().current());
     };
     settingsMenu->addAction(QStringLiteral("摘要设置"), this, toggleSummary);
     settingsMenu->addAction(QStringLiteral("显示附件框(&S)"), this,
@@ -413,7 +413,7 @@ void MainWindow::buildMenus() {
     });
     // "查找": the text in the shown Page.
     auto* find = bar->addAction(QStringLiteral("查找"), this, [this] {
-        if (book().tree().main.empty()) return;
+        if (book().tree().main().empty()) return;
         bool ok = false;
         const QString text = QInputDialog::getText(this, QStringLiteral("查找"), QString(),
                                                    QLineEdit::Normal, lastFind_, &ok);
@@ -429,13 +429,9 @@ void MainWindow::connectEditor() {
     editor.setPrompter(prompter_.get());
     // A Directory's wrapping: 10 added to its word-wrap byte turns it off.
     connect(&editor, &RichTextEditor::wordWrapChanged, this, [this](bool on) {
-        const long i = book().tree().current;
-        auto* n = i >= 0 ? book().tree().node(static_cast<std::size_t>(i)) : nullptr;
-        if (!n || book().readingMode()) return;
-        const std::uint8_t b = n->record.musicSelectorByte();
-        if (!on && b <= 9) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b + 10));
-        if (on && b >= 10) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b - 10));
-        book().state() = store::savemarkzt(book().state());
+        // Refused in reading mode: the Book stays as it is.
+        const long i = book().tree().current();
+        if (i >= 0) (void)book().setWordWrap(static_cast<std::size_t>(i), on);
     });
     // "设成默认值": the paragraph defaults of the software settings.
     connect(&editor, &RichTextEditor::paragraphDefaultsChosen, this,
@@ -662,7 +658,7 @@ void MainWindow::storeSummaryIfChanged() {
     if (auto* job = session_->job(); job && !job->allowsEdits()) return;
     summaryChanged_ = false;
     auto& t = book().tree();
-    auto i = t.main.indexOf(summaryOf_);
+    auto i = t.main().indexOf(summaryOf_);
     if (!i) return;  // its Directory went meanwhile
     tree::PropertiesEditor props(t, session_->treeSettings(), *prompter_, book().state(), book());
     (void)props.storeSummary(*i, toGbkStandIn(summary_->toPlainText()));
@@ -674,8 +670,8 @@ void MainWindow::showSummary(long i) {
     summary_->clear();
     summaryChanged_ = false;
     summaryOf_ = 0;
-    if (i >= 0 && static_cast<std::size_t>(i) < t.main.size()) {
-        summaryOf_ = t.main[static_cast<std::size_t>(i)].id;
+    if (i >= 0 && static_cast<std::size_t>(i) < t.main().size()) {
+        summaryOf_ = t.main()[static_cast<std::size_t>(i)].id;
         if (auto s = book().readSummary(static_cast<std::size_t>(i)); s && !s->empty())
             summary_->setPlainText(fromGbk(*s));
         else if (auto def = text::readWholeFile(paths_.settingsFolder / "qzwszy.txt", 1 << 20);
@@ -695,7 +691,7 @@ void MainWindow::setLocation(const QString& trail) {
 
 void MainWindow::showCurrent() {
     const auto& t = book().tree();
-    const long i = t.current;
+    const long i = t.current();
     // A summary typed for the Directory shown so far stays with it, and so
     // does its Page (the Page is about to be loaded again, after a rename
     // say: the edit would be lost).
@@ -712,12 +708,12 @@ void MainWindow::showCurrent() {
     }
     // The location trail.
     QString trail = QStringLiteral("当前位置：");
-    if (static_cast<std::size_t>(i) < t.main.size()) {
+    if (static_cast<std::size_t>(i) < t.main().size()) {
         auto lt =
-            tree::locationTrail(t.main, static_cast<std::size_t>(i),
+            tree::locationTrail(t.main(), static_cast<std::size_t>(i),
                                 session_->treeSettings().showPath, book().path().parent_path());
         QStringList names;
-        for (std::size_t k : lt.items) names << fromGbk(t.main[k].name);
+        for (std::size_t k : lt.items) names << fromGbk(t.main()[k].name);
         trail += names.join(QStringLiteral("->"));
         runProgram_ = lt.runProgram.value_or(fs::path());
     }
@@ -781,7 +777,7 @@ void MainWindow::showDirectoryTitledNow(const QString& message) {
         if (t.node(i)->name != *gbk) continue;
         if (i == 0) return;  // the root is not shown this way
         if (!directoryUnlocked(static_cast<long>(i))) return;
-        book().tree().current = static_cast<long>(i);
+        book().tree().setCurrent(static_cast<long>(i));
         treeView_->selectCore(static_cast<long>(i));
         showCurrent();
         return;
@@ -807,7 +803,7 @@ bool MainWindow::mayEndSession() {
     const auto s = book().state();
     const bool changed = s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed ||
                          pageEdits_->pending();
-    if (changed && !book().readingMode() && !book().tree().main.empty()) {
+    if (changed && !book().readingMode() && !book().tree().main().empty()) {
         prompter_->message("为确保数据保存完整，请关闭" + programName().toStdString() +
                            "软件后，再关机！");
         raise();
@@ -837,7 +833,7 @@ void MainWindow::changePassword(store::BookPassword which) {
 void MainWindow::setDirectoryPassword() {
     if (!session_->mayEdit()) return;
     auto& t = book().tree();
-    if (t.main.empty() || t.current < 0 || static_cast<std::size_t>(t.current) >= t.main.size()) {
+    if (t.main().empty() || t.current() < 0 || static_cast<std::size_t>(t.current()) >= t.main().size()) {
         prompter_->message("请先新建目录!");
         return;
     }
@@ -850,7 +846,7 @@ void MainWindow::setDirectoryPassword() {
     change.subtree = dialog.subtree();
     // In the settings folder, readable by the user only; never beside the program.
     if (dialog.keepNote()) change.noteFile = paths_.settingsFolder / "mm.txt";
-    (void)tree::setDirectoryPassword(t, static_cast<std::size_t>(t.current), change, *prompter_,
+    (void)tree::setDirectoryPassword(t, static_cast<std::size_t>(t.current()), change, *prompter_,
                                      book().state());
     refreshCaption();
 }

@@ -29,7 +29,7 @@ void report(MainWindow& w, long shown) {
     std::printf("book: %s\n", book.path().c_str());
     std::printf("start: %llu\n", static_cast<unsigned long long>(book.start()));
     std::printf("mode: %s\n", book.readingMode() ? "reading" : "editing");
-    std::printf("directories: %zu\n", book.tree().main.size());
+    std::printf("directories: %zu\n", book.tree().main().size());
     if (const auto* n = shown >= 0 ? book.tree().node(static_cast<std::size_t>(shown)) : nullptr)
         std::printf("shown: %ld %s (%s)\n", shown, fromGbk(n->name).toStdString().c_str(),
                     viewName(w.pageDisplay()));
@@ -53,7 +53,7 @@ void StartCheck::finishWhenShown() {
     QTimer::singleShot(0, this, [this] {
         w_.session().whenIdle([this] {
             waiting_ = true;
-            if (shown_ >= 0 || w_.book().tree().main.empty()) finish();
+            if (shown_ >= 0 || w_.book().tree().main().empty()) finish();
         });
     });
     QTimer::singleShot(30000, this, [this] { finish(); });

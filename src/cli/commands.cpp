@@ -25,7 +25,7 @@ using store::OpenBook;
 // Index of a main-tree Directory given on the command line.
 std::optional<std::size_t> directoryIndex(const Session& s, const std::string& word) {
     auto i = parseIndex(word);
-    if (!i || *i >= s.book->tree().main.size()) {
+    if (!i || *i >= s.book->tree().main().size()) {
         std::fprintf(stderr, "qzdoc-cli: no Directory %s (see 'qzdoc-cli tree')\n", word.c_str());
         return std::nullopt;
     }
@@ -119,8 +119,9 @@ int cmdInfo(int argc, char** argv) {
     line("data mode:      ", num(unsigned{h.dataModeByte()}));
     line("record size:    ", num(h.recordSize()));
     line("start (E):      ", num(s.book->start()));
-    line("directories:    ", num(h.directoryCount()) + " (tree " + num(s.book->tree().main.size()) +
-                                 ", hidden " + num(s.book->tree().hidden.size()) + ")");
+    line("directories:    ", num(h.directoryCount()) + " (tree " +
+                                 num(s.book->tree().main().size()) + ", hidden " +
+                                 num(s.book->tree().hidden().size()) + ")");
     line("book id:        ", forTerminal(s.book->bookId()));
     line("page area:      ", num(l.pageArea.length) + " bytes");
     line("link area:      ", num(l.linkArea.length) + " bytes");
@@ -144,8 +145,8 @@ int cmdTree(int argc, char** argv) {
         char number[24];
         std::snprintf(number, sizeof number, "%6zu  ", i);
         std::string row = number + std::string(static_cast<std::size_t>(n->depth) * 2, ' ') +
-                          forTerminal(toUtf8(n->name)) + (i >= t.main.size() ? "  (hidden)" : "") +
-                          "\n";
+                          forTerminal(toUtf8(n->name)) +
+                          (i >= t.main().size() ? "  (hidden)" : "") + "\n";
         if (!writeOut(row)) break;
     }
     return kOk;

@@ -139,7 +139,7 @@ int cmdPut(int argc, char** argv) {
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     auto index = namedDirectory(s, a->positional[1]);
     if (!index) return kFailed;
-    if (*index >= s.book->tree().main.size()) {
+    if (*index >= s.book->tree().main().size()) {
         std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", a->positional[1].c_str());
         return kFailed;
     }
@@ -170,7 +170,6 @@ int cmdPut(int argc, char** argv) {
         }
     }
     if (page) {
-        if (auto links = s.book->readPageLinkData(*index)) page->linkData = *links;
         auto stored = s.book->storeRichTextPage(*index, *page);
         if (!stored) return failWith(stored.error());
         if (!*stored) {

@@ -56,7 +56,7 @@ int cmdBuildReader(int argc, char** argv) {
     if (auto d = a->value("--directory")) {
         auto i = namedDirectory(s, *d);
         if (!i) return kFailed;
-        if (*i >= s.book->tree().main.size()) {
+        if (*i >= s.book->tree().main().size()) {
             std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", d->c_str());
             return kFailed;
         }

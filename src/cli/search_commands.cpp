@@ -79,7 +79,7 @@ int cmdSearch(int argc, char** argv) {
         for (; shown < hits.size(); ++shown) {
             const auto& h = hits[shown];
             std::string line = std::to_string(h.index) + "\t" +
-                               forTerminal(toUtf8(s.book->tree().main[h.index].name));
+                               forTerminal(toUtf8(s.book->tree().main()[h.index].name));
             if (!h.snippet.empty()) line += "\t" + forTerminal(toUtf8(h.snippet));
             if (!writeOut(line + "\n")) {
                 job.cancel();

@@ -39,7 +39,7 @@ struct SavedBook : Fixture {
         addDirectories({"封面", "第一章", "第二章"});
         path = file("book.qzd");
         if (!window->book().save(path, store::SaveMode::Save).ok()) return false;
-        window->book().tree().current = 0;
+        window->book().tree().setCurrent(0);
         window->book().state() = store::ChangeState::Changed;
         return true;
     }
@@ -66,21 +66,21 @@ class BookSessionTest : public QObject {
         auto& session = f.window->session();
         long currentAtJobEnd = -1;
         connect(&session, &app::BookSession::busyChanged, f.window.get(), [&](bool busy) {
-            if (!busy) currentAtJobEnd = f.window->book().tree().current;
+            if (!busy) currentAtJobEnd = f.window->book().tree().current();
         });
         // Delivered by the event loop while the save job runs.
         long currentAtHandOff = -1;
         QTimer::singleShot(0, f.window.get(), [&] {
             f.window->showDirectoryTitled(
                 QString::fromStdString(settings::handOffMessage("第二章")));
-            currentAtHandOff = f.window->book().tree().current;
+            currentAtHandOff = f.window->book().tree().current();
         });
         auto saved = f.window->files().save();
         QVERIFY(session.isBusy());
         QVERIFY(Fixture::done(saved));
         QCOMPARE(currentAtHandOff, 0L);
         QCOMPARE(currentAtJobEnd, 0L);
-        QTRY_COMPARE(f.window->book().tree().current, 2L);
+        QTRY_COMPARE(f.window->book().tree().current(), 2L);
     }
 
     // "添加新目录" while the save runs is refused with the message; the
@@ -194,7 +194,7 @@ class BookSessionTest : public QObject {
         QVERIFY(f.idle());
         QVERIFY(tickWhileBusy);
         QCOMPARE(busy.count(), 2);
-        QCOMPARE(f.window->book().tree().current, 0L);
+        QCOMPARE(f.window->book().tree().current(), 0L);
         for (long i : {1L, 0L}) {
             QVERIFY(f.showAgain(i, 1 - i));
             QCOMPARE(editor.text()->toPlainText().trimmed(),

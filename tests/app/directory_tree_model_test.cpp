@@ -26,13 +26,13 @@ struct Trees {
 
     explicit Trees(std::vector<store::TreeLine> lines) {
         std::vector<store::DirectoryRecord> records(lines.size());
-        tree.main = *tree::DirectoryTree::fromLines(lines, records);
-        tree.current = tree.main.empty() ? -1 : 0;
+        tree.main() = *tree::DirectoryTree::fromLines(lines, records);
+        tree.setCurrent(tree.main().empty() ? -1 : 0);
         editor.setLimit(1000000);
     }
     long at(const char* name) const {
-        for (std::size_t i = 0; i < tree.main.size(); ++i)
-            if (tree.main[i].name == name) return static_cast<long>(i);
+        for (std::size_t i = 0; i < tree.main().size(); ++i)
+            if (tree.main()[i].name == name) return static_cast<long>(i);
         return -1;
     }
 };
@@ -107,7 +107,7 @@ class DirectoryTreeModelTest : public QObject {
             {"rename", [&] { (void)t.editor.rename(0, "renamed"); }},
             {"restore",
              [&] {
-                 t.tree.current = 0;
+                 t.tree.setCurrent(0);
                  (void)t.editor.restore(0);
              }},
             {"delete empty", [&] { (void)t.editor.deleteEmpty(); }},
@@ -121,11 +121,28 @@ class DirectoryTreeModelTest : public QObject {
         };
         for (const auto& [what, edit] : edits) {
             edit();
-            QVERIFY2(shapeOf(model) == shapeOf(t.tree.main), what);
-            QVERIFY2(shapeOf(bin) == shapeOf(t.tree.bin), what);
-            for (long i = 0; i < static_cast<long>(t.tree.main.size()); ++i)
+            QVERIFY2(shapeOf(model) == shapeOf(t.tree.main()), what);
+            QVERIFY2(shapeOf(bin) == shapeOf(t.tree.bin()), what);
+            for (long i = 0; i < static_cast<long>(t.tree.main().size()); ++i)
                 QCOMPARE(model.coreIndex(model.indexForCore(i)), i);
         }
+    }
+
+    // A new current Directory is the view's selection: the model neither
+    // relays out nor repaints a row for it.
+    void aNewCurrentDirectoryLeavesTheRows() {
+        Trees t({{0, "a"}, {1, "a1"}, {0, "b"}});
+        DirectoryTreeModel model(t.tree, tree::TreePart::Main, nullptr);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QPersistentModelIndex kept = model.indexForCore(1);
+        QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
+        for (long i : {2L, 1L, -1L, 0L}) t.tree.setCurrent(i);
+        QCOMPARE(layouts.count(), 0);
+        QCOMPARE(data.count(), 0);
+        QCOMPARE(model.coreIndex(kept), 1L);
+        QCOMPARE(shapeOf(model), shapeOf(t.tree.main()));
     }
 
     // Random edits on a bigger tree: the mirror never loses track.
@@ -139,7 +156,7 @@ class DirectoryTreeModelTest : public QObject {
         DirectoryTreeModel bin(t.tree, tree::TreePart::Bin, nullptr);
         std::mt19937 rng(7);
         for (int step = 0; step < 400; ++step) {
-            const auto n = t.tree.main.size();
+            const auto n = t.tree.main().size();
             auto pick = [&] {
                 return static_cast<std::size_t>(rng() % std::max<std::size_t>(n, 1));
             };
@@ -157,16 +174,16 @@ class DirectoryTreeModelTest : public QObject {
                                             static_cast<tree::AttachMode>(rng() % 3));
                     break;
                 case 3:
-                    if (!t.tree.bin.empty())
-                        (void)t.editor.restore(static_cast<std::size_t>(rng() % t.tree.bin.size()),
-                                               pick());
+                    if (!t.tree.bin().empty())
+                        (void)t.editor.restore(
+                            static_cast<std::size_t>(rng() % t.tree.bin().size()), pick());
                     break;
                 case 4:
                     if (step % 50 == 0) (void)t.editor.sort(step % 100 == 0);
                     break;
             }
-            QCOMPARE(shapeOf(model), shapeOf(t.tree.main));
-            QCOMPARE(shapeOf(bin), shapeOf(t.tree.bin));
+            QCOMPARE(shapeOf(model), shapeOf(t.tree.main()));
+            QCOMPARE(shapeOf(bin), shapeOf(t.tree.bin()));
         }
     }
 
@@ -263,10 +280,10 @@ class DirectoryTreeModelTest : public QObject {
             b->click();
         };
         QCOMPARE(shapeOf(bin), QStringLiteral("b .b1 c d"));
-        t.tree.current = 0;
+        t.tree.setCurrent(0);
         dialog.view()->setCurrentIndex(bin.index(1, 0));  // c
         click("还原");
-        QCOMPARE(shapeOf(t.tree.main), QStringLiteral("c a"));  // before the current one
+        QCOMPARE(shapeOf(t.tree.main()), QStringLiteral("c a"));  // before the current one
         QCOMPARE(shapeOf(bin), QStringLiteral("b .b1 d"));
         dialog.view()->setCurrentIndex(bin.index(1, 0));  // d
         t.prompter.answer(Answer::Ok);
@@ -275,7 +292,7 @@ class DirectoryTreeModelTest : public QObject {
         QCOMPARE(shapeOf(bin), QStringLiteral("b .b1"));
         click("全部还原");
         QCOMPARE(shapeOf(bin), QString());
-        QVERIFY(shapeOf(t.tree.main).contains(QStringLiteral("b .b1")));
+        QVERIFY(shapeOf(t.tree.main()).contains(QStringLiteral("b .b1")));
         (void)t.editor.remove(0);
         t.prompter.answer(Answer::Ok);
         click("清空");

@@ -31,7 +31,7 @@ class FileControllerTest : public QObject {
         QVERIFY(g.startWith(path));
         QCOMPARE(g.names(),
                  (QStringList{QStringLiteral("甲"), QStringLiteral("丙"), QStringLiteral("乙")}));
-        QCOMPARE(g.window->book().tree().main[1].depth, 1);
+        QCOMPARE(g.window->book().tree().main()[1].depth, 1);
         QCOMPARE(g.window->treeView().model()->rowCount(), 2);
         QVERIFY(g.window->windowTitle().endsWith(QString::fromStdString(path.string())));
     }
@@ -103,13 +103,13 @@ void FileControllerTest::passwordsGuardTheBookAndItsDirectories() {
     // The guarded Directory and its sub-Directory ask; given up, the
     // selection goes back.
     g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(0));
-    QCOMPARE(g.window->book().tree().current, 0L);
+    QCOMPARE(g.window->book().tree().current(), 0L);
     g.window->prompter().passwords = QStringList{};
     g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(2));
-    QCOMPARE(g.window->book().tree().current, 0L);
+    QCOMPARE(g.window->book().tree().current(), 0L);
     g.window->prompter().passwords = QStringList{QStringLiteral("芝麻")};
     QVERIFY(g.show(2));
-    QCOMPARE(g.window->book().tree().current, 2L);
+    QCOMPARE(g.window->book().tree().current(), 2L);
 
     // Without the open password the Book stays closed.
     QVERIFY(g.saveAndClose(f.file("again.qzd")));
@@ -117,7 +117,7 @@ void FileControllerTest::passwordsGuardTheBookAndItsDirectories() {
     QVERIFY(h.window->startUp({}));
     h.window->prompter().passwords = QStringList{};
     QVERIFY(!test::Fixture::done(h.window->files().open(path)));
-    QVERIFY(h.window->book().tree().main.empty());
+    QVERIFY(h.window->book().tree().main().empty());
 }
 
 QTEST_MAIN(FileControllerTest)

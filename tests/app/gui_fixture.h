@@ -98,7 +98,7 @@ struct Fixture {
     }
     QStringList names() const {
         QStringList out;
-        for (const auto& n : window->book().tree().main.nodes())
+        for (const auto& n : window->book().tree().main().nodes())
             out << QString::fromStdString(text::gbkToUtf8Lossy(n.name));
         return out;
     }

@@ -52,13 +52,13 @@ void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping()
     QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "乙"}));
     auto& model = f.window->treeControl().mainModel();
     QCOMPARE(model.rowCount(model.indexForCore(0)), 2);
-    QCOMPARE(f.window->book().tree().current, 1L);  // the first imported is shown
+    QCOMPARE(f.window->book().tree().current(), 1L);  // the first imported is shown
 
     // A folder goes after the current Directory's level, with its tree.
     imports.chooseFolder = [&](const QString&) { return in + "/folder"; };
     QVERIFY(test::Fixture::done(imports.importFolder()));
     QCOMPARE(f.names(), (QStringList{"甲", "a", "b", "folder", "sub", "网页", "x", "乙"}));
-    QCOMPARE(int(f.window->book().tree().main[5].record.istxt()), 10);
+    QCOMPARE(int(f.window->book().tree().main()[5].record.istxt()), 10);
 
     // No file type: refused with the program's message.
     for (auto* box : panel.typeBoxes()) box->setChecked(false);
@@ -81,7 +81,7 @@ void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping()
     emit view.filesDropped({in + "/a.txt"}, 7, tree::AttachMode::AddChild);
     QVERIFY(f.idle());  // the import runs as a job
     QCOMPARE(f.names().last(), QStringLiteral("a"));
-    QCOMPARE(f.window->book().tree().main[8].depth, 1);
+    QCOMPARE(f.window->book().tree().main()[8].depth, 1);
     QCOMPARE(imports.lastReport().directories, std::size_t{1});
 }
 
@@ -98,7 +98,7 @@ void ImportControllerTest::webPagesFilesFromElsewhereAreAskedAboutOncePerImport(
             return answer;
         };
         auto& book = f.window->book();
-        const std::size_t before = book.tree().main.size();
+        const std::size_t before = book.tree().main().size();
         QVERIFY(test::Fixture::done(
             f.window->imports().importDropped(pages, -1, import::Placement::After)));
         QCOMPARE(questions.size(), 1);
@@ -107,7 +107,7 @@ void ImportControllerTest::webPagesFilesFromElsewhereAreAskedAboutOncePerImport(
         const std::filesystem::path out = f.file("out");
         for (std::size_t i = before; i < before + 2; ++i) {
             std::filesystem::remove_all(out);
-            auto main = book.unpackWebPage(book.tree().main[i].record, out);
+            auto main = book.unpackWebPage(book.tree().main()[i].record, out);
             QVERIFY(main.ok());
             std::ifstream in(*main, std::ios::binary);
             const std::string html{std::istreambuf_iterator<char>(in), {}};

@@ -117,16 +117,16 @@ class MainWindowTest : public QObject {
         QVERIFY(instance.listen(key));
         connect(&instance, &app::SingleInstance::messageReceived, f.window.get(),
                 &app::MainWindow::showDirectoryTitled);
-        f.window->book().tree().current = 0;
+        f.window->book().tree().setCurrent(0);
 
         QVERIFY(app::SingleInstance::handOff(
             key, QString::fromStdString(settings::handOffMessage("第二章"))));
-        QTRY_COMPARE(f.window->book().tree().current, 2L);  // the first of the two
+        QTRY_COMPARE(f.window->book().tree().current(), 2L);  // the first of the two
         // The root's title shows nothing.
         QVERIFY(app::SingleInstance::handOff(
             key, QString::fromStdString(settings::handOffMessage("封面"))));
         QTest::qWait(200);
-        QCOMPARE(f.window->book().tree().current, 2L);
+        QCOMPARE(f.window->book().tree().current(), 2L);
 
         // A sender whose message never ends its line is cut off.
         int received = 0;
@@ -236,7 +236,7 @@ void MainWindowTest::aSecondStartFindsTheInstanceByTheFile() {
     QVERIFY(app::SingleInstance::handOff(
         QString::fromStdString(*keys.seek),
         QString::fromStdString(settings::handOffMessage(request.titleArgument))));
-    QTRY_COMPARE(f.window->book().tree().current, 2L);
+    QTRY_COMPARE(f.window->book().tree().current(), 2L);
 
     // Folders and files that are no Book end the start with a message.
     for (const char* name : {"sub", "not-a-book.qzd"}) {

@@ -84,7 +84,7 @@ void PageDisplayTest::eachKindOfPageIsShownByItsView() {
     f.addDirectories({"图", "PDF", "文本", "章", "图纸"});
     for (std::size_t i = 0; i < 5; ++i)
         QVERIFY(f.window->book().storePageFile(i, f.file(files[i])).ok());
-    f.window->book().tree().main[0].record.setPicturesAsWebPage(0);  // in the picture view
+    f.window->book().tree().main()[0].record.setPicturesAsWebPage(0);  // in the picture view
 
     QVERIFY(f.show(0));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.picture()));
@@ -177,7 +177,7 @@ void PageDisplayTest::officePagesShowAsPdfAndAreConvertedOnce() {
     QVERIFY(std::filesystem::exists(f.file("doc.docx")));
     f.addDirectories({"文档", "文本"});
     QVERIFY(f.window->book().storePageFile(0, f.file("doc.docx")).ok());
-    QCOMPARE(int(f.window->book().tree().main[0].record.istxt()), 42);
+    QCOMPARE(int(f.window->book().tree().main()[0].record.istxt()), 42);
 
     auto& model = f.window->treeControl().mainModel();
     QSignalSpy shown(&display, &app::PageDisplay::shown);
@@ -254,7 +254,7 @@ void PageDisplayTest::picturesGoThroughTheirWrapperOrTurnPages() {
     QVERIFY(book.storePageFile(0, samples / "动画.gif").ok());
     QVERIFY(book.storePageFile(1, samples / "扫描.tif").ok());
     QVERIFY(book.storePageFile(2, samples / "封面.png").ok());
-    book.tree().main[2].record.setPicturesAsWebPage(1);
+    book.tree().main()[2].record.setPicturesAsWebPage(1);
     const auto work = book.session().folder();
     auto wrappers = [&] {
         std::vector<std::filesystem::path> found;
@@ -293,7 +293,7 @@ void PageDisplayTest::aPdfPageShowsItsOutlineAndInReadingModeAWatermark() {
     QVERIFY(f.window->startUp({}));
     f.addDirectories({"说明书", "空"});
     QVERIFY(f.window->book().storePageFile(0, samples / "说明书.pdf").ok());
-    f.window->book().tree().main[0].record.setPdfOutline(1);
+    f.window->book().tree().main()[0].record.setPdfOutline(1);
     auto& display = f.window->pageDisplay();
     QSignalSpy shown(&display, &app::PageDisplay::shown);
     f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(0));
@@ -331,15 +331,15 @@ void PageDisplayTest::readingModeDressesWebPagesWithoutChangingLinkedFiles() {
     std::ofstream(linked, std::ios::binary) << original;
     f.addDirectories({"外部", "空"});
     auto& book = f.window->book();
-    book.tree().current = 0;
+    book.tree().setCurrent(0);
     tree::PropertiesEditor props(book.tree(), f.window->treeSettings(), f.window->prompter(),
                                  book.state(), book);
     tree::OtherTab tab;
     tab.linkFile = linked.string();
     QVERIFY(props.applyOther(tab).ok());
-    QCOMPARE(int(book.tree().main[0].record.linkType()), 1);
-    book.tree().current = 1;
-    book.tree().main[0].record.setIstxt(10);
+    QCOMPARE(int(book.tree().main()[0].record.linkType()), 1);
+    book.tree().setCurrent(1);
+    book.tree().main()[0].record.setIstxt(10);
     auto& display = f.window->pageDisplay();
     pages::PageLook look;
     look.readingMode = true;
@@ -372,7 +372,7 @@ void PageDisplayTest::anArchivePageIsExportedWhereTheUserChooses() {
     std::ofstream(f.file("资料.rar"), std::ios::binary) << bytes;
     f.addDirectories({"资料", "空"});
     QVERIFY(f.window->book().storePageFile(0, f.file("资料.rar")).ok());
-    QCOMPARE(int(f.window->book().tree().main[0].record.istxt()), 8);
+    QCOMPARE(int(f.window->book().tree().main()[0].record.istxt()), 8);
     auto& display = f.window->pageDisplay();
     QString proposed;
     std::filesystem::path answer;
@@ -399,7 +399,7 @@ void PageDisplayTest::aProgramPageRunsOnceWhileItRuns() {
     std::filesystem::copy_file(QZ_WAITER, f.file("工具.exe"));
     f.addDirectories({"工具", "空"});
     QVERIFY(f.window->book().storePageFile(0, f.file("工具.exe")).ok());
-    QCOMPARE(int(f.window->book().tree().main[0].record.istxt()), 6);
+    QCOMPARE(int(f.window->book().tree().main()[0].record.istxt()), 6);
     auto& display = f.window->pageDisplay();
     QVERIFY(f.showAgain(0, 1));
     QVERIFY2(display.message().text().startsWith(QStringLiteral("已运行程序")),
@@ -470,7 +470,7 @@ void PageDisplayTest::aRichTextPageIsPouredIntoTheTemplateInReadingMode() {
     f.addDirectories({"第一章", "空"});
     auto& book = f.window->book();
     QVERIFY(book.storePageFile(0, f.file("章.rtf")).ok());
-    book.tree().main[0].record.setTemplateFlag(1);
+    book.tree().main()[0].record.setTemplateFlag(1);
     const auto work = book.session().folder();
     QVERIFY(text::writeFileAtomically(
         work / "htmlmodel.htm",

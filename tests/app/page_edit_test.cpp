@@ -58,14 +58,14 @@ void PageEditTest::anEditedPageIsStoredWhenLeavingIt() {
     f.answer = Answer::Cancel;
     f.window->treeView().setCurrentIndex(f.window->treeControl().mainModel().indexForCore(1));
     QCOMPARE(f.window->prompter().shown.last(), question);
-    QCOMPARE(tree.current, 0L);  // still on its Page
+    QCOMPARE(tree.current(), 0L);  // still on its Page
     QVERIFY(editor.changed());
 
     f.answer = Answer::Yes;
     QVERIFY(f.show(1));
-    QCOMPARE(tree.current, 1L);
-    QCOMPARE(int(tree.main[0].record.istxt()), 0);
-    QVERIFY(tree.main[0].record.flen() > 0);
+    QCOMPARE(tree.current(), 1L);
+    QCOMPARE(int(tree.main()[0].record.istxt()), 0);
+    QVERIFY(tree.main()[0].record.flen() > 0);
     QVERIFY(f.show(0));
     QCOMPARE(editor.text()->toPlainText(), QStringLiteral("hello 中文"));
     QVERIFY(editor.text()->document()->firstBlock().begin().fragment().charFormat().fontWeight() >=
@@ -76,7 +76,7 @@ void PageEditTest::anEditedPageIsStoredWhenLeavingIt() {
     QTest::keyClicks(editor.text(), QStringLiteral("dropped"));
     f.answer = Answer::No;
     QVERIFY(f.show(0));
-    QCOMPARE(tree.main[1].record.flen(), 0u);
+    QCOMPARE(tree.main()[1].record.flen(), 0u);
 
     // Shown again (after a rename, say) while edited: the edit is kept.
     QTest::keyClicks(editor.text(), QStringLiteral("kept"));
@@ -95,8 +95,8 @@ void PageEditTest::anEditedPageIsStoredWhenLeavingIt() {
         QVERIFY(edit.add(tree::AddMode::Before, 0, {.name = gbk("新")}).ok());
     }
     QVERIFY(f.window->pageEdits().storeEdits());
-    QCOMPARE(tree.main[0].record.flen(), 0u);
-    QVERIFY(tree.main[2].record.flen() > 0);  // 乙, now third
+    QCOMPARE(tree.main()[0].record.flen(), 0u);
+    QVERIFY(tree.main()[2].record.flen() > 0);  // 乙, now third
     QVERIFY(f.show(1));
 
     // Typed, then saved without leaving: the save keeps it.
@@ -127,9 +127,9 @@ void PageEditTest::editorCommandsReachTheBook() {
     QVERIFY(f.show(0));
     auto& editor = f.window->pageDisplay().text().richEditor();
     editor.setWordWrap(false);
-    QCOMPARE(int(f.window->book().tree().main[0].record.musicSelectorByte()), 10);
+    QCOMPARE(int(f.window->book().tree().main()[0].record.musicSelectorByte()), 10);
     editor.setWordWrap(true);
-    QCOMPARE(int(f.window->book().tree().main[0].record.musicSelectorByte()), 0);
+    QCOMPARE(int(f.window->book().tree().main()[0].record.musicSelectorByte()), 0);
 
     QTest::keyClicks(editor.text(), QStringLiteral("5-3 and 10"));
     editor.text()->selectAll();
@@ -276,8 +276,8 @@ void PageEditTest::theWebEditorMakesADirectoryAWebPage() {
     // "确认修改": the Directory is a web Page now, with what was typed.
     QVERIFY(edits.storeWebEdits());
     auto& book = f.window->book();
-    QCOMPARE(int(book.tree().main[0].record.istxt()), 10);
-    auto page = book.readWebMainPage(book.tree().main[0].record);
+    QCOMPARE(int(book.tree().main()[0].record.istxt()), 10);
+    auto page = book.readWebMainPage(book.tree().main()[0].record);
     QVERIFY(page.ok());
     const QString html = QString::fromStdString(text::gbkToUtf8Lossy(*page));
     QVERIFY2(html.contains(QStringLiteral("网页正文")), qPrintable(html));
@@ -291,7 +291,7 @@ void PageEditTest::theWebEditorMakesADirectoryAWebPage() {
     QVERIFY(!edits.webEditing());
     QCOMPARE(f.window->prompter().shown.last(),
              QStringLiteral("目录:\"甲\"的内容已修改，是否保存?"));
-    page = book.readWebMainPage(book.tree().main[0].record);
+    page = book.readWebMainPage(book.tree().main()[0].record);
     QVERIFY(QString::fromStdString(text::gbkToUtf8Lossy(*page)).contains(QStringLiteral("第二次")));
 }
 

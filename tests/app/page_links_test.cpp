@@ -29,14 +29,14 @@ void PageLinksTest::linksOfAPageMarkedToOpenOutsideGoToTheDesktop() {
     QVERIFY(f.window->startUp({}));
     f.addDirectories({"网页"});
     auto& t = f.window->book().tree();
-    t.current = 0;
+    t.setCurrent(0);
     // Of a type no desktop program takes: the test starts nothing.
     const auto file = f.file("table.qzunknown");
     std::ofstream(file) << "a,b\n";
     auto& links = f.window->pageLinks();
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
     QVERIFY(!links.openOutside(url));  // links of this Page stay in the browser
-    t.main[0].record.setLks(-1);
+    t.main()[0].record.setLks(-1);
     QVERIFY(links.openOutside(url));
     QVERIFY(!links.openOutside(QUrl::fromLocalFile(QStringLiteral("/nowhere/x.qzunknown"))));
     QVERIFY(!links.openOutside(QUrl(QStringLiteral("https://example.org/a.htm"))));

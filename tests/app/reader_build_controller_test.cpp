@@ -69,7 +69,7 @@ void ReaderBuildControllerTest::aReaderBuildCarriesTheBook() {
              QStringLiteral("可以翻页的图片或文本目录数太少，请再导入些图片"));
 
     // One Directory and what is under it.
-    f.window->book().tree().current = 1;
+    f.window->book().tree().setCurrent(1);
     target = QString::fromStdString(f.file("part").string());
     QVERIFY(test::Fixture::done(builds.buildDirectory()));
     Fixture h;

@@ -54,7 +54,7 @@ void SearchControllerTest::searchListsHitsAndMarksTheKeywordInThePage() {
     QCOMPARE(panel.pathList().topLevelItemCount(), 2);
     QCOMPARE(panel.pathList().topLevelItem(1)->text(1), QStringLiteral("cherry"));
     QVERIFY(shown.count() > 0 || shown.wait(10000));
-    QCOMPARE(f.window->book().tree().current, 0L);
+    QCOMPARE(f.window->book().tree().current(), 0L);
     auto* edit = f.window->pageDisplay().text().richEditor().text();
     QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("needle"));
 
@@ -75,10 +75,10 @@ void SearchControllerTest::searchListsHitsAndMarksTheKeywordInThePage() {
     // A web index from the menu's command, and cleared after asking.
     QVERIFY(test::Fixture::done(searches.buildIndexes(search::IndexKinds::Web, false)));
     QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("成功生成网页文档搜索索引"));
-    QVERIFY(f.window->book().tree().main[2].record.htl() > 0);
+    QVERIFY(f.window->book().tree().main()[2].record.htl() > 0);
     f.answer = Answer::Ok;
     QVERIFY(searches.clearIndexes());
-    QCOMPARE(f.window->book().tree().main[2].record.htl(), 0u);
+    QCOMPARE(f.window->book().tree().main()[2].record.htl(), 0u);
 
     // The tree filter keeps the Directories whose names match.
     searches.filterTree(QStringLiteral("RR"));

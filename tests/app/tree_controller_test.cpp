@@ -29,9 +29,9 @@ void TreeControllerTest::propertiesKeepALinkThroughOk() {
     auto& book = f.window->book();
     tree::PropertiesEditor props(book.tree(), f.window->treeSettings(), f.window->prompter(),
                                  book.state(), book);
-    book.tree().current = 0;
+    book.tree().setCurrent(0);
     QVERIFY(props.applyOther({.webAddress = "http://example.org/a"}).ok());
-    const auto lks = book.tree().main[0].record.lks();
+    const auto lks = book.tree().main()[0].record.lks();
 
     app::PropertiesDialog dialog(book, props, f.window->treeControl().icons(), 0,
                                  f.window->prompter());
@@ -43,8 +43,8 @@ void TreeControllerTest::propertiesKeepALinkThroughOk() {
     QWidget* other = tabs->widget(4);
     QCOMPARE(tabs->tabText(4), QStringLiteral("其它设置"));
     other->findChild<QPushButton*>(QStringLiteral("ok"))->click();
-    QCOMPARE(book.tree().main[0].record.linkType(), 2);
-    QCOMPARE(book.tree().main[0].record.lks(), lks);
+    QCOMPARE(book.tree().main()[0].record.linkType(), 2);
+    QCOMPARE(book.tree().main()[0].record.lks(), lks);
     QCOMPARE(book.readLinkText(0).value(), std::string("http://example.org/a"));
 }
 
@@ -56,7 +56,7 @@ void TreeControllerTest::aLinkGbkCannotHoldIsRefusedNotCut() {
     auto& book = f.window->book();
     tree::PropertiesEditor props(book.tree(), f.window->treeSettings(), f.window->prompter(),
                                  book.state(), book);
-    book.tree().current = 0;
+    book.tree().setCurrent(0);
     QVERIFY(props.applyOther({.webAddress = "http://example.org/a"}).ok());
     app::PropertiesDialog dialog(book, props, f.window->treeControl().icons(), 0,
                                  f.window->prompter());

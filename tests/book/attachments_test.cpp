@@ -105,7 +105,7 @@ TEST_F(AttachmentsTest, RenameDeleteAndClear) {
     EXPECT_EQ(prompter.messages.back(), "文件名不能为空!");
     ASSERT_TRUE(a.clear(0).ok());
     EXPECT_TRUE(a.list(0)->empty());
-    EXPECT_EQ(book->tree().main[0].record.attachmentCount(), 0u);
+    EXPECT_EQ(book->tree().main()[0].record.attachmentCount(), 0u);
 }
 
 TEST_F(AttachmentsTest, LongNamesKeep56Bytes) {

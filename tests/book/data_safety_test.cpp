@@ -208,7 +208,7 @@ TEST_F(DataSafety, ASaveThatCannotReadAnItemFailsAndLeavesTheBook) {
     makeSavedBook(path());
     const std::string before = test::readFile(path());
     auto book = openBook(path());
-    book->tree().main[2].record.setFt(0x7FFFFFF0);  // points past the Page area
+    book->tree().main()[2].record.setFt(0x7FFFFFF0);  // points past the Page area
     book->state() = ChangeState::Changed;
     auto r = book->savefile1(path(), SaveMode::Save);
     ASSERT_FALSE(r.ok());
@@ -271,7 +271,7 @@ TEST_F(DataSafety, OfTwoSavesToOneTargetOnlyOneIsReportedDone) {
     makeSavedBook(dir / "b.qzd");
     auto a = openBook(dir / "a.qzd");
     auto b = openBook(dir / "b.qzd");
-    b->tree().main[0].name = "b";
+    b->tree().main()[0].name = "b";
     b->state() = ChangeState::Changed;
     const fs::path target = dir / "t.qzd";
     // b saves to the target while a is writing its copy of it.
@@ -291,7 +291,7 @@ TEST_F(DataSafety, OfTwoSavesToOneTargetOnlyOneIsReportedDone) {
     EXPECT_TRUE(second.ok());
     ASSERT_FALSE(first.ok());
     EXPECT_EQ(first.error().code, ErrorCode::AlreadyOpen);
-    EXPECT_EQ(openBook(target, true)->tree().main[0].name, "b");
+    EXPECT_EQ(openBook(target, true)->tree().main()[0].name, "b");
     EXPECT_FALSE(a->dataError());
     // An existing target is held by the save writing it: the other waits its
     // turn by being refused.
@@ -345,7 +345,7 @@ TEST_F(DataSafety, ABookWithItsDataInALargeFileFolderIsNotOpened) {
     auto r = book->openqzdfile(path());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::LargeFile);
-    EXPECT_TRUE(book->tree().main.empty());
+    EXPECT_TRUE(book->tree().main().empty());
     EXPECT_EQ(test::readFile(path()), before);
 }
 
@@ -374,7 +374,7 @@ TEST_F(DataSafety, ACancelledSaveLeavesTheOldBook) {
     ASSERT_TRUE(book->savefile1(path(), SaveMode::Save, &watched).ok());
     EXPECT_EQ(watched.state().done, watched.state().total);
     book.reset();
-    EXPECT_EQ(openBook(path(), true)->tree().main.size(), 5u);
+    EXPECT_EQ(openBook(path(), true)->tree().main().size(), 5u);
 }
 
 TEST_F(DataSafety, ACancelledOpeningLeavesAnEmptyBookAndTheFileAsItWas) {
@@ -391,7 +391,7 @@ TEST_F(DataSafety, ACancelledOpeningLeavesAnEmptyBookAndTheFileAsItWas) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::Cancelled);
     EXPECT_FALSE(book->isOpen());
-    EXPECT_TRUE(book->tree().main.empty());
+    EXPECT_TRUE(book->tree().main().empty());
     EXPECT_EQ(test::readFile(path()), before);
     // Nothing holds the file: it opens again at once.
     Progress watched;
@@ -460,7 +460,7 @@ TEST_F(DataSafety, SavesKeepModeAndFollowLinks) {
     ASSERT_EQ(::stat(path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     book.reset();
-    EXPECT_EQ(openBook(path(), true)->tree().main.size(), 5u);
+    EXPECT_EQ(openBook(path(), true)->tree().main().size(), 5u);
 }
 
 TEST_F(DataSafety, AttachmentsOfDeletedDirectoriesSurviveASaveAndComeBack) {
@@ -485,26 +485,26 @@ TEST_F(DataSafety, AttachmentsOfDeletedDirectoriesSurviveASaveAndComeBack) {
         writeLE<std::uint32_t>(entry, 0, static_cast<std::uint32_t>(dataAt));
         writeLE<std::uint32_t>(entry, 4, static_cast<std::uint32_t>(rec.size()));
         ASSERT_TRUE(fj->append(entry, &indexAt));
-        auto& r = book->tree().main[1].record;
+        auto& r = book->tree().main()[1].record;
         r.setAttachmentCount(1);
         r.setAttachmentIndexPosition(static_cast<std::uint32_t>(indexAt));
         r.setAttachmentSelector(1);
         ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
     }
     auto book = openBook(path());
-    ASSERT_EQ(book->tree().main[1].record.attachmentCount(), 1u);
+    ASSERT_EQ(book->tree().main()[1].record.attachmentCount(), 1u);
     tree::TreeEditor editor(book->tree(), settings, prompter, book->state());
     ASSERT_TRUE(editor.deleteml(1).ok());
-    ASSERT_EQ(book->tree().bin[0].record.attachmentCount(), 1u);
+    ASSERT_EQ(book->tree().bin()[0].record.attachmentCount(), 1u);
     ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());  // the old file goes
     ASSERT_TRUE(editor.restore(0).ok());
-    const auto back = static_cast<std::size_t>(book->tree().current);
-    ASSERT_EQ(book->tree().main[back].record.attachmentCount(), 1u);
+    const auto back = static_cast<std::size_t>(book->tree().current());
+    ASSERT_EQ(book->tree().main()[back].record.attachmentCount(), 1u);
     EXPECT_EQ(book->verifyDirectory(back, [](std::string_view w) { ADD_FAILURE() << w; }), 0u);
     ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
     book.reset();
     auto again = openBook(path(), true);
-    ASSERT_EQ(again->tree().main[back].record.attachmentCount(), 1u);
+    ASSERT_EQ(again->tree().main()[back].record.attachmentCount(), 1u);
     EXPECT_EQ(again->verifyDirectory(back, [](std::string_view w) { ADD_FAILURE() << w; }), 0u);
 }
 
@@ -536,7 +536,7 @@ TEST_F(DataSafety, NothingIsStoredPastTheSizeLimit) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::TooLarge);
     EXPECT_EQ(fs::file_size(pages), kMaxBookData - 10);
-    EXPECT_EQ(book->tree().main[*added].record.flen(), 0u);
+    EXPECT_EQ(book->tree().main()[*added].record.flen(), 0u);
 }
 
 // --- Reading never writes --------------------------------------------------
@@ -577,8 +577,8 @@ TEST_F(DataSafety, ClosingAReadingModeBookWithHiddenDirectoriesWritesNothing) {
     std::vector<std::uint32_t> pagePositions;
     {
         auto book = openBook(path());
-        ASSERT_EQ(book->tree().main.size(), 2u);
-        ASSERT_EQ(book->tree().hidden.size(), 2u);
+        ASSERT_EQ(book->tree().main().size(), 2u);
+        ASSERT_EQ(book->tree().hidden().size(), 2u);
         EXPECT_FALSE(book->needsRecordUpdate());
     }
     EXPECT_EQ(test::readFile(path()), before);
@@ -590,13 +590,13 @@ TEST_F(DataSafety, ClosingAReadingModeBookWithHiddenDirectoriesWritesNothing) {
         auto book = openBook(path());
         for (std::size_t i = 0; i < book->tree().absoluteCount(); ++i)
             pagePositions.push_back(book->tree().node(i)->record.ft());
-        book->tree().main[1].record.setBookmarkFlag(1);  // the file's fourth
+        book->tree().main()[1].record.setBookmarkFlag(1);  // the file's fourth
         book->setBookmarksChanged(true);
         ASSERT_TRUE(book->updateRecordsInPlace().ok());
     }
     auto book = openBook(path());
-    EXPECT_EQ(book->tree().main[1].record.bookmarkFlag(), 1);
-    EXPECT_EQ(book->tree().main[0].record.bookmarkFlag(), 0);
+    EXPECT_EQ(book->tree().main()[1].record.bookmarkFlag(), 1);
+    EXPECT_EQ(book->tree().main()[0].record.bookmarkFlag(), 0);
     for (std::size_t i = 0; i < book->tree().absoluteCount(); ++i) {
         EXPECT_EQ(book->tree().node(i)->record.ft(), pagePositions[i]) << i;
         EXPECT_TRUE(book->readPage(i).ok()) << i;

@@ -40,8 +40,8 @@ TEST_F(Books, SaveAndReopenKeepsEveryPage) {
     auto book = makeBook();
     ASSERT_TRUE(book->openqzdfile(path()).ok());
     EXPECT_EQ(book->state(), ChangeState::Unchanged);
-    EXPECT_EQ(book->tree().main[1].depth, 1);
-    EXPECT_EQ(book->tree().main[2].record.istxt(), 4);
+    EXPECT_EQ(book->tree().main()[1].depth, 1);
+    EXPECT_EQ(book->tree().main()[2].record.istxt(), 4);
     expectPages(*book, pages);
 
     // Saved again unchanged: the same Pages, records and tree.
@@ -72,7 +72,7 @@ TEST_F(Books, EditsInTheSessionReachTheNextSave) {
     addPage(*book, "e.txt", added);
     tree::PropertiesEditor props(book->tree(), settings, prompter, book->state(), *book);
     ASSERT_TRUE(props.storeSummary(0, "\xD5\xAA\xD2\xAA").ok());
-    book->tree().current = 3;
+    book->tree().setCurrent(3);
     prompter.answer(Answer::Yes);  // it holds a Page: linking clears it
     ASSERT_TRUE(props.applyOther({.webAddress = "http://example.org/"}).ok());
     EXPECT_EQ(book->readLinkText(3).value(), "http://example.org/");
@@ -96,7 +96,7 @@ TEST_F(Books, EditsInTheSessionReachTheNextSave) {
     ASSERT_TRUE(summary.ok());
     EXPECT_EQ(*summary, "\xD5\xAA\xD2\xAA");
     EXPECT_EQ(again->readSummary(1).value(), "");
-    const auto& r2 = again->tree().main[2].record;
+    const auto& r2 = again->tree().main()[2].record;
     EXPECT_EQ(r2.linkType(), 2);
     auto link = readPrefixedItem(*loc.link(r2));
     ASSERT_TRUE(link.ok());
@@ -114,7 +114,7 @@ TEST_F(Books, PagesAreReadThroughTheBookWhole_InPiecesAndFromAnotherThread) {
         EXPECT_EQ(test::readFile(out), std::string(pages[i].begin(), pages[i].end())) << i;
     }
     // A worker reads from a snapshot of the record while this thread goes on.
-    const DirectoryRecord snapshot = book->tree().main[1].record;
+    const DirectoryRecord snapshot = book->tree().main()[1].record;
     Bytes read;
     std::thread worker([&] {
         (void)book->copyPage(snapshot, [&](std::span<const std::uint8_t> piece) {
@@ -273,8 +273,8 @@ TEST_F(Books, PartialSaveWritesTheSubTree) {
     auto sub = makeBook();
     ASSERT_TRUE(sub->openqzdfile(part).ok());
     expectPages(*sub, {pages[0], pages[1]});
-    EXPECT_EQ(sub->tree().main[0].depth, 0);
-    EXPECT_EQ(sub->tree().main[1].depth, 1);
+    EXPECT_EQ(sub->tree().main()[0].depth, 0);
+    EXPECT_EQ(sub->tree().main()[1].depth, 1);
 }
 
 TEST_F(Books, InPlaceRecordUpdateKeepsTheFileValid) {
@@ -282,7 +282,7 @@ TEST_F(Books, InPlaceRecordUpdateKeepsTheFileValid) {
     {
         auto book = makeBook();
         ASSERT_TRUE(book->openqzdfile(path()).ok());
-        book->tree().main[2].record.setBookmarkFlag(1);
+        book->tree().main()[2].record.setBookmarkFlag(1);
         EXPECT_FALSE(book->updateRecordsInPlace().ok());  // nothing marked as changed
         book->setBookmarksChanged(true);
         ASSERT_TRUE(book->updateRecordsInPlace().ok());
@@ -291,7 +291,7 @@ TEST_F(Books, InPlaceRecordUpdateKeepsTheFileValid) {
     }
     auto book = makeBook();
     ASSERT_TRUE(book->openqzdfile(path()).ok());
-    EXPECT_EQ(book->tree().main[2].record.bookmarkFlag(), 1);
+    EXPECT_EQ(book->tree().main()[2].record.bookmarkFlag(), 1);
     expectPages(*book, pages);
 }
 
@@ -395,11 +395,11 @@ TEST_F(Books, AttachmentsAreRepackedAndBrokenOnesDropped) {
     auto bad = entry(c, -5);
     file.insert(file.end(), bad.begin(), bad.end());
     test::writeFile(fj, std::string(file.begin(), file.end()));
-    auto& r0 = book->tree().main[0].record;
+    auto& r0 = book->tree().main()[0].record;
     r0.setAttachmentCount(2);
     r0.setAttachmentIndexPosition(index0);
     r0.setAttachmentSelector(1);
-    auto& r2 = book->tree().main[2].record;
+    auto& r2 = book->tree().main()[2].record;
     r2.setAttachmentCount(1);
     r2.setAttachmentIndexPosition(index2);
     r2.setAttachmentSelector(1);

@@ -30,7 +30,7 @@ TEST_F(Passwords, TheOpenPasswordIsAskedUntilRight) {
         prompter.passwords = {"wrong", "开门123"};
         ASSERT_TRUE(book->openqzdfile(path()).ok());
         EXPECT_EQ(std::count(prompter.messages.begin(), prompter.messages.end(), "密码错误"), 1);
-        EXPECT_EQ(book->tree().main.size(), 1u);
+        EXPECT_EQ(book->tree().main().size(), 1u);
     }
     // Given up: not opened.
     auto book = makeBook();
@@ -38,7 +38,7 @@ TEST_F(Passwords, TheOpenPasswordIsAskedUntilRight) {
     auto r = book->openqzdfile(path());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::Cancelled);
-    EXPECT_TRUE(book->tree().main.empty());
+    EXPECT_TRUE(book->tree().main().empty());
 }
 
 TEST_F(Passwords, ChangingAsksTheOldOneAndWritesOnlyTheHeader) {

@@ -187,7 +187,7 @@ TEST_F(ReaderBuildTest, APageTurningBuildSaysWhichPagesItLeavesOut) {
     auto built = makeBook();
     ASSERT_TRUE(built->openqzdfile(out).ok());
     EXPECT_TRUE(built->readPage(0).ok() && *built->readPage(0) == pages[0]);
-    EXPECT_EQ(built->tree().main[2].record.flen(), 0u);
+    EXPECT_EQ(built->tree().main()[2].record.flen(), 0u);
     // The author's Book itself still has them all.
     EXPECT_EQ(book->readPage(2).value(), pages[2]);
 }
@@ -225,7 +225,7 @@ TEST(ReaderBuildRules, PageableDirectoriesAndImportedFileNames) {
             n.record.setFlen(flen);
             n.record.setLinkLength(link);
             n.record.setTemplateFlag(static_cast<std::uint8_t>(tpl));
-            t.main.append({std::move(n)});
+            t.main().append({std::move(n)});
         }
         EXPECT_EQ(countPageable(t), cases[i].expected) << i;
     }

@@ -25,7 +25,7 @@ class RichTextStore : public ::testing::Test, public test::BookFixture {
         EXPECT_TRUE(p.ok());
         return p ? std::string(p->begin(), p->end()) : std::string();
     }
-    const DirectoryRecord& record(std::size_t i) { return book->tree().main[i].record; }
+    const DirectoryRecord& record(std::size_t i) { return book->tree().main()[i].record; }
     static std::string gbk(const char* utf8) { return text::utf8ToGbk(utf8).text; }
     static std::string noise(std::size_t n, unsigned seed) {
         Bytes b = test::randomBytes(n, seed);
@@ -107,7 +107,7 @@ TEST_F(RichTextStore, PlainEmptyAndLinkedPages) {
     EXPECT_EQ(pageOf(2), "");
 
     // A Directory linked to an outside file is not written by the editor.
-    book->tree().main[3].record.setLinkType(1);
+    book->tree().main()[3].record.setLinkType(1);
     const auto before = record(3).bytes();
     page.plainText = false;
     EXPECT_FALSE(*book->storeRichTextPage(3, page));
@@ -146,6 +146,84 @@ TEST_F(RichTextStore, ALargePageIsWarnedAboutAndStored) {
     ASSERT_FALSE(prompter.messages.empty());
     EXPECT_NE(prompter.messages.back().find("2M"), std::string::npos);
     EXPECT_EQ(pageOf(1).size(), page.content.size());
+}
+
+// The Directories whose data the tree's views were told changed.
+class DataLog : public tree::TreeListener {
+  public:
+    void changed(const tree::TreeChange& c) override {
+        if (c.kind == tree::TreeChange::Kind::DataChanged) nodes.push_back(c.node);
+    }
+    std::vector<tree::DirectoryId> nodes;
+};
+
+TEST_F(RichTextStore, AStoreKeepsThePagesLinksAndTellsTheViews) {
+    RichTextPage first;
+    first.content = "{\\rtf1 one}";
+    first.text = "one";
+    first.linkData = "vi-1";
+    ASSERT_TRUE(*book->storeRichTextPage(2, first));
+    DataLog log;
+    book->tree().addListener(&log);
+    const std::vector<tree::DirectoryId> two{book->tree().main()[2].id};
+
+    // Stored again without link data: the Directory's stay with the Page.
+    RichTextPage again;
+    again.content = "{\\rtf1 two}";
+    again.text = "two";
+    ASSERT_TRUE(*book->storeRichTextPage(2, again));
+    EXPECT_EQ(pageOf(2), again.content);
+    EXPECT_EQ(*book->readPageLinkData(2), "vi-1");
+    EXPECT_EQ(log.nodes, two);
+
+    // Empty link data given: the links go.
+    log.nodes.clear();
+    again.linkData = "";
+    ASSERT_TRUE(*book->storeRichTextPage(2, again));
+    EXPECT_EQ(record(2).linkLength(), 0u);
+    EXPECT_EQ(log.nodes, two);
+
+    // Nothing stored, nothing announced.
+    log.nodes.clear();
+    book->tree().main()[3].record.setLinkType(1);
+    EXPECT_FALSE(*book->storeRichTextPage(3, again));
+    EXPECT_TRUE(log.nodes.empty());
+    book->tree().removeListener(&log);
+}
+
+TEST_F(RichTextStore, WordWrapFlipsItsByteMarksTheBookAndTellsTheViews) {
+    const std::uint8_t wrapped = record(1).musicSelectorByte();
+    ASSERT_LE(wrapped, 9);
+    const std::uint8_t unwrapped = static_cast<std::uint8_t>(wrapped + 10);
+    DataLog log;
+    book->tree().addListener(&log);
+    const std::vector<tree::DirectoryId> one{book->tree().main()[1].id};
+    const struct {
+        bool on;
+        std::uint8_t byte;
+    } steps[] = {{false, unwrapped}, {false, unwrapped}, {true, wrapped}, {true, wrapped}};
+    for (const auto& step : steps) {
+        book->state() = ChangeState::Unchanged;
+        log.nodes.clear();
+        ASSERT_TRUE(book->setWordWrap(1, step.on).ok());
+        EXPECT_EQ(record(1).musicSelectorByte(), step.byte) << step.on;
+        EXPECT_NE(book->state(), ChangeState::Unchanged);
+        EXPECT_EQ(log.nodes, one);
+    }
+    EXPECT_EQ(book->setWordWrap(99, false).error().code, ErrorCode::Index);
+    book->tree().removeListener(&log);
+
+    // A Book open for reading keeps its bytes.
+    book->header().setOpenMode(OpenMode::Browse);
+    ASSERT_TRUE(book->savefile1(dir / "browse.qzd", SaveMode::SaveAs).ok());
+    book = makeBook();
+    ASSERT_TRUE(book->openqzdfile(dir / "browse.qzd").ok());
+    ASSERT_TRUE(book->readingMode());
+    const auto before = book->tree().node(1)->record.bytes();
+    const auto state = book->state();
+    EXPECT_EQ(book->setWordWrap(1, false).error().code, ErrorCode::ReadingMode);
+    EXPECT_TRUE(book->tree().node(1)->record.bytes() == before);
+    EXPECT_EQ(book->state(), state);
 }
 
 TEST_F(RichTextStore, AnnotationsTravelWithTheBook) {

@@ -69,7 +69,7 @@ TEST_F(SaveCrash, KilledSavesLeaveTheOldOrTheNewBook) {
         auto book = makeBook();
         auto opened = book->openqzdfile(path());
         ASSERT_TRUE(opened.ok()) << "after kill " << k << ": " << opened.error().message;
-        const std::size_t now = book->tree().main.size();
+        const std::size_t now = book->tree().main().size();
         ASSERT_TRUE(now == count || now == count + 1) << now << " vs " << count;
         for (std::size_t i = 0; i < now; ++i) ASSERT_TRUE(book->readPage(i).ok()) << i;
         if (now == count + 1) {

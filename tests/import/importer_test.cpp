@@ -39,8 +39,8 @@ class Importing : public ::testing::Test, public test::BookFixture {
     // "name@depth" per Directory, in tree order.
     std::vector<std::string> shape() const {
         std::vector<std::string> out;
-        for (std::size_t i = 0; i < book->tree().main.size(); ++i) {
-            const auto& n = book->tree().main[i];
+        for (std::size_t i = 0; i < book->tree().main().size(); ++i) {
+            const auto& n = book->tree().main()[i];
             out.push_back(text::gbkToUtf8Lossy(n.name) + "@" + std::to_string(n.depth));
         }
         return out;
@@ -81,7 +81,7 @@ TEST_F(Importing, ChosenFilesArePlacedAfterAsChildrenOrBeforeTheCurrentDirectory
         EXPECT_TRUE(report.failures.empty());
     }
     // Pages and kinds follow their files.
-    const auto& m = book->tree().main;
+    const auto& m = book->tree().main();
     EXPECT_EQ(page(1), "C");
     EXPECT_EQ(m[1].record.istxt(), store::kind::kPdf);
     EXPECT_EQ(m[2].record.istxt(), store::kind::kWord);
@@ -122,7 +122,7 @@ TEST_F(Importing, AWebPageIsStoredWithEveryPictureRewrittenAndSurvivesSaving) {
     book.reset();
     book = makeBook();
     ASSERT_TRUE(book->open(dir / "b.qzd").ok());
-    const auto& r = book->tree().main[0].record;
+    const auto& r = book->tree().main()[0].record;
     EXPECT_EQ(r.istxt(), store::kind::kWeb);
     EXPECT_EQ(book->verifyDirectory(0, [](std::string_view what) { ADD_FAILURE() << what; }), 0u);
     auto main = book->unpackWebPage(r, dir / "out");
@@ -163,10 +163,10 @@ TEST_F(Importing, TextFilesAreStoredInGbkOrAsUtf8WhenGbkLacksACharacter) {
     std::vector<fs::path> files;
     for (const auto& c : cases) files.push_back(touch(dir / "t" / c.name, c.bytes));
     auto report = run({.files = files});
-    ASSERT_EQ(book->tree().main.size(), std::size(cases));
+    ASSERT_EQ(book->tree().main().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(page(i), cases[i].stored) << cases[i].name;
-        EXPECT_EQ(book->tree().main[i].record.lks(), -1) << cases[i].name;
+        EXPECT_EQ(book->tree().main()[i].record.lks(), -1) << cases[i].name;
     }
     ASSERT_EQ(report.notes.size(), 1u);
     EXPECT_NE(report.notes[0].find("emoji.txt"), std::string::npos);
@@ -178,8 +178,8 @@ TEST_F(Importing, LargeRichTextGetsItsTextPart) {
     for (int i = 0; large.size() < 400000; ++i) large += std::to_string(i * 7919) + " \\par ";
     large += "}";
     run({.files = {touch(dir / "a.rtf", small), touch(dir / "b.rtf", large)}});
-    EXPECT_EQ(book->tree().main[0].record.htl(), 0u);
-    EXPECT_GT(book->tree().main[1].record.htl(), 0u);
+    EXPECT_EQ(book->tree().main()[0].record.htl(), 0u);
+    EXPECT_GT(book->tree().main()[1].record.htl(), 0u);
     EXPECT_EQ(page(1), large);
 }
 
@@ -192,10 +192,10 @@ TEST_F(Importing, LinkedFilesKeepTheirPathsRelativeOnlyBelowTheBooksFolder) {
     const auto beside = touch(dir / "bk2" / "y.doc");  // shares a text prefix only
     auto report = run({.files = {inside, beside}, .linked = true, .relative = true});
     ASSERT_EQ(report.directories, 2u);
-    EXPECT_EQ(book->tree().main[1].record.linkType(), 1);
+    EXPECT_EQ(book->tree().main()[1].record.linkType(), 1);
     EXPECT_EQ(*book->readLinkText(1), "sub/x.doc");
     EXPECT_EQ(*book->readLinkText(2), fs::weakly_canonical(beside).string());
-    EXPECT_EQ(book->tree().main[2].record.istxt(), store::kind::kWord);
+    EXPECT_EQ(book->tree().main()[2].record.istxt(), store::kind::kWord);
 }
 
 // Drops the right to read any file for the threads made meanwhile, so that
@@ -267,7 +267,7 @@ TEST_F(Importing, FilesOfWebPagesFromOutsideTheirFoldersAreAskedAboutOnce) {
         prompter.questions.clear();
         if (k.answer) prompter.answer(*k.answer);
         auto report = run({.files = {a, b}, .outside = k.policy});
-        ASSERT_EQ(book->tree().main.size(), 2u);
+        ASSERT_EQ(book->tree().main().size(), 2u);
         ASSERT_EQ(prompter.questions.size(), k.answer ? 1u : 0u);
         if (k.answer) {
             EXPECT_NE(prompter.questions[0].find(one), std::string::npos);
@@ -277,7 +277,7 @@ TEST_F(Importing, FilesOfWebPagesFromOutsideTheirFoldersAreAskedAboutOnce) {
         std::string html;
         for (std::size_t i = 0; i < 2; ++i) {
             auto main =
-                book->unpackWebPage(book->tree().main[i].record, dir / "out" / std::to_string(i));
+                book->unpackWebPage(book->tree().main()[i].record, dir / "out" / std::to_string(i));
             ASSERT_TRUE(main.ok());
             html += test::readFile(*main);
         }
@@ -313,7 +313,7 @@ TEST_F(Importing, LinksOutOfTheFolderPipesAndDevicesAreListedNotImported) {
     // Chosen one by one, they are refused at once too (never read).
     SetUp();
     report = run({.files = {f / "pipe.txt", f / "zero.txt"}});
-    EXPECT_TRUE(book->tree().main.empty());
+    EXPECT_TRUE(book->tree().main().empty());
     ASSERT_EQ(report.failures.size(), 2u);
     for (const auto& r : report.failures) EXPECT_EQ(r.reason, kNotRegularFile) << r.file;
 }
@@ -329,9 +329,9 @@ TEST_F(Importing, ASideFolderComesWithoutItsLinksAndSpecialFiles) {
     for (bool processed : {true, false}) {
         SetUp();
         auto report = run({.files = {page}, .webProcessing = processed});
-        ASSERT_EQ(book->tree().main.size(), 1u) << processed;
+        ASSERT_EQ(book->tree().main().size(), 1u) << processed;
         const fs::path out = dir / ("out" + std::to_string(processed));
-        auto main = book->unpackWebPage(book->tree().main[0].record, out);
+        auto main = book->unpackWebPage(book->tree().main()[0].record, out);
         ASSERT_TRUE(main.ok()) << processed;
         std::vector<std::string> files;
         for (auto it = fs::recursive_directory_iterator(out);
@@ -359,7 +359,7 @@ TEST_F(Importing, ACancelledImportKeepsWhatItMadeAndNothingHalfMade) {
     while (job.apply(e, true))
         if (++turns == 3) progress.cancel();
     EXPECT_TRUE(job.report().cancelled);
-    const std::size_t made = book->tree().main.size();
+    const std::size_t made = book->tree().main().size();
     EXPECT_LT(made, files.size());
     for (std::size_t i = 0; i < made; ++i)
         EXPECT_EQ(page(i), std::string(20000, static_cast<char>('a' + i % 26))) << i;
@@ -371,7 +371,7 @@ TEST_F(Importing, ADirectoryLimitStopsTheImportThere) {
     e.setLimit(2);
     auto report = runImport(*book, e, {.files = {a, b, c}});
     EXPECT_TRUE(report.stopped);
-    EXPECT_EQ(book->tree().main.size(), 2u);
+    EXPECT_EQ(book->tree().main().size(), 2u);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(KindReaders, KindsSharingAReaderReadAlike) {
             auto page = book->appendPageFile(p, kind);
             EXPECT_TRUE(page.ok());
             if (!page || !book->adoptPage(at, *page)) return texts;
-            auto t = pageSearchText(*book, book->tree().main[at].record, ex);
+            auto t = pageSearchText(*book, book->tree().main()[at].record, ex);
             EXPECT_TRUE(t.ok()) << int(kind) << " " << p << " " << (t ? "" : t.error().message);
             texts.push_back(t ? text::gbkToUtf8Lossy(*t) : "");
         }

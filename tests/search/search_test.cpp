@@ -39,7 +39,7 @@ class Searching : public ::testing::Test, public test::BookFixture {
         ASSERT_TRUE(report.failures.empty()) << report.failures.front().reason;
     }
     std::string textOf(std::size_t i, const TextExtractors& ex = {}) {
-        auto t = pageSearchText(*book, book->tree().main[i].record, ex);
+        auto t = pageSearchText(*book, book->tree().main()[i].record, ex);
         EXPECT_TRUE(t.ok());
         return t ? text::gbkToUtf8Lossy(*t) : std::string();
     }
@@ -149,7 +149,7 @@ TEST_F(Searching, AnIndexIsSearchedWithoutItsReaderAndCanBeCleared) {
     book.reset();
     book = makeBook();
     ASSERT_TRUE(book->open(dir / "i.qzd").ok());
-    EXPECT_GT(book->tree().main[0].record.htl(), 0u);
+    EXPECT_GT(book->tree().main()[0].record.htl(), 0u);
     EXPECT_EQ(find({.query = "converter"}), (std::vector<std::size_t>{0}));
     EXPECT_EQ(find({.query = "indexed"}), (std::vector<std::size_t>{1}));
     // The Pages themselves are untouched.
@@ -193,7 +193,7 @@ TEST_F(Searching, ALargePlainTextPageIsSearchedInPieces) {
     const std::string utf8Text = "\xEF\xBB\xBF" + text::gbkToUtf8Lossy(gbkText) + "\xE2\x82\xA9";
     take({test::touch(dir / "a.txt", gbkText), test::touch(dir / "b.txt", utf8Text)});
     for (std::size_t i = 0; i < 2; ++i) {
-        const auto& r = book->tree().main[i].record;
+        const auto& r = book->tree().main()[i].record;
         ASSERT_TRUE(hasPlainTextPage(r));
         auto whole = pageSearchText(*book, r);
         ASSERT_TRUE(whole.ok());

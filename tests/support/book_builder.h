@@ -38,7 +38,7 @@ struct BookFixture {
         writeFile(file, std::string(bytes.begin(), bytes.end()));
         store::ChangeState& state = book.state();
         tree::TreeEditor editor(book.tree(), settings, prompter, state);
-        book.tree().current = parent;
+        book.tree().setCurrent(parent);
         auto at = editor.addtreeml(parent < 0 ? tree::AddMode::After : tree::AddMode::Child,
                                    {.source = file});
         EXPECT_TRUE(at.ok());
@@ -49,7 +49,7 @@ struct BookFixture {
 
     // The main tree's Pages are exactly `pages`, in order.
     static void expectPages(store::OpenBook& book, const std::vector<Bytes>& pages) {
-        ASSERT_EQ(book.tree().main.size(), pages.size());
+        ASSERT_EQ(book.tree().main().size(), pages.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
             auto p = book.readPage(i);
             ASSERT_TRUE(p.ok()) << i << ": " << p.error().message;

@@ -15,7 +15,7 @@ class DirectoryPasswords : public ::testing::Test {
     void SetUp() override {
         std::vector<store::TreeLine> lines = {{0, "A"}, {1, "A1"}, {2, "A11"}, {1, "A2"}, {0, "B"}};
         std::vector<store::DirectoryRecord> records(lines.size());
-        tree_.main = *DirectoryTree::fromLines(lines, records);
+        tree_.main() = *DirectoryTree::fromLines(lines, records);
     }
     Status set(std::size_t index, DirectoryPasswordChange c) {
         return setDirectoryPassword(tree_, index, c, prompter_, state_);
@@ -47,16 +47,16 @@ TEST_F(DirectoryPasswords, ProtectingWithAndWithoutSubDirectories) {
 
 TEST_F(DirectoryPasswords, WrongOldMismatchAndRemoval) {
     ASSERT_TRUE(set(4, {.newUtf8 = "b", .confirmUtf8 = "b"}).ok());
-    const auto stored = tree_.main[4].record.bytes();
+    const auto stored = tree_.main()[4].record.bytes();
     EXPECT_FALSE(set(4, {.oldUtf8 = "a", .newUtf8 = "c", .confirmUtf8 = "c"}).ok());
     EXPECT_EQ(prompter_.messages.back(), "密码错误");
     EXPECT_FALSE(set(4, {.oldUtf8 = "b", .newUtf8 = "c", .confirmUtf8 = "d"}).ok());
     EXPECT_EQ(prompter_.messages.back(), "两次输入的密码不一致!");
-    EXPECT_EQ(tree_.main[4].record.bytes(), stored);  // wrong passwords change nothing
+    EXPECT_EQ(tree_.main()[4].record.bytes(), stored);  // wrong passwords change nothing
     // An empty new password removes the protection.
     ASSERT_TRUE(set(4, {.oldUtf8 = "b"}).ok());
     EXPECT_FALSE(passwordProtector(tree_, 4));
-    EXPECT_LT(tree_.main[4].record.passwordMarker(), 20);
+    EXPECT_LT(tree_.main()[4].record.passwordMarker(), 20);
 }
 
 TEST_F(DirectoryPasswords, ANoteFileOnlyItsOwnerReads) {

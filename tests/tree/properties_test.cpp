@@ -18,8 +18,8 @@ class Properties : public ::testing::Test {
   protected:
     void SetUp() override {
         std::vector<store::TreeLine> lines = {{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}};
-        tree_.main = *DirectoryTree::fromLines(lines, std::vector<store::DirectoryRecord>(4));
-        tree_.current = 0;
+        tree_.main() = *DirectoryTree::fromLines(lines, std::vector<store::DirectoryRecord>(4));
+        tree_.setCurrent(0);
     }
     test::TempDir dir_;
     store::SessionFiles session_ = *store::SessionFiles::create(dir_.path());
@@ -34,31 +34,31 @@ class Properties : public ::testing::Test {
 TEST_F(Properties, IconsForTheSubTreeOrTheMarked) {
     settings_.selectedIcon = 1;
     ASSERT_TRUE(editor_.applyIcons({.icon = 11, .selectedIcon = 0, .includeSubtree = true}).ok());
-    for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(tree_.main[i].record.icon(), 22);
-    EXPECT_EQ(tree_.main[3].record.icon(), 0);
-    EXPECT_EQ(tree_.main[0].record.selectedIcon(), 0);  // "初始": follows the icon
+    for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(tree_.main()[i].record.icon(), 22);
+    EXPECT_EQ(tree_.main()[3].record.icon(), 0);
+    EXPECT_EQ(tree_.main()[0].record.selectedIcon(), 0);  // "初始": follows the icon
     EXPECT_EQ(state_, store::ChangeState::Changed);
 
     tree_.ctrlClick(3);  // marks 0 and 3
     ASSERT_TRUE(editor_.applyIcons({.icon = 4, .sameAsIcon = true}).ok());
-    EXPECT_EQ(tree_.main[0].record.icon(), 6);
-    EXPECT_EQ(tree_.main[3].record.icon(), 6);
-    EXPECT_EQ(tree_.main[3].record.selectedIcon(), 6);
-    EXPECT_EQ(tree_.main[1].record.icon(), 22);
+    EXPECT_EQ(tree_.main()[0].record.icon(), 6);
+    EXPECT_EQ(tree_.main()[3].record.icon(), 6);
+    EXPECT_EQ(tree_.main()[3].record.selectedIcon(), 6);
+    EXPECT_EQ(tree_.main()[1].record.icon(), 22);
 }
 
 TEST_F(Properties, PageTurnAndPdf) {
     ASSERT_TRUE(editor_.applyPageTurn({.mode = 2, .modeSubtree = true, .autoPaging = false}).ok());
-    EXPECT_EQ(tree_.main[2].record.pageTurnMode(), 2);
-    EXPECT_EQ(tree_.main[0].record.noAutoPaging(), 1);
-    EXPECT_EQ(tree_.main[1].record.noAutoPaging(), 0);
+    EXPECT_EQ(tree_.main()[2].record.pageTurnMode(), 2);
+    EXPECT_EQ(tree_.main()[0].record.noAutoPaging(), 1);
+    EXPECT_EQ(tree_.main()[1].record.noAutoPaging(), 0);
     ASSERT_TRUE(editor_.applyPdf({.layout = 3, .password = "pw"}).ok());
-    EXPECT_EQ(tree_.main[0].record.pdfLayout(), 3);
-    EXPECT_EQ(tree_.main[0].record.pdfPassword(), "pw");
+    EXPECT_EQ(tree_.main()[0].record.pdfLayout(), 3);
+    EXPECT_EQ(tree_.main()[0].record.pdfPassword(), "pw");
 }
 
 TEST_F(Properties, LinkingAsksRefusesAndStoresTheTarget) {
-    auto& r = tree_.main[0].record;
+    auto& r = tree_.main()[0].record;
     r.setFlen(500);
     r.setFt(1);
 
@@ -93,16 +93,16 @@ TEST_F(Properties, LinkingAsksRefusesAndStoresTheTarget) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(prompter_.messages.back(), "已经是外部链接文件，不能设置链接，新建一空目录后再设置!");
 
-    tree_.current = 3;
+    tree_.setCurrent(3);
     ASSERT_TRUE(editor_.applyOther({.webAddress = "http://example.org"}).ok());
-    EXPECT_EQ(tree_.main[3].record.linkType(), 2);
+    EXPECT_EQ(tree_.main()[3].record.linkType(), 2);
     ASSERT_TRUE(editor_.applyOther({}).ok());
-    EXPECT_EQ(tree_.main[3].record.linkType(), 0);
+    EXPECT_EQ(tree_.main()[3].record.linkType(), 0);
 }
 
 TEST_F(Properties, SummaryAndInfo) {
     ASSERT_TRUE(editor_.storeSummary(1, "  \xD5\xAA\xD2\xAA  ").ok());  // 摘要
-    const auto& r = tree_.main[1].record;
+    const auto& r = tree_.main()[1].record;
     EXPECT_EQ(r.summarySelector(), 1);
     EXPECT_EQ(r.summaryPosition(), 1u);
     store::ItemLocation where{std::make_shared<const std::filesystem::path>(
@@ -114,10 +114,10 @@ TEST_F(Properties, SummaryAndInfo) {
     ASSERT_TRUE(editor_.storeSummary(1, "   ").ok());
     EXPECT_EQ(r.summaryLength(), 0u);
 
-    tree_.main[0].record.setFlen(1536);
+    tree_.main()[0].record.setFlen(1536);
     EXPECT_EQ(editor_.info(0).size, "2KB(1536字节)");
 
-    tree_.main.clear();
+    tree_.main().clear();
     EXPECT_FALSE(editor_.storeSummary(0, "x").ok());
     EXPECT_EQ(prompter_.messages.back(), "请先新建目录!");
 }
@@ -127,8 +127,9 @@ TEST(LinkTarget, ByIdThenByName) {
     std::vector<store::DirectoryRecord> records(3);
     records[0].setDirectoryId("{11111111-2222-3333-4444-555555555555}");
     records[1].setDirectoryId("{AAAAAAAA-2222-3333-4444-555555555555}");
-    t.main = *DirectoryTree::fromLines({{0, "Intro"}, {0, "\xB5\xDA\xB6\xFE\xD5\xC2"}, {0, "Last"}},
-                                       records);  // 第二章
+    t.main() =
+        *DirectoryTree::fromLines({{0, "Intro"}, {0, "\xB5\xDA\xB6\xFE\xD5\xC2"}, {0, "Last"}},
+                                  records);  // 第二章
     const struct {
         const char* target;
         std::optional<std::size_t> index;

@@ -21,8 +21,8 @@ class Editing : public ::testing::Test {
     // Builds the main tree from (depth, name) pairs.
     void build(std::vector<store::TreeLine> lines) {
         std::vector<store::DirectoryRecord> records(lines.size());
-        tree_.main = *DirectoryTree::fromLines(lines, records);
-        tree_.current = tree_.main.empty() ? -1 : 0;
+        tree_.main() = *DirectoryTree::fromLines(lines, records);
+        tree_.setCurrent(tree_.main().empty() ? -1 : 0);
         state_ = store::ChangeState::Unchanged;
     }
     // The tree as "name" with one '.' per level, joined by spaces.
@@ -34,7 +34,7 @@ class Editing : public ::testing::Test {
         }
         return out;
     }
-    std::string shape() const { return shape(tree_.main); }
+    std::string shape() const { return shape(tree_.main()); }
 
     BookTree tree_;
     TreeSettings settings_;
@@ -51,21 +51,21 @@ TEST_F(Editing, AddInEveryMode) {
     EXPECT_EQ(state_, store::ChangeState::Changed);
     ASSERT_TRUE(editor_.addtreeml(AddMode::Child, {.name = "A1"}).ok());
     ASSERT_TRUE(editor_.addtreeml(AddMode::Child, {.name = "A11"}).ok());
-    tree_.current = 1;  // A1
+    tree_.setCurrent(1);  // A1
     ASSERT_TRUE(editor_.addtreeml(AddMode::After, {.name = "A2"}).ok());
     EXPECT_EQ(shape(), "A .A1 ..A11 .A2");
-    EXPECT_EQ(tree_.current, 3);
-    tree_.current = 0;
+    EXPECT_EQ(tree_.current(), 3);
+    tree_.setCurrent(0);
     ASSERT_TRUE(editor_.addtreeml(AddMode::Before, {.name = "Z"}).ok());
     EXPECT_EQ(shape(), "Z A .A1 ..A11 .A2");
-    EXPECT_EQ(tree_.current, 0);
+    EXPECT_EQ(tree_.current(), 0);
     // An unnamed Directory is numbered after the count.
     ASSERT_TRUE(editor_.addtreeml(AddMode::After, {.editorText = "   "}).ok());
-    EXPECT_EQ(text::gbkToUtf8(tree_.main[5].name).text, "目录6");
+    EXPECT_EQ(text::gbkToUtf8(tree_.main()[5].name).text, "目录6");
     // A Page file names the Directory and chooses its kind.
     ASSERT_TRUE(editor_.addtreeml(AddMode::After, {.source = "/x/报告.PDF"}).ok());
-    EXPECT_EQ(text::gbkToUtf8(tree_.main[6].name).text, "报告");
-    EXPECT_EQ(tree_.main[6].record.istxt(), 4);
+    EXPECT_EQ(text::gbkToUtf8(tree_.main()[6].name).text, "报告");
+    EXPECT_EQ(tree_.main()[6].record.istxt(), 4);
 }
 
 TEST_F(Editing, LimitAndReadingMode) {
@@ -97,12 +97,12 @@ TEST_F(Editing, DeleteMovesToTheBinAndFollowsTheCurrentIndexRule) {
         std::vector<store::TreeLine> lines;
         for (int i = 0; i < 12; ++i) lines.push_back({0, std::to_string(i)});
         build(lines);
-        tree_.bin.clear();
-        tree_.current = c.current;
+        tree_.bin().clear();
+        tree_.setCurrent(c.current);
         ASSERT_TRUE(editor_.deleteml(c.deleted).ok());
-        EXPECT_EQ(tree_.current, c.expected) << c.current << " " << c.deleted;
-        EXPECT_EQ(tree_.bin.size(), 1u);
-        EXPECT_EQ(tree_.bin[0].name, std::to_string(c.deleted));
+        EXPECT_EQ(tree_.current(), c.expected) << c.current << " " << c.deleted;
+        EXPECT_EQ(tree_.bin().size(), 1u);
+        EXPECT_EQ(tree_.bin()[0].name, std::to_string(c.deleted));
     }
 }
 
@@ -110,22 +110,22 @@ TEST_F(Editing, DeleteTakesTheSubTreeAndRestoreGoesBeforeTheCurrent) {
     build({{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}, {0, "c"}});
     ASSERT_TRUE(editor_.deleteml(1).ok());
     EXPECT_EQ(shape(), "a b c");
-    EXPECT_EQ(shape(tree_.bin), "a1 .a11");
-    tree_.current = 2;  // c
+    EXPECT_EQ(shape(tree_.bin()), "a1 .a11");
+    tree_.setCurrent(2);  // c
     ASSERT_TRUE(editor_.restore(0).ok());
     EXPECT_EQ(shape(), "a b a1 .a11 c");
-    EXPECT_EQ(tree_.current, 2);
-    EXPECT_TRUE(tree_.bin.empty());
+    EXPECT_EQ(tree_.current(), 2);
+    EXPECT_TRUE(tree_.bin().empty());
 }
 
 TEST_F(Editing, MultiSelectionDeletesEveryMarkedInTreeOrder) {
     build({{0, "a"}, {1, "a1"}, {0, "b"}, {0, "c"}, {0, "d"}});
-    tree_.current = 0;
+    tree_.setCurrent(0);
     tree_.ctrlClick(3);
     tree_.ctrlClick(1);  // inside a: goes with it
     ASSERT_TRUE(editor_.deleteml(0).ok());
     EXPECT_EQ(shape(), "b d");
-    EXPECT_EQ(shape(tree_.bin), "a .a1 c");
+    EXPECT_EQ(shape(tree_.bin()), "a .a1 c");
     EXPECT_FALSE(tree_.multiSelecting());
 }
 
@@ -172,47 +172,47 @@ TEST_F(Editing, SortEveryLevel) {
     ASSERT_TRUE(editor_.sort(false).ok());
     // Letters before Chinese by pinyin; case ignored, equal names keep order.
     std::vector<std::string> names;
-    for (const auto& n : tree_.main.nodes()) names.push_back(text::gbkToUtf8(n.name).text);
+    for (const auto& n : tree_.main().nodes()) names.push_back(text::gbkToUtf8(n.name).text);
     EXPECT_EQ(names, (std::vector<std::string>{"alpha", "ALPHA", "Zeta", "阿", "张", "A", "b"}));
     ASSERT_TRUE(editor_.sort(true).ok());
     names.clear();
-    for (const auto& n : tree_.main.nodes()) names.push_back(text::gbkToUtf8(n.name).text);
+    for (const auto& n : tree_.main().nodes()) names.push_back(text::gbkToUtf8(n.name).text);
     EXPECT_EQ(names, (std::vector<std::string>{"张", "b", "A", "阿", "Zeta", "alpha", "ALPHA"}));
 }
 
 TEST_F(Editing, TheCurrentDirectoryStaysCurrentThroughASort) {
     build({{0, "c"}, {0, "b"}, {1, "b2"}, {1, "b1"}, {0, "a"}});
-    tree_.current = 2;  // b2
+    tree_.setCurrent(2);  // b2
     ASSERT_TRUE(editor_.sort(false).ok());
     EXPECT_EQ(shape(), "a b .b1 .b2 c");
-    EXPECT_EQ(tree_.main[static_cast<std::size_t>(tree_.current)].name, "b2");
+    EXPECT_EQ(tree_.main()[static_cast<std::size_t>(tree_.current())].name, "b2");
 }
 
 TEST_F(Editing, BatchRename) {
     build({{0, gbk("旧名一")}, {0, "keep"}, {0, gbk("旧旧")}, {0, "x"}});
-    tree_.current = 0;
+    tree_.setCurrent(0);
     tree_.ctrlClick(2);
     tree_.ctrlClick(3);
     BatchRename numbered{.prefix = gbk("第"), .start = "8", .digits = "3"};
     ASSERT_TRUE(editor_.batchRename(numbered).ok());
     std::vector<std::string> names;
-    for (const auto& n : tree_.main.nodes()) names.push_back(text::gbkToUtf8(n.name).text);
+    for (const auto& n : tree_.main().nodes()) names.push_back(text::gbkToUtf8(n.name).text);
     EXPECT_EQ(names, (std::vector<std::string>{"第008", "keep", "第009", "第010"}));
 
     build({{0, gbk("旧名一")}, {0, gbk("旧旧")}});
-    tree_.current = 0;
+    tree_.setCurrent(0);
     tree_.ctrlClick(1);
     BatchRename replacing{.start = "x", .digits = "0", .find = gbk("旧")};
     ASSERT_TRUE(editor_.batchRename(replacing).ok());
     EXPECT_EQ(replacing.start, "1");  // not a number: shown as 1
-    EXPECT_EQ(text::gbkToUtf8(tree_.main[0].name).text, "名一");
-    EXPECT_EQ(tree_.main[1].name, "");
+    EXPECT_EQ(text::gbkToUtf8(tree_.main()[0].name).text, "名一");
+    EXPECT_EQ(tree_.main()[1].name, "");
 }
 
 TEST_F(Editing, ClearingKeepsNamesKindsAndLinkTypes) {
     build({{0, "a"}, {1, "a1"}, {0, "b"}});
     for (std::size_t i = 0; i < 3; ++i) {
-        auto& r = tree_.main[i].record;
+        auto& r = tree_.main()[i].record;
         r.setFt(5);
         r.setFlen(100);
         r.setIstxt(4);
@@ -222,11 +222,11 @@ TEST_F(Editing, ClearingKeepsNamesKindsAndLinkTypes) {
     }
     prompter_.answer(Answer::Cancel);
     EXPECT_FALSE(editor_.clearContents(0).ok());
-    EXPECT_EQ(tree_.main[0].record.flen(), 100u);
+    EXPECT_EQ(tree_.main()[0].record.flen(), 100u);
     prompter_.answer(Answer::Ok);
     ASSERT_TRUE(editor_.clearContents(0).ok());
     for (std::size_t i : {0u, 1u}) {
-        const auto& r = tree_.main[i].record;
+        const auto& r = tree_.main()[i].record;
         EXPECT_EQ(r.flen(), 0u);
         EXPECT_EQ(r.ft(), 0u);
         EXPECT_EQ(r.summaryLength(), 0u);
@@ -234,26 +234,26 @@ TEST_F(Editing, ClearingKeepsNamesKindsAndLinkTypes) {
         EXPECT_EQ(r.istxt(), 4);
         EXPECT_EQ(r.linkType(), 1);
     }
-    EXPECT_EQ(tree_.main[2].record.flen(), 100u);
-    EXPECT_EQ(tree_.main[0].name, "a");
+    EXPECT_EQ(tree_.main()[2].record.flen(), 100u);
+    EXPECT_EQ(tree_.main()[0].name, "a");
 }
 
 TEST_F(Editing, DeleteEmptyCascadesToParents) {
     build({{0, "a"}, {1, "a1"}, {2, "a11"}, {0, "b"}, {1, "b1"}, {0, "c"}});
-    tree_.main[4].record.setFlen(10);  // b1 has a Page
+    tree_.main()[4].record.setFlen(10);  // b1 has a Page
     auto removed = editor_.deleteEmpty();
     ASSERT_TRUE(removed.ok());
     EXPECT_EQ(*removed, 4u);
     EXPECT_EQ(shape(), "b .b1");
-    EXPECT_EQ(tree_.bin.size(), 4u);
+    EXPECT_EQ(tree_.bin().size(), 4u);
 }
 
 TEST_F(Editing, HideJumpAndCount) {
     build({{0, "a"}, {1, "a1"}, {0, "b"}});
     ASSERT_TRUE(editor_.setHidden(2, 2).ok());
-    EXPECT_EQ(tree_.main[2].record.icon(), 36);
+    EXPECT_EQ(tree_.main()[2].record.icon(), 36);
     ASSERT_TRUE(editor_.setHidden(2, 0).ok());
-    EXPECT_EQ(tree_.main[2].record.icon(), 0);
+    EXPECT_EQ(tree_.main()[2].record.icon(), 0);
     EXPECT_EQ(editor_.jump("2"), 1u);
     EXPECT_FALSE(editor_.jump("4"));
     EXPECT_FALSE(editor_.jump("x"));
@@ -262,19 +262,19 @@ TEST_F(Editing, HideJumpAndCount) {
 
     // Opening in reading mode moves hidden Directories to the hidden tree,
     // addressed after the main tree.
-    tree_.main[0].record.setHidden(1);
+    tree_.main()[0].record.setHidden(1);
     tree_.moveHiddenOut();
     EXPECT_EQ(shape(), "b");
-    EXPECT_EQ(shape(tree_.hidden), "a .a1");
+    EXPECT_EQ(shape(tree_.hidden()), "a .a1");
     EXPECT_EQ(tree_.node(2)->name, "a1");
 }
 
 TEST_F(Editing, TreeTextRoundTrip) {
     build({{0, gbk("第一章")}, {1, "a\tb"}, {2, "x"}, {0, "y"}});
-    auto lines = tree_.main.treeLines();
+    auto lines = tree_.main().treeLines();
     auto parsed = store::parseTreeText(store::writeTreeText(lines));
     ASSERT_TRUE(parsed.ok());
-    auto again = DirectoryTree::fromLines(*parsed, tree_.main.records());
+    auto again = DirectoryTree::fromLines(*parsed, tree_.main().records());
     ASSERT_TRUE(again.ok());
     // A tab that slipped into a name reaches the text as a blank.
     EXPECT_EQ(shape(*again), gbk("第一章") + " .a b ..x y");
@@ -426,9 +426,9 @@ TEST_F(Notices, AViewFollowsEveryEditFromTheNoticesAlone) {
 
 TEST_F(Notices, MarksStayOnTheirDirectoriesThroughDeletesAndMoves) {
     build({{0, "empty1"}, {0, "keep"}, {1, "m1"}, {0, "empty2"}, {0, "m2"}, {0, "x"}});
-    for (auto i : {2u, 4u, 5u}) tree_.main[i].record.setFlen(10);  // not empty
-    tree_.main[1].record.setFlen(10);
-    tree_.current = 2;
+    for (auto i : {2u, 4u, 5u}) tree_.main()[i].record.setFlen(10);  // not empty
+    tree_.main()[1].record.setFlen(10);
+    tree_.setCurrent(2);
     tree_.ctrlClick(4);  // marks m1 and m2
     auto gone = editor_.deleteEmpty();
     ASSERT_TRUE(gone.ok());
@@ -438,6 +438,62 @@ TEST_F(Notices, MarksStayOnTheirDirectoriesThroughDeletesAndMoves) {
     BatchRename wanted{.prefix = "R"};
     ASSERT_TRUE(editor_.batchRename(wanted).ok());
     EXPECT_EQ(shape(), "x keep .R1 R2");
+}
+
+// Every notice of the current Directory, with the tree's current index as
+// the listener saw it after the change.
+class CurrentLog : public TreeListener {
+  public:
+    explicit CurrentLog(const BookTree& t) : t_(t) {}
+    void changed(const TreeChange& c) override {
+        if (c.kind == TreeChange::Kind::CurrentChanged)
+            seen.push_back({c.part, c.node, t_.current()});
+    }
+    struct Seen {
+        TreePart part;
+        DirectoryId node;
+        long current;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+
+  private:
+    const BookTree& t_;
+};
+
+TEST_F(Notices, TheCurrentDirectoryIsAnnouncedOncePerRealChange) {
+    build({{0, "a"}, {1, "a1"}, {0, "b"}});
+    std::vector<store::DirectoryRecord> records(1);
+    tree_.hidden() = *DirectoryTree::fromLines({{0, "h"}}, records);
+    CurrentLog log(tree_);
+    tree_.addListener(&log);
+    const DirectoryId a1 = tree_.main()[1].id, h = tree_.hidden()[0].id;
+    using Seen = CurrentLog::Seen;
+    const struct {
+        long set;
+        std::vector<Seen> expected;  // the notices of this one call
+    } steps[] = {
+        {0, {}},  // already current
+        {1, {{TreePart::Main, a1, 1}}},
+        {1, {}},
+        {3, {{TreePart::Hidden, h, 3}}},  // absolute: the hidden tree follows the main one
+        {-1, {{TreePart::Main, 0, -1}}},
+        {-1, {}},
+    };
+    for (const auto& step : steps) {
+        log.seen.clear();
+        tree_.setCurrent(step.set);
+        EXPECT_EQ(log.seen, step.expected) << "set " << step.set;
+        EXPECT_EQ(tree_.current(), step.set);
+    }
+    // An edit that makes its Directory current announces it once.
+    log.seen.clear();
+    auto added = editor_.add(AddMode::After, 2, {.name = "n"});
+    ASSERT_TRUE(added.ok());
+    ASSERT_EQ(log.seen.size(), 1u);
+    EXPECT_EQ(log.seen[0].node, tree_.main()[*added].id);
+    EXPECT_EQ(log.seen[0].current, static_cast<long>(*added));
+    tree_.removeListener(&log);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ void FileController::refreshRecent() {
 
 void FileController::releaseBook(std::function<void(bool)> then) {
     auto& book = s_.book();
-    if (!book.isOpen() && book.tree().main.empty()) return then(true);
+    if (!book.isOpen() && book.tree().main().empty()) return then(true);
     if (!s_.mayStart()) return then(false);
     // The Page being edited first, then the Book.
     if (edits_.settle() == Answer::Cancel) return then(false);
@@ -88,7 +88,7 @@ void FileController::releaseBook(std::function<void(bool)> then) {
     };
     const auto s = book.state();
     if ((s == store::ChangeState::NewUnsaved || s == store::ChangeState::Changed) &&
-        !book.tree().main.empty() && !book.readingMode()) {
+        !book.tree().main().empty() && !book.readingMode()) {
         const std::string name = book.path().empty() ? std::string("无标题") : book.path().string();
         switch (s_.prompter().ask("文件\"" + name + "\"已修改，是否保存?", Buttons::YesNoCancel)) {
             case Answer::Yes: {

@@ -81,7 +81,7 @@ auto ImportController::fromPanel() -> import::ImportRequest {
     r.relative = r.linked && p.relative();
     r.webProcessing = p.webProcessing();
     r.typeFilter = p.typeFilter();
-    const long current = s_.book().tree().current;
+    const long current = s_.book().tree().current();
     if (current >= 0) r.anchor = static_cast<std::size_t>(current);
     r.capture = captureOptions();
     // Web pages' files from elsewhere on this machine: one question per import.
@@ -199,7 +199,7 @@ Outcome ImportController::run(import::ImportRequest request) {
     if (book.readingMode() || !s_.mayStart()) return readyOutcome(false);
     s_.settleTyping();
     auto& trees = trees_;
-    if (trees.keepEdits && !trees.keepEdits(book.tree().current)) return readyOutcome(false);
+    if (trees.keepEdits && !trees.keepEdits(book.tree().current())) return readyOutcome(false);
 
     // Directories are made on this thread in small turns, between which the
     // window repaints and the cancel button is heard.
@@ -223,7 +223,7 @@ Outcome ImportController::run(import::ImportRequest request) {
         last_ = state->job->report();
         state->job.reset();
         state->editor.reset();
-        if (last_.first) s_.book().tree().current = static_cast<long>(*last_.first);
+        if (last_.first) s_.book().tree().setCurrent(static_cast<long>(*last_.first));
         trees_.afterEdit();
         tellReport(last_);
         promise.set(last_.failures.empty() && !last_.stopped);
@@ -290,7 +290,7 @@ Status ImportController::buildOne(const BuildSource& s, Progress& progress) {
     request.files = s.files;
     std::error_code ec;
     auto report = import::runImport(scratch, editor, std::move(request), &progress);
-    if (scratch.tree().main.empty())
+    if (scratch.tree().main().empty())
         return makeError(ErrorCode::Missing, report.failures.empty()
                                                  ? std::string("没有数据可保存!")
                                                  : report.failures.front().reason);

@@ -45,7 +45,7 @@ PageEditController::PageEditController(BookSession& session, PageDisplay& displa
                                        QWidget& window)
     : s_(session), display_(display), imports_(imports), errors_(errors), parent_(window) {
     connect(&display_, &PageDisplay::shown, this, [this](long index) {
-        const auto& main = s_.book().tree().main;
+        const auto& main = s_.book().tree().main();
         const bool inEditor = display_.current() == &display_.text();
         if (inEditor && index >= 0 && static_cast<std::size_t>(index) < main.size())
             shown_ = main[static_cast<std::size_t>(index)].id;
@@ -66,7 +66,7 @@ RichTextEditor& PageEditController::editor() const {
 
 long PageEditController::shownIndex() const {
     if (!shown_) return -1;
-    const auto i = s_.book().tree().main.indexOf(*shown_);
+    const auto i = s_.book().tree().main().indexOf(*shown_);
     return i ? static_cast<long>(*i) : -1;
 }
 
@@ -106,7 +106,7 @@ bool PageEditController::webEditing() const {
 
 void PageEditController::switchEditors() {
     if (webEditing()) {
-        if (leaveWebEditor() != Answer::Cancel) s_.announceCurrent(s_.book().tree().current);
+        if (leaveWebEditor() != Answer::Cancel) s_.announceCurrent(s_.book().tree().current());
     } else {
         toWebEditor();
     }
@@ -115,11 +115,11 @@ void PageEditController::switchEditors() {
 void PageEditController::toWebEditor() {
     auto& book = s_.book();
     auto& display = display_;
-    const long index = book.tree().current;
+    const long index = book.tree().current();
     if (book.readingMode() || index < 0 ||
-        static_cast<std::size_t>(index) >= book.tree().main.size())
+        static_cast<std::size_t>(index) >= book.tree().main().size())
         return;
-    const auto& node = book.tree().main[static_cast<std::size_t>(index)];
+    const auto& node = book.tree().main()[static_cast<std::size_t>(index)];
     // Linked Pages are not stored from an editor; a read-only one is not edited.
     if (node.record.linkType() != 0) return;
     if (display.current() == &display.text() && !editor().editable()) return;
@@ -150,7 +150,7 @@ Answer PageEditController::leaveWebEditor() {
     Answer a = Answer::Yes;
     if (web.edited()) {
         // A Directory gone meanwhile has nothing to store into.
-        const auto index = webShown_ ? s_.book().tree().main.indexOf(*webShown_) : std::nullopt;
+        const auto index = webShown_ ? s_.book().tree().main().indexOf(*webShown_) : std::nullopt;
         if (index) {
             a = askToStore(static_cast<long>(*index));
             if (a == Answer::Cancel || (a == Answer::Yes && !storeWebEdits()))
@@ -171,7 +171,7 @@ bool PageEditController::storeWebEdits() {
     if (!s_.mayEdit()) return false;
     if (!webEditing()) return false;
     auto& book = s_.book();
-    const auto index = book.tree().main.indexOf(*webShown_);
+    const auto index = book.tree().main().indexOf(*webShown_);
     if (!index) return false;
     auto& web = display_.web();
     const auto html = web.html();
@@ -189,14 +189,13 @@ bool PageEditController::storeWebEdits() {
         return false;
     }
     web.setEditing(true);  // stored: clean again
-    book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = *webShown_}, [] {});
     s_.announceModified();
     return true;
 }
 
 bool PageEditController::store(long index) {
     auto& book = s_.book();
-    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main.size()) return false;
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main().size()) return false;
     auto& e = editor();
     QTextDocument* doc = e.text()->document();
     store::RichTextPage page;
@@ -204,8 +203,6 @@ bool PageEditController::store(long index) {
     page.text = toGbkStandIn(withCrLf(doc->toPlainText()));
     if (!doc->isEmpty())
         page.content = page.plainText ? page.text : pages::rtf::writeRtf(fromTextDocument(*doc));
-    // The Page's links stay with it.
-    if (auto links = book.readPageLinkData(static_cast<std::size_t>(index))) page.linkData = *links;
     auto stored = book.storeRichTextPage(static_cast<std::size_t>(index), page);
     if (!stored) {
         if (!stored.error().shown)
@@ -214,9 +211,6 @@ bool PageEditController::store(long index) {
     }
     if (!*stored) return false;
     e.setChanged(false);
-    // The record changed (its kind, say): the tree's row follows.
-    const auto id = book.tree().main[static_cast<std::size_t>(index)].id;
-    book.tree().change({.kind = tree::TreeChange::Kind::DataChanged, .node = id}, [] {});
     s_.announceModified();
     return true;
 }
@@ -226,17 +220,17 @@ void PageEditController::tidyPages(bool underCurrentOnly) {
     if (!s_.mayEdit()) return;
     auto& book = s_.book();
     auto& t = book.tree();
-    if (book.readingMode() || t.main.empty()) return;
+    if (book.readingMode() || t.main().empty()) return;
     const char* question = underCurrentOnly ? "是否删除当前目录下的文档硬回车和空格?"
                                             : "是否删除全部目录的文档硬回车和空格?";
     if (s_.prompter().ask(question, Buttons::YesNo) != Answer::Yes) return;
     if (storeEdits() == false && pending()) return;
-    const long current = t.current;
-    std::size_t from = 0, end = t.main.size();
+    const long current = t.current();
+    std::size_t from = 0, end = t.main().size();
     if (underCurrentOnly) {
-        if (current < 0 || static_cast<std::size_t>(current) >= t.main.size()) return;
+        if (current < 0 || static_cast<std::size_t>(current) >= t.main().size()) return;
         from = static_cast<std::size_t>(current) + 1;  // its descendants, not itself
-        end = t.main.subtreeEnd(static_cast<std::size_t>(current));
+        end = t.main().subtreeEnd(static_cast<std::size_t>(current));
     }
     // A job in turns on this thread: each turn shows the next text Page,
     // waits until it is whole (long Pages come in pieces), tidies and
@@ -264,23 +258,23 @@ void PageEditController::tidyPages(bool underCurrentOnly) {
             }
             if (p.cancelled()) return false;
             // The next text Page of the range (the tree may not change meanwhile).
-            while (run->next < end && run->next < t.main.size() &&
-                   (t.main[run->next].record.istxt() != 0 ||
-                    t.main[run->next].record.linkType() != 0)) {
+            while (run->next < end && run->next < t.main().size() &&
+                   (t.main()[run->next].record.istxt() != 0 ||
+                    t.main()[run->next].record.linkType() != 0)) {
                 ++run->next;
                 p.step();
             }
-            if (run->next >= end || run->next >= t.main.size()) return false;
+            if (run->next >= end || run->next >= t.main().size()) return false;
             run->waitingFor = static_cast<long>(run->next++);
-            t.current = run->waitingFor;
-            s_.announceCurrent(t.current);
+            t.setCurrent(run->waitingFor);
+            s_.announceCurrent(t.current());
             return true;
         },
         1);
     s_.start(std::move(job), [this, current](Job&) {
         auto& t = s_.book().tree();
-        t.current = current >= 0 ? current : 0;
-        s_.announceCurrent(t.current);
+        t.setCurrent(current >= 0 ? current : 0);
+        s_.announceCurrent(t.current());
     });
 }
 

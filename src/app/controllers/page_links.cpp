@@ -23,19 +23,19 @@ void PageLinks::select(long index) {
     auto& t = s_.book().tree();
     if (index < 0 || static_cast<std::size_t>(index) >= t.absoluteCount()) return;
     if (!(!passwordCheck || passwordCheck(index))) return;
-    if (static_cast<std::size_t>(index) < t.main.size()) {
+    if (static_cast<std::size_t>(index) < t.main().size()) {
         view_.selectCore(index);
-        t.current = index;
+        t.setCurrent(index);
     } else {
-        t.current = index;  // a hidden Directory is shown without a selection
+        t.setCurrent(index);  // a hidden Directory is shown without a selection
     }
-    s_.announceCurrent(s_.book().tree().current);
+    s_.announceCurrent(s_.book().tree().current());
 }
 
 bool PageLinks::follow(const pages::Navigation& n) {
     using A = pages::Navigation::Action;
     const auto& t = s_.book().tree();
-    const long count = static_cast<long>(t.main.size());
+    const long count = static_cast<long>(t.main().size());
     switch (n.action) {
         case A::Follow:
         case A::Stop:
@@ -43,12 +43,12 @@ bool PageLinks::follow(const pages::Navigation& n) {
         case A::NextDirectory:
         case A::NextPlayable: {
             if (count == 0) return true;
-            long next = t.current;
+            long next = t.current();
             // After a Flash movie: on past Directories too small to hold a Page.
             for (long tries = 0; tries < count; ++tries) {
                 next = (next + 1) % count;
                 if (n.action == A::NextDirectory ||
-                    t.main[static_cast<std::size_t>(next)].record.flen() > 160)
+                    t.main()[static_cast<std::size_t>(next)].record.flen() > 160)
                     break;
             }
             select(next);
@@ -85,8 +85,8 @@ bool PageLinks::follow(const pages::Navigation& n) {
 
 bool PageLinks::openOutside(const QUrl& url) {
     const auto& t = s_.book().tree();
-    if (!url.isLocalFile() || t.current < 0) return false;
-    const auto* node = t.node(static_cast<std::size_t>(t.current));
+    if (!url.isLocalFile() || t.current() < 0) return false;
+    const auto* node = t.node(static_cast<std::size_t>(t.current()));
     if (!node || node->record.lks() != -1) return false;
     auto found = pages::getexistsfile(url.toLocalFile().toStdString(), "qzdata",
                                       display_.linkPlaces(s_.book()));

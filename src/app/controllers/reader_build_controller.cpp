@@ -100,7 +100,7 @@ Outcome ReaderBuildController::generate() {
             ? chooseTarget(caption, last)
             : QFileDialog::getSaveFileName(&p, caption, last, QStringLiteral("可执行文件(*.exe)"));
     if (chosen.isEmpty()) return readyOutcome(false);
-    if (book.tree().main.empty()) {
+    if (book.tree().main().empty()) {
         s_.prompter().message(store::msg::kNothingToSave);
         return readyOutcome(false);
     }
@@ -143,9 +143,9 @@ Outcome ReaderBuildController::generate() {
 Outcome ReaderBuildController::buildDirectory() {
     if (!s_.mayStart()) return readyOutcome(false);
     auto& book = s_.book();
-    if (book.tree().main.empty()) return readyOutcome(false);
-    const long current = book.tree().current;
-    if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main.size())
+    if (book.tree().main().empty()) return readyOutcome(false);
+    const long current = book.tree().current();
+    if (current < 0 || static_cast<std::size_t>(current) >= book.tree().main().size())
         return readyOutcome(false);
     const QString caption = QStringLiteral("当前目录另存为EXE文件");
     fs::path target;

@@ -48,7 +48,7 @@ SearchController::SearchController(BookSession& session, SearchPanel& panel, QLi
     connect(&session, &BookSession::opened, this, &SearchController::bookChanged);
     // Results name Directories by index: a changed tree makes them stale.
     connect(&tabs_, &QTabWidget::currentChanged, this, [this](int) {
-        const std::size_t now = s_.book().tree().main.size();
+        const std::size_t now = s_.book().tree().main().size();
         if (panel_.isVisible() && now != countWhenListed_) panel_.clearResults();
     });
     // Keywords are marked once the opened hit's Page is on screen.
@@ -88,16 +88,16 @@ Outcome SearchController::search() {
         panel_.queryBox().setFocus();
         return readyOutcome(false);
     }
-    if (!book.readingMode() && book.tree().main.empty()) return readyOutcome(false);
+    if (!book.readingMode() && book.tree().main().empty()) return readyOutcome(false);
     search::SearchRequest request;
     request.query = toGbkStandIn(typed);
     request.mode = panel_.mode();
     request.initials = panel_.initials();
     request.grammar = request.mode == search::SearchMode::Content && grammarOn();
     request.firstHitOnly = panel_.firstHitOnly() && panel_.display() != SearchPanel::Display::Tree;
-    const long current = book.tree().current;
+    const long current = book.tree().current();
     if (panel_.underCurrent() && current >= 0 &&
-        static_cast<std::size_t>(current) < book.tree().main.size())
+        static_cast<std::size_t>(current) < book.tree().main().size())
         request.under = static_cast<std::size_t>(current);
     const auto scope = search::searchScope(book.tree(), request.mode, request.under);
     const auto keywords = search::splitKeywords(text::upperAscii(request.query));
@@ -105,7 +105,7 @@ Outcome SearchController::search() {
     lastOpened_.clear();
 
     panel_.clearResults();
-    const auto& m = book.tree().main;
+    const auto& m = book.tree().main();
     countWhenListed_ = m.size();
     // Hits are listed on this thread in small turns while the core's search
     // runs on its own threads.
@@ -116,7 +116,7 @@ Outcome SearchController::search() {
     };
     auto run = std::make_shared<Run>();
     auto addHit = [this, scope](std::size_t index) {
-        const auto& m = s_.book().tree().main;
+        const auto& m = s_.book().tree().main();
         const QString name = fromGbk(m[index].name);
         if (panel_.display() == SearchPanel::Display::Tree) {
             std::vector<std::pair<long, QString>> ancestors;
@@ -165,11 +165,11 @@ Outcome SearchController::search() {
 
 void SearchController::openHit(long index) {
     auto& book = s_.book();
-    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main.size()) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main().size()) return;
     const QString query = panel_.query().trimmed();
-    if (index == book.tree().current && query == lastOpened_) return;
+    if (index == book.tree().current() && query == lastOpened_) return;
     lastOpened_ = query;
-    if (index == book.tree().current) {
+    if (index == book.tree().current()) {
         markKeywords();
         return;
     }
@@ -198,8 +198,8 @@ void SearchController::markKeywords() {
 Outcome SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
     if (!s_.mayStart()) return readyOutcome(false);
     auto& book = s_.book();
-    if (book.readingMode() || book.tree().main.empty()) return readyOutcome(false);
-    const long current = book.tree().current;
+    if (book.readingMode() || book.tree().main().empty()) return readyOutcome(false);
+    const long current = book.tree().current();
     std::optional<std::size_t> under;
     if (underCurrent && current >= 0) under = static_cast<std::size_t>(current);
     // The Page being edited is stored first: its index is of what is stored.
@@ -237,7 +237,7 @@ Outcome SearchController::buildIndexes(search::IndexKinds kinds, bool underCurre
 bool SearchController::clearIndexes() {
     if (!s_.mayEdit()) return false;
     auto& book = s_.book();
-    if (book.readingMode() || book.tree().main.empty()) return false;
+    if (book.readingMode() || book.tree().main().empty()) return false;
     if (s_.prompter().ask(search::kClearQuestion, Buttons::OkCancel) != Answer::Ok) return false;
     auto n = search::clearIndexes(book);
     cache_.clear();
@@ -248,7 +248,7 @@ bool SearchController::clearIndexes() {
 void SearchController::filterTree(const QString& typed) {
     auto& view = view_;
     auto& model = trees_.mainModel();
-    const auto& m = s_.book().tree().main;
+    const auto& m = s_.book().tree().main();
     const std::string want = text::upperAscii(toGbkStandIn(typed.trimmed()));
     std::vector<char> keep(m.size(), want.empty() ? 1 : 0);
     if (!want.empty()) {
@@ -271,7 +271,7 @@ void SearchController::filterTree(const QString& typed) {
 }
 
 void SearchController::findInPage(const QString& text) {
-    if (text.isEmpty() || s_.book().tree().main.empty()) return;
+    if (text.isEmpty() || s_.book().tree().main().empty()) return;
     auto& display = display_;
     if (!display.current()) return;
     // The next match after the last; at the end, "查找结束!" and the next

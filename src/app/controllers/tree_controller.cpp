@@ -111,7 +111,7 @@ void TreeController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("目录跳转"), this, &TreeController::jump);
     menu.addSeparator();
     menu.addAction(QStringLiteral("清空当前目录及子目录内容"), this, [this] {
-        long i = s_.book().tree().current;
+        long i = s_.book().tree().current();
         if (i < 0) return;
         (void)editor().clearContents(static_cast<std::size_t>(i));
         afterEdit();
@@ -148,7 +148,7 @@ void TreeController::fillToolBar(QToolBar& bar) {
 }
 
 void TreeController::updateBinFace() {
-    if (binAction_) binAction_->setIcon(TreeIcons::binFace(!s_.book().tree().bin.empty()));
+    if (binAction_) binAction_->setIcon(TreeIcons::binFace(!s_.book().tree().bin().empty()));
 }
 
 void TreeController::contextMenu(const QPoint& pos) {
@@ -175,29 +175,29 @@ void TreeController::showBook() {
     const auto& t = s_.book().tree();
     // The top level open, and the Directories that ask to be expanded.
     view.expandToDepth(0);
-    for (std::size_t i = 0; i < t.main.size(); ++i)
-        if (t.main[i].record.autoExpand())
+    for (std::size_t i = 0; i < t.main().size(); ++i)
+        if (t.main()[i].record.autoExpand())
             view.expand(mainModel_->indexForCore(static_cast<long>(i)));
     updateBinFace();
     afterEdit();
 }
 
 void TreeController::afterEdit() {
-    view_.selectCore(s_.book().tree().current);
-    s_.announceCurrent(s_.book().tree().current);
+    view_.selectCore(s_.book().tree().current());
+    s_.announceCurrent(s_.book().tree().current());
     s_.announceModified();
 }
 
 void TreeController::choose(long index, long previous) {
     auto& t = s_.book().tree();
-    if (index == t.current) return;
+    if (index == t.current()) return;
     if ((passwordCheck && !passwordCheck(index)) || (keepEdits && !keepEdits(previous))) {
-        view_.selectCore(t.current);
+        view_.selectCore(t.current());
         return;
     }
-    t.current = index;
+    t.setCurrent(index);
     if (autoExpand_) view_.expand(mainModel_->indexForCore(index));
-    s_.announceCurrent(s_.book().tree().current);
+    s_.announceCurrent(s_.book().tree().current());
 }
 
 void TreeController::add(tree::AddMode mode) {
@@ -205,7 +205,7 @@ void TreeController::add(tree::AddMode mode) {
     if (!s_.mayEdit()) return;
     if (!editing()) return;
     s_.settleTyping();  // typed before the add: kept with its Directory
-    const long current = s_.book().tree().current;
+    const long current = s_.book().tree().current();
     if (keepEdits && !keepEdits(current)) return;
     auto r =
         editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt, {});
@@ -239,7 +239,7 @@ void TreeController::remove() {
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return;
     if (!editing()) return;
-    long i = s_.book().tree().current;
+    long i = s_.book().tree().current();
     if (i < 0 && !s_.book().tree().multiSelecting()) return;
     (void)editor().remove(static_cast<std::size_t>(std::max(i, 0L)));
     afterEdit();
@@ -263,7 +263,7 @@ void TreeController::sort(bool descending) {
 }
 
 void TreeController::counts() {
-    long i = std::max(s_.book().tree().current, 0L);
+    long i = std::max(s_.book().tree().current(), 0L);
     s_.prompter().message(editor().countsText(static_cast<std::size_t>(i)));
 }
 
@@ -274,7 +274,7 @@ void TreeController::jump() {
     if (!ok) return;
     auto i = editor().jump(typed.trimmed().toStdString());
     if (!i) {
-        s_.prompter().message("请输入1到" + std::to_string(s_.book().tree().main.size()) +
+        s_.prompter().message("请输入1到" + std::to_string(s_.book().tree().main().size()) +
                               "之间的目录序号!");
         return;
     }
@@ -344,8 +344,8 @@ void TreeController::properties() {
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return;
     auto& book = s_.book();
-    const long current = book.tree().current;
-    if (book.tree().main.empty() || current < 0) {
+    const long current = book.tree().current();
+    if (book.tree().main().empty() || current < 0) {
         s_.prompter().message("请先新建目录!");
         return;
     }
@@ -353,7 +353,7 @@ void TreeController::properties() {
     PropertiesDialog dialog(book, props, *icons_, static_cast<std::size_t>(current), s_.prompter(),
                             &parent_);
     dialog.exec();
-    s_.announceCurrent(s_.book().tree().current);  // a changed link shows the Page again
+    s_.announceCurrent(s_.book().tree().current());  // a changed link shows the Page again
 }
 
 }  // namespace qz::app

@@ -51,7 +51,7 @@ PropertiesDialog::PropertiesDialog(store::OpenBook& book, tree::PropertiesEditor
                                    QWidget* parent)
     : QDialog(parent), book_(book), editor_(editor), prompter_(prompter), index_(index) {
     setWindowTitle(QStringLiteral("目录属性设置"));
-    const auto& record = book.tree().main[index].record;
+    const auto& record = book.tree().main()[index].record;
     auto link = book.readLinkText(index);
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
@@ -168,7 +168,7 @@ QWidget* PropertiesDialog::otherTab(const store::DirectoryRecord& r, const std::
                       QStringLiteral("32.隐藏 在新窗口中打开")});
     hidden->setCurrentIndex(std::min<int>(r.hidden(), 2));
     // The link as it is now: the fields start with it, so that 确定 keeps it.
-    if (auto program = tree::runProgramFor(book_.tree().main, index_, book_.path().parent_path()))
+    if (auto program = tree::runProgramFor(book_.tree().main(), index_, book_.path().parent_path()))
         runProgram_ = QString::fromStdString(program->string());
     auto* runProgram = new QLineEdit(runProgram_, page);
     runProgram->setObjectName(QStringLiteral("runProgram"));
@@ -210,7 +210,7 @@ QWidget* PropertiesDialog::otherTab(const store::DirectoryRecord& r, const std::
 
 void PropertiesDialog::storeRunProgram(const QString& typed) {
     if (typed.isEmpty() || typed == runProgram_) return;
-    auto stored = tree::storeRunProgram(book_.tree().main, index_, book_.path().parent_path(),
+    auto stored = tree::storeRunProgram(book_.tree().main(), index_, book_.path().parent_path(),
                                         typed.toStdString());
     if (!stored) {
         prompter_.message(stored.error().message);

@@ -142,7 +142,8 @@ void DirectoryTreeModel::rebuild() {
 // ---- following the core ---------------------------------------------------
 
 void DirectoryTreeModel::aboutToChange(const tree::TreeChange& c) {
-    if (c.part != part_) return;
+    // The current Directory is the view's selection, not a row's data.
+    if (c.part != part_ || c.kind == tree::TreeChange::Kind::CurrentChanged) return;
     refreshIndexes();
     changing_ = true;
     using K = tree::TreeChange::Kind;
@@ -180,12 +181,13 @@ void DirectoryTreeModel::aboutToChange(const tree::TreeChange& c) {
             relayout();
             break;
         case K::DataChanged:
+        case K::CurrentChanged:
             break;
     }
 }
 
 void DirectoryTreeModel::changed(const tree::TreeChange& c) {
-    if (c.part != part_) return;
+    if (c.part != part_ || c.kind == tree::TreeChange::Kind::CurrentChanged) return;
     using K = tree::TreeChange::Kind;
     switch (relaying_ ? K::Relaid : c.kind) {
         case K::Inserted: {
@@ -238,6 +240,7 @@ void DirectoryTreeModel::changed(const tree::TreeChange& c) {
             break;
         }
         case K::Relaid:
+        case K::CurrentChanged:
             break;
     }
     if (relaying_) {

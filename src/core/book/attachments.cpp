@@ -53,7 +53,8 @@ AttachmentName attachmentName(std::string_view name) {
 
 Status Attachments::editable(std::size_t index) const {
     if (book_.readingMode()) return makeError(ErrorCode::ReadingMode);
-    if (index >= book_.tree().main.size()) return makeError(ErrorCode::Index, "no such Directory");
+    if (index >= book_.tree().main().size())
+        return makeError(ErrorCode::Index, "no such Directory");
     return Ok{};
 }
 
@@ -156,7 +157,7 @@ Status Attachments::intoSession(std::vector<AttachmentEntry>& entries) {
 }
 
 Status Attachments::writefjhead(std::size_t index, std::vector<AttachmentEntry> entries) {
-    auto& r = book_.tree().main[index].record;
+    auto& r = book_.tree().main()[index].record;
     // Attachments still in the Book file (or a volume) come along into the
     // session file, where the new index points.
     if (auto moved = intoSession(entries); !moved) return moved;
@@ -184,7 +185,7 @@ Status Attachments::writefjhead(std::size_t index, std::vector<AttachmentEntry> 
 }
 
 Result<AttachmentImport> Attachments::import(std::size_t index, std::vector<fs::path> files) {
-    if (book_.tree().main.size() == 0) {
+    if (book_.tree().main().size() == 0) {
         prompter_.message("请先添加目录再导入附件!");
         return shownError(ErrorCode::State, "请先添加目录再导入附件!");
     }

@@ -170,9 +170,9 @@ Status OpenBook::consolidateBin() {
         }
         return at;
     };
-    for (std::size_t i = 0; i < tree_.bin.size(); ++i) {
-        auto& r = tree_.bin[i].record;
-        const std::string& title = tree_.bin[i].name;
+    for (std::size_t i = 0; i < tree_.bin().size(); ++i) {
+        auto& r = tree_.bin()[i].record;
+        const std::string& title = tree_.bin()[i].name;
         const std::size_t number = i + 1;
         auto moved = [&](const char* item, const Result<ItemLocation>& where, std::uint64_t length,
                          SessionFileKind kind) -> Result<std::uint64_t> {
@@ -261,7 +261,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         bar->setText("正在初始化数据");
         bar->setRange(end - first);
     }
-    const bool partial = first != 0 || end != tree_.main.size();
+    const bool partial = first != 0 || end != tree_.main().size();
     progress("正在初始化数据");
 
     // The target's folder must take the temporary file.
@@ -324,7 +324,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
     // What is copied, to be verified beside the copy.
     std::vector<CopiedItems> copied;
     copied.reserve(end - first);
-    const int baseDepth = tree_.main[first].depth;
+    const int baseDepth = tree_.main()[first].depth;
     ByteVector attachmentIndex;
     s.records.reserve(end - first);
     s.tree.reserve(end - first);
@@ -334,7 +334,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
             bar->step(i == first ? 0 : 1024);
             if (bar->cancelled()) return discard(makeError(ErrorCode::Cancelled));
         }
-        const tree::TreeNode& node = tree_.main[i];
+        const tree::TreeNode& node = tree_.main()[i];
         // The record as it will be written, made in place.
         DirectoryRecord& r = s.records.emplace_back(node.record);
         const std::size_t number = i + 1;
@@ -520,7 +520,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
 
     // Every item is verified (stream and checksum) on another core while
     // it is copied: a damaged item fails the save instead of travelling on.
-    ItemCheck check(*this, tree_.main, std::move(copied));
+    ItemCheck check(*this, tree_.main(), std::move(copied));
     auto start = writeBook(*out, s, progress, bar);
     if (!start) check.stop();
     // The data goes to the disk while the check finishes (the rename waits
@@ -553,7 +553,7 @@ Result<OpenBook::Written> OpenBook::writeTo(const fs::path& target, SaveMode mod
         }
     }
 
-    if (!leftOut.empty() && p) p->message(leftOutMessage(tree_.main, leftOut));
+    if (!leftOut.empty() && p) p->message(leftOutMessage(tree_.main(), leftOut));
 
     Written w;
     w.temporary = std::move(*temporary);
@@ -578,9 +578,9 @@ void OpenBook::adopt(Written&& w, const fs::path& target) {
         (void)locateTrailingAreas(layout_, settings_, header_.version());
     }
     pagesInBookFile_ = layout_.pageArea.length > 0;
-    for (std::size_t i = 0; i < w.records.size() && i < tree_.main.size(); ++i) {
-        tree_.main[i].record = w.records[i];
-        tree_.main[i].slot = static_cast<long>(i);
+    for (std::size_t i = 0; i < w.records.size() && i < tree_.main().size(); ++i) {
+        tree_.main()[i].record = w.records[i];
+        tree_.main()[i].slot = static_cast<long>(i);
     }
     open_ = true;
 }
@@ -648,7 +648,7 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* b
         }
     }
     // 5.
-    if (tree_.main.empty() || target.empty()) return makeError(ErrorCode::Empty, "");
+    if (tree_.main().empty() || target.empty()) return makeError(ErrorCode::Empty, "");
 
     const bool adoptIt = mode == SaveMode::Save || (mode == SaveMode::SaveAs && sameAsCurrent);
     if (adoptIt) {
@@ -659,7 +659,7 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* b
             return shownError(c.error().code, c.error().message);
         }
     }
-    auto written = writeTo(target, mode, 0, tree_.main.size(), bar);
+    auto written = writeTo(target, mode, 0, tree_.main().size(), bar);
     // A cancelled save leaves the old Book as it was, and no data error.
     if (!written && written.error().code == ErrorCode::Cancelled) return written.error();
     if (!written) {
@@ -686,8 +686,8 @@ Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* b
 }
 
 Status OpenBook::savePartial(const fs::path& requested, std::size_t first, Progress* bar) {
-    if (first >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
-    return writePart(realTarget(requested), SaveMode::SaveAs, first, tree_.main.subtreeEnd(first),
+    if (first >= tree_.main().size()) return makeError(ErrorCode::Index, "no such Directory");
+    return writePart(realTarget(requested), SaveMode::SaveAs, first, tree_.main().subtreeEnd(first),
                      bar, std::nullopt);
 }
 
@@ -708,11 +708,11 @@ Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t fi
 
 Status OpenBook::saveIntoBuild(const fs::path& requested, std::optional<std::size_t> first,
                                OpenMode openMode, Progress* bar) {
-    if (tree_.main.empty()) return makeError(ErrorCode::Empty, "");
-    if (first && *first >= tree_.main.size())
+    if (tree_.main().empty()) return makeError(ErrorCode::Empty, "");
+    if (first && *first >= tree_.main().size())
         return makeError(ErrorCode::Index, "no such Directory");
     const std::size_t from = first.value_or(0);
-    const std::size_t end = first ? tree_.main.subtreeEnd(*first) : tree_.main.size();
+    const std::size_t end = first ? tree_.main().subtreeEnd(*first) : tree_.main().size();
     return writePart(realTarget(requested), SaveMode::ReaderBuild, from, end, bar, openMode);
 }
 
@@ -726,7 +726,7 @@ Status OpenBook::updateRecordsInPlace() {
     const std::size_t size = layout_.recordSize;
     const std::size_t count = layout_.records.length / std::max<std::size_t>(size, 1);
     std::vector<const tree::TreeNode*> bySlot(count, nullptr);
-    for (const auto* t : {&tree_.main, &tree_.hidden})
+    for (const auto* t : {&tree_.main(), &tree_.hidden()})
         for (const auto& n : t->nodes()) {
             if (n.slot < 0 || static_cast<std::size_t>(n.slot) >= count || bySlot[n.slot])
                 return makeError(ErrorCode::State, "the tree changed since the Book was read");

@@ -395,8 +395,9 @@ Status OpenBook::open1qzdfile() {
     }
     auto built = tree::DirectoryTree::fromLines(std::move(tree), std::move(*records));
     if (!built) return fail(ErrorCode::ReadFailed, 14, built.error().message);
-    tree_.change({.kind = tree::TreeChange::Kind::Relaid}, [&] { tree_.main = std::move(*built); });
-    tree_.current = tree_.main.empty() ? -1 : 0;
+    tree_.change({.kind = tree::TreeChange::Kind::Relaid},
+                 [&] { tree_.main() = std::move(*built); });
+    tree_.setCurrent(tree_.main().empty() ? -1 : 0);
 
     // 18. The annotation is kept in its stored form.
     if (layout_.annotation.present()) {
@@ -669,8 +670,8 @@ Result<std::string> OpenBook::readTextItem(const Result<ItemLocation>& where,
 
 Status OpenBook::removePage(std::size_t index) {
     if (readingMode()) return makeError(ErrorCode::ReadingMode);
-    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
-    auto& r = tree_.main[index].record;
+    if (index >= tree_.main().size()) return makeError(ErrorCode::Index, "no such Directory");
+    auto& r = tree_.main()[index].record;
     if (r.flen() == 0 && r.ft() == 0) return Ok{};
     r.setFt(0);
     r.setFlen(0);

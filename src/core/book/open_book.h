@@ -65,7 +65,9 @@ struct RichTextPage {
     std::string content;     // RTF, or plain GBK text when `plainText`
     bool plainText = false;  // stored as plain text (smaller, no formats)
     std::string text;        // the editor's text as plain GBK: emptiness, text part
-    std::string linkData;    // the Page's link data (GBK); empty: none
+    // The Page's link data (GBK): none keeps what the Directory has, empty
+    // drops it.
+    std::optional<std::string> linkData{};
 };
 // Stored Pages at least this long also get their text for searching.
 inline constexpr std::uint32_t kTextPartFrom = 32769;
@@ -212,6 +214,9 @@ class OpenBook : public tree::ItemWriter {
     // link data. False when the Directory takes nothing from the editor (a
     // link to a file or an address). Anything failing leaves the old Page.
     Result<bool> storeRichTextPage(std::size_t index, const RichTextPage& page);
+    // Whether the rich-text Page of absolute Directory `index` wraps its
+    // lines: 10 added to the record's word-wrap byte turns wrapping off.
+    Status setWordWrap(std::size_t index, bool on);
     // --- The items of a Directory: the only place that reads or writes them.
     //
     // The Page content of absolute Directory `index` (decoded for stored

@@ -162,8 +162,8 @@ Result<StoredPage> OpenBook::appendWebPage(const fs::path& page,
 }
 
 Status OpenBook::storeIndexText(std::size_t index, std::string_view text) {
-    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
-    auto& r = tree_.main[index].record;
+    if (index >= tree_.main().size()) return makeError(ErrorCode::Index, "no such Directory");
+    auto& r = tree_.main()[index].record;
     if (r.flen() == 0 || r.ft() == 0 || r.htl() != 0)
         return makeError(ErrorCode::State, "no Page without an index");
     auto where = locator().page(r);
@@ -196,8 +196,8 @@ Status OpenBook::storeIndexText(std::size_t index, std::string_view text) {
 }
 
 Status OpenBook::adoptPage(std::size_t index, const StoredPage& page) {
-    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
-    auto& r = tree_.main[index].record;
+    if (index >= tree_.main().size()) return makeError(ErrorCode::Index, "no such Directory");
+    auto& r = tree_.main()[index].record;
     r.setFt(page.ft);
     r.setFlen(page.flen);
     r.setHtl(page.htl);
@@ -217,7 +217,7 @@ Status OpenBook::adoptPage(std::size_t index, const StoredPage& page) {
 }
 
 Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
-    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
+    if (index >= tree_.main().size()) return makeError(ErrorCode::Index, "no such Directory");
     auto page = appendPageFile(file);
     if (!page && page.error().code == ErrorCode::TooLarge) {
         tell(msg::kTooLarge);

@@ -35,7 +35,7 @@ std::optional<std::uint64_t> freeBytes(const fs::path& folder) {
 
 std::uint64_t buildSpaceNeeded(const tree::BookTree& tree) {
     std::uint64_t need = kBuildSpareBytes;
-    for (const auto* t : {&tree.main, &tree.hidden})
+    for (const auto* t : {&tree.main(), &tree.hidden()})
         for (const auto& n : t->nodes()) {
             const auto& r = n.record;
             need += std::uint64_t{r.linkLength()} + r.flen() + r.musicLength() + r.htl();
@@ -45,7 +45,7 @@ std::uint64_t buildSpaceNeeded(const tree::BookTree& tree) {
 
 int countPageable(const tree::BookTree& tree) {
     int count = 0;
-    for (const auto& n : tree.main.nodes()) {
+    for (const auto& n : tree.main().nodes()) {
         const auto& r = n.record;
         const auto kind = r.istxt();
         if (kind == 0 && r.flen() > 30) return 6;
@@ -107,8 +107,8 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
         if (progress) progress->setText(text);
         if (p) p->progress(text);
     };
-    if (book.tree().main.empty()) return refuse(ErrorCode::Empty, msg::kNothingToSave);
-    if (request.directory && *request.directory >= book.tree().main.size())
+    if (book.tree().main().empty()) return refuse(ErrorCode::Empty, msg::kNothingToSave);
+    if (request.directory && *request.directory >= book.tree().main().size())
         return makeError(ErrorCode::Index, "no such Directory");
 
     const fs::path real = realTarget(request.target);

@@ -26,12 +26,18 @@ std::span<const std::uint8_t> bytesOf(std::string_view s) {
 }  // namespace
 
 Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& page) {
-    if (index >= tree_.main.size()) return makeError(ErrorCode::Index, "no such Directory");
-    auto& r = tree_.main[index].record;
+    if (index >= tree_.main().size()) return makeError(ErrorCode::Index, "no such Directory");
+    auto& r = tree_.main()[index].record;
     // A link to an outside file or an address keeps its target.
     if (r.linkType() == 1 || r.linkType() == 2) return false;
     if (auto limit = checkSizeLimit(page.content.size()); !limit) return limit.error();
     if (page.content.size() > kLargeRichText) tell(kLargePage);
+    // Read before anything is written: the Page's links stay with it.
+    std::string linkData;
+    if (page.linkData)
+        linkData = *page.linkData;
+    else if (auto kept = readPageLinkData(index))
+        linkData = std::move(*kept);
 
     const fs::path pages = session_.file(SessionFileKind::Pages);
     auto data = DataFile::open(pages, DataFile::Mode::ReadWrite);
@@ -73,11 +79,10 @@ Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& 
         if (htl >= 1) flen += htl + 4;
     }
     // Link data goes only with formatted text that has any.
-    const bool keepLinks =
-        !page.plainText && !page.linkData.empty() && !text::trim(page.text).empty();
+    const bool keepLinks = !page.plainText && !linkData.empty() && !text::trim(page.text).empty();
     tree::StoredItem links;
     if (keepLinks) {
-        auto item = append(Item::LinkData, bytesOf(page.linkData));
+        auto item = append(Item::LinkData, bytesOf(linkData));
         if (!item) return undo(item.error());
         links = *item;
     }
@@ -103,7 +108,21 @@ Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& 
         r.setLinkLength(0);
     }
     state_ = savemarkzt(state_);
+    tree_.dataChanged(index);  // its kind may have changed: the row follows
     return true;
+}
+
+Status OpenBook::setWordWrap(std::size_t index, bool on) {
+    if (readingMode()) return makeError(ErrorCode::ReadingMode);
+    tree::TreeNode* n = tree_.node(index);
+    if (!n) return makeError(ErrorCode::Index, "no such Directory");
+    const std::uint8_t b = n->record.musicSelectorByte();
+    if (!on && b <= 9) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b + 10));
+    if (on && b >= 10) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b - 10));
+    state_ = savemarkzt(state_);
+    const auto part = index < tree_.main().size() ? tree::TreePart::Main : tree::TreePart::Hidden;
+    tree_.change({.kind = tree::TreeChange::Kind::DataChanged, .part = part, .node = n->id}, [] {});
+    return Ok{};
 }
 
 std::string OpenBook::annotations() const {

@@ -23,9 +23,9 @@ Result<std::optional<std::string>> OpenBook::summaryIndexText(std::size_t first,
                                                               std::size_t end) const {
     std::string out;
     bool any = false;
-    for (std::size_t i = first; i < end && i < tree_.main.size(); ++i) {
+    for (std::size_t i = first; i < end && i < tree_.main().size(); ++i) {
         std::string line;
-        if (tree_.main[i].record.summaryLength() > 0) {
+        if (tree_.main()[i].record.summaryLength() > 0) {
             auto summary = readSummary(i);
             if (!summary) return summary.error();
             for (char c : text::upperAscii(*summary))

@@ -6,7 +6,7 @@ namespace fs = std::filesystem;
 
 Status storeEditedWebPage(store::OpenBook& book, std::size_t index, const fs::path& page,
                           const fs::path& scratch, const CaptureOptions& options) {
-    if (index >= book.tree().main.size()) return makeError(ErrorCode::Index, "no such Directory");
+    if (index >= book.tree().main().size()) return makeError(ErrorCode::Index, "no such Directory");
     std::error_code ec;
     fs::remove_all(scratch, ec);
     fs::create_directories(scratch, ec);
@@ -19,6 +19,7 @@ Status storeEditedWebPage(store::OpenBook& book, std::size_t index, const fs::pa
         return book.adoptPage(index, *appended);
     }();
     fs::remove_all(scratch, ec);
+    if (stored) book.tree().dataChanged(index);
     return stored;
 }
 

@@ -15,7 +15,8 @@ namespace qz::import {
 
 // `page` is the edited page in the work folder; `scratch` a folder of the
 // session this may fill and empties again. The Directory's old Page stays
-// until the new one is wholly appended.
+// until the new one is wholly appended; once it is, the tree's views hear
+// of the Directory's change.
 Status storeEditedWebPage(store::OpenBook& book, std::size_t index,
                           const std::filesystem::path& page, const std::filesystem::path& scratch,
                           const CaptureOptions& options);

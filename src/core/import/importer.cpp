@@ -409,7 +409,7 @@ bool ImportJob::apply(tree::TreeEditor& editor, bool wait) {
         ended_ = true;
         return false;
     };
-    auto& tree = book_.tree().main;
+    auto& tree = book_.tree().main();
     auto stop = [&] {
         report_.stopped = true;
         return end(false);

@@ -24,7 +24,7 @@ Result<IndexReport> buildIndexes(store::OpenBook& book, IndexKinds kinds,
                                  std::optional<std::size_t> under, const TextExtractors& extractors,
                                  Progress* progress) {
     if (book.readingMode()) return makeError(ErrorCode::ReadingMode);
-    auto& m = book.tree().main;
+    auto& m = book.tree().main();
     std::size_t first = 0, end = m.size();
     if (kinds == IndexKinds::Word && under && *under < m.size()) {
         first = *under;
@@ -60,7 +60,7 @@ Result<IndexReport> buildIndexes(store::OpenBook& book, IndexKinds kinds,
 Result<std::size_t> clearIndexes(store::OpenBook& book) {
     if (book.readingMode()) return makeError(ErrorCode::ReadingMode);
     std::size_t changed = 0;
-    auto& m = book.tree().main;
+    auto& m = book.tree().main();
     for (std::size_t i = 0; i < m.size(); ++i) {
         auto& r = m[i].record;
         const std::uint8_t k = r.istxt();

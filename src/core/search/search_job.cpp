@@ -13,7 +13,7 @@ namespace qz::search {
 
 SearchScope searchScope(const tree::BookTree& tree, SearchMode mode,
                         std::optional<std::size_t> under) {
-    const auto& m = tree.main;
+    const auto& m = tree.main();
     SearchScope s;
     if (m.empty()) return s;
     s.empty = false;
@@ -128,7 +128,7 @@ void SearchJob::cancel() {
 }
 
 std::optional<SearchHit> SearchJob::test(std::size_t index) {
-    const auto& node = book_.tree().main[index];
+    const auto& node = book_.tree().main()[index];
     const auto& r = node.record;
     switch (request_.mode) {
         case SearchMode::Name:

@@ -15,14 +15,20 @@ namespace qz::tree {
 
 class BookTree {
   public:
-    DirectoryTree main;
-    DirectoryTree hidden;
-    DirectoryTree bin;
+    DirectoryTree& main() { return main_; }
+    const DirectoryTree& main() const { return main_; }
+    DirectoryTree& hidden() { return hidden_; }
+    const DirectoryTree& hidden() const { return hidden_; }
+    DirectoryTree& bin() { return bin_; }
+    const DirectoryTree& bin() const { return bin_; }
 
     // Current Directory (absolute index), -1 when none.
-    long current = -1;
+    long current() const { return current_; }
+    // Makes `absolute` (or -1) the current Directory; the views hear of it
+    // only when it really changes.
+    void setCurrent(long absolute);
 
-    std::size_t absoluteCount() const { return main.size() + hidden.size(); }
+    std::size_t absoluteCount() const { return main_.size() + hidden_.size(); }
     TreeNode* node(std::size_t absolute);
     const TreeNode* node(std::size_t absolute) const;
 
@@ -49,10 +55,10 @@ class BookTree {
         change({.kind = TreeChange::Kind::Relaid, .part = part}, [] {});
     }
     void dataChanged(std::size_t mainIndex) {
-        change({.kind = TreeChange::Kind::DataChanged, .node = main[mainIndex].id}, [] {});
+        change({.kind = TreeChange::Kind::DataChanged, .node = main_[mainIndex].id}, [] {});
     }
     DirectoryTree& part(TreePart p) {
-        return p == TreePart::Main ? main : p == TreePart::Hidden ? hidden : bin;
+        return p == TreePart::Main ? main_ : p == TreePart::Hidden ? hidden_ : bin_;
     }
     const DirectoryTree& part(TreePart p) const { return const_cast<BookTree*>(this)->part(p); }
 
@@ -78,6 +84,11 @@ class BookTree {
 
   private:
     void mark(std::size_t i);
+
+    DirectoryTree main_;
+    DirectoryTree hidden_;
+    DirectoryTree bin_;
+    long current_ = -1;
 
     std::vector<DirectoryId> marks_;  // sorted
     long anchor_ = -1;

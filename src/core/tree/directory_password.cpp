@@ -23,9 +23,9 @@ std::optional<std::size_t> passwordProtector(const BookTree& t, std::size_t inde
     if (node->record.protectedByPassword()) return index;
     if (node->record.passwordCoverage() != 1) return std::nullopt;
     // The nearest protected ancestor, in the tree the Directory lies in.
-    const bool hidden = index >= t.main.size();
-    const DirectoryTree& tree = hidden ? t.hidden : t.main;
-    const std::size_t offset = hidden ? t.main.size() : 0;
+    const bool hidden = index >= t.main().size();
+    const DirectoryTree& tree = hidden ? t.hidden() : t.main();
+    const std::size_t offset = hidden ? t.main().size() : 0;
     for (long p = tree.parent(index - offset); p >= 0; p = tree.parent(static_cast<std::size_t>(p)))
         if (tree[static_cast<std::size_t>(p)].record.protectedByPassword())
             return static_cast<std::size_t>(p) + offset;
@@ -41,7 +41,7 @@ bool directoryPasswordMatches(const BookTree& t, std::size_t protector,
 
 Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPasswordChange& c,
                             Prompter& prompter, store::ChangeState& state) {
-    if (index >= t.main.size()) {
+    if (index >= t.main().size()) {
         prompter.message("请先新建目录!");
         return shownError(ErrorCode::Index, "请先新建目录!");
     }
@@ -49,7 +49,7 @@ Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPassw
         prompter.message("两次输入的密码不一致!");
         return shownError(ErrorCode::Password, "两次输入的密码不一致!");
     }
-    auto& r = t.main[index].record;
+    auto& r = t.main()[index].record;
     if (r.protectedByPassword() &&
         !store::passwordMatches(r.passwordField(), text::utf8ToGbk(c.oldUtf8).text)) {
         prompter.message("密码错误");
@@ -61,16 +61,16 @@ Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPassw
     if (!store::setPassword(next.passwordField(), text::utf8ToGbk(c.newUtf8).text))
         return makeError(ErrorCode::Memory, "the password could not be hashed");
     if (c.noteFile && !c.newUtf8.empty() &&
-        !text::appendPrivately(*c.noteFile,
-                               text::gbkToUtf8Lossy(t.main[index].name) + ":" + c.newUtf8 + "\n")) {
+        !text::appendPrivately(
+            *c.noteFile, text::gbkToUtf8Lossy(t.main()[index].name) + ":" + c.newUtf8 + "\n")) {
         prompter.message("不能写入" + c.noteFile->string());
         return shownError(ErrorCode::Write, "不能写入" + c.noteFile->string());
     }
     r = next;
     t.dataChanged(index);
-    const std::size_t end = t.main.subtreeEnd(index);
+    const std::size_t end = t.main().subtreeEnd(index);
     for (std::size_t d = index + 1; d < end; ++d) {
-        t.main[d].record.setPasswordCoverage(c.subtree ? 1 : 0);
+        t.main()[d].record.setPasswordCoverage(c.subtree ? 1 : 0);
         t.dataChanged(d);
     }
     state = store::savemarkzt(state);

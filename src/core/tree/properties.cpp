@@ -20,7 +20,7 @@ std::string dataSizeText(std::uint32_t flen) {
 
 Status PropertiesEditor::ready() const {
     if (s_.readingMode) return makeError(ErrorCode::ReadingMode, "");
-    if (t_.main.empty() || t_.current < 0) {
+    if (t_.main().empty() || t_.current() < 0) {
         p_.message(kEmptyTree);
         return shownError(ErrorCode::Empty, kEmptyTree);
     }
@@ -29,15 +29,15 @@ Status PropertiesEditor::ready() const {
 
 std::vector<std::size_t> PropertiesEditor::targets() const {
     if (t_.multiSelecting() && !t_.marks().empty()) return t_.marks();
-    return {static_cast<std::size_t>(t_.current)};
+    return {static_cast<std::size_t>(t_.current())};
 }
 
 template <typename F>
 void PropertiesEditor::forEach(bool subtree, F f) {
     for (std::size_t i : targets()) {
-        std::size_t end = subtree ? t_.main.subtreeEnd(i) : i + 1;
+        std::size_t end = subtree ? t_.main().subtreeEnd(i) : i + 1;
         for (std::size_t j = i; j < end; ++j) {
-            f(t_.main[j].record);
+            f(t_.main()[j].record);
             t_.dataChanged(j);
         }
     }
@@ -85,7 +85,7 @@ Status PropertiesEditor::applyPdf(const PdfTab& tab) {
 }
 
 Status PropertiesEditor::link(std::size_t index, std::uint8_t type, std::string_view target) {
-    return linkRecord(t_.main[index].record, items_, type, target);
+    return linkRecord(t_.main()[index].record, items_, type, target);
 }
 
 Status linkRecord(store::DirectoryRecord& r, ItemWriter& items, std::uint8_t type,
@@ -130,8 +130,8 @@ Status PropertiesEditor::applyOther(const OtherTab& tab) {
     });
 
     // Linking concerns the current Directory only.
-    const std::size_t c = static_cast<std::size_t>(t_.current);
-    auto& r = t_.main[c].record;
+    const std::size_t c = static_cast<std::size_t>(t_.current());
+    auto& r = t_.main()[c].record;
     const std::string file(text::trim(tab.linkFile));
     const std::string address(text::trim(tab.webAddress));
     // The panel shows the current link: given back unchanged, it is kept
@@ -166,17 +166,17 @@ Status PropertiesEditor::applyOther(const OtherTab& tab) {
 }
 
 DirectoryInfo PropertiesEditor::info(std::size_t index) const {
-    const auto& r = t_.main[index].record;
+    const auto& r = t_.main()[index].record;
     return DirectoryInfo{r.directoryId(), r.created(), r.modified(), dataSizeText(r.flen())};
 }
 
 Status PropertiesEditor::storeSummary(std::size_t index, std::string_view text) {
     if (s_.readingMode) return makeError(ErrorCode::ReadingMode, "");
-    if (t_.main.empty() || index >= t_.main.size()) {
+    if (t_.main().empty() || index >= t_.main().size()) {
         p_.message(kEmptyTree);
         return shownError(ErrorCode::Empty, kEmptyTree);
     }
-    auto& r = t_.main[index].record;
+    auto& r = t_.main()[index].record;
     std::string_view trimmed = text::trim(text);
     if (trimmed.empty()) {
         r.setSummaryPosition(0);

@@ -13,12 +13,14 @@ enum class TreePart { Main, Hidden, Bin };
 
 struct TreeChange {
     enum class Kind {
-        Inserted,     // `count` nodes at `at` (their sub-trees with them)
-        Removed,      // `count` nodes at `at`, with their sub-trees
-        Moved,        // one node from `at` to before row `to.row` of `to.parent`,
-                      // both given as they were before the move
-        Relaid,       // the part changed shape as a whole (sort, restore all, reset)
-        DataChanged,  // `node`'s name or record changed
+        Inserted,        // `count` nodes at `at` (their sub-trees with them)
+        Removed,         // `count` nodes at `at`, with their sub-trees
+        Moved,           // one node from `at` to before row `to.row` of `to.parent`,
+                         // both given as they were before the move
+        Relaid,          // the part changed shape as a whole (sort, restore all, reset)
+        DataChanged,     // `node`'s name or record changed
+        CurrentChanged,  // `node` (0 when none) became the current Directory;
+                         // `part` is the tree it is in
     };
     Kind kind = Kind::Relaid;
     TreePart part = TreePart::Main;

@@ -58,8 +58,8 @@ Status TreeEditor::editable() const {
 }
 
 std::optional<std::size_t> TreeEditor::currentIndex() const {
-    if (t_.current >= 0 && static_cast<std::size_t>(t_.current) < t_.main.size())
-        return static_cast<std::size_t>(t_.current);
+    if (t_.current() >= 0 && static_cast<std::size_t>(t_.current()) < t_.main().size())
+        return static_cast<std::size_t>(t_.current());
     return std::nullopt;
 }
 
@@ -70,7 +70,7 @@ Result<std::size_t> TreeEditor::addtreeml(AddMode mode, const NewDirectory& want
 Result<std::size_t> TreeEditor::add(AddMode mode, std::optional<std::size_t> anchor,
                                     const NewDirectory& wanted) {
     if (auto e = editable(); !e) return e.error();
-    DirectoryTree& m = t_.main;
+    DirectoryTree& m = t_.main();
     if (m.size() >= limit_) {
         std::string msg = "已达到最大目录数，" + std::to_string(limit_) + "\n另新建一文件吧!";
         p_.message(msg);
@@ -122,7 +122,7 @@ Result<std::size_t> TreeEditor::add(AddMode mode, std::optional<std::size_t> anc
     if (n.name == kUnnamed || n.name.empty()) n.name = numberedName(m.size() + 1);
     t_.change({.kind = TreeChange::Kind::Inserted, .at = m.placeFor(pos, depth), .count = 1},
               [&] { m.put(pos, depth, {std::move(n)}); });
-    t_.current = static_cast<long>(pos);
+    t_.setCurrent(static_cast<long>(pos));
     t_.clearMarks();
     modified();
     return pos;
@@ -130,10 +130,10 @@ Result<std::size_t> TreeEditor::add(AddMode mode, std::optional<std::size_t> anc
 
 Status TreeEditor::rename(std::size_t index, std::string_view name) {
     if (auto e = editable(); !e) return e;
-    if (index >= t_.main.size()) return refused(ErrorCode::Index);
+    if (index >= t_.main().size()) return refused(ErrorCode::Index);
     std::string clean = zlmldata(name);
-    if (clean.empty()) clean = numberedName(t_.main.size());
-    t_.main[index].name = std::move(clean);
+    if (clean.empty()) clean = numberedName(t_.main().size());
+    t_.main()[index].name = std::move(clean);
     t_.dataChanged(index);
     modified();
     return Ok{};
@@ -144,7 +144,7 @@ void TreeEditor::moveToBin(std::size_t index) {
 }
 
 void TreeEditor::putInBin(std::vector<TreeNode> subtree) {
-    DirectoryTree& b = t_.bin;
+    DirectoryTree& b = t_.bin();
     t_.change({.kind = TreeChange::Kind::Inserted,
                .part = TreePart::Bin,
                .at = b.placeFor(b.size(), 0),
@@ -161,18 +161,18 @@ std::vector<TreeNode> TreeEditor::takeFrom(TreePart part, std::size_t index) {
 }
 
 void TreeEditor::putInMain(std::size_t pos, int depth, std::vector<TreeNode> subtree) {
-    DirectoryTree& m = t_.main;
+    DirectoryTree& m = t_.main();
     t_.change({.kind = TreeChange::Kind::Inserted, .at = m.placeFor(pos, depth), .count = 1},
               [&] { m.put(pos, depth, std::move(subtree)); });
 }
 
 std::size_t TreeEditor::deleteOne(std::size_t index) {
-    const long o = t_.current;
+    const long o = t_.current();
     moveToBin(index);
-    if (t_.main.empty()) return static_cast<std::size_t>(-1);
-    const long n = static_cast<long>(std::min(index, t_.main.size() - 1));
+    if (t_.main().empty()) return static_cast<std::size_t>(-1);
+    const long n = static_cast<long>(std::min(index, t_.main().size() - 1));
     long next = (o - n > 1) ? o - 1 : n;
-    next = std::clamp<long>(next, 0, static_cast<long>(t_.main.size()) - 1);
+    next = std::clamp<long>(next, 0, static_cast<long>(t_.main().size()) - 1);
     return static_cast<std::size_t>(next);
 }
 
@@ -182,8 +182,8 @@ Status TreeEditor::deleteml(std::size_t index) {
         // Marked Directories inside another marked one go with it.
         std::vector<std::size_t> roots;
         for (std::size_t m : t_.marks()) {
-            if (m >= t_.main.size()) continue;
-            if (!roots.empty() && t_.main.isDescendant(m, roots.back())) continue;
+            if (m >= t_.main().size()) continue;
+            if (!roots.empty() && t_.main().isDescendant(m, roots.back())) continue;
             roots.push_back(m);
         }
         std::vector<std::vector<TreeNode>> taken;
@@ -191,15 +191,15 @@ Status TreeEditor::deleteml(std::size_t index) {
             taken.push_back(takeFrom(TreePart::Main, *it));
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) putInBin(std::move(*it));
         t_.clearMarks();
-        t_.current = t_.main.empty() ? -1
-                                     : std::min<long>(static_cast<long>(roots.front()),
-                                                      static_cast<long>(t_.main.size()) - 1);
+        t_.setCurrent(t_.main().empty() ? -1
+                                        : std::min<long>(static_cast<long>(roots.front()),
+                                                         static_cast<long>(t_.main().size()) - 1));
         modified();
         return Ok{};
     }
-    if (index >= t_.main.size()) return refused(ErrorCode::Index);
+    if (index >= t_.main().size()) return refused(ErrorCode::Index);
     std::size_t next = deleteOne(index);
-    t_.current = next == static_cast<std::size_t>(-1) ? -1 : static_cast<long>(next);
+    t_.setCurrent(next == static_cast<std::size_t>(-1) ? -1 : static_cast<long>(next));
     modified();
     return Ok{};
 }
@@ -210,16 +210,16 @@ Status TreeEditor::restore(std::size_t binIndex) {
 
 Status TreeEditor::restore(std::size_t binIndex, std::optional<std::size_t> before) {
     if (auto e = editable(); !e) return e;
-    if (binIndex >= t_.bin.size()) return refused(ErrorCode::Index);
+    if (binIndex >= t_.bin().size()) return refused(ErrorCode::Index);
     auto sub = takeFrom(TreePart::Bin, binIndex);
-    std::size_t pos = t_.main.size();
+    std::size_t pos = t_.main().size();
     int depth = 0;
-    if (before && *before < t_.main.size()) {
+    if (before && *before < t_.main().size()) {
         pos = *before;
-        depth = t_.main[pos].depth;
+        depth = t_.main()[pos].depth;
     }
     putInMain(pos, depth, std::move(sub));
-    t_.current = static_cast<long>(pos);
+    t_.setCurrent(static_cast<long>(pos));
     t_.clearMarks();
     modified();
     return Ok{};
@@ -227,18 +227,18 @@ Status TreeEditor::restore(std::size_t binIndex, std::optional<std::size_t> befo
 
 Status TreeEditor::restoreAll() {
     if (auto e = editable(); !e) return e;
-    if (t_.bin.empty()) return Ok{};
-    std::size_t pos = t_.main.size();
+    if (t_.bin().empty()) return Ok{};
+    std::size_t pos = t_.main().size();
     int depth = 0;
-    if (t_.current >= 0 && static_cast<std::size_t>(t_.current) < t_.main.size()) {
-        pos = static_cast<std::size_t>(t_.current);
-        depth = t_.main[pos].depth;
+    if (t_.current() >= 0 && static_cast<std::size_t>(t_.current()) < t_.main().size()) {
+        pos = static_cast<std::size_t>(t_.current());
+        depth = t_.main()[pos].depth;
     }
-    std::vector<TreeNode> all(t_.bin.nodes().begin(), t_.bin.nodes().end());
-    t_.change({.kind = TreeChange::Kind::Relaid, .part = TreePart::Bin}, [&] { t_.bin.clear(); });
+    std::vector<TreeNode> all(t_.bin().nodes().begin(), t_.bin().nodes().end());
+    t_.change({.kind = TreeChange::Kind::Relaid, .part = TreePart::Bin}, [&] { t_.bin().clear(); });
     for (auto& n : all) n.depth += depth;
     // Every root entry keeps its place in the bin's order.
-    DirectoryTree& m = t_.main;
+    DirectoryTree& m = t_.main();
     std::vector<TreeNode> merged;
     merged.reserve(m.size() + all.size());
     for (std::size_t i = 0; i < pos; ++i) merged.push_back(std::move(m[i]));
@@ -248,7 +248,7 @@ Status TreeEditor::restoreAll() {
         m.clear();
         m.put(0, 0, std::move(merged));
     });
-    t_.current = static_cast<long>(pos);
+    t_.setCurrent(static_cast<long>(pos));
     t_.clearMarks();
     modified();
     return Ok{};
@@ -256,7 +256,7 @@ Status TreeEditor::restoreAll() {
 
 Status TreeEditor::purge(std::size_t binIndex) {
     if (auto e = editable(); !e) return e;
-    if (binIndex >= t_.bin.size()) return refused(ErrorCode::Index);
+    if (binIndex >= t_.bin().size()) return refused(ErrorCode::Index);
     if (p_.ask("是否要删除选中的节点??", Buttons::OkCancel) != Answer::Ok)
         return refused(ErrorCode::Cancelled);
     (void)takeFrom(TreePart::Bin, binIndex);
@@ -267,13 +267,13 @@ Status TreeEditor::emptyBin() {
     if (auto e = editable(); !e) return e;
     if (p_.ask("是否要清空回收站??", Buttons::OkCancel) != Answer::Ok)
         return refused(ErrorCode::Cancelled);
-    t_.change({.kind = TreeChange::Kind::Relaid, .part = TreePart::Bin}, [&] { t_.bin.clear(); });
+    t_.change({.kind = TreeChange::Kind::Relaid, .part = TreePart::Bin}, [&] { t_.bin().clear(); });
     return Ok{};
 }
 
 Status TreeEditor::Treemove(std::size_t node, std::size_t target, AttachMode mode) {
     if (auto e = editable(); !e) return e;
-    DirectoryTree& m = t_.main;
+    DirectoryTree& m = t_.main();
     if (node >= m.size()) return refused(ErrorCode::Index);
     if (mode != AttachMode::Add) {
         if (target >= m.size()) return refused(ErrorCode::Index);
@@ -321,7 +321,7 @@ Status TreeEditor::Treemove(std::size_t node, std::size_t target, AttachMode mod
     }
     m.put(pos, depth, std::move(sub));
     for (auto* l : t_.listeners()) l->changed(moved);
-    if (!t_.multiSelecting()) t_.current = static_cast<long>(pos);
+    if (!t_.multiSelecting()) t_.setCurrent(static_cast<long>(pos));
     modified();
     return Ok{};
 }
@@ -331,12 +331,12 @@ Status TreeEditor::sort(bool descending) {
     text::NameCollator coll;
     // The current Directory stays current wherever the sort puts it.
     const auto current = currentIndex();
-    const DirectoryId kept = current ? t_.main[*current].id : 0;
+    const DirectoryId kept = current ? t_.main()[*current].id : 0;
     t_.change({.kind = TreeChange::Kind::Relaid}, [&] {
-        t_.main.sortAll([&](const TreeNode& n) { return coll.sortKey(n.name); }, descending);
+        t_.main().sortAll([&](const TreeNode& n) { return coll.sortKey(n.name); }, descending);
     });
     if (kept)
-        if (auto i = t_.main.indexOf(kept)) t_.current = static_cast<long>(*i);
+        if (auto i = t_.main().indexOf(kept)) t_.setCurrent(static_cast<long>(*i));
     t_.clearMarks();
     modified();
     return Ok{};
@@ -344,8 +344,8 @@ Status TreeEditor::sort(bool descending) {
 
 Status TreeEditor::setHidden(std::size_t index, std::uint8_t hidden) {
     if (auto e = editable(); !e) return e;
-    if (index >= t_.main.size() || hidden > 2) return refused(ErrorCode::Index);
-    auto& r = t_.main[index].record;
+    if (index >= t_.main().size() || hidden > 2) return refused(ErrorCode::Index);
+    auto& r = t_.main()[index].record;
     r.setHidden(hidden);
     if (hidden != 0)
         r.setIcon(kIconHidden);
@@ -358,7 +358,7 @@ Status TreeEditor::setHidden(std::size_t index, std::uint8_t hidden) {
 
 Status TreeEditor::unhideAll() {
     if (auto e = editable(); !e) return e;
-    for (std::size_t i = 0; i < t_.main.size(); ++i) t_.main[i].record.setHidden(0);
+    for (std::size_t i = 0; i < t_.main().size(); ++i) t_.main()[i].record.setHidden(0);
     t_.relaid(TreePart::Main);
     modified();
     return Ok{};
@@ -366,11 +366,11 @@ Status TreeEditor::unhideAll() {
 
 Status TreeEditor::clearContents(std::size_t index) {
     if (auto e = editable(); !e) return e;
-    if (index >= t_.main.size()) return refused(ErrorCode::Index);
+    if (index >= t_.main().size()) return refused(ErrorCode::Index);
     if (p_.ask("是否清空当前目录及子目录内容??", Buttons::OkCancel) != Answer::Ok)
         return refused(ErrorCode::Cancelled);
-    for (std::size_t i = index; i < t_.main.subtreeEnd(index); ++i) {
-        clearRecordContents(t_.main[i].record);
+    for (std::size_t i = index; i < t_.main().subtreeEnd(index); ++i) {
+        clearRecordContents(t_.main()[i].record);
         t_.dataChanged(i);
     }
     modified();
@@ -381,7 +381,7 @@ Status TreeEditor::clearAll() {
     if (auto e = editable(); !e) return e;
     if (p_.ask("是否要清空所有目录内容??", Buttons::OkCancel) != Answer::Ok)
         return refused(ErrorCode::Cancelled);
-    for (std::size_t i = 0; i < t_.main.size(); ++i) clearRecordContents(t_.main[i].record);
+    for (std::size_t i = 0; i < t_.main().size(); ++i) clearRecordContents(t_.main()[i].record);
     t_.relaid(TreePart::Main);
     modified();
     return Ok{};
@@ -389,7 +389,7 @@ Status TreeEditor::clearAll() {
 
 Result<std::size_t> TreeEditor::deleteEmpty() {
     if (auto e = editable(); !e) return e.error();
-    DirectoryTree& m = t_.main;
+    DirectoryTree& m = t_.main();
     std::size_t removed = 0;
     // Each pass removes the empty leaves; parents emptied by it go in a
     // later pass. Removing from the back keeps the indexes ahead valid.
@@ -401,12 +401,12 @@ Result<std::size_t> TreeEditor::deleteEmpty() {
             if (m.hasChildren(i) || r.flen() != 0 || r.musicLength() != 0 ||
                 r.attachmentCount() != 0 || r.summaryLength() != 0)
                 continue;
-            t_.current = static_cast<long>(deleteOne(i));
+            t_.setCurrent(static_cast<long>(deleteOne(i)));
             ++removed;
             again = true;
         }
     }
-    if (m.empty()) t_.current = -1;
+    if (m.empty()) t_.setCurrent(-1);
     if (removed) modified();
     return removed;
 }
@@ -420,7 +420,7 @@ Status TreeEditor::batchRename(BatchRename& wanted) {
     long number = start.value_or(1);
     const long width = digits.value_or(1);
     for (std::size_t i : t_.marks()) {
-        if (i >= t_.main.size()) continue;
+        if (i >= t_.main().size()) continue;
         std::string name;
         if (width > 0) {
             std::string num = std::to_string(number);
@@ -428,9 +428,9 @@ Status TreeEditor::batchRename(BatchRename& wanted) {
                 num.insert(0, static_cast<std::size_t>(width) - num.size(), '0');
             name = wanted.prefix + num;
         } else {
-            name = wanted.prefix + text::replaceAll(t_.main[i].name, wanted.find, wanted.replace);
+            name = wanted.prefix + text::replaceAll(t_.main()[i].name, wanted.find, wanted.replace);
         }
-        t_.main[i].name = zlmldata(name);
+        t_.main()[i].name = zlmldata(name);
         t_.dataChanged(i);
         ++number;
     }
@@ -440,13 +440,13 @@ Status TreeEditor::batchRename(BatchRename& wanted) {
 
 std::optional<std::size_t> TreeEditor::jump(std::string_view typed) const {
     auto n = parseNumber(typed);
-    if (!n || *n < 1 || static_cast<std::size_t>(*n) > t_.main.size()) return std::nullopt;
+    if (!n || *n < 1 || static_cast<std::size_t>(*n) > t_.main().size()) return std::nullopt;
     return static_cast<std::size_t>(*n - 1);
 }
 
 std::string TreeEditor::countsText(std::size_t index) const {
-    std::size_t below = index < t_.main.size() ? t_.main.getchildnum(index) : 0;
-    return "目录总数：" + std::to_string(t_.main.size()) + "\r\n" + "当前目录的子目录数：" +
+    std::size_t below = index < t_.main().size() ? t_.main().getchildnum(index) : 0;
+    return "目录总数：" + std::to_string(t_.main().size()) + "\r\n" + "当前目录的子目录数：" +
            std::to_string(below) + "\r\n" + "当前目录前面的目录数：" + std::to_string(index);
 }
 
