@@ -1,8 +1,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "format/content_record.h"
 #include "support/book_builder.h"
 #include "text/gbk_codec.h"
 
@@ -157,6 +160,40 @@ TEST_F(RichTextStore, AnnotationsTravelWithTheBook) {
     book = makeBook();
     ASSERT_TRUE(book->openqzdfile(path()).ok());
     EXPECT_EQ(book->annotations(), box);
+}
+
+// The editor stores a Page on the GUI thread while an import's worker
+// appends Pages to the same session file: each append keeps its own bytes.
+TEST_F(RichTextStore, AStoreRacingAnImportAppendLeavesBothReadable) {
+    constexpr int kRounds = 24;
+    std::vector<std::string> imported;
+    for (int k = 0; k < kRounds; ++k) imported.push_back(noise(40000, 100 + k));
+    std::vector<Result<StoredPage>> appended;
+    std::thread worker([&] {
+        for (const auto& bytes : imported) {
+            const auto record = encodeSource(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            appended.push_back(book->appendPageRecord(2, record));
+        }
+    });
+    std::vector<std::string> stored;
+    for (int k = 0; k < kRounds; ++k) {
+        RichTextPage page;
+        page.content = "{\\rtf1 " + noise(40000, 500 + k) + "}";
+        page.text = "t";
+        auto r = book->storeRichTextPage(0, page);
+        EXPECT_TRUE(r.ok() && *r) << k;
+        EXPECT_TRUE(pageOf(0) == page.content) << k;
+        stored.push_back(page.content);
+    }
+    worker.join();
+    ASSERT_EQ(appended.size(), imported.size());
+    for (std::size_t k = 0; k < appended.size(); ++k) {
+        ASSERT_TRUE(appended[k].ok()) << k << ": " << appended[k].error().message;
+        ASSERT_TRUE(book->adoptPage(1, *appended[k]).ok());
+        EXPECT_TRUE(pageOf(1) == imported[k]) << k;
+    }
+    EXPECT_TRUE(pageOf(0) == stored.back());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct BookFixture {
                         long parent = -1) {
         auto file = dir / ("src-" + name);
         writeFile(file, std::string(bytes.begin(), bytes.end()));
-        store::ChangeState& state = book.state();
+        auto& state = book.state();
         tree::TreeEditor editor(book.tree(), settings, prompter, state);
         book.tree().current = parent;
         auto at = editor.addtreeml(parent < 0 ? tree::AddMode::After : tree::AddMode::Child,

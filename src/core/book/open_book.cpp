@@ -57,6 +57,7 @@ void OpenBook::close() {
         removeWithEmptyParents(folder, ctx_.workRoot);
     }
     session_ = SessionFiles{};
+    appender_ = SessionAppender{};
     tree_.reset();
     open_ = false;
     bookmarksChanged_ = false;
@@ -77,6 +78,7 @@ Status OpenBook::takeSession(const fs::path& parent) {
         }
         workLock_ = std::move(*lock);
     }
+    appender_ = SessionAppender(session_);
     return Ok{};
 }
 
@@ -100,6 +102,7 @@ Status OpenBook::resetToEmpty() {
 }
 
 Status OpenBook::createNew() {
+    if (auto busy = notSaving(); !busy) return busy;
     if (auto r = resetToEmpty(); !r) return r;
     // A new Book's bookmark file is named after its creation time.
     settings_.setBookmarkFileName(newBookmarkFileName());
@@ -139,6 +142,9 @@ Status OpenBook::askOpenPassword() {
 
 Status OpenBook::changePassword(BookPassword which, std::string_view oldUtf8,
                                 std::string_view newUtf8, std::string_view confirmUtf8) {
+    // The header is written back into the held file, which a running save
+    // reads.
+    if (auto busy = notSaving(); !busy) return busy;
     if (newUtf8 != confirmUtf8) {
         tell("两次输入的密码不一致!");
         return shownError(ErrorCode::Password, "两次输入的密码不一致!");
@@ -169,6 +175,7 @@ Status OpenBook::changePassword(BookPassword which, std::string_view oldUtf8,
 
 Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start,
                              Progress* progress) {
+    if (auto busy = notSaving(); !busy) return busy;
     opening_ = progress;
     if (progress) progress->setRange(4);  // the steps named below
     auto r = checkAndRead(path, start);
@@ -479,7 +486,7 @@ Status OpenBook::unpackSection(const Area& area, const fs::path& target) const {
 
 Result<tree::StoredItem> OpenBook::append(Item item, std::span<const std::uint8_t> content) {
     if (session_.folder().empty()) return makeError(ErrorCode::State, "no Book is open");
-    return SessionItemWriter(session_).append(item, content);
+    return SessionItemWriter(appender_).append(item, content);
 }
 
 Result<std::uint64_t> OpenBook::copyPage(std::size_t index, const ByteSink& sink) const {
@@ -592,7 +599,10 @@ Result<std::uint64_t> OpenBook::pageSize(std::size_t index) const {
 Result<std::string> OpenBook::readSummary(std::size_t index) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return makeError(ErrorCode::Index, "no such Directory");
-    const auto& r = n->record;
+    return readSummary(n->record);
+}
+
+Result<std::string> OpenBook::readSummary(const DirectoryRecord& r) const {
     if (r.summaryLength() == 0 || r.summaryPosition() == 0) return std::string{};
     return readTextItem(locator().summary(r), r.summaryLength());
 }
@@ -676,7 +686,7 @@ Status OpenBook::removePage(std::size_t index) {
     r.setFlen(0);
     r.setHtl(0);
     tree_.dataChanged(index);
-    state_ = savemarkzt(state_);
+    state_.mark();
     return Ok{};
 }
 
@@ -799,6 +809,7 @@ std::size_t OpenBook::verifyItems(const DirectoryRecord& r, const StoredItems& w
 }
 
 Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
+    if (auto busy = notSaving(); !busy) return busy;
     if (!file_.isOpen() || path_.empty())
         return makeError(ErrorCode::State, "no Book file is open");
     const fs::path target = realTarget(path_);

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "book/item_locator.h"
 #include "book/save_temporary.h"
+#include "book/session_append.h"
 #include "book/session_files.h"
 #include "book/work_folder.h"
 #include "common/progress.h"
@@ -27,6 +30,11 @@
 #include "tree/item_writer.h"
 
 namespace qz::store {
+
+class PendingSave;
+class SaveWriter;
+struct SaveSnapshot;
+struct WrittenBook;
 
 // Where the program keeps its work files, and who it asks.
 class RememberedPasswords;
@@ -109,10 +117,19 @@ class OpenBook : public tree::ItemWriter {
                        Progress* progress = nullptr);
 
     // The full save; see SaveMode. `progress`, when given, follows it and
-    // can cancel it: a cancelled save leaves the old Book.
+    // can cancel it: a cancelled save leaves the old Book. The same as
+    // prepareSave, write and finish on this thread.
     Status save(const std::filesystem::path& target, SaveMode mode, Progress* progress = nullptr) {
         return savefile1(target, mode, progress);
     }
+    // A save that writes on another thread while this one goes on editing
+    // (see PendingSave, book/pending_save.h). Here: the checks, the bin's
+    // items moved into the session files, the target claimed, and a
+    // snapshot of everything the save writes but the items themselves.
+    Result<std::unique_ptr<PendingSave>> prepareSave(const std::filesystem::path& target,
+                                                     SaveMode mode);
+    // Whether a PendingSave is outstanding.
+    bool saving() const { return pendingSave_; }
     // Kept name: the same.
     Status savefile1(const std::filesystem::path& target, SaveMode mode,
                      Progress* progress = nullptr);
@@ -133,7 +150,10 @@ class OpenBook : public tree::ItemWriter {
     bool needsRecordUpdate() const {
         return open_ && state_ == ChangeState::Unchanged && bookmarksChanged_;
     }
-    void setBookmarksChanged(bool on) { bookmarksChanged_ = on; }
+    void setBookmarksChanged(bool on) {
+        bookmarksChanged_ = on;
+        ++bookmarkMarks_;
+    }
 
     // Releases the Book: closes the file and removes the session folder.
     void close();
@@ -149,9 +169,13 @@ class OpenBook : public tree::ItemWriter {
     tree::BookTree& tree() { return tree_; }
     const tree::BookTree& tree() const { return tree_; }
     const SessionFiles& session() const { return session_; }
+    // Every append to the session files goes through it (one at a time per
+    // file, cut back when it fails).
+    const SessionAppender& appender() const { return appender_; }
     OpenMode openMode() const { return openMode_; }
     bool readingMode() const { return openMode_ != OpenMode::Normal; }
-    ChangeState& state() { return state_; }
+    // The state of changes; every change made through it is counted.
+    ChangeTracker& state() { return state_; }
     ChangeState state() const { return state_; }
     bool dataError() const { return dataError_; }
     void setDataError(bool on) { dataError_ = on; }
@@ -238,6 +262,8 @@ class OpenBook : public tree::ItemWriter {
     Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
     // The summary text (GBK) of absolute Directory `index`; empty when none.
     Result<std::string> readSummary(std::size_t index) const;
+    // The same from a record (a snapshot will do).
+    Result<std::string> readSummary(const DirectoryRecord& r) const;
     // The summary-search list of a Book open for reading ("zydata" in its
     // side-folder image): line N is Directory N's summary, upper-cased,
     // on one line. Empty when the Book has none.
@@ -347,6 +373,7 @@ class OpenBook : public tree::ItemWriter {
     std::vector<std::uint8_t> annotationRecord_;  // stored form
     tree::BookTree tree_;
     SessionFiles session_;
+    SessionAppender appender_;  // over session_
     // The folder this process made and owns: the session folder, or in
     // browse mode the random work folder that holds it.
     WorkFolderLock workLock_;
@@ -355,34 +382,39 @@ class OpenBook : public tree::ItemWriter {
     bool pagesInBookFile_ = false;  // the held file's Page area is not empty  // a header below
                                     // "2.2" upgraded in memory
     OpenMode openMode_ = OpenMode::Normal;
-    ChangeState state_ = ChangeState::NewUnsaved;
+    ChangeTracker state_ = ChangeState::NewUnsaved;
     bool dataError_ = false;
     bool autoSave_ = false;
     std::vector<std::string> warnings_;
     std::vector<std::string> summaryIndex_;
     std::optional<TitleFormat> titleFormat_;
-    // The summary-search list of Directories [first, end) (summary_index.cpp);
-    // nullopt when none of them has a summary.
-    Result<std::optional<std::string>> summaryIndexText(std::size_t first, std::size_t end) const;
+    // The summary-search list of `nodes` (summary_index.cpp); nullopt when
+    // none of them has a summary.
+    Result<std::optional<std::string>> summaryIndexText(
+        std::span<const tree::TreeNode> nodes) const;
     // A side-folder image holding `zydata` (and, with `keepOld`, the files
     // of the Book's own image).
     Result<std::vector<std::uint8_t>> sideFolderImageWith(std::string_view zydata,
                                                           bool keepOld) const;
     void loadSummaryIndex();
     void loadTitleFormat();
-    mutable std::mutex pageAppend_;  // one append to the session Page file at a time
 
-    // Saving (book_save.cpp).
-    struct Written;
-    // `openMode`, when given, is written in place of the Book's own.
-    Result<Written> writeTo(const std::filesystem::path& target, SaveMode mode, std::size_t first,
-                            std::size_t end, Progress* progress,
-                            std::optional<OpenMode> openMode = std::nullopt);
-    // writeTo then commit, for the saves that keep the open Book as it is.
+    // Saving (book_save.cpp, save_writer.cpp, pending_save.cpp).
+    friend class SaveWriter;
+    friend class PendingSave;
+    bool pendingSave_ = false;         // a PendingSave is outstanding
+    std::uint64_t bookmarkMarks_ = 0;  // setBookmarksChanged calls
+    // Refused while a PendingSave is outstanding (ErrorCode::Busy).
+    Status notSaving() const;
+    // Main-tree Directories [first, end) and what is saved with them.
+    SaveSnapshot snapshot(std::size_t first, std::size_t end) const;
+    // Written, then committed, for the saves that keep the open Book as it is.
     Status writePart(const std::filesystem::path& target, SaveMode mode, std::size_t first,
                      std::size_t end, Progress* progress, std::optional<OpenMode> openMode);
     Status consolidateBin();
-    void adopt(Written&& w, const std::filesystem::path& target);
+    // The new file becomes the Book held open; edits made since `snap` was
+    // taken are kept (pending_save.cpp).
+    void adopt(WrittenBook&& w, const SaveSnapshot& snap, const std::filesystem::path& target);
 };
 
 // Messages of opening and saving.

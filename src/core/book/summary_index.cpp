@@ -19,14 +19,14 @@ constexpr std::uint64_t kLargestSummaryIndex = 256u << 20;
 constexpr const char* kTitleFormatName = "txtbt";
 }  // namespace
 
-Result<std::optional<std::string>> OpenBook::summaryIndexText(std::size_t first,
-                                                              std::size_t end) const {
+Result<std::optional<std::string>> OpenBook::summaryIndexText(
+    std::span<const tree::TreeNode> nodes) const {
     std::string out;
     bool any = false;
-    for (std::size_t i = first; i < end && i < tree_.main.size(); ++i) {
+    for (const tree::TreeNode& node : nodes) {
         std::string line;
-        if (tree_.main[i].record.summaryLength() > 0) {
-            auto summary = readSummary(i);
+        if (node.record.summaryLength() > 0) {
+            auto summary = readSummary(node.record);
             if (!summary) return summary.error();
             for (char c : text::upperAscii(*summary))
                 if (c != '\r' && c != '\n') line += c;
