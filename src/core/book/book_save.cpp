@@ -62,7 +62,7 @@ Status OpenBook::consolidateBin() {
     // the old Book file is gone (a restore brings them back): those still in
     // the Book file move into the session files first.
     ItemLocator loc = locator();
-    ItemFiles files(path_, &file_);
+    ItemFiles files(path_, file_.get());
     // Copies `length` bytes at `from` to the end of a session file; the
     // 0-based offset they landed at.
     auto copyToSession = [&](const ItemLocation& from, std::uint64_t length,
@@ -165,7 +165,7 @@ Result<TargetClaim> OpenBook::claimTarget(const fs::path& target) const {
     // next save would bring back its own version and lose this one), nor
     // may two saves of this or other processes both report writing one
     // target; and nothing but a regular file is replaced.
-    auto claim = TargetClaim::take(target, &file_);
+    auto claim = TargetClaim::take(target, file_.get());
     if (!claim) {
         if (claim.error().code == ErrorCode::AlreadyOpen ||
             claim.error().code == ErrorCode::Refused) {
@@ -195,6 +195,8 @@ Status OpenBook::notSaving() const {
 
 SaveSnapshot OpenBook::snapshot(std::size_t first, std::size_t end) const {
     SaveSnapshot snap;
+    snap.reader = reader_;
+    snap.indexBackup = ctx_.indexBackup;
     const auto& nodes = tree_.main.nodes();
     snap.nodes.assign(nodes.begin() + static_cast<std::ptrdiff_t>(first),
                       nodes.begin() + static_cast<std::ptrdiff_t>(end));
@@ -234,7 +236,7 @@ Result<std::unique_ptr<PendingSave>> OpenBook::prepareSave(const fs::path& reque
     }
     // 4. Someone else changed or replaced the Book file since it was opened
     // or saved: its size, time or inode differ.
-    if (open_ && file_.isOpen()) {
+    if (open_ && file_->isOpen()) {
         auto now = identityOf(path_);
         if (!now || !recorded_ || *now != *recorded_) {
             const std::string p8 = path_.string();
@@ -293,7 +295,7 @@ Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t fi
                         if (p) p->progress(text);
                     }};
     const SaveSnapshot snap = snapshot(first, end);
-    auto written = writeSnapshot(*this, snap, target, mode, bar, notes, openMode);
+    auto written = writeSnapshot(snap, target, mode, bar, notes, openMode);
     if (!written) {
         if (written.error().code == ErrorCode::Item && p) {
             p->message(written.error().message);

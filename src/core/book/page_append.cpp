@@ -155,7 +155,7 @@ Status OpenBook::storeIndexText(std::size_t index, std::string_view text) {
         return makeError(ErrorCode::State, "no Page without an index");
     auto where = locator().page(r);
     if (!where) return where.error();
-    ItemFiles files(path_, &file_);
+    ItemFiles files(path_, file_.get());
     const std::uint64_t pageAt = where->offset + r.pageItemBytes() - r.flen();
     auto range = files.range({where->file, pageAt, r.flen()}, r.flen());
     if (!range) return range.error();

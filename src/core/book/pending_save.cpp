@@ -40,7 +40,7 @@ Status PendingSave::write(Progress* progress) {
         // The prompter belongs to the owning thread: told at finish().
         notes.message = [this](std::string_view text) { messages_.emplace_back(text); };
     }
-    written_ = writeSnapshot(book_, snapshot_, target_, mode_, progress, notes);
+    written_ = writeSnapshot(snapshot_, target_, mode_, progress, notes);
     if (!*written_) return written_->error();
     return Ok{};
 }
@@ -178,12 +178,13 @@ void OpenBook::adopt(WrittenBook&& w, const SaveSnapshot& snap, const fs::path& 
     start_ = w.start;
     header_ = merged(snap.header, header_, w.header);
     settings_ = merged(snap.settings, settings_, w.settings);
-    bookLength_ = file_.size() - start_;
+    bookLength_ = file_->size() - start_;
     if (auto layout = locateLeadingAreas(w.header, start_, bookLength_)) {
         layout_ = *layout;
         (void)locateTrailingAreas(layout_, w.settings, w.header.version());
     }
     pagesInBookFile_ = layout_.pageArea.length > 0;
+    refreshReader();
     open_ = true;
     if (!edited) {
         for (std::size_t i = 0; i < w.records.size() && i < tree_.main.size(); ++i) {

@@ -41,7 +41,7 @@ Error unreadable(std::size_t number, const std::string& title, const char* item,
 // What a save copies of one Directory (its place among the snapshot's nodes).
 struct CopiedItems {
     std::size_t node;
-    OpenBook::StoredItems items;
+    StoredItems items;
 };
 
 // Verifies the copied items on threads of their own while the save writes
@@ -49,7 +49,7 @@ struct CopiedItems {
 // and names a damaged Directory, if any.
 class ItemCheck {
   public:
-    ItemCheck(const OpenBook& book, const SaveSnapshot& snapshot, std::vector<CopiedItems> items)
+    ItemCheck(const BookReader& book, const SaveSnapshot& snapshot, std::vector<CopiedItems> items)
         : book_(book), snapshot_(snapshot), items_(std::move(items)) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t n = std::min<std::size_t>({cores, 4, items_.size()});
@@ -94,7 +94,7 @@ class ItemCheck {
         }
     }
 
-    const OpenBook& book_;
+    const BookReader& book_;
     const SaveSnapshot& snapshot_;
     const std::vector<CopiedItems> items_;
     std::atomic<std::size_t> next_{0};
@@ -104,23 +104,20 @@ class ItemCheck {
     std::vector<std::thread> workers_;  // last: they start once the rest is set
 };
 
-}  // namespace
-
 // One save's writing, step by step.
 class SaveWriter {
   public:
-    SaveWriter(const OpenBook& book, const SaveSnapshot& snap, const fs::path& target,
-               SaveMode mode, Progress* bar, const SaveNotes& notes,
-               std::optional<OpenMode> openMode)
-        : book_(book),
+    SaveWriter(const SaveSnapshot& snap, const fs::path& target, SaveMode mode, Progress* bar,
+               const SaveNotes& notes, std::optional<OpenMode> openMode)
+        : book_(*snap.reader),
           snap_(snap),
           target_(target),
           mode_(mode),
           bar_(bar),
           notes_(notes),
           openMode_(openMode),
-          loc_(book.locator()),
-          files_(book.path_, &book.file_) {}
+          loc_(book_.locator()),
+          files_(book_.path(), &book_.file()) {}
 
     Result<WrittenBook> run() {
         if (bar_) {
@@ -236,7 +233,7 @@ class SaveWriter {
         const tree::TreeNode& node = snap_.nodes[k];
         DirectoryRecord& r = s_.records.emplace_back(node.record);
         const std::size_t number = snap_.first + k + 1;
-        OpenBook::StoredItems kept{
+        StoredItems kept{
             .page = false, .link = false, .music = false, .summary = false, .attachments = false};
         if (auto a = addPage(r, node, number, kept); !a) return a;
         if (auto a = addLink(r, node, number, kept); !a) return a;
@@ -253,7 +250,7 @@ class SaveWriter {
     }
 
     Status addPage(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                   OpenBook::StoredItems& kept) {
+                   StoredItems& kept) {
         const std::uint8_t kind = r.istxt();
         const bool hasPage = r.flen() > 0 && r.ft() > 0;
         kept.page = hasPage && (!onlyPageable_ || kind == 0 || kind == 11 || kind == 12 ||
@@ -285,7 +282,7 @@ class SaveWriter {
     }
 
     Status addLink(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                   OpenBook::StoredItems& kept) {
+                   StoredItems& kept) {
         const std::uint8_t kind = r.istxt();
         const bool linkKept = r.lks() > 0 && r.linkLength() > 0 &&
                               (kind == 0 || r.linkType() == 1 || r.linkType() == 2 ||
@@ -306,7 +303,7 @@ class SaveWriter {
     }
 
     Status addMusic(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                    OpenBook::StoredItems& kept) {
+                    StoredItems& kept) {
         if (r.musicLength() > 0 && r.musicPosition() > 0) {
             auto range = itemRange(loc_.music(r), r.musicLength());
             if (!range) return unreadable(number, node.name, "音乐", range.error());
@@ -322,7 +319,7 @@ class SaveWriter {
     // Attachments: entries get the positions of their data in the new data
     // section.
     Status addAttachments(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                          OpenBook::StoredItems& kept) {
+                          StoredItems& kept) {
         if (r.attachmentCount() > 0) {
             const std::uint64_t count = r.attachmentCount();
             auto entries = itemRange(loc_.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
@@ -375,7 +372,7 @@ class SaveWriter {
     }
 
     Status addSummary(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                      OpenBook::StoredItems& kept) {
+                      StoredItems& kept) {
         if (r.summaryLength() > 0 && r.summaryPosition() > 0) {
             auto range = itemRange(loc_.summary(r), 4 + std::uint64_t{r.summaryLength()});
             if (!range) return unreadable(number, node.name, "摘要", range.error());
@@ -404,9 +401,9 @@ class SaveWriter {
     void keepSections() {
         if (!snap_.annotationRecord.empty()) s_.annotationRecord = snap_.annotationRecord;
         if (!snap_.open || snap_.partial) return;
-        const BookLayout& layout = book_.layout_;
+        const BookLayout& layout = book_.layout();
         auto keep = [&](const Area& a, AreaSource& into) {
-            if (a.present()) into.add(FileRange{&book_.file_, a.start, a.length});
+            if (a.present()) into.add(FileRange{&book_.file(), a.start, a.length});
         };
         keep(layout.headerPicture, s_.headerPictureRecord);
         if (mode_ != SaveMode::Upgrade) keep(layout.picture, s_.pictureRecord);
@@ -461,8 +458,8 @@ class SaveWriter {
 
     // The index backup lets recovery rebuild the tree after a failed save.
     void writeIndexBackup(std::uint64_t start) {
-        const SessionFiles& session = book_.session_;
-        if (!book_.ctx_.indexBackup || snap_.partial || session.folder().empty()) return;
+        const SessionFiles& session = book_.session();
+        if (!snap_.indexBackup || snap_.partial || session.folder().empty()) return;
         auto backup = DataFile::open(session.indexBackup(), DataFile::Mode::ReadWrite);
         if (!backup) return;
         backup->truncate(0);
@@ -491,7 +488,7 @@ class SaveWriter {
         return text;
     }
 
-    const OpenBook& book_;
+    const BookReader& book_;
     const SaveSnapshot& snap_;
     const fs::path& target_;
     const SaveMode mode_;
@@ -511,10 +508,12 @@ class SaveWriter {
     std::vector<CopiedItems> copied_;   // to be verified beside the copy
 };
 
-Result<WrittenBook> writeSnapshot(const OpenBook& book, const SaveSnapshot& snapshot,
-                                  const fs::path& target, SaveMode mode, Progress* progress,
-                                  const SaveNotes& notes, std::optional<OpenMode> openMode) {
-    return SaveWriter(book, snapshot, target, mode, progress, notes, openMode).run();
+}  // namespace
+
+Result<WrittenBook> writeSnapshot(const SaveSnapshot& snapshot, const fs::path& target,
+                                  SaveMode mode, Progress* progress, const SaveNotes& notes,
+                                  std::optional<OpenMode> openMode) {
+    return SaveWriter(snapshot, target, mode, progress, notes, openMode).run();
 }
 
 }  // namespace qz::store

@@ -1,9 +1,10 @@
 // Writing a new Book file from a snapshot of the open Book (core-internal).
 //
 // The snapshot holds everything a save writes but the items themselves;
-// those are read through the open Book's held file and the session files,
-// by position, which nothing changes while the snapshot is written. So the
-// writer may run on any thread while the owning thread edits the Book.
+// those are read through the Book's reader as it was when the snapshot was
+// taken (the held file, and the session files, which only grow), by
+// position. The writer touches nothing of the OpenBook, so it may run on
+// any thread while the owning thread edits the Book.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book_reader.h"
 #include "book/open_book.h"
 #include "book/save_temporary.h"
 #include "tree/directory_tree.h"
@@ -20,6 +22,8 @@
 namespace qz::store {
 
 struct SaveSnapshot {
+    std::shared_ptr<const BookReader> reader;  // where the items are read
+    bool indexBackup = true;                   // see BookContext
     // Main-tree Directories [first, first + nodes.size()) as they were.
     std::vector<tree::TreeNode> nodes;
     std::size_t first = 0;
@@ -52,9 +56,8 @@ struct WrittenBook {
 
 // Writes the snapshot to a temporary file beside `target`. `openMode`,
 // when given, is written in place of the Book's own.
-Result<WrittenBook> writeSnapshot(const OpenBook& book, const SaveSnapshot& snapshot,
-                                  const std::filesystem::path& target, SaveMode mode,
-                                  Progress* progress, const SaveNotes& notes,
+Result<WrittenBook> writeSnapshot(const SaveSnapshot& snapshot, const std::filesystem::path& target,
+                                  SaveMode mode, Progress* progress, const SaveNotes& notes,
                                   std::optional<OpenMode> openMode = std::nullopt);
 
 }  // namespace qz::store
