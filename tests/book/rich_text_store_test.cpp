@@ -20,7 +20,7 @@ class RichTextStore : public ::testing::Test, public test::BookFixture {
     void SetUp() override {
         pages = makeSavedBook(path());
         book = makeBook();
-        ASSERT_TRUE(book->openqzdfile(path()).ok());
+        ASSERT_TRUE(book->open(path()).ok());
     }
     fs::path path() const { return dir / "book.qzd"; }
     std::string pageOf(std::size_t i) {
@@ -56,9 +56,9 @@ TEST_F(RichTextStore, StoredPagesComeBackAfterASave) {
     EXPECT_GT(linkLength, 0u);
     EXPECT_EQ(*book->readPageLinkData(2), "vi-1");
 
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     EXPECT_EQ(pageOf(2), page.content);
     EXPECT_GT(record(2).lks(), 0);  // the link data travels with the Page
     EXPECT_EQ(record(2).linkLength(), linkLength);
@@ -156,9 +156,9 @@ TEST_F(RichTextStore, AnnotationsTravelWithTheBook) {
     const std::string box = gbk("..注释\r\n内容\r\n....\r\n");
     book->setAnnotations(box);
     EXPECT_EQ(book->annotations(), box);
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     EXPECT_EQ(book->annotations(), box);
 }
 

@@ -169,6 +169,18 @@ TEST_F(SnapshotSave, TheHeldFileStaysWhileASaveIsPending) {
     EXPECT_TRUE(book->save(path(), SaveMode::Save).ok());
 }
 
+// A Book closed while its save is written adopts nothing; its file stays.
+TEST_F(SnapshotSave, ABookClosedMeanwhileAdoptsNothing) {
+    auto pending = book->prepareSave(dir / "other.qzd", SaveMode::SaveAs);
+    ASSERT_TRUE(pending.ok());
+    std::thread writer([&] { EXPECT_TRUE((*pending)->write(nullptr).ok()); });
+    writer.join();
+    book->close();
+    EXPECT_EQ((*pending)->finish().error().code, ErrorCode::State);
+    EXPECT_FALSE(fs::exists(dir / "other.qzd"));
+    EXPECT_FALSE(book->isOpen());
+}
+
 // A write that fails leaves the Book as it was, with the edits made meanwhile.
 TEST_F(SnapshotSave, AFailedWriteKeepsTheEditsMeanwhile) {
     const fs::path folder = dir / "gone";

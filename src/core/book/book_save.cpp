@@ -211,6 +211,7 @@ SaveSnapshot OpenBook::snapshot(std::size_t first, std::size_t end) const {
     snap.dataError = dataError_;
     snap.changes = static_cast<const ChangeTracker&>(state_).changes();
     snap.bookmarkMarks = bookmarkMarks_;
+    snap.closings = closings_;
     return snap;
 }
 
@@ -314,36 +315,6 @@ Status OpenBook::saveIntoBuild(const fs::path& requested, std::optional<std::siz
     const std::size_t from = first.value_or(0);
     const std::size_t end = first ? tree_.main.subtreeEnd(*first) : tree_.main.size();
     return writePart(realTarget(requested), SaveMode::ReaderBuild, from, end, bar, openMode);
-}
-
-Status OpenBook::updateRecordsInPlace() {
-    if (auto busy = notSaving(); !busy) return busy;
-    if (!needsRecordUpdate())
-        return makeError(ErrorCode::State,
-                         "records are written back only when just bookmarks changed");
-    // Each record goes back to the slot it was read from; hidden Directories
-    // (moved out of the main tree in reading mode) included. A Directory
-    // without a slot means the tree changed: that needs a full save.
-    const std::size_t size = layout_.recordSize;
-    const std::size_t count = layout_.records.length / std::max<std::size_t>(size, 1);
-    std::vector<const tree::TreeNode*> bySlot(count, nullptr);
-    for (const auto* t : {&tree_.main, &tree_.hidden})
-        for (const auto& n : t->nodes()) {
-            if (n.slot < 0 || static_cast<std::size_t>(n.slot) >= count || bySlot[n.slot])
-                return makeError(ErrorCode::State, "the tree changed since the Book was read");
-            bySlot[static_cast<std::size_t>(n.slot)] = &n;
-        }
-    auto r = rewriteHeldFile([&](DataFile& f) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!bySlot[i]) continue;
-            const auto& bytes = bySlot[i]->record.bytes();
-            if (!f.writeAt(layout_.records.start + i * size, std::span(bytes).first(size)))
-                return false;
-        }
-        return true;
-    });
-    if (r) bookmarksChanged_ = false;
-    return r;
 }
 
 }  // namespace qz::store

@@ -107,10 +107,6 @@ class OpenBook : public tree::ItemWriter {
                 std::optional<std::uint64_t> start = std::nullopt, Progress* progress = nullptr) {
         return openqzdfile(path, start, progress);
     }
-    // Kept name: the same.
-    Status openqzdfile(const std::filesystem::path& path,
-                       std::optional<std::uint64_t> start = std::nullopt,
-                       Progress* progress = nullptr);
 
     // The full save; see SaveMode. `progress`, when given, follows it and
     // can cancel it: a cancelled save leaves the old Book. The same as
@@ -126,9 +122,6 @@ class OpenBook : public tree::ItemWriter {
                                                      SaveMode mode);
     // Whether a PendingSave is outstanding.
     bool saving() const { return pendingSave_; }
-    // Kept name: the same.
-    Status savefile1(const std::filesystem::path& target, SaveMode mode,
-                     Progress* progress = nullptr);
     // Writes the sub-tree of main-tree Directory `first` as a Book.
     Status savePartial(const std::filesystem::path& target, std::size_t first,
                        Progress* progress = nullptr);
@@ -346,6 +339,10 @@ class OpenBook : public tree::ItemWriter {
     }
 
   private:
+    // Kept names of open and save (book_opening.cpp, book_save.cpp).
+    Status openqzdfile(const std::filesystem::path& path, std::optional<std::uint64_t> start,
+                       Progress* progress);
+    Status savefile1(const std::filesystem::path& target, SaveMode mode, Progress* progress);
     // Asks for the open password until it is typed right or the user
     // gives up; a damaged field opens for no one.
     Status askOpenPassword();
@@ -414,6 +411,7 @@ class OpenBook : public tree::ItemWriter {
     friend class PendingSave;
     bool pendingSave_ = false;         // a PendingSave is outstanding
     std::uint64_t bookmarkMarks_ = 0;  // setBookmarksChanged calls
+    std::uint64_t closings_ = 0;       // close() calls
     // Refused while a PendingSave is outstanding (ErrorCode::Busy).
     Status notSaving() const;
     // Main-tree Directories [first, end) and what is saved with them.

@@ -54,6 +54,12 @@ Status PendingSave::finish() {
     if (p)
         for (const auto& m : messages_) p->message(m);
     Result<WrittenBook>& written = *written_;
+    // Closed meanwhile: the new file belongs to no open Book any more.
+    if (book_.closings_ != snapshot_.closings) {
+        if (written) written->temporary.discard();
+        written_.reset();
+        return makeError(ErrorCode::State, "the Book was closed while it was saved");
+    }
     // A cancelled save leaves the old Book as it was, and no data error.
     if (!written && written.error().code == ErrorCode::Cancelled) return written.error();
     if (!written) {

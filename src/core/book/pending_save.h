@@ -6,9 +6,10 @@
 //   pending->finish();                                         // owning thread
 //
 // While a PendingSave exists, calls that replace or rewrite the Book file
-// held open (opening, closing, saving, a password change, the in-place
-// record update) are refused with ErrorCode::Busy. It must end (finish or
-// be destroyed) before its OpenBook does.
+// held open (opening, a new Book, every save, a password change, the
+// in-place record update) are refused with ErrorCode::Busy. A Book closed
+// meanwhile adopts nothing: finish() then discards what was written. It
+// must end (finish or be destroyed) before its OpenBook does.
 #pragma once
 
 #include <filesystem>

@@ -37,6 +37,7 @@ struct SaveSnapshot {
     bool dataError = false;     // a Book with a data error is saved as Normal
     std::uint64_t changes = 0;  // the change count when it was taken
     std::uint64_t bookmarkMarks = 0;
+    std::uint64_t closings = 0;  // the Book it was taken of is still open while equal
 };
 
 // What the writer tells: to the user on the owning thread, or kept for it.
