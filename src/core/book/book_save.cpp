@@ -193,13 +193,16 @@ Status OpenBook::notSaving() const {
     return Ok{};
 }
 
-SaveSnapshot OpenBook::snapshot(std::size_t first, std::size_t end) const {
+SaveSnapshot OpenBook::snapshot(std::size_t first, std::size_t end, bool copy) const {
     SaveSnapshot snap;
     snap.reader = reader_;
     snap.indexBackup = ctx_.indexBackup;
     const auto& nodes = tree_.main.nodes();
-    snap.nodes.assign(nodes.begin() + static_cast<std::ptrdiff_t>(first),
-                      nodes.begin() + static_cast<std::ptrdiff_t>(end));
+    snap.liveNodes = std::span(nodes).subspan(first, end - first);
+    if (copy) {
+        snap.copiedNodes.assign(snap.liveNodes.begin(), snap.liveNodes.end());
+        snap.copied = true;
+    }
     snap.first = first;
     snap.partial = first != 0 || end != nodes.size();
     snap.header = header_;
@@ -217,6 +220,11 @@ SaveSnapshot OpenBook::snapshot(std::size_t first, std::size_t end) const {
 
 Result<std::unique_ptr<PendingSave>> OpenBook::prepareSave(const fs::path& requested,
                                                            SaveMode mode) {
+    return prepareSave(requested, mode, true);
+}
+
+Result<std::unique_ptr<PendingSave>> OpenBook::prepareSave(const fs::path& requested, SaveMode mode,
+                                                           bool copyTree) {
     Prompter* p = ctx_.prompter;
     auto say = [&](const std::string& text) {
         if (p) p->message(text);
@@ -266,12 +274,14 @@ Result<std::unique_ptr<PendingSave>> OpenBook::prepareSave(const fs::path& reque
     }
     std::unique_ptr<PendingSave> pending(
         new PendingSave(*this, target, mode, std::move(*claim), adoptIt));
-    pending->snapshot_ = snapshot(0, tree_.main.size());
+    pending->snapshot_ = snapshot(0, tree_.main.size(), copyTree);
     return pending;
 }
 
 Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* bar) {
-    auto pending = prepareSave(requested, mode);
+    // Written and finished at once: the tree cannot change meanwhile and
+    // need not be copied.
+    auto pending = prepareSave(requested, mode, false);
     if (!pending) return pending.error();
     if (auto w = (*pending)->write(bar); !w && w.error().code == ErrorCode::Cancelled) return w;
     return (*pending)->finish();
@@ -295,7 +305,7 @@ Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t fi
                     [p](std::string_view text) {
                         if (p) p->progress(text);
                     }};
-    const SaveSnapshot snap = snapshot(first, end);
+    const SaveSnapshot snap = snapshot(first, end, false);
     auto written = writeSnapshot(snap, target, mode, bar, notes, openMode);
     if (!written) {
         if (written.error().code == ErrorCode::Item && p) {

@@ -414,8 +414,12 @@ class OpenBook : public tree::ItemWriter {
     std::uint64_t closings_ = 0;       // close() calls
     // Refused while a PendingSave is outstanding (ErrorCode::Busy).
     Status notSaving() const;
-    // Main-tree Directories [first, end) and what is saved with them.
-    SaveSnapshot snapshot(std::size_t first, std::size_t end) const;
+    // Main-tree Directories [first, end) and what is saved with them; the
+    // Directories copied with `copy`, else the tree's own, which must then
+    // stay as they are until the save is finished.
+    SaveSnapshot snapshot(std::size_t first, std::size_t end, bool copy) const;
+    Result<std::unique_ptr<PendingSave>> prepareSave(const std::filesystem::path& target,
+                                                     SaveMode mode, bool copyTree);
     // Written, then committed, for the saves that keep the open Book as it is.
     Status writePart(const std::filesystem::path& target, SaveMode mode, std::size_t first,
                      std::size_t end, Progress* progress, std::optional<OpenMode> openMode);

@@ -204,8 +204,8 @@ void OpenBook::adopt(WrittenBook&& w, const SaveSnapshot& snap, const fs::path& 
     // the new file; items appended since stay where they are. The records no
     // longer match the file's slots.
     ItemMoves moves;
-    for (std::size_t k = 0; k < snap.nodes.size() && k < w.records.size(); ++k)
-        moves.add(snap.nodes[k].record, w.records[k]);
+    for (std::size_t k = 0; k < snap.nodes().size() && k < w.records.size(); ++k)
+        moves.add(snap.nodes()[k].record, w.records[k]);
     for (auto* t : {&tree_.main, &tree_.hidden, &tree_.bin})
         for (std::size_t i = 0; i < t->size(); ++i) {
             moves.apply((*t)[i].record);

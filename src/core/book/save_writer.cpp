@@ -76,7 +76,7 @@ class ItemCheck {
             const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
             if (k >= items_.size()) return;
             const CopiedItems& c = items_[k];
-            const tree::TreeNode& node = snapshot_.nodes[c.node];
+            const tree::TreeNode& node = snapshot_.nodes()[c.node];
             std::string first;
             book_.verifyItems(
                 node.record, c.items,
@@ -122,13 +122,13 @@ class SaveWriter {
     Result<WrittenBook> run() {
         if (bar_) {
             bar_->setText("正在初始化数据");
-            bar_->setRange(snap_.nodes.size());
+            bar_->setRange(snap_.nodes().size());
         }
         progress("正在初始化数据");
         if (auto t = openTarget(); !t) return t.error();
         if (auto e = copyExecutablePart(); !e) return discard(e.error());
         makeSections();
-        for (std::size_t k = 0; k < snap_.nodes.size(); ++k)
+        for (std::size_t k = 0; k < snap_.nodes().size(); ++k)
             if (auto d = addDirectory(k); !d) return discard(d.error());
         s_.attachmentIndex = std::move(attachmentIndex_);
         keepSections();
@@ -212,10 +212,10 @@ class SaveWriter {
         // the other Pages out (and says which). The author's own Book keeps all.
         onlyPageable_ = pageTurning_ && mode_ == SaveMode::ReaderBuild;
         browseWithoutTurning_ = s_.header.openMode() == OpenMode::Browse && !pageTurning_;
-        baseDepth_ = snap_.nodes.empty() ? 0 : snap_.nodes.front().depth;
-        copied_.reserve(snap_.nodes.size());
-        s_.records.reserve(snap_.nodes.size());
-        s_.tree.reserve(snap_.nodes.size());
+        baseDepth_ = snap_.nodes().empty() ? 0 : snap_.nodes().front().depth;
+        copied_.reserve(snap_.nodes().size());
+        s_.records.reserve(snap_.nodes().size());
+        s_.tree.reserve(snap_.nodes().size());
     }
 
     // The byte range of an item that `where` located.
@@ -230,7 +230,7 @@ class SaveWriter {
             bar_->step(k == 0 ? 0 : 1024);
             if (bar_->cancelled()) return makeError(ErrorCode::Cancelled);
         }
-        const tree::TreeNode& node = snap_.nodes[k];
+        const tree::TreeNode& node = snap_.nodes()[k];
         DirectoryRecord& r = s_.records.emplace_back(node.record);
         const std::size_t number = snap_.first + k + 1;
         StoredItems kept{
@@ -416,7 +416,7 @@ class SaveWriter {
     // A Book published for reading carries its summary-search list.
     Status addSummarySearchList() {
         if (s_.header.openMode() != OpenMode::Browse) return Ok{};
-        auto zydata = book_.summaryIndexText(snap_.nodes);
+        auto zydata = book_.summaryIndexText(snap_.nodes());
         if (!zydata) return zydata.error();
         if (!*zydata) return Ok{};
         auto image = book_.sideFolderImageWith(**zydata, snap_.open && !snap_.partial);
@@ -483,7 +483,7 @@ class SaveWriter {
                            std::to_string(leftOut_.size()) + "个目录的正文没有包含在内：";
         for (std::size_t k = 0; k < leftOut_.size() && k < kListed; ++k)
             text += "\n" + std::to_string(leftOut_[k] + 1) + ". " +
-                    titleUtf8(snap_.nodes[leftOut_[k] - snap_.first].name);
+                    titleUtf8(snap_.nodes()[leftOut_[k] - snap_.first].name);
         if (leftOut_.size() > kListed) text += "\n……";
         return text;
     }

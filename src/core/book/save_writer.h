@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,15 @@ namespace qz::store {
 struct SaveSnapshot {
     std::shared_ptr<const BookReader> reader;  // where the items are read
     bool indexBackup = true;                   // see BookContext
-    // Main-tree Directories [first, first + nodes.size()) as they were.
-    std::vector<tree::TreeNode> nodes;
+    // Main-tree Directories [first, first + nodes().size()) as they were:
+    // a copy for a save written beside the editor; the tree itself for one
+    // written and finished at once, when nothing can change meanwhile.
+    std::vector<tree::TreeNode> copiedNodes;
+    std::span<const tree::TreeNode> liveNodes;
+    bool copied = false;
+    std::span<const tree::TreeNode> nodes() const {
+        return copied ? std::span<const tree::TreeNode>(copiedNodes) : liveNodes;
+    }
     std::size_t first = 0;
     bool partial = false;  // not the whole main tree
     BookHeader header;
