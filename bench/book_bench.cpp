@@ -75,7 +75,7 @@ void BM_Open100k(benchmark::State& state) {
     for (auto _ : state) {
         long before = rssKb();
         store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
-        auto r = book.openqzdfile(path);
+        auto r = book.open(path);
         if (!r) state.SkipWithError(r.error().message.c_str());
         extra = std::max(extra, rssKb() - before);
         state.PauseTiming();
@@ -105,7 +105,7 @@ const fs::path& bigBook() {
             auto at = editor.addtreeml(tree::AddMode::After, {.name = "p" + std::to_string(i)});
             (void)book.storePageFile(*at, src);
         }
-        (void)book.savefile1(p, store::SaveMode::Save);
+        (void)book.save(p, store::SaveMode::Save);
         return p;
     }();
     return path;
@@ -123,13 +123,13 @@ void BM_Save1GiBAgainstCp(benchmark::State& state) {
     const fs::path& path = bigBook();
     FixedPrompter prompter(Answer::Ok);
     store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
-    if (!book.openqzdfile(path)) {
+    if (!book.open(path)) {
         state.SkipWithError("open failed");
         return;
     }
     double save = 0, cp = 0;
     for (auto _ : state) {
-        save += secondsOf([&] { (void)book.savefile1(path, store::SaveMode::Save); });
+        save += secondsOf([&] { (void)book.save(path, store::SaveMode::Save); });
         state.PauseTiming();
         cp += secondsOf([&] { copyAndSync(path, scratch() / "copy.qzd"); });
         state.ResumeTiming();
@@ -153,7 +153,7 @@ void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
     }
     FixedPrompter prompter(Answer::Ok);
     store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
-    if (!book.openqzdfile(path)) {
+    if (!book.open(path)) {
         state.SkipWithError("open failed");
         return;
     }
@@ -212,11 +212,11 @@ void BM_SmallEdit20k(benchmark::State& state) {
         // As qzdoc-cli makes it: a session that ends with the edit.
         store::OpenBook book(
             {.workRoot = scratch() / "work", .prompter = &prompter, .indexBackup = false});
-        if (!book.openqzdfile(path)) state.SkipWithError("open failed");
+        if (!book.open(path)) state.SkipWithError("open failed");
         tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
         editor.setLimit(100000);
         (void)editor.add(tree::AddMode::Child, 0, {.name = "new"});
-        if (!book.savefile1(path, store::SaveMode::Save)) state.SkipWithError("save failed");
+        if (!book.save(path, store::SaveMode::Save)) state.SkipWithError("save failed");
     }
     state.counters["directories"] = 20000;
 }
@@ -245,7 +245,7 @@ const fs::path& streamBook() {
         tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
         auto at = editor.add(tree::AddMode::After, std::nullopt, {.name = "long"});
         (void)book.storePageFile(*at, src);
-        (void)book.savefile1(p, store::SaveMode::Save);
+        (void)book.save(p, store::SaveMode::Save);
         fs::remove(src);
         return p;
     }();
@@ -256,7 +256,7 @@ void BM_StreamPage600M(benchmark::State& state) {
     const fs::path& path = streamBook();
     FixedPrompter prompter(Answer::Ok);
     store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
-    if (!book.openqzdfile(path)) {
+    if (!book.open(path)) {
         state.SkipWithError("open failed");
         return;
     }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs::temp_directory_path() / ("qzfuzz-open-" + std::to_string(getpid()));
     static qz::FixedPrompter prompter(qz::Answer::No);
     qz::store::OpenBook book({work, &prompter, "qzdoc"});
-    if (book.openqzdfile(memory.fill(data, size))) {
+    if (book.open(memory.fill(data, size))) {
         const auto& t = book.tree();
         for (std::size_t i = 0; i < t.absoluteCount() && i < 64; ++i) (void)book.readPage(i);
     }

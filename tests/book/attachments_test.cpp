@@ -31,7 +31,7 @@ class AttachmentsTest : public ::testing::Test, public test::BookFixture {
 TEST_F(AttachmentsTest, ImportListExtractAndSurviveASave) {
     makeSavedBook(path());
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     Attachments attachments(*book, prompter);
     const std::string small = "hello, attachments";
     // Over 2 MiB: stored as a chunked record.
@@ -56,10 +56,10 @@ TEST_F(AttachmentsTest, ImportListExtractAndSurviveASave) {
         EXPECT_TRUE(a.list(1)->empty());
     };
     check(*book);
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     book.reset();
     auto again = makeBook();
-    ASSERT_TRUE(again->openqzdfile(path()).ok());
+    ASSERT_TRUE(again->open(path()).ok());
     check(*again);
 
     // One more next to those now in the Book file, then a rename: all of
@@ -77,10 +77,10 @@ TEST_F(AttachmentsTest, ImportListExtractAndSurviveASave) {
         EXPECT_EQ(extracted(a, list[2]), "third");
     };
     all(*again);
-    ASSERT_TRUE(again->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(again->save(path(), SaveMode::Save).ok());
     again.reset();
     auto third = makeBook();
-    ASSERT_TRUE(third->openqzdfile(path()).ok());
+    ASSERT_TRUE(third->open(path()).ok());
     all(*third);
 }
 

@@ -30,7 +30,7 @@ class DataSafety : public ::testing::Test, public test::BookFixture {
     std::unique_ptr<OpenBook> openBook(const fs::path& p, bool readOnly = false) {
         auto book =
             std::make_unique<OpenBook>(BookContext{dir / "work", &prompter, "qzdoc", readOnly});
-        auto r = book->openqzdfile(p);
+        auto r = book->open(p);
         EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
         return book;
     }
@@ -163,7 +163,7 @@ TEST_F(DataSafety, AFlippedBytePastTheCheckedStartIsFoundByReadAndCheck) {
         ASSERT_TRUE(book->createNew().ok());
         addPage(*book, "a.txt", test::textBytes(1000));
         addPage(*book, "b.htm", test::randomBytes(3 * 1024 * 1024, 5));  // chunked, deflated
-        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     }
     // Flip one byte beyond the first 2,048,000 (the Book checksum's reach).
     {
@@ -210,12 +210,12 @@ TEST_F(DataSafety, ASaveThatCannotReadAnItemFailsAndLeavesTheBook) {
     auto book = openBook(path());
     book->tree().main()[2].record.setFt(0x7FFFFFF0);  // points past the Page area
     book->state() = ChangeState::Changed;
-    auto r = book->savefile1(path(), SaveMode::Save);
+    auto r = book->save(path(), SaveMode::Save);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::Item);
     EXPECT_NE(r.error().message.find("第3个目录"), std::string::npos) << r.error().message;
     EXPECT_EQ(test::readFile(path()), before);
-    EXPECT_FALSE(book->savefile1(dir / "copy.qzd", SaveMode::SaveAs).ok());
+    EXPECT_FALSE(book->save(dir / "copy.qzd", SaveMode::SaveAs).ok());
     EXPECT_FALSE(fs::exists(dir / "copy.qzd"));
 }
 
@@ -228,7 +228,7 @@ TEST_F(DataSafety, EverySaveVerifiesTheItemsItCopies) {
         addPage(*book, "a.txt", test::textBytes(1000));
         addPage(*book, "b.htm", test::randomBytes(3 * 1024 * 1024, 5));
         addPage(*book, "c.txt", test::textBytes(2000));
-        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     }
     {
         auto f = DataFile::open(path(), DataFile::Mode::ReadWrite);
@@ -246,8 +246,8 @@ TEST_F(DataSafety, EverySaveVerifiesTheItemsItCopies) {
         fs::path target;
     };
     const Case cases[] = {
-        {"save", [&] { return book->savefile1(path(), SaveMode::Save); }, path()},
-        {"save as", [&] { return book->savefile1(dir / "as.qzd", SaveMode::SaveAs); },
+        {"save", [&] { return book->save(path(), SaveMode::Save); }, path()},
+        {"save as", [&] { return book->save(dir / "as.qzd", SaveMode::SaveAs); },
          dir / "as.qzd"},
         {"sub-tree", [&] { return book->savePartial(dir / "part.qzd", 1); }, dir / "part.qzd"},
     };
@@ -280,10 +280,10 @@ TEST_F(DataSafety, OfTwoSavesToOneTargetOnlyOneIsReportedDone) {
         std::optional<Status> inner;
         bar.setObserver(
             [&](const Progress::State&) {
-                if (!inner) inner = b->savefile1(t, SaveMode::SaveAs);
+                if (!inner) inner = b->save(t, SaveMode::SaveAs);
             },
             std::chrono::milliseconds(0));
-        auto outer = a->savefile1(t, SaveMode::SaveAs, &bar);
+        auto outer = a->save(t, SaveMode::SaveAs, &bar);
         return std::pair{outer, *inner};
     };
     // A new target: the first to put its file there wins, the other is told.
@@ -312,7 +312,7 @@ TEST_F(DataSafety, OnlyRegularFilesAreSavedOver) {
     fs::create_directories(dir / "folder");
     for (const fs::path& target : {fifo, dir / "to-fifo", dir / "folder"}) {
         // Refused at once: nothing opens a FIFO (that would wait for a writer).
-        auto r = book->savefile1(target, SaveMode::SaveAs);
+        auto r = book->save(target, SaveMode::SaveAs);
         ASSERT_FALSE(r.ok()) << target;
         EXPECT_FALSE(book->savePartial(target, 0).ok()) << target;
         EXPECT_FALSE(book->dataError());
@@ -328,8 +328,8 @@ TEST_F(DataSafety, APageTurningBookKeepsEveryPage) {
     {
         auto book = openBook(path());
         book->state() = ChangeState::Changed;
-        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
-        ASSERT_TRUE(book->savefile1(dir / "as.qzd", SaveMode::SaveAs).ok());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->save(dir / "as.qzd", SaveMode::SaveAs).ok());
     }
     for (const fs::path& p : {path(), dir / "as.qzd"}) {
         auto book = openBook(p, true);
@@ -342,7 +342,7 @@ TEST_F(DataSafety, ABookWithItsDataInALargeFileFolderIsNotOpened) {
     rewriteHeader(path(), [](BookHeader& h) { h.setDataMode(DataMode::LargeFile); });
     const std::string before = test::readFile(path());
     auto book = makeBook();
-    auto r = book->openqzdfile(path());
+    auto r = book->open(path());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::LargeFile);
     EXPECT_TRUE(book->tree().main().empty());
@@ -361,7 +361,7 @@ TEST_F(DataSafety, ACancelledSaveLeavesTheOldBook) {
                 if (s.text.rfind(when, 0) == 0) progress.cancel();
             },
             std::chrono::milliseconds(0));
-        auto r = book->savefile1(path(), SaveMode::Save, &progress);
+        auto r = book->save(path(), SaveMode::Save, &progress);
         ASSERT_FALSE(r.ok()) << when;
         EXPECT_EQ(r.error().code, ErrorCode::Cancelled) << when;
         EXPECT_EQ(test::readFile(path()), before) << when;
@@ -371,7 +371,7 @@ TEST_F(DataSafety, ACancelledSaveLeavesTheOldBook) {
     }
     // Nothing was lost: the next save has every Page.
     Progress watched;
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save, &watched).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save, &watched).ok());
     EXPECT_EQ(watched.state().done, watched.state().total);
     book.reset();
     EXPECT_EQ(openBook(path(), true)->tree().main().size(), 5u);
@@ -406,8 +406,8 @@ TEST_F(DataSafety, ItemsAreReadFromTheFileHeldOpenWhateverHappensToItsPath) {
     test::writeFile(path(), "something else entirely");
     // The path now names another file: saving over it is refused, saving
     // elsewhere still has every Page.
-    EXPECT_FALSE(book->savefile1(path(), SaveMode::Save).ok());
-    ASSERT_TRUE(book->savefile1(dir / "rescued.qzd", SaveMode::SaveAs).ok());
+    EXPECT_FALSE(book->save(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(dir / "rescued.qzd", SaveMode::SaveAs).ok());
     book.reset();
     auto rescued = openBook(dir / "rescued.qzd", true);
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -425,7 +425,7 @@ TEST_F(DataSafety, ABookReplacedByOneOfTheSameSizeIsNoticed) {
     test::writeFile(dir / "other", same);
     fs::rename(dir / "other", path());
     book->state() = ChangeState::Changed;
-    auto r = book->savefile1(path(), SaveMode::Save);
+    auto r = book->save(path(), SaveMode::Save);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::Changed);
     EXPECT_EQ(test::readFile(path()), same);
@@ -438,14 +438,14 @@ TEST_F(DataSafety, ABookAnotherProcessHoldsIsNotSavedOver) {
     const std::string before = test::readFile(path());
     auto mine = openBook(dir / "mine.qzd");
     prompter.messages.clear();
-    auto r = mine->savefile1(path(), SaveMode::SaveAs);
+    auto r = mine->save(path(), SaveMode::SaveAs);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, msg::kAlreadyOpen);
     EXPECT_EQ(test::readFile(path()), before);
     EXPECT_FALSE(mine->savePartial(path(), 0).ok());
     EXPECT_EQ(test::readFile(path()), before);
     // Saving over its own file is, of course, fine.
-    EXPECT_TRUE(mine->savefile1(dir / "mine.qzd", SaveMode::Save).ok());
+    EXPECT_TRUE(mine->save(dir / "mine.qzd", SaveMode::Save).ok());
 }
 
 TEST_F(DataSafety, SavesKeepModeAndFollowLinks) {
@@ -454,7 +454,7 @@ TEST_F(DataSafety, SavesKeepModeAndFollowLinks) {
     fs::create_symlink(path(), dir / "link.qzd");
     auto book = openBook(dir / "link.qzd");
     addPage(*book, "new.txt", test::textBytes(50));
-    ASSERT_TRUE(book->savefile1(dir / "link.qzd", SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(dir / "link.qzd", SaveMode::Save).ok());
     EXPECT_TRUE(fs::is_symlink(dir / "link.qzd"));
     struct stat st {};
     ASSERT_EQ(::stat(path().c_str(), &st), 0);
@@ -489,19 +489,19 @@ TEST_F(DataSafety, AttachmentsOfDeletedDirectoriesSurviveASaveAndComeBack) {
         r.setAttachmentCount(1);
         r.setAttachmentIndexPosition(static_cast<std::uint32_t>(indexAt));
         r.setAttachmentSelector(1);
-        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     }
     auto book = openBook(path());
     ASSERT_EQ(book->tree().main()[1].record.attachmentCount(), 1u);
     tree::TreeEditor editor(book->tree(), settings, prompter, book->state());
     ASSERT_TRUE(editor.deleteml(1).ok());
     ASSERT_EQ(book->tree().bin()[0].record.attachmentCount(), 1u);
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());  // the old file goes
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());  // the old file goes
     ASSERT_TRUE(editor.restore(0).ok());
     const auto back = static_cast<std::size_t>(book->tree().current());
     ASSERT_EQ(book->tree().main()[back].record.attachmentCount(), 1u);
     EXPECT_EQ(book->verifyDirectory(back, [](std::string_view w) { ADD_FAILURE() << w; }), 0u);
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     book.reset();
     auto again = openBook(path(), true);
     ASSERT_EQ(again->tree().main()[back].record.attachmentCount(), 1u);
@@ -569,7 +569,7 @@ TEST_F(DataSafety, ClosingAReadingModeBookWithHiddenDirectoriesWritesNothing) {
         auto book = openBook(path());
         tree::TreeEditor editor(book->tree(), settings, prompter, book->state());
         ASSERT_TRUE(editor.setHidden(0, 1).ok());  // with its child
-        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     }
     rewriteHeader(path(), [](BookHeader& h) { h.setOpenMode(OpenMode::ReadOnly); });
     const std::string before = test::readFile(path());

@@ -38,7 +38,7 @@ class Books : public ::testing::Test, public test::BookFixture {
 TEST_F(Books, SaveAndReopenKeepsEveryPage) {
     auto pages = makeSavedBook(path());
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     EXPECT_EQ(book->state(), ChangeState::Unchanged);
     EXPECT_EQ(book->tree().main()[1].depth, 1);
     EXPECT_EQ(book->tree().main()[2].record.istxt(), 4);
@@ -58,7 +58,7 @@ TEST_F(Books, SaveAndReopenKeepsEveryPage) {
         return b;
     };
     Bytes first = areaBytes(path());
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     EXPECT_EQ(areaBytes(path()), first);
     expectPages(*book, pages);
 }
@@ -66,7 +66,7 @@ TEST_F(Books, SaveAndReopenKeepsEveryPage) {
 TEST_F(Books, EditsInTheSessionReachTheNextSave) {
     auto pages = makeSavedBook(path());
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     // A new Page, a summary, a link, and a deleted Directory.
     Bytes added = test::textBytes(777);
     addPage(*book, "e.txt", added);
@@ -80,7 +80,7 @@ TEST_F(Books, EditsInTheSessionReachTheNextSave) {
     tree::TreeEditor editor(book->tree(), settings, prompter, book->state());
     ASSERT_TRUE(editor.deleteml(2).ok());  // c.pdf goes to the bin
     EXPECT_EQ(book->state(), ChangeState::Changed);
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
 
     // The bin's Page is still readable in this session: restored before the
     // current Directory (d.htm, now a web address without a Page).
@@ -89,7 +89,7 @@ TEST_F(Books, EditsInTheSessionReachTheNextSave) {
 
     auto again = makeBook();
     book.reset();
-    ASSERT_TRUE(again->openqzdfile(path()).ok());
+    ASSERT_TRUE(again->open(path()).ok());
     expectPages(*again, {pages[0], pages[1], {}, added});
     auto loc = again->locator();
     auto summary = again->readSummary(0);
@@ -106,7 +106,7 @@ TEST_F(Books, EditsInTheSessionReachTheNextSave) {
 TEST_F(Books, PagesAreReadThroughTheBookWhole_InPiecesAndFromAnotherThread) {
     auto pages = makeSavedBook(path());
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     for (std::size_t i = 0; i < pages.size(); ++i) {
         EXPECT_EQ(book->pageSize(i).value(), pages[i].size()) << i;
         const fs::path out = dir / ("page" + std::to_string(i));
@@ -182,7 +182,7 @@ TEST_F(Books, EveryOpeningCheckRefusesWithItsMessage) {
         c.damage(*this, copy);
         prompter.messages.clear();
         auto book = makeBook();
-        auto r = book->openqzdfile(copy);
+        auto r = book->open(copy);
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.error().message, c.message) << c.name;
         ASSERT_FALSE(prompter.messages.empty()) << c.name;
@@ -193,16 +193,16 @@ TEST_F(Books, EveryOpeningCheckRefusesWithItsMessage) {
 TEST_F(Books, ASecondOpenerIsRefused) {
     makeSavedBook(path());
     auto first = makeBook();
-    ASSERT_TRUE(first->openqzdfile(path()).ok());
+    ASSERT_TRUE(first->open(path()).ok());
     auto second = makeBook();
-    auto r = second->openqzdfile(path());
+    auto r = second->open(path());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, msg::kAlreadyOpen);
     // Still refused after the first one saved: the new file is locked too.
-    ASSERT_TRUE(first->savefile1(path(), SaveMode::Save).ok());
-    EXPECT_FALSE(second->openqzdfile(path()).ok());
+    ASSERT_TRUE(first->save(path(), SaveMode::Save).ok());
+    EXPECT_FALSE(second->open(path()).ok());
     first.reset();
-    EXPECT_TRUE(second->openqzdfile(path()).ok());
+    EXPECT_TRUE(second->open(path()).ok());
 }
 
 TEST_F(Books, IncompleteSettingsBlockOpensWithAWarning) {
@@ -217,7 +217,7 @@ TEST_F(Books, IncompleteSettingsBlockOpensWithAWarning) {
     ASSERT_TRUE(f->writeAt(228, sum));
     f->close();
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     ASSERT_EQ(book->warnings().size(), 1u);
     EXPECT_EQ(book->warnings()[0], msg::kIncomplete);
     expectPages(*book, pages);
@@ -230,8 +230,8 @@ TEST_F(Books, ReaderBuildKeepsTheExecutableAndShiftsTheBook) {
     test::writeFile(exe, std::string(program.begin(), program.end()));
     {
         auto book = makeBook();
-        ASSERT_TRUE(book->openqzdfile(path()).ok());
-        ASSERT_TRUE(book->savefile1(exe, SaveMode::ReaderBuild).ok());
+        ASSERT_TRUE(book->open(path()).ok());
+        ASSERT_TRUE(book->save(exe, SaveMode::ReaderBuild).ok());
         EXPECT_EQ(book->path(), path());  // the open Book stays where it was
     }
     std::string built = test::readFile(exe);
@@ -241,24 +241,24 @@ TEST_F(Books, ReaderBuildKeepsTheExecutableAndShiftsTheBook) {
     EXPECT_EQ(embedded->start, 50000u);
 
     auto reader = makeBook();
-    ASSERT_TRUE(reader->openqzdfile(exe).ok());
+    ASSERT_TRUE(reader->open(exe).ok());
     EXPECT_EQ(reader->start(), 50000u);
     expectPages(*reader, pages);
     reader.reset();
 
     // Building again over the build replaces the Book, not the program.
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
-    ASSERT_TRUE(book->savefile1(exe, SaveMode::ReaderBuild).ok());
+    ASSERT_TRUE(book->open(path()).ok());
+    ASSERT_TRUE(book->save(exe, SaveMode::ReaderBuild).ok());
     EXPECT_EQ(findEmbeddedBook(exe, EmbeddedKind::ReaderBook)->start, 50000u);
 }
 
 TEST_F(Books, UpgradeFileSignature) {
     makeSavedBook(path());
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     const fs::path up = dir / "up.wsj";
-    ASSERT_TRUE(book->savefile1(up, SaveMode::Upgrade).ok());
+    ASSERT_TRUE(book->save(up, SaveMode::Upgrade).ok());
     auto f = DataFile::open(up, DataFile::Mode::Read);
     EXPECT_EQ(readHeader(*f, 0)->signature(), "!!!qzdchina5!!@");
 }
@@ -266,12 +266,12 @@ TEST_F(Books, UpgradeFileSignature) {
 TEST_F(Books, PartialSaveWritesTheSubTree) {
     auto pages = makeSavedBook(path());
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     const fs::path part = dir / "part.qzd";
     ASSERT_TRUE(book->savePartial(part, 0).ok());
     book.reset();
     auto sub = makeBook();
-    ASSERT_TRUE(sub->openqzdfile(part).ok());
+    ASSERT_TRUE(sub->open(part).ok());
     expectPages(*sub, {pages[0], pages[1]});
     EXPECT_EQ(sub->tree().main()[0].depth, 0);
     EXPECT_EQ(sub->tree().main()[1].depth, 1);
@@ -281,16 +281,16 @@ TEST_F(Books, InPlaceRecordUpdateKeepsTheFileValid) {
     auto pages = makeSavedBook(path());
     {
         auto book = makeBook();
-        ASSERT_TRUE(book->openqzdfile(path()).ok());
+        ASSERT_TRUE(book->open(path()).ok());
         book->tree().main()[2].record.setBookmarkFlag(1);
         EXPECT_FALSE(book->updateRecordsInPlace().ok());  // nothing marked as changed
         book->setBookmarksChanged(true);
         ASSERT_TRUE(book->updateRecordsInPlace().ok());
         // And the Book is still saved normally afterwards.
-        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     }
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     EXPECT_EQ(book->tree().main()[2].record.bookmarkFlag(), 1);
     expectPages(*book, pages);
 }
@@ -298,60 +298,60 @@ TEST_F(Books, InPlaceRecordUpdateKeepsTheFileValid) {
 TEST_F(Books, DataErrorAndOutsideChangesRefuseSavingOverTheBook) {
     auto pages = makeSavedBook(path());
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     book->setDataError(true);
-    auto r = book->savefile1(path(), SaveMode::Save);
+    auto r = book->save(path(), SaveMode::Save);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, msg::kDataErrorSave);
-    ASSERT_TRUE(book->savefile1(dir / "other.qzd", SaveMode::SaveAs).ok());
+    ASSERT_TRUE(book->save(dir / "other.qzd", SaveMode::SaveAs).ok());
     book.reset();
 
     book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     // Another program appends to the Book file.
     {
         auto f = DataFile::open(path(), DataFile::Mode::ReadWrite);
         ASSERT_TRUE(f->append(Bytes{1, 2, 3}));
     }
     prompter.messages.clear();
-    EXPECT_FALSE(book->savefile1(path(), SaveMode::Save).ok());
+    EXPECT_FALSE(book->save(path(), SaveMode::Save).ok());
     EXPECT_TRUE(book->dataError());
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_NE(prompter.messages[0].find("已被修改过!可能是多次打开同一文件操作!"),
               std::string::npos);
-    ASSERT_TRUE(book->savefile1(dir / "rescued.qzd", SaveMode::SaveAs).ok());
+    ASSERT_TRUE(book->save(dir / "rescued.qzd", SaveMode::SaveAs).ok());
     book.reset();
     auto rescued = makeBook();
-    ASSERT_TRUE(rescued->openqzdfile(dir / "rescued.qzd").ok());
+    ASSERT_TRUE(rescued->open(dir / "rescued.qzd").ok());
     expectPages(*rescued, pages);
 }
 
 TEST_F(Books, EmptyTreeReadOnlyTargetAndReadingMode) {
     auto book = makeBook();
     ASSERT_TRUE(book->createNew().ok());
-    EXPECT_EQ(book->savefile1(path(), SaveMode::Save).error().code, ErrorCode::Empty);
+    EXPECT_EQ(book->save(path(), SaveMode::Save).error().code, ErrorCode::Empty);
     EXPECT_FALSE(fs::exists(path()));
 
     addPage(*book, "a.txt", test::textBytes(10));
     test::writeFile(path(), "old");
     fs::permissions(path(), fs::perms::owner_read);
     if (::access(path().c_str(), W_OK) != 0) {  // root may write anyway
-        auto r = book->savefile1(path(), SaveMode::Save);
+        auto r = book->save(path(), SaveMode::Save);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().message, msg::kReadOnlyTarget);
         EXPECT_EQ(test::readFile(path()), "old");
     }
     fs::permissions(path(), fs::perms::owner_all);
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
 
     // A browse-mode Book cannot be saved, but can be built into a reader.
     book->header().setOpenMode(OpenMode::Browse);
-    ASSERT_TRUE(book->savefile1(dir / "browse.qzd", SaveMode::SaveAs).ok());
+    ASSERT_TRUE(book->save(dir / "browse.qzd", SaveMode::SaveAs).ok());
     book.reset();
     auto reader = makeBook();
-    ASSERT_TRUE(reader->openqzdfile(dir / "browse.qzd").ok());
+    ASSERT_TRUE(reader->open(dir / "browse.qzd").ok());
     EXPECT_TRUE(reader->readingMode());
-    EXPECT_EQ(reader->savefile1(dir / "browse.qzd", SaveMode::Save).error().code,
+    EXPECT_EQ(reader->save(dir / "browse.qzd", SaveMode::Save).error().code,
               ErrorCode::ReadingMode);
     // Its random work folder goes with it.
     reader.reset();
@@ -361,7 +361,7 @@ TEST_F(Books, EmptyTreeReadOnlyTargetAndReadingMode) {
 TEST_F(Books, AttachmentsAreRepackedAndBrokenOnesDropped) {
     auto pages = makeSavedBook(path());
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     // Three attachments in the session's attachment file: two for Directory
     // 0, one with an impossible length for Directory 2.
     const fs::path fj = book->session().file(SessionFileKind::Attachments);
@@ -403,7 +403,7 @@ TEST_F(Books, AttachmentsAreRepackedAndBrokenOnesDropped) {
     r2.setAttachmentCount(1);
     r2.setAttachmentIndexPosition(index2);
     r2.setAttachmentSelector(1);
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     book.reset();
 
     auto f = DataFile::open(path(), DataFile::Mode::Read);

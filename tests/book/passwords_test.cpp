@@ -19,7 +19,7 @@ class Passwords : public ::testing::Test, public test::BookFixture {
         ASSERT_TRUE(book->createNew().ok());
         addPage(*book, "a.txt", test::textBytes(100));
         ASSERT_TRUE(book->changePassword(BookPassword::Open, "", password, password).ok());
-        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     }
 };
 
@@ -28,14 +28,14 @@ TEST_F(Passwords, TheOpenPasswordIsAskedUntilRight) {
     {
         auto book = makeBook();
         prompter.passwords = {"wrong", "开门123"};
-        ASSERT_TRUE(book->openqzdfile(path()).ok());
+        ASSERT_TRUE(book->open(path()).ok());
         EXPECT_EQ(std::count(prompter.messages.begin(), prompter.messages.end(), "密码错误"), 1);
         EXPECT_EQ(book->tree().main().size(), 1u);
     }
     // Given up: not opened.
     auto book = makeBook();
     prompter.passwords = {"nope"};
-    auto r = book->openqzdfile(path());
+    auto r = book->open(path());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::Cancelled);
     EXPECT_TRUE(book->tree().main().empty());
@@ -45,7 +45,7 @@ TEST_F(Passwords, ChangingAsksTheOldOneAndWritesOnlyTheHeader) {
     makeProtected("old");
     auto book = makeBook();
     prompter.passwords = {"old"};
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     const std::string before = test::readFile(path());
     EXPECT_FALSE(book->changePassword(BookPassword::Open, "old", "new1", "new2").ok());
     EXPECT_EQ(prompter.messages.back(), "两次输入的密码不一致!");
@@ -63,13 +63,13 @@ TEST_F(Passwords, ChangingAsksTheOldOneAndWritesOnlyTheHeader) {
 
     auto again = makeBook();
     prompter.passwords = {"old", "new"};
-    ASSERT_TRUE(again->openqzdfile(path()).ok());
+    ASSERT_TRUE(again->open(path()).ok());
     // Set to the empty text: no password is asked any more.
     ASSERT_TRUE(again->changePassword(BookPassword::Open, "new", "", "").ok());
     again.reset();
     auto free = makeBook();
     prompter.passwords.clear();
-    EXPECT_TRUE(free->openqzdfile(path()).ok());
+    EXPECT_TRUE(free->open(path()).ok());
 }
 
 TEST_F(Passwords, TheSamePasswordNeverGivesTheSameField) {
@@ -85,7 +85,7 @@ TEST_F(Passwords, ADamagedFieldOpensForNoOne) {
     rewriteHeader(path(), [](BookHeader& h) { h.openPasswordField()[4] ^= 0x10; });
     auto book = makeBook();
     prompter.passwords = {"right"};
-    auto r = book->openqzdfile(path());
+    auto r = book->open(path());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code, ErrorCode::Password);
     EXPECT_EQ(prompter.passwords.size(), 1u);  // not even asked
@@ -98,10 +98,10 @@ TEST_F(Passwords, TheEditPasswordOpensAPublishedBookForEditing) {
         addPage(*book, "a.txt", test::textBytes(100));
         ASSERT_TRUE(book->changePassword(BookPassword::Edit, "", "author", "author").ok());
         book->header().setOpenMode(OpenMode::ReadOnly);
-        ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     }
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     ASSERT_TRUE(book->readingMode());
     EXPECT_FALSE(book->changePassword(BookPassword::Edit, "reader", "x", "x").ok());
     EXPECT_TRUE(book->readingMode());
@@ -120,7 +120,7 @@ TEST_F(Passwords, ARememberedBookOpensWithoutAskingTillItsPasswordChanges) {
         auto book = withMemory();
         prompter.passwords = {"pw"};
         prompter.rememberPasswords = true;
-        ASSERT_TRUE(book->openqzdfile(path()).ok());
+        ASSERT_TRUE(book->open(path()).ok());
     }
     // Only the verifier is kept, in a file only the user reads.
     const std::string kept = test::readFile(dir / "opened.lst");
@@ -130,12 +130,12 @@ TEST_F(Passwords, ARememberedBookOpensWithoutAskingTillItsPasswordChanges) {
     {
         auto book = withMemory();
         prompter.passwords.clear();
-        ASSERT_TRUE(book->openqzdfile(path()).ok());  // not asked
+        ASSERT_TRUE(book->open(path()).ok());  // not asked
         ASSERT_TRUE(book->changePassword(BookPassword::Open, "pw", "new", "new").ok());
     }
     auto book = withMemory();
     prompter.passwords.clear();
-    EXPECT_FALSE(book->openqzdfile(path()).ok());  // a new password is asked again
+    EXPECT_FALSE(book->open(path()).ok());  // a new password is asked again
 }
 
 }  // namespace

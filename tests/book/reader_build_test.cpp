@@ -33,7 +33,7 @@ class ReaderBuildTest : public ::testing::Test, public test::BookFixture {
     std::unique_ptr<OpenBook> openSaved() {
         pages = makeSavedBook(path());
         auto book = makeBook();
-        EXPECT_TRUE(book->openqzdfile(path()).ok());
+        EXPECT_TRUE(book->open(path()).ok());
         return book;
     }
     Bytes program = test::randomBytes(50000, 11);
@@ -51,7 +51,7 @@ TEST_F(ReaderBuildTest, TheProgramWithItsBookBehindIt) {
     EXPECT_TRUE(Bytes(built.begin(), built.begin() + 50000) == program);
     EXPECT_EQ(findEmbeddedBook(out, EmbeddedKind::ReaderBook)->start, 50000u);
     auto opened = makeBook();
-    ASSERT_TRUE(opened->openqzdfile(out).ok());
+    ASSERT_TRUE(opened->open(out).ok());
     expectPages(*opened, pages);
     // Built to open for reading; the author's Book keeps its own mode.
     EXPECT_EQ(opened->openMode(), OpenMode::Browse);
@@ -73,7 +73,7 @@ TEST_F(ReaderBuildTest, TheProgramWithItsBookBehindIt) {
     normal.openMode = OpenMode::Normal;
     ASSERT_TRUE(buildReader(*book, normal).ok());
     auto editable = makeBook();
-    ASSERT_TRUE(editable->openqzdfile(normal.target).ok());
+    ASSERT_TRUE(editable->open(normal.target).ok());
     EXPECT_EQ(editable->openMode(), OpenMode::Normal);
 }
 
@@ -89,7 +89,7 @@ TEST_F(ReaderBuildTest, ASubTreeBuildHoldsThatSubTreeOnly) {
         r.directory = c.directory;
         ASSERT_TRUE(buildReader(*book, r).ok());
         auto part = makeBook();
-        ASSERT_TRUE(part->openqzdfile(r.target).ok());
+        ASSERT_TRUE(part->open(r.target).ok());
         std::vector<Bytes> want;
         for (auto i : c.expected) want.push_back(pages[i]);
         expectPages(*part, want);
@@ -113,7 +113,7 @@ TEST_F(ReaderBuildTest, CarriesItsVersionStringsAndIcon) {
     EXPECT_EQ(info->value("ProductName"), "我的文书");
     EXPECT_EQ(info->icon.size(), 122u);
     auto opened = makeBook();
-    ASSERT_TRUE(opened->openqzdfile(r.target).ok());
+    ASSERT_TRUE(opened->open(r.target).ok());
     expectPages(*opened, pages);
 
     // A build of that build has the new information only, and no more bytes.
@@ -174,7 +174,7 @@ TEST_F(ReaderBuildTest, APageTurningBuildSaysWhichPagesItLeavesOut) {
     pages = makeSavedBook(path());
     rewriteHeader(path(), [](BookHeader& h) { h.setPageTurning(true); });
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     prompter.messages.clear();
     const fs::path out = dir / "build";
     ASSERT_TRUE(buildReader(*book, request(out)).ok());
@@ -185,7 +185,7 @@ TEST_F(ReaderBuildTest, APageTurningBuildSaysWhichPagesItLeavesOut) {
     EXPECT_NE(told.find("\n3. "), std::string::npos) << told;
     EXPECT_NE(told.find("\n4. "), std::string::npos) << told;
     auto built = makeBook();
-    ASSERT_TRUE(built->openqzdfile(out).ok());
+    ASSERT_TRUE(built->open(out).ok());
     EXPECT_TRUE(built->readPage(0).ok() && *built->readPage(0) == pages[0]);
     EXPECT_EQ(built->tree().main()[2].record.flen(), 0u);
     // The author's Book itself still has them all.

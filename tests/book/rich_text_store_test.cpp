@@ -1,8 +1,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "format/content_record.h"
 #include "support/book_builder.h"
 #include "text/gbk_codec.h"
 
@@ -17,7 +20,7 @@ class RichTextStore : public ::testing::Test, public test::BookFixture {
     void SetUp() override {
         pages = makeSavedBook(path());
         book = makeBook();
-        ASSERT_TRUE(book->openqzdfile(path()).ok());
+        ASSERT_TRUE(book->open(path()).ok());
     }
     fs::path path() const { return dir / "book.qzd"; }
     std::string pageOf(std::size_t i) {
@@ -53,9 +56,9 @@ TEST_F(RichTextStore, StoredPagesComeBackAfterASave) {
     EXPECT_GT(linkLength, 0u);
     EXPECT_EQ(*book->readPageLinkData(2), "vi-1");
 
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     EXPECT_EQ(pageOf(2), page.content);
     EXPECT_GT(record(2).lks(), 0);  // the link data travels with the Page
     EXPECT_EQ(record(2).linkLength(), linkLength);
@@ -215,9 +218,9 @@ TEST_F(RichTextStore, WordWrapFlipsItsByteMarksTheBookAndTellsTheViews) {
 
     // A Book open for reading keeps its bytes.
     book->header().setOpenMode(OpenMode::Browse);
-    ASSERT_TRUE(book->savefile1(dir / "browse.qzd", SaveMode::SaveAs).ok());
+    ASSERT_TRUE(book->save(dir / "browse.qzd", SaveMode::SaveAs).ok());
     book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(dir / "browse.qzd").ok());
+    ASSERT_TRUE(book->open(dir / "browse.qzd").ok());
     ASSERT_TRUE(book->readingMode());
     const auto before = book->tree().node(1)->record.bytes();
     const auto state = book->state();
@@ -231,10 +234,44 @@ TEST_F(RichTextStore, AnnotationsTravelWithTheBook) {
     const std::string box = gbk("..注释\r\n内容\r\n....\r\n");
     book->setAnnotations(box);
     EXPECT_EQ(book->annotations(), box);
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
+    ASSERT_TRUE(book->open(path()).ok());
     EXPECT_EQ(book->annotations(), box);
+}
+
+// The editor stores a Page on the GUI thread while an import's worker
+// appends Pages to the same session file: each append keeps its own bytes.
+TEST_F(RichTextStore, AStoreRacingAnImportAppendLeavesBothReadable) {
+    constexpr int kRounds = 24;
+    std::vector<std::string> imported;
+    for (int k = 0; k < kRounds; ++k) imported.push_back(noise(40000, 100 + k));
+    std::vector<Result<StoredPage>> appended;
+    std::thread worker([&] {
+        for (const auto& bytes : imported) {
+            const auto record = encodeSource(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            appended.push_back(book->appendPageRecord(2, record));
+        }
+    });
+    std::vector<std::string> stored;
+    for (int k = 0; k < kRounds; ++k) {
+        RichTextPage page;
+        page.content = "{\\rtf1 " + noise(40000, 500 + k) + "}";
+        page.text = "t";
+        auto r = book->storeRichTextPage(0, page);
+        EXPECT_TRUE(r.ok() && *r) << k;
+        EXPECT_TRUE(pageOf(0) == page.content) << k;
+        stored.push_back(page.content);
+    }
+    worker.join();
+    ASSERT_EQ(appended.size(), imported.size());
+    for (std::size_t k = 0; k < appended.size(); ++k) {
+        ASSERT_TRUE(appended[k].ok()) << k << ": " << appended[k].error().message;
+        ASSERT_TRUE(book->adoptPage(1, *appended[k]).ok());
+        EXPECT_TRUE(pageOf(1) == imported[k]) << k;
+    }
+    EXPECT_TRUE(pageOf(0) == stored.back());
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ class SaveCrash : public ::testing::Test, public test::BookFixture {
     // In a child: open the Book, add Page `k`, save over it.
     [[noreturn]] void childSave(int k) {
         auto book = makeBook();
-        if (!book->openqzdfile(path()).ok()) _exit(3);
+        if (!book->open(path()).ok()) _exit(3);
         addPage(*book, "p" + std::to_string(k) + ".txt", marker(k));
-        _exit(book->savefile1(path(), SaveMode::Save).ok() ? 0 : 4);
+        _exit(book->save(path(), SaveMode::Save).ok() ? 0 : 4);
     }
     static Bytes marker(int k) {
         Bytes b =
@@ -67,7 +67,7 @@ TEST_F(SaveCrash, KilledSavesLeaveTheOldOrTheNewBook) {
         if (WIFSIGNALED(status)) ++killedMidway;
 
         auto book = makeBook();
-        auto opened = book->openqzdfile(path());
+        auto opened = book->open(path());
         ASSERT_TRUE(opened.ok()) << "after kill " << k << ": " << opened.error().message;
         const std::size_t now = book->tree().main().size();
         ASSERT_TRUE(now == count || now == count + 1) << now << " vs " << count;
@@ -82,8 +82,8 @@ TEST_F(SaveCrash, KilledSavesLeaveTheOldOrTheNewBook) {
 
     // A later save clears what killed saves left beside the Book.
     auto book = makeBook();
-    ASSERT_TRUE(book->openqzdfile(path()).ok());
-    ASSERT_TRUE(book->savefile1(path(), SaveMode::Save).ok());
+    ASSERT_TRUE(book->open(path()).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".book.qzd.saving"), std::string::npos)
             << e.path();

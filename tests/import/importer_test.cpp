@@ -118,7 +118,7 @@ TEST_F(Importing, AWebPageIsStoredWithEveryPictureRewrittenAndSurvivesSaving) {
           "<a href=\"gone.htm\">x</a></body></html>");
     run({.files = {src / "page.htm"}});
     ASSERT_EQ(shape(), (std::vector<std::string>{"网页 标题@0"}));
-    ASSERT_TRUE(book->savefile1(dir / "b.qzd", store::SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(dir / "b.qzd", store::SaveMode::Save).ok());
     book.reset();
     book = makeBook();
     ASSERT_TRUE(book->open(dir / "b.qzd").ok());
@@ -186,7 +186,7 @@ TEST_F(Importing, LargeRichTextGetsItsTextPart) {
 TEST_F(Importing, LinkedFilesKeepTheirPathsRelativeOnlyBelowTheBooksFolder) {
     addEmpty("X");
     fs::create_directories(dir / "bk");
-    auto saved = book->savefile1(dir / "bk" / "b.qzd", store::SaveMode::Save);
+    auto saved = book->save(dir / "bk" / "b.qzd", store::SaveMode::Save);
     ASSERT_TRUE(saved.ok()) << saved.error().message;
     const auto inside = touch(dir / "bk" / "sub" / "x.doc");
     const auto beside = touch(dir / "bk2" / "y.doc");  // shares a text prefix only

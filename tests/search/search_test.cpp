@@ -145,7 +145,7 @@ TEST_F(Searching, AnIndexIsSearchedWithoutItsReaderAndCanBeCleared) {
     EXPECT_EQ(word->indexed, 1u);
     EXPECT_EQ(buildIndexes(*book, IndexKinds::Word, std::nullopt, ex)->candidates, 0u);
     // Saved and opened again: the converter is not needed any more.
-    ASSERT_TRUE(book->savefile1(dir / "i.qzd", store::SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(dir / "i.qzd", store::SaveMode::Save).ok());
     book.reset();
     book = makeBook();
     ASSERT_TRUE(book->open(dir / "i.qzd").ok());
@@ -230,7 +230,7 @@ TEST_F(Searching, ABookPublishedForReadingCarriesItsSummaryList) {
     ASSERT_TRUE(props.storeSummary(2, gbk("第三 Third")).ok());
     EXPECT_EQ(find({.query = "third", .mode = SearchMode::Summary}), (std::vector<std::size_t>{2}));
     book->header().setOpenMode(store::OpenMode::Browse);
-    ASSERT_TRUE(book->savefile1(dir / "r.qzd", store::SaveMode::Save).ok());
+    ASSERT_TRUE(book->save(dir / "r.qzd", store::SaveMode::Save).ok());
     book.reset();
     book = makeBook();
     ASSERT_TRUE(book->open(dir / "r.qzd").ok());

@@ -36,7 +36,7 @@ struct BookFixture {
                         long parent = -1) {
         auto file = dir / ("src-" + name);
         writeFile(file, std::string(bytes.begin(), bytes.end()));
-        store::ChangeState& state = book.state();
+        auto& state = book.state();
         tree::TreeEditor editor(book.tree(), settings, prompter, state);
         book.tree().setCurrent(parent);
         auto at = editor.addtreeml(parent < 0 ? tree::AddMode::After : tree::AddMode::Child,
@@ -81,7 +81,7 @@ struct BookFixture {
         addPage(*book, "b.jpg", pages[1], 0);
         addPage(*book, "c.pdf", pages[2]);  // a kind with a stamp block
         addPage(*book, "d.htm", pages[3]);
-        EXPECT_TRUE(book->savefile1(path, store::SaveMode::Save).ok());
+        EXPECT_TRUE(book->save(path, store::SaveMode::Save).ok());
         return {pages[0], pages[1], pages[2], pages[3]};
     }
 };

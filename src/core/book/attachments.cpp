@@ -98,25 +98,20 @@ Status Attachments::store(AttachmentEntry& entry, const fs::path& file) {
     if (ec) return makeError(ErrorCode::Io, "cannot read " + file.string());
     if (auto room = book_.checkSizeLimit(size + kAttachmentHeaderBytes); !room) return room;
 
-    const fs::path target = book_.session().file(SessionFileKind::Attachments);
-    auto data = DataFile::open(target, DataFile::Mode::ReadWrite);
+    auto data = book_.appender().begin(SessionFileKind::Attachments);
     if (!data) return makeError(ErrorCode::Append, "fj 102");
-    const std::uint64_t at = data->size();
+    const std::uint64_t at = data->start();
     if (at > 0xFFFF'FFFFu) return makeError(ErrorCode::TooLarge, "fj 103");
-    auto undo = [&](Error e) -> Error {
-        data->truncate(at);
-        return e;
-    };
     const auto position = static_cast<std::uint32_t>(at);
-    if (!data->writeAt(at, attachmentHeader(position, 0)))
-        return undo(makeError(ErrorCode::Append, "fj 104"));
-    auto record = Compressionfile1(file, target);
-    if (!record) return undo(record.error());
+    if (!data->write(attachmentHeader(position, 0))) return makeError(ErrorCode::Append, "fj 104");
+    auto record = Compressionfile1(file, data->path());
+    if (!record) return record.error();
     if (record->storedLength == 0 || record->storedLength > 0xFFFF'FFFFu)
-        return undo(makeError(ErrorCode::Append, "fj 105"));
+        return makeError(ErrorCode::Append, "fj 105");
     const auto stored = static_cast<std::uint32_t>(record->storedLength);
-    if (!data->writeAt(at, attachmentHeader(position, stored)))
-        return undo(makeError(ErrorCode::Append, "fj 106"));
+    if (!data->file().writeAt(at, attachmentHeader(position, stored)))
+        return makeError(ErrorCode::Append, "fj 106");
+    data->commit();
     entry.setName(name.name);
     entry.setShownKb(attachmentKb(size));
     entry.setPosition(position);
@@ -125,28 +120,20 @@ Status Attachments::store(AttachmentEntry& entry, const fs::path& file) {
     return Ok{};
 }
 
-Status Attachments::intoSession(std::vector<AttachmentEntry>& entries) {
-    const fs::path target = book_.session().file(SessionFileKind::Attachments);
-    auto data = DataFile::open(target, DataFile::Mode::ReadWrite);
-    if (!data) return makeError(ErrorCode::Append, "fj 107");
-    const std::uint64_t start = data->size();
-    std::uint64_t at = start;
+Status Attachments::intoSession(std::vector<AttachmentEntry>& entries, AppendTransaction& data) {
+    std::uint64_t at = data.end();
     constexpr std::uint64_t kPiece = 1 << 20;
     for (auto& e : entries) {
         if (e.selector() == 1) continue;
         const std::uint64_t length = kAttachmentHeaderBytes + std::uint64_t{e.storedLength()};
-        if (at + length > 0xFFFF'FFFFu) {
-            data->truncate(start);
-            return makeError(ErrorCode::TooLarge, "fj 108");
-        }
+        if (at + length > 0xFFFF'FFFFu) return makeError(ErrorCode::TooLarge, "fj 108");
         for (std::uint64_t done = 0; done < length;) {
             const std::uint64_t n = std::min(kPiece, length - done);
             auto piece = book_.readItemBytes(ItemKind::AttachmentData, e.selector(),
                                              std::uint64_t{e.position()} + 1 + done, n);
-            if (!piece || !data->writeAt(at + done, *piece)) {
-                data->truncate(start);
-                return piece ? makeError(ErrorCode::Append, "fj 109") : Status(piece.error());
-            }
+            if (!piece) return piece.error();
+            if (!data.file().writeAt(at + done, *piece))
+                return makeError(ErrorCode::Append, "fj 109");
             done += n;
         }
         e.setPosition(static_cast<std::uint32_t>(at));
@@ -160,24 +147,21 @@ Status Attachments::writefjhead(std::size_t index, std::vector<AttachmentEntry> 
     auto& r = book_.tree().main()[index].record;
     // Attachments still in the Book file (or a volume) come along into the
     // session file, where the new index points.
-    if (auto moved = intoSession(entries); !moved) return moved;
+    auto data = book_.appender().begin(SessionFileKind::Attachments);
+    if (!data) return makeError(ErrorCode::Append, "fj 107");
+    if (auto moved = intoSession(entries, *data); !moved) return moved;
     if (!entries.empty()) {
-        const fs::path target = book_.session().file(SessionFileKind::Attachments);
-        auto data = DataFile::open(target, DataFile::Mode::ReadWrite);
-        if (!data) return makeError(ErrorCode::Append, "fj 110");
-        const std::uint64_t at = data->size();
+        const std::uint64_t at = data->end();
         if (at > 0xFFFF'FFFFu) return makeError(ErrorCode::TooLarge, "fj 111");
         std::vector<std::uint8_t> bytes;
         bytes.reserve(entries.size() * kAttachmentEntryBytes);
         for (const auto& e : entries) bytes.insert(bytes.end(), e.bytes().begin(), e.bytes().end());
-        if (!data->writeAt(at, bytes)) {
-            data->truncate(at);
-            return makeError(ErrorCode::Append, "fj 111");
-        }
+        if (!data->write(bytes)) return makeError(ErrorCode::Append, "fj 111");
         // Only now does the Directory point at the new index.
         r.setAttachmentIndexPosition(static_cast<std::uint32_t>(at));
         r.setAttachmentSelector(1);
     }
+    data->commit();
     r.setAttachmentCount(static_cast<std::uint32_t>(entries.size()));
     book_.tree().dataChanged(index);
     book_.state() = savemarkzt(book_.state());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "book/open_book.h"
+#include "book/session_append.h"
 #include "common/prompter.h"
 #include "format/attachment_entry.h"
 #include "format/book_header.h"
@@ -82,7 +83,7 @@ class Attachments {
     Status writefjhead(std::size_t index, std::vector<AttachmentEntry> entries);
     // Copies the data of entries that lie elsewhere to the end of the
     // session attachment file and points them there.
-    Status intoSession(std::vector<AttachmentEntry>& entries);
+    Status intoSession(std::vector<AttachmentEntry>& entries, AppendTransaction& data);
     Status editable(std::size_t index) const;
 
     OpenBook& book_;

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "book/book_reader.h"
 #include "book/item_files.h"
 #include "book/remembered_passwords.h"
 #include "book/save_temporary.h"
@@ -48,7 +49,9 @@ Error OpenBook::fail(ErrorCode code, int step, std::string detail) {
 }
 
 void OpenBook::close() {
-    file_.close();
+    ++closings_;
+    // A reader still held elsewhere (a save being written) keeps its file.
+    file_ = std::make_shared<DataFile>();
     // Only the folder this process made goes; in browse mode the random
     // levels above it go too once empty.
     if (workLock_.held()) {
@@ -57,10 +60,12 @@ void OpenBook::close() {
         removeWithEmptyParents(folder, ctx_.workRoot);
     }
     session_ = SessionFiles{};
+    appender_ = SessionAppender{};
     tree_.reset();
     open_ = false;
     bookmarksChanged_ = false;
     path_.clear();
+    refreshReader();
 }
 
 Status OpenBook::takeSession(const fs::path& parent) {
@@ -77,6 +82,8 @@ Status OpenBook::takeSession(const fs::path& parent) {
         }
         workLock_ = std::move(*lock);
     }
+    appender_ = SessionAppender(session_);
+    refreshReader();
     return Ok{};
 }
 
@@ -86,6 +93,7 @@ Status OpenBook::resetToEmpty() {
     header_ = BookHeader::makeNew(ctx_.programName);
     settings_ = SettingsBlock{};
     layout_ = BookLayout{};
+    refreshReader();
     interface_ = {};
     notice_.clear();
     bookId_.clear();
@@ -100,6 +108,7 @@ Status OpenBook::resetToEmpty() {
 }
 
 Status OpenBook::createNew() {
+    if (auto busy = notSaving(); !busy) return busy;
     if (auto r = resetToEmpty(); !r) return r;
     // A new Book's bookmark file is named after its creation time.
     settings_.setBookmarkFileName(newBookmarkFileName());
@@ -108,325 +117,40 @@ Status OpenBook::createNew() {
     return Ok{};
 }
 
-bool OpenBook::openingStep(const char* text) {
-    if (!opening_) return true;
-    opening_->step();
-    opening_->setText(text);
-    return !opening_->cancelled();
-}
-
-Status OpenBook::askOpenPassword() {
-    const auto field = header_.openPasswordField();
-    const PasswordState state = passwordState(field);
-    if (state == PasswordState::None) return Ok{};
-    if (state == PasswordState::Damaged || !ctx_.prompter) {
-        tell(msg::kWrongPassword);
-        return shownError(ErrorCode::Password, msg::kWrongPassword);
-    }
-    if (ctx_.remembered && ctx_.remembered->knows(field)) return Ok{};
-    const std::string caption = "打开" + path_.stem().string();
-    while (true) {
-        bool remember = false;
-        auto typed = ctx_.prompter->password(caption, ctx_.remembered ? &remember : nullptr);
-        if (!typed) return makeError(ErrorCode::Cancelled, "no password was given");
-        if (passwordMatches(field, text::utf8ToGbk(*typed).text)) {
-            if (remember) (void)ctx_.remembered->remember(field);
-            return Ok{};
-        }
-        tell(msg::kWrongPassword);
-    }
-}
-
-Status OpenBook::changePassword(BookPassword which, std::string_view oldUtf8,
-                                std::string_view newUtf8, std::string_view confirmUtf8) {
-    if (newUtf8 != confirmUtf8) {
-        tell("两次输入的密码不一致!");
-        return shownError(ErrorCode::Password, "两次输入的密码不一致!");
-    }
-    auto field =
-        which == BookPassword::Open ? header_.openPasswordField() : header_.editPasswordField();
-    if (!passwordMatches(field, text::utf8ToGbk(oldUtf8).text)) {
-        tell("输入打开文档密码错误!");
-        return shownError(ErrorCode::Password, "输入打开文档密码错误!");
-    }
-    BookHeader next = header_;
-    auto target = which == BookPassword::Open ? next.openPasswordField() : next.editPasswordField();
-    if (!setPassword(target, text::utf8ToGbk(newUtf8).text))
-        return makeError(ErrorCode::Memory, "the password could not be hashed");
-    next.updateHeaderChecksum();
-    // A Book in a file of its own gets its header written back in place;
-    // the rest of the file is not touched.
-    if (file_.isOpen() && !path_.empty() && !readingMode()) {
-        auto written =
-            rewriteHeldFile([&](DataFile& f) { return f.writeAt(start_, next.bytes()); });
-        if (!written) return written;
-    }
-    header_ = next;
-    if (which == BookPassword::Edit) openMode_ = OpenMode::Normal;  // editable from now on
-    tell("密码修改成功!");
-    return Ok{};
-}
-
-Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start,
-                             Progress* progress) {
-    opening_ = progress;
-    if (progress) progress->setRange(4);  // the steps named below
-    auto r = checkAndRead(path, start);
-    opening_ = nullptr;
-    if (!r && r.error().code == ErrorCode::Cancelled) {
-        (void)resetToEmpty();
-        return r;
-    }
-    if (!r) {
-        dataError_ = true;
-        return r;
-    }
-    if (ctx_.readOnly) return Ok{};
-    const std::string v = header_.version();
-    if (v == "7.0.1" || v == "5.2.4" || v == "5.2.4.8") {
-        // Old formats are written anew in the current one right away; when
-        // that cannot be done here, the Book is used as it is.
-        if (auto s = savefile1(path_, SaveMode::Save); !s) {
-            warn(std::string("旧版本的文件没有转换为新格式：") +
-                 (s.error().code == ErrorCode::ReadingMode ? "阅读模式下不写入文件"
-                  : s.error().message.empty()              ? std::string(errorName(s.error().code))
-                                                           : s.error().message));
-        }
-    } else if (headerUpgraded_ && readingMode()) {
-        warn("文件头没有升级：阅读模式下不写入文件");
-    } else if (headerUpgraded_) {
-        // A header older than "2.2" is brought up to date in the file.
-        auto upgraded =
-            rewriteHeldFile([&](DataFile& f) { return f.writeAt(start_, header_.bytes()); });
-        if (!upgraded) warn("文件头没有升级：" + upgraded.error().message);
-    }
-    return Ok{};
-}
-
-Result<LocatedBook> locateBook(const fs::path& path, std::optional<std::uint64_t> start) {
-    LocatedBook b;
-    // A folder or a device is no Book.
-    std::error_code ec;
-    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
-        return makeError(ErrorCode::Format, msg::kBadFormat);
-    // 1. Open and lock: a second opener is refused.
-    auto file = DataFile::open(path, DataFile::Mode::Read);
-    if (!file && !fs::exists(path, ec))
-        return makeError(ErrorCode::Missing, "打开的文件不存在" + path.string() + "!");
-    if (!file) return makeError(ErrorCode::Unreadable, "文件不能读取: " + path.string());
-    if (!file->tryLockExclusive()) return makeError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
-    // 2. A Book inside an executable starts at E.
-    b.length = file->size();
-    if (start) {
-        b.start = *start;
-        if (b.start > file->size()) return makeError(ErrorCode::Damaged, msg::kReaderDamaged);
-        b.length = file->size() - b.start;
-        // The Book's own length, when a footer (Reader or help) describes it.
-        for (auto kind : {EmbeddedKind::ReaderBook, EmbeddedKind::HelpBook})
-            if (auto book = findEmbeddedBook(*file, kind); book && book->start == b.start)
-                b.length = book->length;
-    } else if (auto book = findEmbeddedBook(*file, EmbeddedKind::ReaderBook)) {
-        b.start = book->start;
-        b.length = book->length;
-    }
-    // 3. The header.
-    auto header = readHeader(*file, b.start);
-    if (!header) return makeError(ErrorCode::Format, msg::kBadFormat);
-    b.header = *header;
-    // 4. Blocks never written.
-    if (b.header.looksUnwritten()) return makeError(ErrorCode::Unwritten, msg::kUnwritten);
-    // 5. A newer format.
-    if (b.header.formatMarker() >= 3 && versionGreater(b.header.version(), "7.7.5"))
-        return makeError(ErrorCode::Newer, msg::kNewerVersion);
-    b.file = std::move(*file);
-    return b;
-}
-
-Status probeBook(const fs::path& path) {
-    auto b = locateBook(path, std::nullopt);
-    if (!b) return b.error();
-    return Ok{};
-}
-
-Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t> start) {
-    auto located = locateBook(path, start);
-    if (!located) {
-        tell(located.error().message);
-        return shownError(located.error().code, located.error().message);
-    }
-    DataFile* file = &located->file;
-    const std::uint64_t e = located->start, length = located->length;
-    BookHeader h = located->header;
-    const std::string v = h.version();
-    // 6.
-    if (versionLess(v, "9.0.5")) h.clearOptionBytes100();
-    // 7, 8. Large-file Books keep their data beside the Book file, which
-    // this version does not read: their items would be looked for in the
-    // wrong places.
-    if (h.dataMode() != DataMode::Inside) {
-        const char* text = "该文件的数据保存在大文件数据目录中，本版本还不能打开这种文件";
-        tell(text);
-        return shownError(ErrorCode::LargeFile, text);
-    }
-    // 9. Very old headers are upgraded: version "2.2" and fresh checksums,
-    // which therefore always match. The upgrade is made in memory; the
-    // file gets it only after every check passed, and never when the Book
-    // is opened to read.
-    const bool upgrade = versionLess(v, "2.2");
-    if (upgrade) {
-        h.setVersion("2.2");
-        h.updateHeaderChecksum();
-    }
-    // 10 - 12. Checksums and signature.
-    const bool skipChecks = v == "5.2.4" || v == "5.2.4.8";
-    const bool bookSumOk =
-        skipChecks || upgrade || h.bookChecksum() == computeBookChecksum(*file, e, length);
-    if (!skipChecks) {
-        if (!h.signatureAccepted()) {
-            tell(msg::kBadFormat);
-            return shownError(ErrorCode::Format, msg::kBadFormat);
-        }
-        if (!h.headerChecksumValid()) {
-            tell(msg::kChangedHeader);
-            return shownError(ErrorCode::Changed, msg::kChangedHeader);
-        }
-        if (!bookSumOk) {
-            tell(msg::kChangedBook);
-            return shownError(ErrorCode::Changed, msg::kChangedBook);
-        }
-    }
-
-    // Temporary files of saves of this Book that died with their process.
-    if (!ctx_.readOnly) {
-        const fs::path real = realTarget(path);
-        removeStaleTemporaries(real.has_parent_path() ? real.parent_path() : fs::path("."),
-                               savingStem(real));
-    }
-    if (!openingStep("正在打开文件")) return makeError(ErrorCode::Cancelled);
-    // The checks passed: this Book replaces whatever was open.
-    if (auto r = resetToEmpty(); !r) return fail(ErrorCode::OpenFailed, 1, r.error().message);
-    file_ = std::move(*file);
-    path_ = path;
-    start_ = e;
-    bookLength_ = length;
-    header_ = h;
-    headerUpgraded_ = upgrade;
-    if (upgrade) header_.setBookChecksum(computeBookChecksum(file_, e, length));
-    return open1qzdfile();
-}
-
-Status OpenBook::open1qzdfile() {
-    state_ = ChangeState::Unchanged;
-    const std::string v = header_.version();
-    openMode_ = header_.openMode().value_or(OpenMode::Normal);
-
-    if (openMode_ == OpenMode::Browse) {
-        // Extracted files of a published Book do not sit at a fixed place:
-        // the session moves into a random work folder, owned instead.
-        auto work = makeBrowseWorkFolder(ctx_.workRoot);
-        if (!work) return fail(ErrorCode::ReadFailed, 7, work.error().message);
-        const fs::path old = workLock_.folder();
-        workLock_.release();
-        removeWithEmptyParents(old, ctx_.workRoot);
-        auto lock = WorkFolderLock::take(*work, !ctx_.recoverable);
-        if (!lock) {
-            removeWithEmptyParents(*work, ctx_.workRoot);
-            return fail(ErrorCode::ReadFailed, 7, lock.error().message);
-        }
-        workLock_ = std::move(*lock);
-        if (auto r = takeSession(*work); !r)
-            return fail(ErrorCode::ReadFailed, 7, r.error().message);
-    }
-
-    // 8. Sections up to the settings block.
-    if (!openingStep("正在读设置数据")) return makeError(ErrorCode::Cancelled);
-    auto layout = locateLeadingAreas(header_, start_, bookLength_);
-    if (!layout) {
-        if (layout.error().code == ErrorCode::RecordSize) {
-            tell(msg::kNewerRecords);
-            return shownError(ErrorCode::NewerRecords, msg::kNewerRecords);
-        }
-        return fail(ErrorCode::ReadFailed, 8, layout.error().message);
-    }
-    layout_ = *layout;
-    auto settings = readSettingsBlock(file_, layout_);
-    if (!settings) return fail(ErrorCode::ReadFailed, 8, settings.error().message);
-    settings_ = *settings;
-    // 9. A block without its ".bj" name was not completely written.
-    if (!settings_.bookmarkNameValid()) {
-        warnings_.push_back(msg::kIncomplete);
-        tell(msg::kIncomplete);
-    }
-    if (auto s = locateTrailingAreas(layout_, settings_, v); !s)
-        return fail(ErrorCode::ReadFailed, 8, s.error().message);
-
-    // 10, 12, 20. The packed folders (Book settings, side folder, external
-    // files, web template) stay in the Book until a feature asks for one
-    // (unpackSection): opening writes nothing it does not need.
-    // 11.
-    bookId_ = settings_.bookId();
-
-    // 5. The password-panel notice.
-    if (auto notice = readNotice(file_, layout_, header_)) notice_ = *notice;
-    // 14. The open password, before anything else is read.
-    if (auto asked = askOpenPassword(); !asked) return asked;
-
-    // 13. The tree, repaired line by line when it does not load.
-    if (!openingStep("正在读目录树")) return makeError(ErrorCode::Cancelled);
-    auto text = readTreeText(file_, layout_, header_);
-    if (!text) return fail(ErrorCode::ReadFailed, 13, text.error().message);
-    auto lines = parseTreeText(*text);
-    std::vector<TreeLine> tree;
-    if (lines) {
-        tree = std::move(*lines);
-    } else {
-        tree = repairTreeText(*text);
-        warnings_.push_back("目录树出错，请进行检查");
-    }
-
-    // 14. The records, attached to the tree by index.
-    if (!openingStep("正在读目录数据")) return makeError(ErrorCode::Cancelled);
-    auto records = readDirectoryRecords(file_, layout_, header_);
-    if (!records) return fail(ErrorCode::ReadFailed, 14, records.error().message);
-    while (tree.size() < records->size()) tree.push_back({0, tree::numberedName(tree.size() + 1)});
-    if (tree.size() > records->size()) {
-        warnings_.push_back("目录树出错，请进行检查");
-        tree.resize(records->size());
-    }
-    auto built = tree::DirectoryTree::fromLines(std::move(tree), std::move(*records));
-    if (!built) return fail(ErrorCode::ReadFailed, 14, built.error().message);
-    tree_.change({.kind = tree::TreeChange::Kind::Relaid},
-                 [&] { tree_.main() = std::move(*built); });
-    tree_.setCurrent(tree_.main().empty() ? -1 : 0);
-
-    // 18. The annotation is kept in its stored form.
-    if (layout_.annotation.present()) {
-        annotationRecord_.resize(static_cast<std::size_t>(layout_.annotation.length));
-        if (!file_.readAt(layout_.annotation.start, annotationRecord_)) annotationRecord_.clear();
-    }
-    // 19.
-    if (auto iface = readInterfaceBlock(file_, layout_)) interface_ = *iface;
-
-    pagesInBookFile_ = layout_.pageArea.length > 0;
-    if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
-    summaryIndex_.clear();
-    titleFormat_.reset();
-    if (openMode_ != OpenMode::Normal) {
-        loadSummaryIndex();
-        loadTitleFormat();
-    }
-    recorded_ = file_.identity();
-    open_ = true;
-    return Ok{};
-}
-
 ItemLocator OpenBook::locator() const {
-    DataSource book{path_, areaStartsOf(layout_)};
-    return ItemLocator(book, session_);
+    return reader_->locator();
+}
+
+Status OpenBook::unpackSection(const Area& area, const fs::path& target) const {
+    auto report = reader_->unpackSection(area, target);
+    if (!report) {
+        if (report.error().code == ErrorCode::NoSpace) {
+            tell(report.error().message);
+            return shownError(ErrorCode::NoSpace, report.error().message);
+        }
+        return report.error();
+    }
+    return Ok{};
+}
+
+Result<std::uint64_t> OpenBook::pageSize(std::size_t index) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return makeError(ErrorCode::Index, "no such Directory");
+    return reader_->pageSize(n->record);
+}
+
+Result<std::string> OpenBook::readPageLinkData(std::size_t index) const {
+    const tree::TreeNode* n = tree_.node(index);
+    if (!n) return makeError(ErrorCode::Index, "no such Directory");
+    return reader_->readPageLinkData(n->record);
+}
+
+void OpenBook::refreshReader() {
+    reader_ = std::make_shared<const BookReader>(file_, path_, layout_, session_);
 }
 
 bool OpenBook::holdsFile(const fs::path& path) const {
-    auto held = file_.identity();
+    auto held = file_->identity();
     auto other = identityOf(path);
     return held && other && held->sameFile(*other);
 }
@@ -451,7 +175,7 @@ std::uint64_t OpenBook::dataSize() const {
         if (!session_.folder().empty()) total += sizeOf(session_.file(kind));
     // The Book file counts while Pages lie in it: from its opening or last
     // save on (kept, not recounted at every store, so counted generously).
-    if (file_.isOpen() && pagesInBookFile_) total += file_.size();
+    if (file_->isOpen() && pagesInBookFile_) total += file_->size();
     return total;
 }
 
@@ -465,75 +189,15 @@ Status OpenBook::checkSizeLimit(std::uint64_t more) const {
     return shownError(ErrorCode::TooLarge, msg::kTooLarge);
 }
 
-Status OpenBook::unpackSection(const Area& area, const fs::path& target) const {
-    if (!area.present()) return Ok{};
-    auto report = readPackedFolder(file_, area.start, area.length, target);
-    if (!report) {
-        if (report.error().code == ErrorCode::NoSpace) {
-            tell(report.error().message);
-            return shownError(ErrorCode::NoSpace, report.error().message);
-        }
-        return report.error();
-    }
-    return Ok{};
-}
-
 Result<tree::StoredItem> OpenBook::append(Item item, std::span<const std::uint8_t> content) {
     if (session_.folder().empty()) return makeError(ErrorCode::State, "no Book is open");
-    return SessionItemWriter(session_).append(item, content);
+    return SessionItemWriter(appender_).append(item, content);
 }
 
 Result<std::uint64_t> OpenBook::copyPage(std::size_t index, const ByteSink& sink) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return makeError(ErrorCode::Index, "no such Directory");
     return copyPage(n->record, sink);
-}
-
-namespace {
-
-// Where a Page's content lies: its record, or its raw bytes (stored as
-// they are), with the text part left out.
-struct PageRange {
-    FileRange range;
-    bool compressed = true;
-};
-
-Result<PageRange> pageRange(const DirectoryRecord& r, const ItemLocator& locator,
-                            ItemFiles& files) {
-    auto where = locator.page(r);
-    if (!where) return where.error();
-    const std::uint64_t offset = where->offset + r.pageItemBytes() - r.flen();
-    std::uint64_t length = r.flen();
-    if (r.htl() > 0 && r.htl() + 4 <= length) length -= r.htl() + 4;
-    auto range = files.range({where->file, offset, length}, length);
-    if (!range) return range.error();
-    return PageRange{*range, r.storedCompressed()};
-}
-
-}  // namespace
-
-Result<std::uint64_t> OpenBook::copyPage(const DirectoryRecord& r, const ByteSink& sink) const {
-    if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
-    ItemFiles files(path_, &file_);
-    auto page = pageRange(r, locator(), files);
-    if (!page) return page.error();
-    const FileRange& at = page->range;
-    if (!page->compressed) {
-        std::vector<std::uint8_t> block(
-            static_cast<std::size_t>(std::min<std::uint64_t>(at.length, 1 << 20)));
-        for (std::uint64_t done = 0; done < at.length;) {
-            std::span<std::uint8_t> piece(
-                block.data(),
-                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at.length - done)));
-            if (!at.file->readAt(at.offset + done, piece))
-                return makeError(ErrorCode::Io, "read failed");
-            if (!sink(piece)) return makeError(ErrorCode::Write, "the output could not be written");
-            done += piece.size();
-        }
-        return at.length;
-    }
-    RecordSource src(*at.file);
-    return decodeAnyTo(src, at.offset, at.length, sink);
 }
 
 Status OpenBook::copyPageToFile(std::size_t index, const fs::path& target) const {
@@ -544,128 +208,16 @@ Status OpenBook::copyPageToFile(std::size_t index, const fs::path& target) const
     });
 }
 
-Result<fs::path> OpenBook::unpackWebPage(const DirectoryRecord& r, const fs::path& folder,
-                                         std::vector<std::string>* refused) const {
-    if (r.flen() == 0 || r.ft() == 0)
-        return makeError(ErrorCode::None, "the Directory has no Page");
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    ItemFiles files(path_, &file_);
-    auto page = pageRange(r, locator(), files);
-    if (!page) return page.error();
-    // Unpacked files may not take more room than the disk has, nor more
-    // than a Book can hold.
-    const bool packed =
-        looksLikePackedFolder(*page->range.file, page->range.offset, page->range.length);
-    auto unpacked = readPackedFolder(*page->range.file, page->range.offset, page->range.length,
-                                     folder, kMaxBookData);
-    if (unpacked && refused) *refused = unpacked->refused;
-    if (unpacked && unpacked->firstFile) return *unpacked->firstFile;
-    // A packed folder that failed (a write error, damage) is no single
-    // record either: its own error says what went wrong.
-    if (!unpacked && (packed || unpacked.error().code == ErrorCode::NoSpace))
-        return unpacked.error();
-    // Not a packed folder: the page alone, as one Content record.
-    const fs::path single = folder / "page.htm";
-    auto written =
-        text::writeStreamAtomically(single, [&](const text::ChunkWriter& write) -> Status {
-            auto c = copyPage(r, write);
-            if (!c) return c.error();
-            return Ok{};
-        });
-    if (!written) return written.error();
-    return single;
-}
-
-Result<std::uint64_t> OpenBook::pageSize(std::size_t index) const {
-    const tree::TreeNode* n = tree_.node(index);
-    if (!n) return makeError(ErrorCode::Index, "no such Directory");
-    const auto& r = n->record;
-    if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
-    ItemFiles files(path_, &file_);
-    auto page = pageRange(r, locator(), files);
-    if (!page) return page.error();
-    if (!page->compressed) return page->range.length;
-    RecordSource src(*page->range.file);
-    return declaredSize(src, page->range.offset, page->range.length);
-}
-
 Result<std::string> OpenBook::readSummary(std::size_t index) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return makeError(ErrorCode::Index, "no such Directory");
-    const auto& r = n->record;
-    if (r.summaryLength() == 0 || r.summaryPosition() == 0) return std::string{};
-    return readTextItem(locator().summary(r), r.summaryLength());
+    return readSummary(n->record);
 }
 
 Result<std::string> OpenBook::readLinkText(std::size_t index) const {
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return makeError(ErrorCode::Index, "no such Directory");
     return readLinkText(n->record);
-}
-
-Result<std::string> OpenBook::readLinkText(const DirectoryRecord& r) const {
-    if (r.linkType() == 0 || r.lks() <= 0 || r.linkLength() == 0) return std::string{};
-    return readTextItem(locator().link(r), r.linkLength());
-}
-
-Result<std::string> OpenBook::readTextPart(const DirectoryRecord& r) const {
-    if (r.htl() == 0 || r.flen() < r.htl() + 4 || r.ft() == 0) return std::string{};
-    auto where = locator().page(r);
-    if (!where) return where.error();
-    // The item ends with four zero bytes and the text's own record: an
-    // item of its own there.
-    where->offset += r.pageItemBytes() - r.htl() - 4;
-    return readTextItem(where, r.htl());
-}
-
-Result<std::string> OpenBook::readWebMainPage(const DirectoryRecord& r) const {
-    if (r.flen() == 0 || r.ft() == 0) return std::string{};
-    ItemFiles files(path_, &file_);
-    auto page = pageRange(r, locator(), files);
-    if (!page) return page.error();
-    const DataFile& in = *page->range.file;
-    constexpr std::uint64_t kLimit = 256u << 20;
-    if (looksLikePackedFolder(in, page->range.offset, page->range.length)) {
-        auto main = packedMainFile(in, page->range.offset, page->range.length, kLimit);
-        if (!main) return main.error();
-        if (!*main) return std::string{};
-        return std::string((*main)->begin(), (*main)->end());
-    }
-    std::string html;
-    auto copied = copyPage(r, [&](std::span<const std::uint8_t> p) {
-        if (html.size() + p.size() > kLimit) return false;
-        html.append(reinterpret_cast<const char*>(p.data()), p.size());
-        return true;
-    });
-    if (!copied) return copied.error();
-    return html;
-}
-
-Result<std::string> OpenBook::readPageLinkData(std::size_t index) const {
-    const tree::TreeNode* n = tree_.node(index);
-    if (!n) return makeError(ErrorCode::Index, "no such Directory");
-    const auto& r = n->record;
-    if (r.istxt() != 0 || r.linkType() != 0 || r.lks() <= 0 || r.linkLength() == 0)
-        return std::string{};
-    return readTextItem(locator().link(r), r.linkLength());
-}
-
-Result<std::string> OpenBook::readTextItem(const Result<ItemLocation>& where,
-                                           std::uint32_t length) const {
-    // A 4-byte zero, then the Content record.
-    if (!where) return where.error();
-    ItemFiles files(path_, &file_);
-    auto range = files.range({where->file, where->offset + 4, length}, length);
-    if (!range) return range.error();
-    std::string text;
-    RecordSource src(*range->file);
-    auto d = decodeAnyTo(src, range->offset, range->length, [&](std::span<const std::uint8_t> p) {
-        text.append(reinterpret_cast<const char*>(p.data()), p.size());
-        return true;
-    });
-    if (!d) return d.error();
-    return text;
 }
 
 Status OpenBook::removePage(std::size_t index) {
@@ -677,33 +229,8 @@ Status OpenBook::removePage(std::size_t index) {
     r.setFlen(0);
     r.setHtl(0);
     tree_.dataChanged(index);
-    state_ = savemarkzt(state_);
+    state_.mark();
     return Ok{};
-}
-
-Result<std::vector<std::uint8_t>> OpenBook::readItemBytes(ItemKind kind, std::uint8_t selector,
-                                                          std::uint64_t position,
-                                                          std::uint64_t length) const {
-    auto where = locator().locate(kind, selector, position, length);
-    if (!where) return where.error();
-    ItemFiles files(path_, &file_);
-    auto range = files.range(*where, length);
-    if (!range) return range.error();
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
-    if (!range->file->readAt(range->offset, out)) return makeError(ErrorCode::Io, "read failed");
-    return out;
-}
-
-Result<std::uint64_t> OpenBook::copyRecord(ItemKind kind, std::uint8_t selector,
-                                           std::uint64_t position, std::uint64_t skip,
-                                           std::uint64_t length, const ByteSink& sink) const {
-    auto where = locator().locate(kind, selector, position, 0);
-    if (!where) return where.error();
-    ItemFiles files(path_, &file_);
-    auto range = files.range({where->file, where->offset + skip, length}, length);
-    if (!range) return range.error();
-    RecordSource src(*range->file);
-    return decodeAnyTo(src, range->offset, length, sink);
 }
 
 Result<std::vector<std::uint8_t>> OpenBook::readPage(std::size_t index) const {
@@ -721,111 +248,6 @@ std::size_t OpenBook::verifyDirectory(std::size_t index,
     const tree::TreeNode* n = tree_.node(index);
     if (!n) return 0;
     return verifyItems(n->record, StoredItems{}, report);
-}
-
-std::size_t OpenBook::verifyItems(const DirectoryRecord& r, const StoredItems& which,
-                                  const std::function<void(std::string_view)>& report,
-                                  const std::atomic<bool>* stop) const {
-    // Decoded into nothing; a stop request ends a long decode early (what
-    // it then reports is dropped by the caller).
-    const ByteSink discard = [stop](std::span<const std::uint8_t>) {
-        return !stop || !stop->load(std::memory_order_relaxed);
-    };
-    ItemLocator loc = locator();
-    ItemFiles files(path_, &file_);
-    std::size_t bad = 0;
-    auto problem = [&](const std::string& what, const Error& e) {
-        ++bad;
-        report(what + ": " + e.message);
-    };
-    // One stored Content record (behind a prefix of `skip` bytes) at `where`.
-    auto verifyRecord = [&](const std::string& what, const Result<ItemLocation>& where,
-                            std::uint64_t skip, std::uint64_t length) {
-        if (!where) return problem(what, where.error());
-        auto range = files.range({where->file, where->offset + skip, length}, length);
-        if (!range) return problem(what, range.error());
-        RecordSource src(*range->file);
-        if (auto d = decodeAnyTo(src, range->offset, length, discard); !d) problem(what, d.error());
-    };
-
-    if (which.page && r.flen() > 0 && r.ft() > 0) {
-        // A web Page is a packed folder (or, written elsewhere, one record).
-        auto page = pageRange(r, loc, files);
-        if (!page) {
-            problem("Page", page.error());
-        } else if (r.istxt() == kind::kWeb &&
-                   looksLikePackedFolder(*page->range.file, page->range.offset,
-                                         page->range.length)) {
-            if (auto v =
-                    verifyPackedFolder(*page->range.file, page->range.offset, page->range.length);
-                !v)
-                problem("Page", v.error());
-        } else if (auto p = copyPage(r, discard); !p) {
-            problem("Page", p.error());
-        }
-    }
-    if (which.link && r.lks() > 0 && r.linkLength() > 0)
-        verifyRecord("link data", loc.link(r), 4, r.linkLength());
-    if (which.music && r.musicLength() > 0 && r.musicPosition() > 0)
-        verifyRecord("music", loc.music(r), 0, r.musicLength());
-    if (which.summary && r.summaryLength() > 0 && r.summaryPosition() > 0)
-        verifyRecord("summary", loc.summary(r), 4, r.summaryLength());
-    if (which.attachments && r.attachmentCount() > 0) {
-        const std::uint64_t count = r.attachmentCount();
-        auto where = loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
-                                std::uint64_t{r.attachmentIndexPosition()} + 1,
-                                count * kAttachmentEntryBytes);
-        if (!where) return problem("attachment index", where.error()), bad;
-        auto range = files.range(*where, count * kAttachmentEntryBytes);
-        if (!range) return problem("attachment index", range.error()), bad;
-        std::vector<std::uint8_t> entries(static_cast<std::size_t>(count * kAttachmentEntryBytes));
-        if (!range->file->readAt(range->offset, entries))
-            return problem("attachment index", makeError(ErrorCode::Io, "read failed")), bad;
-        for (std::uint64_t a = 0; a < count; ++a) {
-            std::span<const std::uint8_t> entry(entries.data() + a * kAttachmentEntryBytes,
-                                                kAttachmentEntryBytes);
-            const std::int32_t length = readLE<std::int32_t>(entry, 4);
-            const std::string what = "attachment " + std::to_string(a + 1);
-            if (length < 0) {
-                problem(what, makeError(ErrorCode::Damaged, "its length is negative"));
-                continue;
-            }
-            verifyRecord(what,
-                         loc.locate(ItemKind::AttachmentData, r.attachmentSelector(),
-                                    std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
-                         kAttachmentHeaderBytes, static_cast<std::uint64_t>(length));
-        }
-    }
-    return bad;
-}
-
-Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
-    if (!file_.isOpen() || path_.empty())
-        return makeError(ErrorCode::State, "no Book file is open");
-    const fs::path target = realTarget(path_);
-    auto temporary = SaveTemporary::open(target);
-    if (!temporary) return temporary.error();
-    DataFile& out = temporary->file;
-    auto discard = [&](std::string why) -> Error {
-        temporary->discard();
-        return makeError(ErrorCode::Io, std::move(why));
-    };
-    if (!out.copyFrom(file_, 0, file_.size(), 0)) return discard("cannot copy " + target.string());
-    if (!patch(out)) return discard("cannot write the copy of " + target.string());
-    std::array<std::uint8_t, 4> sum{};
-    const std::uint32_t checksum = computeBookChecksum(out, start_, bookLength_);
-    writeLE<std::uint32_t>(sum, 0, checksum);
-    if (!out.writeAt(start_ + 228, sum))
-        return discard("cannot write the copy of " + target.string());
-    if (auto c = temporary->commit(target); !c) return c;
-    header_.setBookChecksum(checksum);
-    holdFile(std::move(out));
-    return Ok{};
-}
-
-void OpenBook::holdFile(DataFile file) {
-    file_ = std::move(file);
-    recorded_ = file_.identity();
 }
 
 }  // namespace qz::store

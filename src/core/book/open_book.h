@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "book/book_reader.h"
 #include "book/item_locator.h"
 #include "book/save_temporary.h"
+#include "book/session_append.h"
 #include "book/session_files.h"
 #include "book/work_folder.h"
 #include "common/progress.h"
@@ -27,6 +31,10 @@
 #include "tree/item_writer.h"
 
 namespace qz::store {
+
+class PendingSave;
+struct SaveSnapshot;
+struct WrittenBook;
 
 // Where the program keeps its work files, and who it asks.
 class RememberedPasswords;
@@ -49,10 +57,6 @@ struct BookContext {
     // Books the user asked to open without their password ("保存密码").
     const RememberedPasswords* remembered = nullptr;
 };
-
-// The most a Book's data may hold: 2 x 1,024,000,000 bytes. Positions in
-// the records are 32-bit; past this they would wrap.
-inline constexpr std::uint64_t kMaxBookData = 2048000000ull;
 
 // Save modes.
 // The passwords of the header.
@@ -105,19 +109,21 @@ class OpenBook : public tree::ItemWriter {
                 std::optional<std::uint64_t> start = std::nullopt, Progress* progress = nullptr) {
         return openqzdfile(path, start, progress);
     }
-    // Kept name: the same.
-    Status openqzdfile(const std::filesystem::path& path,
-                       std::optional<std::uint64_t> start = std::nullopt,
-                       Progress* progress = nullptr);
 
     // The full save; see SaveMode. `progress`, when given, follows it and
-    // can cancel it: a cancelled save leaves the old Book.
+    // can cancel it: a cancelled save leaves the old Book. The same as
+    // prepareSave, write and finish on this thread.
     Status save(const std::filesystem::path& target, SaveMode mode, Progress* progress = nullptr) {
         return savefile1(target, mode, progress);
     }
-    // Kept name: the same.
-    Status savefile1(const std::filesystem::path& target, SaveMode mode,
-                     Progress* progress = nullptr);
+    // A save that writes on another thread while this one goes on editing
+    // (see PendingSave, book/pending_save.h). Here: the checks, the bin's
+    // items moved into the session files, the target claimed, and a
+    // snapshot of everything the save writes but the items themselves.
+    Result<std::unique_ptr<PendingSave>> prepareSave(const std::filesystem::path& target,
+                                                     SaveMode mode);
+    // Whether a PendingSave is outstanding.
+    bool saving() const { return pendingSave_; }
     // Writes the sub-tree of main-tree Directory `first` as a Book.
     Status savePartial(const std::filesystem::path& target, std::size_t first,
                        Progress* progress = nullptr);
@@ -135,7 +141,10 @@ class OpenBook : public tree::ItemWriter {
     bool needsRecordUpdate() const {
         return open_ && state_ == ChangeState::Unchanged && bookmarksChanged_;
     }
-    void setBookmarksChanged(bool on) { bookmarksChanged_ = on; }
+    void setBookmarksChanged(bool on) {
+        bookmarksChanged_ = on;
+        ++bookmarkMarks_;
+    }
 
     // Releases the Book: closes the file and removes the session folder.
     void close();
@@ -151,9 +160,13 @@ class OpenBook : public tree::ItemWriter {
     tree::BookTree& tree() { return tree_; }
     const tree::BookTree& tree() const { return tree_; }
     const SessionFiles& session() const { return session_; }
+    // Every append to the session files goes through it (one at a time per
+    // file, cut back when it fails).
+    const SessionAppender& appender() const { return appender_; }
     OpenMode openMode() const { return openMode_; }
     bool readingMode() const { return openMode_ != OpenMode::Normal; }
-    ChangeState& state() { return state_; }
+    // The state of changes; every change made through it is counted.
+    ChangeTracker& state() { return state_; }
     ChangeState state() const { return state_; }
     bool dataError() const { return dataError_; }
     void setDataError(bool on) { dataError_ = on; }
@@ -166,6 +179,10 @@ class OpenBook : public tree::ItemWriter {
 
     // Where a Directory's items lie now.
     ItemLocator locator() const;
+    // The reads of the Book's items as they lie now, for any thread (see
+    // BookReader): a reader kept by a worker goes on reading the file it
+    // was made with after the Book opens or saves another.
+    std::shared_ptr<const BookReader> reader() const { return reader_; }
     // True when `path` names the Book file held open (the same file, by
     // device and inode, whatever the name).
     bool holdsFile(const std::filesystem::path& path) const;
@@ -224,9 +241,11 @@ class OpenBook : public tree::ItemWriter {
     // a Page of any size is read in constant memory. Returns its size.
     Result<std::uint64_t> copyPage(std::size_t index, const ByteSink& sink) const;
     // The same for a copy of a Directory's record taken on the GUI thread:
-    // safe on a worker thread while the GUI works on (positional reads on
-    // the held file), as long as no save runs.
-    Result<std::uint64_t> copyPage(const DirectoryRecord& snapshot, const ByteSink& sink) const;
+    // safe on a worker thread while the GUI works on (see BookReader; a
+    // worker that outlives a save or an opening holds reader() instead).
+    Result<std::uint64_t> copyPage(const DirectoryRecord& snapshot, const ByteSink& sink) const {
+        return reader_->copyPage(snapshot, sink);
+    }
     // The Page into a file, whole or not at all.
     Status copyPageToFile(std::size_t index, const std::filesystem::path& target) const;
     // A web Page (kind 10) into `folder`: its packed folder, the page with
@@ -236,13 +255,19 @@ class OpenBook : public tree::ItemWriter {
     // given, gets their names (GBK). A file that cannot be written fails it.
     Result<std::filesystem::path> unpackWebPage(const DirectoryRecord& snapshot,
                                                 const std::filesystem::path& folder,
-                                                std::vector<std::string>* refused = nullptr) const;
+                                                std::vector<std::string>* refused = nullptr) const {
+        return reader_->unpackWebPage(snapshot, folder, refused);
+    }
     // The Page's size, from its record's size fields, without decoding it.
     Result<std::uint64_t> pageSize(std::size_t index) const;
     // The same, in memory (for Pages that are shown or converted whole).
     Result<std::vector<std::uint8_t>> readPage(std::size_t index) const;
     // The summary text (GBK) of absolute Directory `index`; empty when none.
     Result<std::string> readSummary(std::size_t index) const;
+    // The same from a record (a snapshot will do).
+    Result<std::string> readSummary(const DirectoryRecord& r) const {
+        return reader_->readSummary(r);
+    }
     // The summary-search list of a Book open for reading ("zydata" in its
     // side-folder image): line N is Directory N's summary, upper-cased,
     // on one line. Empty when the Book has none.
@@ -257,9 +282,15 @@ class OpenBook : public tree::ItemWriter {
     // Reads for a search, from a record (safe on a worker thread): the
     // text part stored behind a Page (its index text; empty when none),
     // a web Page's main page without its side files, a link's target.
-    Result<std::string> readTextPart(const DirectoryRecord& r) const;
-    Result<std::string> readWebMainPage(const DirectoryRecord& r) const;
-    Result<std::string> readLinkText(const DirectoryRecord& r) const;
+    Result<std::string> readTextPart(const DirectoryRecord& r) const {
+        return reader_->readTextPart(r);
+    }
+    Result<std::string> readWebMainPage(const DirectoryRecord& r) const {
+        return reader_->readWebMainPage(r);
+    }
+    Result<std::string> readLinkText(const DirectoryRecord& r) const {
+        return reader_->readLinkText(r);
+    }
     // The path or web address a linked Directory points at (GBK); empty
     // for a Directory that is no link.
     Result<std::string> readLinkText(std::size_t index) const;
@@ -285,12 +316,16 @@ class OpenBook : public tree::ItemWriter {
     // `length` bytes at 1-based `position` of `kind` under `selector`.
     Result<std::vector<std::uint8_t>> readItemBytes(ItemKind kind, std::uint8_t selector,
                                                     std::uint64_t position,
-                                                    std::uint64_t length) const;
+                                                    std::uint64_t length) const {
+        return reader_->readItemBytes(kind, selector, position, length);
+    }
     // The Content record of `length` bytes that starts `skip` bytes after
     // 1-based `position`, decoded into `sink`; returns the decoded size.
     Result<std::uint64_t> copyRecord(ItemKind kind, std::uint8_t selector, std::uint64_t position,
                                      std::uint64_t skip, std::uint64_t length,
-                                     const ByteSink& sink) const;
+                                     const ByteSink& sink) const {
+        return reader_->copyRecord(kind, selector, position, skip, length, sink);
+    }
 
     // Reads and verifies every stored item of absolute Directory `index`
     // (Page, link data, music, summary, attachments) without keeping
@@ -298,21 +333,24 @@ class OpenBook : public tree::ItemWriter {
     std::size_t verifyDirectory(std::size_t index,
                                 const std::function<void(std::string_view)>& report) const;
     // Which of a Directory's items to verify.
-    struct StoredItems {
-        bool page = true, link = true, music = true, summary = true, attachments = true;
-    };
+    using StoredItems = store::StoredItems;
     // The same for the items `which` of a record (a snapshot will do): safe
     // on a worker thread while nothing appends or saves meanwhile; `stop`,
     // when set, cuts it short.
     std::size_t verifyItems(const DirectoryRecord& record, const StoredItems& which,
                             const std::function<void(std::string_view)>& report,
-                            const std::atomic<bool>* stop = nullptr) const;
+                            const std::atomic<bool>* stop = nullptr) const {
+        return reader_->verifyItems(record, which, report, stop);
+    }
 
   private:
+    // Kept names of open and save (book_opening.cpp, book_save.cpp).
+    Status openqzdfile(const std::filesystem::path& path, std::optional<std::uint64_t> start,
+                       Progress* progress);
+    Status savefile1(const std::filesystem::path& target, SaveMode mode, Progress* progress);
     // Asks for the open password until it is typed right or the user
     // gives up; a damaged field opens for no one.
     Status askOpenPassword();
-    Result<std::string> readTextItem(const Result<ItemLocation>& where, std::uint32_t length) const;
     Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
     // Kept name.
     Status open1qzdfile();
@@ -339,7 +377,11 @@ class OpenBook : public tree::ItemWriter {
     BookContext ctx_;
     bool open_ = false;
     std::filesystem::path path_;
-    DataFile file_;
+    // The Book file held open, shared with the readers made from it.
+    std::shared_ptr<DataFile> file_ = std::make_shared<DataFile>();
+    // Reads the items: made anew whenever the file, layout or session change.
+    std::shared_ptr<const BookReader> reader_ = std::make_shared<const BookReader>();
+    void refreshReader();
     std::uint64_t start_ = 0;
     std::uint64_t bookLength_ = 0;
     std::optional<FileIdentity> recorded_;  // the Book file at opening or the last save
@@ -352,6 +394,7 @@ class OpenBook : public tree::ItemWriter {
     std::vector<std::uint8_t> annotationRecord_;  // stored form
     tree::BookTree tree_;
     SessionFiles session_;
+    SessionAppender appender_;  // over session_
     // The folder this process made and owns: the session folder, or in
     // browse mode the random work folder that holds it.
     WorkFolderLock workLock_;
@@ -360,34 +403,35 @@ class OpenBook : public tree::ItemWriter {
     bool pagesInBookFile_ = false;  // the held file's Page area is not empty  // a header below
                                     // "2.2" upgraded in memory
     OpenMode openMode_ = OpenMode::Normal;
-    ChangeState state_ = ChangeState::NewUnsaved;
+    ChangeTracker state_ = ChangeState::NewUnsaved;
     bool dataError_ = false;
     bool autoSave_ = false;
     std::vector<std::string> warnings_;
     std::vector<std::string> summaryIndex_;
     std::optional<TitleFormat> titleFormat_;
-    // The summary-search list of Directories [first, end) (summary_index.cpp);
-    // nullopt when none of them has a summary.
-    Result<std::optional<std::string>> summaryIndexText(std::size_t first, std::size_t end) const;
-    // A side-folder image holding `zydata` (and, with `keepOld`, the files
-    // of the Book's own image).
-    Result<std::vector<std::uint8_t>> sideFolderImageWith(std::string_view zydata,
-                                                          bool keepOld) const;
     void loadSummaryIndex();
     void loadTitleFormat();
-    mutable std::mutex pageAppend_;  // one append to the session Page file at a time
 
-    // Saving (book_save.cpp).
-    struct Written;
-    // `openMode`, when given, is written in place of the Book's own.
-    Result<Written> writeTo(const std::filesystem::path& target, SaveMode mode, std::size_t first,
-                            std::size_t end, Progress* progress,
-                            std::optional<OpenMode> openMode = std::nullopt);
-    // writeTo then commit, for the saves that keep the open Book as it is.
+    // Saving (book_save.cpp, save_writer.cpp, pending_save.cpp).
+    friend class PendingSave;
+    bool pendingSave_ = false;         // a PendingSave is outstanding
+    std::uint64_t bookmarkMarks_ = 0;  // setBookmarksChanged calls
+    std::uint64_t closings_ = 0;       // close() calls
+    // Refused while a PendingSave is outstanding (ErrorCode::Busy).
+    Status notSaving() const;
+    // Main-tree Directories [first, end) and what is saved with them; the
+    // Directories copied with `copy`, else the tree's own, which must then
+    // stay as they are until the save is finished.
+    SaveSnapshot snapshot(std::size_t first, std::size_t end, bool copy) const;
+    Result<std::unique_ptr<PendingSave>> prepareSave(const std::filesystem::path& target,
+                                                     SaveMode mode, bool copyTree);
+    // Written, then committed, for the saves that keep the open Book as it is.
     Status writePart(const std::filesystem::path& target, SaveMode mode, std::size_t first,
                      std::size_t end, Progress* progress, std::optional<OpenMode> openMode);
     Status consolidateBin();
-    void adopt(Written&& w, const std::filesystem::path& target);
+    // The new file becomes the Book held open; edits made since `snap` was
+    // taken are kept (pending_save.cpp).
+    void adopt(WrittenBook&& w, const SaveSnapshot& snap, const std::filesystem::path& target);
 };
 
 // Messages of opening and saving.

@@ -45,26 +45,20 @@ std::span<const std::uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// One append: the leading zero (and stamp) are written by `begin`, the
-// Page by the caller, the text part by `finish`; any failure cuts the file
-// back to where it was.
+// One Page appended: the leading zero (and stamp) are written by `begin`,
+// the Page by the caller, the text part by `finish`. It holds the Page
+// file's append transaction: anything failing cuts the file back.
 class PageAppend {
   public:
-    explicit PageAppend(const fs::path& pages) : pages_(pages) {
-        auto f = DataFile::open(pages, DataFile::Mode::ReadWrite);
-        if (f) {
-            file_ = std::move(*f);
-            at_ = file_.size();
-            ok_ = true;
-        }
-    }
-    ~PageAppend() {
-        if (!done_ && ok_) file_.truncate(at_);
+    explicit PageAppend(const SessionAppender& appender) {
+        auto t = appender.begin(SessionFileKind::Pages);
+        if (t) out_ = std::move(*t);
+        ok_ = static_cast<bool>(t);
     }
     bool opened() const { return ok_; }
-    DataFile& file() { return file_; }
-    const fs::path& path() const { return pages_; }
-    std::uint64_t at() const { return at_; }
+    DataFile& file() { return out_.file(); }
+    const fs::path& path() const { return out_.path(); }
+    std::uint64_t at() const { return out_.start(); }
 
     bool begin(std::uint8_t kind) {
         std::vector<std::uint8_t> prefix(4, 0);
@@ -72,15 +66,14 @@ class PageAppend {
             auto stamp = stampBlock();
             prefix.insert(prefix.end(), stamp.begin(), stamp.end());
         }
-        return file_.writeAt(at_, prefix);
+        return static_cast<bool>(out_.write(prefix));
     }
     // The text part behind the Page; its stored length (0: none).
     Result<std::uint32_t> textPart(std::string_view text) {
         if (text.empty()) return std::uint32_t{0};
         auto record = encodeSource(bytesOf(text));
         const std::uint8_t zero[4] = {};
-        const std::uint64_t end = file_.size();
-        if (!file_.writeAt(end, zero) || !file_.writeAt(end + 4, record))
+        if (!out_.write(zero) || !out_.write(record))
             return makeError(ErrorCode::Append, kAppendFailed);
         return static_cast<std::uint32_t>(record.size());
     }
@@ -88,21 +81,18 @@ class PageAppend {
         auto part = textPart(text);
         if (!part) return part.error();
         StoredPage page;
-        page.ft = static_cast<std::uint32_t>(at_ + 1);
+        page.ft = static_cast<std::uint32_t>(at() + 1);
         page.htl = *part;
         page.flen = static_cast<std::uint32_t>(pageLength + (page.htl ? page.htl + 4 : 0));
         page.kind = kind;
-        if (file_.size() > kMaxBookData) return makeError(ErrorCode::TooLarge, msg::kTooLarge);
-        done_ = true;
+        if (out_.end() > kMaxBookData) return makeError(ErrorCode::TooLarge, msg::kTooLarge);
+        out_.commit();
         return page;
     }
 
   private:
-    fs::path pages_;
-    DataFile file_;
-    std::uint64_t at_ = 0;
+    AppendTransaction out_;
     bool ok_ = false;
-    bool done_ = false;
 };
 
 }  // namespace
@@ -122,8 +112,7 @@ Result<StoredPage> OpenBook::appendPageFile(const fs::path& file, std::optional<
     if (ec) return makeError(ErrorCode::Io, "cannot read " + file.string());
     if (!withinSizeLimit(sourceSize)) return makeError(ErrorCode::TooLarge, msg::kTooLarge);
     const std::uint8_t k = kind.value_or(kindForFile(file).value_or(kind::kWeb));
-    std::lock_guard lock(pageAppend_);
-    PageAppend out(session_.file(SessionFileKind::Pages));
+    PageAppend out(appender_);
     if (!out.opened() || !out.begin(k)) return makeError(ErrorCode::Append, kAppendFailed);
     auto rec = Compressionfile1(file, out.path());
     if (!rec) return rec.error();
@@ -140,8 +129,7 @@ Result<StoredPage> OpenBook::appendPageRecord(std::uint8_t kind,
                                               std::string_view text) {
     if (!withinSizeLimit(record.size() + text.size()))
         return makeError(ErrorCode::TooLarge, msg::kTooLarge);
-    std::lock_guard lock(pageAppend_);
-    PageAppend out(session_.file(SessionFileKind::Pages));
+    PageAppend out(appender_);
     if (!out.opened() || !out.begin(kind)) return makeError(ErrorCode::Append, kAppendFailed);
     if (!record.empty() && !out.file().writeAt(out.file().size(), record))
         return makeError(ErrorCode::Append, kAppendFailed);
@@ -152,8 +140,7 @@ Result<StoredPage> OpenBook::appendWebPage(const fs::path& page,
                                            const std::optional<fs::path>& sideFolder,
                                            std::string_view text) {
     if (!withinSizeLimit(0)) return makeError(ErrorCode::TooLarge, msg::kTooLarge);
-    std::lock_guard lock(pageAppend_);
-    PageAppend out(session_.file(SessionFileKind::Pages));
+    PageAppend out(appender_);
     if (!out.opened() || !out.begin(kind::kWeb)) return makeError(ErrorCode::Append, kAppendFailed);
     // The Page is the packed folder, its own leading zero included.
     auto length = writePackedFolder(out.file(), page, sideFolder);
@@ -168,14 +155,13 @@ Status OpenBook::storeIndexText(std::size_t index, std::string_view text) {
         return makeError(ErrorCode::State, "no Page without an index");
     auto where = locator().page(r);
     if (!where) return where.error();
-    ItemFiles files(path_, &file_);
+    ItemFiles files(path_, file_.get());
     const std::uint64_t pageAt = where->offset + r.pageItemBytes() - r.flen();
     auto range = files.range({where->file, pageAt, r.flen()}, r.flen());
     if (!range) return range.error();
     if (!withinSizeLimit(r.flen() + text.size()))
         return makeError(ErrorCode::TooLarge, msg::kTooLarge);
-    std::lock_guard lock(pageAppend_);
-    PageAppend out(session_.file(SessionFileKind::Pages));
+    PageAppend out(appender_);
     if (!out.opened() || !out.begin(r.istxt())) return makeError(ErrorCode::Append, kAppendFailed);
     // The Page's own record, copied as it is.
     AreaSource record;
@@ -191,7 +177,7 @@ Status OpenBook::storeIndexText(std::size_t index, std::string_view text) {
     r.setPageSelector(1);
     if (r.isv() == 0) r.setIsv(1);
     if (r.isv() == 3) r.setIsv(4);
-    state_ = savemarkzt(state_);
+    state_.mark();
     return Ok{};
 }
 
@@ -212,7 +198,7 @@ Status OpenBook::adoptPage(std::size_t index, const StoredPage& page) {
     }
     if (r.isv() == 0) r.setIsv(1);
     if (r.isv() == 3) r.setIsv(4);
-    state_ = savemarkzt(state_);
+    state_.mark();
     return Ok{};
 }
 

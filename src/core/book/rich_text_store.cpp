@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "book/open_book.h"
+#include "book/session_append.h"
 #include "common/ids_and_times.h"
 #include "format/content_record.h"
 #include "format/content_record_file.h"
@@ -39,55 +40,56 @@ Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& 
     else if (auto kept = readPageLinkData(index))
         linkData = std::move(*kept);
 
-    const fs::path pages = session_.file(SessionFileKind::Pages);
-    auto data = DataFile::open(pages, DataFile::Mode::ReadWrite);
+    // The Page file, then the link file: the order every append over
+    // both files takes them in.
+    auto data = appender_.begin(SessionFileKind::Pages);
     if (!data) return makeError(ErrorCode::Append, "保存数据出错12！");
-    const std::uint64_t at = data->size();
+    const std::uint64_t at = data->start();
     const fs::path scratch = session_.folder() / (page.plainText ? "rtf.txt" : "rtf.tmp");
     const fs::path textFile = session_.folder() / "ftxt.txt";
-    auto undo = [&](Error e) -> Error {
-        data->truncate(at);
-        std::error_code ignored;
-        fs::remove(scratch, ignored);
-        fs::remove(textFile, ignored);
-        return e;
-    };
     // Each item: a 32-bit zero, then its Content record (none for an empty
     // editor: the Page becomes an empty record).
     auto appendItem = [&](const fs::path& file, std::string_view bytes) -> Result<std::uint64_t> {
-        const std::uint64_t from = data->size();
         const std::uint8_t zero[4] = {};
-        if (!data->writeAt(from, zero)) return makeError(ErrorCode::Append, "保存数据出错13！");
+        if (!data->write(zero)) return makeError(ErrorCode::Append, "保存数据出错13！");
         if (bytes.empty()) return std::uint64_t{0};
         if (!text::writeFileAtomically(file, bytes))
             return makeError(ErrorCode::Write, "保存数据出错14！");
-        auto rec = Compressionfile1(file, pages);
+        auto rec = Compressionfile1(file, data->path());
         std::error_code ignored;
         fs::remove(file, ignored);
         if (!rec) return rec.error();
         return rec->storedLength;
     };
     auto content = appendItem(scratch, page.content);
-    if (!content) return undo(content.error());
+    if (!content) return content.error();
     std::uint64_t flen = *content;
     std::uint32_t htl = 0;
     // The text for searching, so that a large Page need not be decoded.
     if (flen >= kTextPartFrom && !page.plainText && !page.text.empty()) {
         auto part = appendItem(textFile, page.text);
-        if (!part) return undo(part.error());
+        if (!part) return part.error();
         htl = static_cast<std::uint32_t>(*part);
         if (htl >= 1) flen += htl + 4;
     }
+    if (data->end() - at > kMaxBookData) return makeError(ErrorCode::TooLarge, msg::kTooLarge);
     // Link data goes only with formatted text that has any.
     const bool keepLinks = !page.plainText && !linkData.empty() && !text::trim(page.text).empty();
     tree::StoredItem links;
+    AppendTransaction linkFile;
     if (keepLinks) {
-        auto item = append(Item::LinkData, bytesOf(linkData));
-        if (!item) return undo(item.error());
-        links = *item;
+        auto t = appender_.begin(SessionFileKind::Links);
+        if (!t) return t.error();
+        linkFile = std::move(*t);
+        std::vector<std::uint8_t> item(4, 0);
+        const auto rec = encodeRecord(bytesOf(linkData));
+        item.insert(item.end(), rec.begin(), rec.end());
+        auto itemAt = linkFile.write(item);
+        if (!itemAt) return itemAt.error();
+        links = {static_cast<std::uint32_t>(*itemAt + 1), static_cast<std::uint32_t>(rec.size())};
     }
-    if (data->size() - at > kMaxBookData)
-        return undo(makeError(ErrorCode::TooLarge, msg::kTooLarge));
+    data->commit();
+    linkFile.commit();
 
     // Everything is written: the record follows.
     r.setFt(static_cast<std::uint32_t>(at + 1));
@@ -107,7 +109,7 @@ Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& 
     } else {
         r.setLinkLength(0);
     }
-    state_ = savemarkzt(state_);
+    state_.mark();
     tree_.dataChanged(index);  // its kind may have changed: the row follows
     return true;
 }
@@ -119,7 +121,7 @@ Status OpenBook::setWordWrap(std::size_t index, bool on) {
     const std::uint8_t b = n->record.musicSelectorByte();
     if (!on && b <= 9) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b + 10));
     if (on && b >= 10) n->record.setMusicSelectorByte(static_cast<std::uint8_t>(b - 10));
-    state_ = savemarkzt(state_);
+    state_.mark();
     const auto part = index < tree_.main().size() ? tree::TreePart::Main : tree::TreePart::Hidden;
     tree_.change({.kind = tree::TreeChange::Kind::DataChanged, .part = part, .node = n->id}, [] {});
     return Ok{};
@@ -133,7 +135,7 @@ std::string OpenBook::annotations() const {
 
 void OpenBook::setAnnotations(std::string_view gbk) {
     annotationRecord_ = gbk.empty() ? std::vector<std::uint8_t>{} : encodeSource(bytesOf(gbk));
-    state_ = savemarkzt(state_);
+    state_.mark();
 }
 
 }  // namespace qz::store

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "book/item_locator.h"
+#include "book/session_append.h"
 #include "book/session_files.h"
 #include "common/result.h"
 #include "tree/item_writer.h"
@@ -17,10 +18,6 @@ namespace qz::store {
 
 using tree::StoredItem;
 
-// Appends [0][record of `content`] to `sessionFile`.
-Result<StoredItem> appendSessionItem(const std::filesystem::path& sessionFile,
-                                     std::span<const std::uint8_t> content);
-
 // Reads the content of an item located by `where` (position of the item,
 // length of its record): skips the 32-bit prefix and decodes the record.
 Result<std::vector<std::uint8_t>> readPrefixedItem(const ItemLocation& where);
@@ -28,15 +25,20 @@ Result<std::vector<std::uint8_t>> readPrefixedItem(const ItemLocation& where);
 // Stores the items tree operations make in the session files.
 class SessionItemWriter final : public tree::ItemWriter {
   public:
-    explicit SessionItemWriter(SessionFiles session) : session_(std::move(session)) {}
+    // Appends of their own (nothing else writes these files).
+    explicit SessionItemWriter(SessionFiles session) : appender_(std::move(session)) {}
+    // Appends taking turns with the other writers of `appender`'s session.
+    explicit SessionItemWriter(SessionAppender appender) : appender_(std::move(appender)) {}
+    // [0][record of `content`] at the end of the item's session file.
     Result<StoredItem> append(Item item, std::span<const std::uint8_t> content) override {
-        return appendSessionItem(session_.file(item == Item::LinkData ? SessionFileKind::Links
-                                                                      : SessionFileKind::Summaries),
-                                 content);
+        auto at = appender_.appendItem(
+            item == Item::LinkData ? SessionFileKind::Links : SessionFileKind::Summaries, content);
+        if (!at) return at.error();
+        return StoredItem{at->first, at->second};
     }
 
   private:
-    SessionFiles session_;
+    SessionAppender appender_;
 };
 
 }  // namespace qz::store

@@ -3,6 +3,7 @@
 // reader's summary search decompresses nothing. It travels in the Book's
 // side-folder image and is read back when such a Book is opened, as is
 // the title-line format ("txtbt") of its text Pages.
+#include "book/book_reader.h"
 #include "book/open_book.h"
 #include "format/packed_folder.h"
 #include "text/atomic_file.h"
@@ -19,14 +20,14 @@ constexpr std::uint64_t kLargestSummaryIndex = 256u << 20;
 constexpr const char* kTitleFormatName = "txtbt";
 }  // namespace
 
-Result<std::optional<std::string>> OpenBook::summaryIndexText(std::size_t first,
-                                                              std::size_t end) const {
+Result<std::optional<std::string>> BookReader::summaryIndexText(
+    std::span<const tree::TreeNode> nodes) const {
     std::string out;
     bool any = false;
-    for (std::size_t i = first; i < end && i < tree_.main().size(); ++i) {
+    for (const tree::TreeNode& node : nodes) {
         std::string line;
-        if (tree_.main()[i].record.summaryLength() > 0) {
-            auto summary = readSummary(i);
+        if (node.record.summaryLength() > 0) {
+            auto summary = readSummary(node.record);
             if (!summary) return summary.error();
             for (char c : text::upperAscii(*summary))
                 if (c != '\r' && c != '\n') line += c;
@@ -38,8 +39,8 @@ Result<std::optional<std::string>> OpenBook::summaryIndexText(std::size_t first,
     return std::optional<std::string>{std::move(out)};
 }
 
-Result<std::vector<std::uint8_t>> OpenBook::sideFolderImageWith(std::string_view zydata,
-                                                                bool keepOld) const {
+Result<std::vector<std::uint8_t>> BookReader::sideFolderImageWith(std::string_view zydata,
+                                                                  bool keepOld) const {
     const fs::path work = session_.folder().empty() ? fs::temp_directory_path() : session_.folder();
     const fs::path scratch = work / "side-image";
     std::error_code ec;
@@ -48,7 +49,7 @@ Result<std::vector<std::uint8_t>> OpenBook::sideFolderImageWith(std::string_view
     auto cleanUp = [&] { fs::remove_all(scratch, ec); };
     // The Book's own image, unpacked, keeps its files; the list is new.
     if (keepOld && layout_.sideFolderImage.present()) {
-        auto unpacked = readPackedFolder(file_, layout_.sideFolderImage.start,
+        auto unpacked = readPackedFolder(*file_, layout_.sideFolderImage.start,
                                          layout_.sideFolderImage.length, scratch);
         if (!unpacked) {
             cleanUp();
@@ -98,7 +99,7 @@ Result<std::vector<std::uint8_t>> OpenBook::sideFolderImageWith(std::string_view
 void OpenBook::loadSummaryIndex() {
     if (!layout_.sideFolderImage.present()) return;
     auto list =
-        packedFileNamed(file_, layout_.sideFolderImage.start, layout_.sideFolderImage.length,
+        packedFileNamed(*file_, layout_.sideFolderImage.start, layout_.sideFolderImage.length,
                         kSummaryIndexName, kLargestSummaryIndex);
     if (!list || !*list) return;  // a damaged image: summaries are read one by one
     const std::string bytes((*list)->begin(), (*list)->end());
@@ -107,7 +108,7 @@ void OpenBook::loadSummaryIndex() {
 
 void OpenBook::loadTitleFormat() {
     if (!layout_.sideFolderImage.present()) return;
-    auto block = packedFileNamed(file_, layout_.sideFolderImage.start,
+    auto block = packedFileNamed(*file_, layout_.sideFolderImage.start,
                                  layout_.sideFolderImage.length, kTitleFormatName, 4096);
     if (block && *block) titleFormat_ = TitleFormat(**block);  // short: zeros after
 }

@@ -84,6 +84,8 @@ const char* errorName(ErrorCode code) {
             return "cancelled";
         case ErrorCode::Refused:
             return "refused";
+        case ErrorCode::Busy:
+            return "busy";
     }
     return "?";
 }

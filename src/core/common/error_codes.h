@@ -44,6 +44,7 @@ enum class ErrorCode {
     Empty,        // nothing to save
     ReadingMode,  // refused in reading mode
     State,        // the operation does not fit the Book's state
+    Busy,         // a save is running: the Book file held open may not change
     // Tree editing and questions
     Index,       // no such Directory
     None,        // the Directory has no such item

@@ -28,4 +28,45 @@ constexpr ChangeState savemarkzt(ChangeState s) {
     }
 }
 
+// The state of changes of an open Book with a count of the changes made
+// to it: every change (every assignment of a state) bumps the count, even
+// when the state stays the same, so that a save running beside the editor
+// can tell whether anything changed while it ran.
+class ChangeTracker {
+  public:
+    ChangeTracker() = default;
+    ChangeTracker(ChangeState s) : state_(s) {}  // NOLINT: a state is a tracker
+    ChangeTracker& operator=(ChangeState s) {
+        state_ = s;
+        ++changes_;
+        return *this;
+    }
+    operator ChangeState() const { return state_; }  // NOLINT
+    // A change: savemarkzt.
+    void mark() { *this = savemarkzt(state_); }
+    std::uint64_t changes() const { return changes_; }
+
+  private:
+    ChangeState state_ = ChangeState::NewUnsaved;
+    std::uint64_t changes_ = 0;
+};
+
+// Where an editor marks its changes: an open Book's tracker, or a plain
+// state of a tree edited on its own.
+class ChangeMarker {
+  public:
+    ChangeMarker(ChangeState& state) : state_(&state) {}          // NOLINT
+    ChangeMarker(ChangeTracker& tracker) : tracker_(&tracker) {}  // NOLINT
+    void mark() {
+        if (tracker_)
+            tracker_->mark();
+        else
+            *state_ = savemarkzt(*state_);
+    }
+
+  private:
+    ChangeState* state_ = nullptr;
+    ChangeTracker* tracker_ = nullptr;
+};
+
 }  // namespace qz::store

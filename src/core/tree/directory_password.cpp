@@ -40,7 +40,7 @@ bool directoryPasswordMatches(const BookTree& t, std::size_t protector,
 }
 
 Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPasswordChange& c,
-                            Prompter& prompter, store::ChangeState& state) {
+                            Prompter& prompter, store::ChangeMarker state) {
     if (index >= t.main().size()) {
         prompter.message("请先新建目录!");
         return shownError(ErrorCode::Index, "请先新建目录!");
@@ -61,8 +61,8 @@ Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPassw
     if (!store::setPassword(next.passwordField(), text::utf8ToGbk(c.newUtf8).text))
         return makeError(ErrorCode::Memory, "the password could not be hashed");
     if (c.noteFile && !c.newUtf8.empty() &&
-        !text::appendPrivately(
-            *c.noteFile, text::gbkToUtf8Lossy(t.main()[index].name) + ":" + c.newUtf8 + "\n")) {
+        !text::appendPrivately(*c.noteFile,
+                               text::gbkToUtf8Lossy(t.main()[index].name) + ":" + c.newUtf8 + "\n")) {
         prompter.message("不能写入" + c.noteFile->string());
         return shownError(ErrorCode::Write, "不能写入" + c.noteFile->string());
     }
@@ -73,7 +73,7 @@ Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPassw
         t.main()[d].record.setPasswordCoverage(c.subtree ? 1 : 0);
         t.dataChanged(d);
     }
-    state = store::savemarkzt(state);
+    state.mark();
     prompter.message(c.noteFile && !c.newUtf8.empty() ? "密码保存在" + c.noteFile->string() + "\n" +
                                                             "请备份该文件后，删除该文件!"
                                                       : std::string("密码修改成功!"));

@@ -32,6 +32,6 @@ struct DirectoryPasswordChange {
 // Sets (or, with an empty new password, removes) the password of main-tree
 // Directory `index`; an existing one must be given right first.
 Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPasswordChange& c,
-                            Prompter& prompter, store::ChangeState& state);
+                            Prompter& prompter, store::ChangeMarker state);
 
 }  // namespace qz::tree

@@ -62,7 +62,7 @@ struct DirectoryInfo {
 class PropertiesEditor {
   public:
     PropertiesEditor(BookTree& tree, const TreeSettings& settings, Prompter& prompter,
-                     store::ChangeState& state, ItemWriter& items)
+                     store::ChangeMarker state, ItemWriter& items)
         : t_(tree), s_(settings), p_(prompter), state_(state), items_(items) {}
 
     Status applyIcons(const IconsTab& tab);
@@ -84,12 +84,12 @@ class PropertiesEditor {
     template <typename F>
     void forEach(bool subtree, F f);
     Status link(std::size_t index, std::uint8_t type, std::string_view target);
-    void modified() { state_ = store::savemarkzt(state_); }
+    void modified() { state_.mark(); }
 
     BookTree& t_;
     const TreeSettings& s_;
     Prompter& p_;
-    store::ChangeState& state_;
+    store::ChangeMarker state_;
     ItemWriter& items_;
 };
 

@@ -49,7 +49,7 @@ struct BatchRename {
 class TreeEditor {
   public:
     TreeEditor(BookTree& tree, const TreeSettings& settings, Prompter& prompter,
-               store::ChangeState& state)
+               store::ChangeMarker state)
         : t_(tree), s_(settings), p_(prompter), state_(state), limit_(settings.directoryLimit) {}
 
     // The most Directories a Book may hold.
@@ -104,7 +104,7 @@ class TreeEditor {
 
   private:
     Status editable() const;
-    void modified() { state_ = store::savemarkzt(state_); }
+    void modified() { state_.mark(); }
     std::optional<std::size_t> currentIndex() const;
     // Each edit of a tree's shape, announced to the listeners.
     void moveToBin(std::size_t index);
@@ -116,7 +116,7 @@ class TreeEditor {
     BookTree& t_;
     const TreeSettings& s_;
     Prompter& p_;
-    store::ChangeState& state_;
+    store::ChangeMarker state_;
     std::size_t limit_;
 };
 

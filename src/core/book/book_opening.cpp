@@ -1,0 +1,318 @@
+// Opening a Book file: the checks (where the Book starts, its header, its
+// checksums, the file's identity), the password prompts, and reading the
+// Book whose checks passed.
+#include "book/open_book.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "book/book_reader.h"
+#include "book/item_files.h"
+#include "book/remembered_passwords.h"
+#include "book/save_temporary.h"
+#include "book/session_items.h"
+#include "common/byte_io.h"
+#include "format/content_kind.h"
+#include "format/content_record.h"
+#include "format/content_record_file.h"
+#include "format/embedded_book.h"
+#include "format/packed_folder.h"
+#include "format/password_field.h"
+#include "text/atomic_file.h"
+#include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
+#include "text/version.h"
+#include "tree/names.h"
+
+namespace qz::store {
+
+namespace fs = std::filesystem;
+using text::versionGreater;
+using text::versionLess;
+
+bool OpenBook::openingStep(const char* text) {
+    if (!opening_) return true;
+    opening_->step();
+    opening_->setText(text);
+    return !opening_->cancelled();
+}
+
+Status OpenBook::askOpenPassword() {
+    const auto field = header_.openPasswordField();
+    const PasswordState state = passwordState(field);
+    if (state == PasswordState::None) return Ok{};
+    if (state == PasswordState::Damaged || !ctx_.prompter) {
+        tell(msg::kWrongPassword);
+        return shownError(ErrorCode::Password, msg::kWrongPassword);
+    }
+    if (ctx_.remembered && ctx_.remembered->knows(field)) return Ok{};
+    const std::string caption = "打开" + path_.stem().string();
+    while (true) {
+        bool remember = false;
+        auto typed = ctx_.prompter->password(caption, ctx_.remembered ? &remember : nullptr);
+        if (!typed) return makeError(ErrorCode::Cancelled, "no password was given");
+        if (passwordMatches(field, text::utf8ToGbk(*typed).text)) {
+            if (remember) (void)ctx_.remembered->remember(field);
+            return Ok{};
+        }
+        tell(msg::kWrongPassword);
+    }
+}
+
+Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start,
+                             Progress* progress) {
+    if (auto busy = notSaving(); !busy) return busy;
+    opening_ = progress;
+    if (progress) progress->setRange(4);  // the steps named below
+    auto r = checkAndRead(path, start);
+    opening_ = nullptr;
+    if (!r && r.error().code == ErrorCode::Cancelled) {
+        (void)resetToEmpty();
+        return r;
+    }
+    if (!r) {
+        dataError_ = true;
+        return r;
+    }
+    if (ctx_.readOnly) return Ok{};
+    const std::string v = header_.version();
+    if (v == "7.0.1" || v == "5.2.4" || v == "5.2.4.8") {
+        // Old formats are written anew in the current one right away; when
+        // that cannot be done here, the Book is used as it is.
+        if (auto s = save(path_, SaveMode::Save); !s) {
+            warn(std::string("旧版本的文件没有转换为新格式：") +
+                 (s.error().code == ErrorCode::ReadingMode ? "阅读模式下不写入文件"
+                  : s.error().message.empty()              ? std::string(errorName(s.error().code))
+                                                           : s.error().message));
+        }
+    } else if (headerUpgraded_ && readingMode()) {
+        warn("文件头没有升级：阅读模式下不写入文件");
+    } else if (headerUpgraded_) {
+        // A header older than "2.2" is brought up to date in the file.
+        auto upgraded =
+            rewriteHeldFile([&](DataFile& f) { return f.writeAt(start_, header_.bytes()); });
+        if (!upgraded) warn("文件头没有升级：" + upgraded.error().message);
+    }
+    return Ok{};
+}
+
+Result<LocatedBook> locateBook(const fs::path& path, std::optional<std::uint64_t> start) {
+    LocatedBook b;
+    // A folder or a device is no Book.
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        return makeError(ErrorCode::Format, msg::kBadFormat);
+    // 1. Open and lock: a second opener is refused.
+    auto file = DataFile::open(path, DataFile::Mode::Read);
+    if (!file && !fs::exists(path, ec))
+        return makeError(ErrorCode::Missing, "打开的文件不存在" + path.string() + "!");
+    if (!file) return makeError(ErrorCode::Unreadable, "文件不能读取: " + path.string());
+    if (!file->tryLockExclusive()) return makeError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
+    // 2. A Book inside an executable starts at E.
+    b.length = file->size();
+    if (start) {
+        b.start = *start;
+        if (b.start > file->size()) return makeError(ErrorCode::Damaged, msg::kReaderDamaged);
+        b.length = file->size() - b.start;
+        // The Book's own length, when a footer (Reader or help) describes it.
+        for (auto kind : {EmbeddedKind::ReaderBook, EmbeddedKind::HelpBook})
+            if (auto book = findEmbeddedBook(*file, kind); book && book->start == b.start)
+                b.length = book->length;
+    } else if (auto book = findEmbeddedBook(*file, EmbeddedKind::ReaderBook)) {
+        b.start = book->start;
+        b.length = book->length;
+    }
+    // 3. The header.
+    auto header = readHeader(*file, b.start);
+    if (!header) return makeError(ErrorCode::Format, msg::kBadFormat);
+    b.header = *header;
+    // 4. Blocks never written.
+    if (b.header.looksUnwritten()) return makeError(ErrorCode::Unwritten, msg::kUnwritten);
+    // 5. A newer format.
+    if (b.header.formatMarker() >= 3 && versionGreater(b.header.version(), "7.7.5"))
+        return makeError(ErrorCode::Newer, msg::kNewerVersion);
+    b.file = std::move(*file);
+    return b;
+}
+
+Status probeBook(const fs::path& path) {
+    auto b = locateBook(path, std::nullopt);
+    if (!b) return b.error();
+    return Ok{};
+}
+
+Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t> start) {
+    auto located = locateBook(path, start);
+    if (!located) {
+        tell(located.error().message);
+        return shownError(located.error().code, located.error().message);
+    }
+    DataFile* file = &located->file;
+    const std::uint64_t e = located->start, length = located->length;
+    BookHeader h = located->header;
+    const std::string v = h.version();
+    // 6.
+    if (versionLess(v, "9.0.5")) h.clearOptionBytes100();
+    // 7, 8. Large-file Books keep their data beside the Book file, which
+    // this version does not read: their items would be looked for in the
+    // wrong places.
+    if (h.dataMode() != DataMode::Inside) {
+        const char* text = "该文件的数据保存在大文件数据目录中，本版本还不能打开这种文件";
+        tell(text);
+        return shownError(ErrorCode::LargeFile, text);
+    }
+    // 9. Very old headers are upgraded: version "2.2" and fresh checksums,
+    // which therefore always match. The upgrade is made in memory; the
+    // file gets it only after every check passed, and never when the Book
+    // is opened to read.
+    const bool upgrade = versionLess(v, "2.2");
+    if (upgrade) {
+        h.setVersion("2.2");
+        h.updateHeaderChecksum();
+    }
+    // 10 - 12. Checksums and signature.
+    const bool skipChecks = v == "5.2.4" || v == "5.2.4.8";
+    const bool bookSumOk =
+        skipChecks || upgrade || h.bookChecksum() == computeBookChecksum(*file, e, length);
+    if (!skipChecks) {
+        if (!h.signatureAccepted()) {
+            tell(msg::kBadFormat);
+            return shownError(ErrorCode::Format, msg::kBadFormat);
+        }
+        if (!h.headerChecksumValid()) {
+            tell(msg::kChangedHeader);
+            return shownError(ErrorCode::Changed, msg::kChangedHeader);
+        }
+        if (!bookSumOk) {
+            tell(msg::kChangedBook);
+            return shownError(ErrorCode::Changed, msg::kChangedBook);
+        }
+    }
+
+    // Temporary files of saves of this Book that died with their process.
+    if (!ctx_.readOnly) {
+        const fs::path real = realTarget(path);
+        removeStaleTemporaries(real.has_parent_path() ? real.parent_path() : fs::path("."),
+                               savingStem(real));
+    }
+    if (!openingStep("正在打开文件")) return makeError(ErrorCode::Cancelled);
+    // The checks passed: this Book replaces whatever was open.
+    if (auto r = resetToEmpty(); !r) return fail(ErrorCode::OpenFailed, 1, r.error().message);
+    file_ = std::make_shared<DataFile>(std::move(*file));
+    path_ = path;
+    refreshReader();
+    start_ = e;
+    bookLength_ = length;
+    header_ = h;
+    headerUpgraded_ = upgrade;
+    if (upgrade) header_.setBookChecksum(computeBookChecksum(*file_, e, length));
+    return open1qzdfile();
+}
+
+Status OpenBook::open1qzdfile() {
+    state_ = ChangeState::Unchanged;
+    const std::string v = header_.version();
+    openMode_ = header_.openMode().value_or(OpenMode::Normal);
+
+    if (openMode_ == OpenMode::Browse) {
+        // Extracted files of a published Book do not sit at a fixed place:
+        // the session moves into a random work folder, owned instead.
+        auto work = makeBrowseWorkFolder(ctx_.workRoot);
+        if (!work) return fail(ErrorCode::ReadFailed, 7, work.error().message);
+        const fs::path old = workLock_.folder();
+        workLock_.release();
+        removeWithEmptyParents(old, ctx_.workRoot);
+        auto lock = WorkFolderLock::take(*work, !ctx_.recoverable);
+        if (!lock) {
+            removeWithEmptyParents(*work, ctx_.workRoot);
+            return fail(ErrorCode::ReadFailed, 7, lock.error().message);
+        }
+        workLock_ = std::move(*lock);
+        if (auto r = takeSession(*work); !r)
+            return fail(ErrorCode::ReadFailed, 7, r.error().message);
+    }
+
+    // 8. Sections up to the settings block.
+    if (!openingStep("正在读设置数据")) return makeError(ErrorCode::Cancelled);
+    auto layout = locateLeadingAreas(header_, start_, bookLength_);
+    if (!layout) {
+        if (layout.error().code == ErrorCode::RecordSize) {
+            tell(msg::kNewerRecords);
+            return shownError(ErrorCode::NewerRecords, msg::kNewerRecords);
+        }
+        return fail(ErrorCode::ReadFailed, 8, layout.error().message);
+    }
+    layout_ = *layout;
+    auto settings = readSettingsBlock(*file_, layout_);
+    if (!settings) return fail(ErrorCode::ReadFailed, 8, settings.error().message);
+    settings_ = *settings;
+    // 9. A block without its ".bj" name was not completely written.
+    if (!settings_.bookmarkNameValid()) {
+        warnings_.push_back(msg::kIncomplete);
+        tell(msg::kIncomplete);
+    }
+    if (auto s = locateTrailingAreas(layout_, settings_, v); !s)
+        return fail(ErrorCode::ReadFailed, 8, s.error().message);
+    refreshReader();
+
+    // 10, 12, 20. The packed folders (Book settings, side folder, external
+    // files, web template) stay in the Book until a feature asks for one
+    // (unpackSection): opening writes nothing it does not need.
+    // 11.
+    bookId_ = settings_.bookId();
+
+    // 5. The password-panel notice.
+    if (auto notice = readNotice(*file_, layout_, header_)) notice_ = *notice;
+    // 14. The open password, before anything else is read.
+    if (auto asked = askOpenPassword(); !asked) return asked;
+
+    // 13. The tree, repaired line by line when it does not load.
+    if (!openingStep("正在读目录树")) return makeError(ErrorCode::Cancelled);
+    auto text = readTreeText(*file_, layout_, header_);
+    if (!text) return fail(ErrorCode::ReadFailed, 13, text.error().message);
+    auto lines = parseTreeText(*text);
+    std::vector<TreeLine> tree;
+    if (lines) {
+        tree = std::move(*lines);
+    } else {
+        tree = repairTreeText(*text);
+        warnings_.push_back("目录树出错，请进行检查");
+    }
+
+    // 14. The records, attached to the tree by index.
+    if (!openingStep("正在读目录数据")) return makeError(ErrorCode::Cancelled);
+    auto records = readDirectoryRecords(*file_, layout_, header_);
+    if (!records) return fail(ErrorCode::ReadFailed, 14, records.error().message);
+    while (tree.size() < records->size()) tree.push_back({0, tree::numberedName(tree.size() + 1)});
+    if (tree.size() > records->size()) {
+        warnings_.push_back("目录树出错，请进行检查");
+        tree.resize(records->size());
+    }
+    auto built = tree::DirectoryTree::fromLines(std::move(tree), std::move(*records));
+    if (!built) return fail(ErrorCode::ReadFailed, 14, built.error().message);
+    tree_.change({.kind = tree::TreeChange::Kind::Relaid}, [&] { tree_.main() = std::move(*built); });
+    tree_.setCurrent(tree_.main().empty() ? -1 : 0);
+
+    // 18. The annotation is kept in its stored form.
+    if (layout_.annotation.present()) {
+        annotationRecord_.resize(static_cast<std::size_t>(layout_.annotation.length));
+        if (!file_->readAt(layout_.annotation.start, annotationRecord_)) annotationRecord_.clear();
+    }
+    // 19.
+    if (auto iface = readInterfaceBlock(*file_, layout_)) interface_ = *iface;
+
+    pagesInBookFile_ = layout_.pageArea.length > 0;
+    if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
+    summaryIndex_.clear();
+    titleFormat_.reset();
+    if (openMode_ != OpenMode::Normal) {
+        loadSummaryIndex();
+        loadTitleFormat();
+    }
+    recorded_ = file_->identity();
+    open_ = true;
+    return Ok{};
+}
+
+}  // namespace qz::store
