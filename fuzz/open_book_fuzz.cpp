@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "book/open_book.h"
 #include "common/prompter.h"
 #include "fuzz_file.h"
-#include "book/open_book.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;

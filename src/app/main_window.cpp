@@ -833,7 +833,8 @@ void MainWindow::changePassword(store::BookPassword which) {
 void MainWindow::setDirectoryPassword() {
     if (!session_->mayEdit()) return;
     auto& t = book().tree();
-    if (t.main().empty() || t.current() < 0 || static_cast<std::size_t>(t.current()) >= t.main().size()) {
+    if (t.main().empty() || t.current() < 0 ||
+        static_cast<std::size_t>(t.current()) >= t.main().size()) {
         prompter_->message("请先新建目录!");
         return;
     }

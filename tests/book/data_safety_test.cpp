@@ -247,8 +247,7 @@ TEST_F(DataSafety, EverySaveVerifiesTheItemsItCopies) {
     };
     const Case cases[] = {
         {"save", [&] { return book->save(path(), SaveMode::Save); }, path()},
-        {"save as", [&] { return book->save(dir / "as.qzd", SaveMode::SaveAs); },
-         dir / "as.qzd"},
+        {"save as", [&] { return book->save(dir / "as.qzd", SaveMode::SaveAs); }, dir / "as.qzd"},
         {"sub-tree", [&] { return book->savePartial(dir / "part.qzd", 1); }, dir / "part.qzd"},
     };
     for (const auto& c : cases) {

@@ -291,7 +291,8 @@ Status OpenBook::open1qzdfile() {
     }
     auto built = tree::DirectoryTree::fromLines(std::move(tree), std::move(*records));
     if (!built) return fail(ErrorCode::ReadFailed, 14, built.error().message);
-    tree_.change({.kind = tree::TreeChange::Kind::Relaid}, [&] { tree_.main() = std::move(*built); });
+    tree_.change({.kind = tree::TreeChange::Kind::Relaid},
+                 [&] { tree_.main() = std::move(*built); });
     tree_.setCurrent(tree_.main().empty() ? -1 : 0);
 
     // 18. The annotation is kept in its stored form.

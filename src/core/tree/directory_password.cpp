@@ -61,8 +61,8 @@ Status setDirectoryPassword(BookTree& t, std::size_t index, const DirectoryPassw
     if (!store::setPassword(next.passwordField(), text::utf8ToGbk(c.newUtf8).text))
         return makeError(ErrorCode::Memory, "the password could not be hashed");
     if (c.noteFile && !c.newUtf8.empty() &&
-        !text::appendPrivately(*c.noteFile,
-                               text::gbkToUtf8Lossy(t.main()[index].name) + ":" + c.newUtf8 + "\n")) {
+        !text::appendPrivately(
+            *c.noteFile, text::gbkToUtf8Lossy(t.main()[index].name) + ":" + c.newUtf8 + "\n")) {
         prompter.message("不能写入" + c.noteFile->string());
         return shownError(ErrorCode::Write, "不能写入" + c.noteFile->string());
     }
