@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -317,6 +318,8 @@ void MainWindow::buildPanels() {
     busyLayout->addWidget(progressBar_);
     busyLayout->addWidget(cancelButton_, 0, Qt::AlignCenter);
     busy_->hide();
+    // Made now, so that its first message does not move the panels.
+    statusBar()->setSizeGripEnabled(true);
     connect(this, &MainWindow::bookChanged, this, &MainWindow::applyBookLook);
     autoSave_ = new QTimer(this);
     connect(autoSave_, &QTimer::timeout, this, [this] {
@@ -326,7 +329,7 @@ void MainWindow::buildPanels() {
             !(st == store::ChangeState::Changed || st == store::ChangeState::NewUnsaved))
             return;
         storeSummaryIfChanged();
-        (void)files_->save();
+        (void)files_->autoSave();
     });
     connect(cancelButton_, &QPushButton::clicked, this, [this] {
         session_->cancel();
@@ -725,12 +728,19 @@ void MainWindow::showCurrent() {
 }
 
 void MainWindow::showBusy(bool busy) {
+    Job* job = session_->job();
+    // A job that lets the user go on (the auto-save) shows itself in the
+    // status bar only; the Book's own reads and edits go on meanwhile.
+    if (busy && job && job->allowsEdits()) {
+        statusBar()->showMessage(job->options().text);
+        return;
+    }
+    statusBar()->clearMessage();
     // Edits, menus, keys and drops stay out while a job runs; the panel and
     // its cancel button stay live.
     centralWidget()->setEnabled(!busy);
     menuBar()->setEnabled(!busy);
     for (auto* bar : findChildren<QToolBar*>()) bar->setEnabled(!busy);
-    Job* job = session_->job();
     if (!busy || !job) {
         busy_->hide();
         return;
@@ -875,7 +885,13 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Not while a job runs: it ends first (the user is told).
+    // An auto-save in the background ends first, then the window closes.
+    if (auto* job = session_->job(); job && job->allowsEdits()) {
+        event->ignore();
+        session_->whenIdle([this] { close(); });
+        return;
+    }
+    // Not while another job runs: it ends first (the user is told).
     if (!session_->mayStart() || !canClose()) {
         event->ignore();
         return;

@@ -108,6 +108,62 @@ class BookSessionTest : public QObject {
         QCOMPARE(f.names().size(), 4);
     }
 
+    // The auto-save runs beside the user: "添加新目录" and typing in the
+    // editor go through while it writes, nothing covers the window, the
+    // saved file holds the Book as it was when the save began, and the
+    // Book keeps the edits (still changed, so the next save takes them).
+    void editsDuringAnAutoSaveGoThroughAndAreKept() {
+        SavedBook f;
+        QVERIFY(f.make());
+        auto& session = f.window->session();
+        QAction* add = actionNamed(*f.window, QStringLiteral("添加新目录(&N)"));
+        QVERIFY(add);
+        f.window->prompter().shown.clear();
+        bool editedWhileBusy = false, centralEnabled = false;
+        QTimer::singleShot(0, f.window.get(), [&] {
+            editedWhileBusy = session.isBusy();
+            centralEnabled = f.window->centralWidget()->isEnabled();
+            add->trigger();
+        });
+        auto saved = f.window->files().autoSave();
+        QVERIFY(session.isBusy());
+        QVERIFY(Fixture::done(saved));
+        QVERIFY(saved.result());
+        QVERIFY(editedWhileBusy);
+        QVERIFY(centralEnabled);
+        QVERIFY(!f.window->prompter().shown.contains(QString::fromUtf8(app::BookSession::kBusy)));
+        QCOMPARE(f.names().size(), 4);
+        QCOMPARE(f.window->book().state(), store::ChangeState::Changed);
+        // The file holds the three Directories the save began with.
+        {
+            store::OpenBook copy({f.file("check"), &f.window->prompter(), "qzdoc", true});
+            std::filesystem::copy_file(f.path, f.file("copy.qzd"));
+            QVERIFY(copy.open(f.file("copy.qzd")).ok());
+            QCOMPARE(copy.tree().main().size(), std::size_t{3});
+        }
+        // And the next save takes the fourth.
+        QVERIFY(Fixture::done(f.window->files().save()));
+        QCOMPARE(f.window->book().state(), store::ChangeState::Unchanged);
+        store::OpenBook again({f.file("check2"), &f.window->prompter(), "qzdoc", true});
+        std::filesystem::copy_file(f.path, f.file("again.qzd"));
+        QVERIFY(again.open(f.file("again.qzd")).ok());
+        QCOMPARE(again.tree().main().size(), std::size_t{4});
+    }
+
+    // A save asked for while the auto-save runs follows it, not refused.
+    void aSaveAskedForDuringAnAutoSaveFollowsIt() {
+        SavedBook f;
+        QVERIFY(f.make());
+        f.window->prompter().shown.clear();
+        auto first = f.window->files().autoSave();
+        auto second = f.window->files().save();
+        QVERIFY(Fixture::done(first));
+        QVERIFY(Fixture::done(second));
+        QVERIFY(first.result());
+        QVERIFY(second.result());
+        QVERIFY(!f.window->prompter().shown.contains(QString::fromUtf8(app::BookSession::kBusy)));
+    }
+
     // The cancel button of the progress panel, pressed as the save starts:
     // the file on disk and the Book in memory are as they were.
     void aCancelledSaveLeavesTheBook() {

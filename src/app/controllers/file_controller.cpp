@@ -14,6 +14,7 @@
 #include "app/session/book_session.h"
 #include "app/single_instance.h"
 #include "app/viewer/page_display.h"
+#include "book/pending_save.h"
 #include "settings/launch_request.h"
 #include "text/ini_file.h"
 
@@ -226,6 +227,11 @@ void FileController::openReleased(const fs::path& path, std::optional<std::uint6
 }
 
 void FileController::saveTo(const fs::path& path, int mode, std::function<void(Status)> then) {
+    // Asked for while an auto-save runs in the background: right after it.
+    if (auto* running = s_.job(); running && running->allowsEdits()) {
+        s_.whenIdle([this, path, mode, then] { saveTo(path, mode, then); });
+        return;
+    }
     if (!s_.mayStart()) return then(makeError(ErrorCode::Cancelled, ""));
     // A save keeps what is typed in the editor.
     (void)edits_.storeEdits();
@@ -235,20 +241,48 @@ void FileController::saveTo(const fs::path& path, int mode, std::function<void(S
         {.text = QStringLiteral("正在初始化数据")}, [this, path, mode](Progress& progress) {
             return s_.book().save(path, static_cast<store::SaveMode>(mode), &progress);
         });
-    s_.start(std::move(job), [this, path, then](Job& done) {
-        const Status& r = done.status();
-        if (!r) {
-            // Refusals told the user already; failures go to the reporter.
-            if (!r.error().shown && !r.error().message.empty())
-                errors_.report(0, QString::fromStdString(r.error().message));
-            return then(r);
-        }
-        if (auto gbk = gbkOfPath(path)) recent_.record(*gbk, 1, false);
-        refreshRecent();
-        s_.announceModified();
-        s_.announceOpened();  // a save makes a new file: its identity changed
-        then(Ok{});
+    s_.start(std::move(job), [this, path, then](Job& done) { saved(path, done.status(), then); });
+}
+
+void FileController::saved(const fs::path& path, const Status& r,
+                           const std::function<void(Status)>& then) {
+    if (!r) {
+        // Refusals told the user already; failures go to the reporter.
+        if (!r.error().shown && !r.error().message.empty())
+            errors_.report(0, QString::fromStdString(r.error().message));
+        return then(r);
+    }
+    if (auto gbk = gbkOfPath(path)) recent_.record(*gbk, 1, false);
+    refreshRecent();
+    s_.announceModified();
+    s_.announceOpened();  // a save makes a new file: its identity changed
+    then(Ok{});
+}
+
+Outcome FileController::autoSave() {
+    auto& book = s_.book();
+    if (s_.isBusy() || book.readingMode() || book.path().empty()) return readyOutcome(false);
+    // What is typed in the editor goes with it, as with every save.
+    (void)edits_.storeEdits();
+    const fs::path path = book.path();
+    auto prepared = book.prepareSave(path, store::SaveMode::Save);
+    OutcomePromise promise;
+    auto then = [promise](Status s) { promise.set(s.ok()); };
+    if (!prepared) {
+        saved(path, prepared.error(), then);
+        return promise.future();
+    }
+    // Shared by the worker and the continuation; it ends with the latter.
+    std::shared_ptr<store::PendingSave> pending = std::move(*prepared);
+    auto job = Job::onWorker(
+        {.text = QStringLiteral("正在自动保存..."), .cancellable = false, .allowsEdits = true},
+        [pending](Progress& progress) { return pending->write(&progress); });
+    s_.start(std::move(job), [this, path, pending, then](Job&) {
+        // The Book adopts the file here, on its own thread; what was
+        // edited meanwhile stays as it is.
+        saved(path, pending->finish(), then);
     });
+    return promise.future();
 }
 
 Outcome FileController::save() {

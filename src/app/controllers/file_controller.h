@@ -44,8 +44,13 @@ class FileController : public QObject {
     // Opens a file chosen in the open dialog: a backup ("*.bak1") is
     // renamed to its Book name once the current Book is given up.
     Outcome openChosen(const std::filesystem::path& path);
-    // Saves as a job (auto-save too).
+    // Saves as a job; nothing else runs meanwhile.
     Outcome save();
+    // The auto-save: the Book is written from a snapshot on a worker while
+    // the user goes on typing and clicking, and adopts the new file when it
+    // is whole. False at once when another job runs or the Book has no file
+    // of its own.
+    Outcome autoSave();
     // Where the open and save dialogs start when no folder was used yet.
     void setDefaultFolder(std::filesystem::path folder) { defaultFolder_ = std::move(folder); }
     Outcome saveAs();
@@ -57,6 +62,10 @@ class FileController : public QObject {
     void releaseBook(std::function<void(bool)> then);
 
   private:
+    // What follows a save that ended: the failure reported, or the recent
+    // list and the views brought up to date.
+    void saved(const std::filesystem::path& path, const Status& r,
+               const std::function<void(Status)>& then);
     // Saves as a job; `then` gets the outcome.
     void saveTo(const std::filesystem::path& path, int mode, std::function<void(Status)> then);
     // True when another instance holds `path` (it was asked to come

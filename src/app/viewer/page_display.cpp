@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/gbk_text.h"
+#include "book/book_reader.h"
 #include "format/content_kind.h"
 #include "format/page_kinds.h"
 #include "pages/chm_unpack.h"
@@ -22,7 +23,7 @@ namespace {
 
 // Writes a Page to a scratch file of the work folder: no sync, as nothing
 // is lost if it is lost. False when stopped or when a write failed.
-Status writePage(const store::OpenBook& book, const store::DirectoryRecord& record,
+Status writePage(const store::BookReader& book, const store::DirectoryRecord& record,
                  const fs::path& target, const std::atomic<bool>& cancel) {
     std::FILE* out = std::fopen(target.c_str(), "wb");
     if (!out) return makeError(ErrorCode::OpenTarget, "cannot write " + target.string());
@@ -367,18 +368,21 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     showIn(*message_);
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     auto cancel = cancel_;
-    worker_ = std::thread([this, &book, cancel, generation, index, page, stored, convert, pdf,
+    // The reader of this moment: an auto-save that ends meanwhile gives the
+    // Book a new one, while this one stays readable.
+    auto reader = book.reader();
+    worker_ = std::thread([this, reader, cancel, generation, index, page, stored, convert, pdf,
                            chmFolder, finish = std::move(finish)]() mutable {
         Status done = Ok{};
         if (stored && store::storedAsPackedFolder(page.plan.kind)) {
             // The page with its side files, into a folder of its own.
-            auto main = book.unpackWebPage(page.record, page.file);
+            auto main = reader->unpackWebPage(page.record, page.file, nullptr);
             if (main)
                 page.file = *main;
             else
                 done = main.error();
         } else if (stored) {
-            done = writePage(book, page.record, page.file, *cancel);
+            done = writePage(*reader, page.record, page.file, *cancel);
         }
         if (done && page.plan.surface == pages::Surface::Chm) {
             auto pagesOf = pages::unpackChm(page.file, chmFolder / "pages", kChmBudget);
@@ -428,10 +432,11 @@ void PageDisplay::exportPage(const store::OpenBook& book, long index, ShownPage 
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     auto cancel = cancel_;
     const std::uint64_t generation = generation_;
-    worker_ = std::thread([this, &book, cancel, generation, index, page, target]() mutable {
+    auto reader = book.reader();  // held as the showing worker holds it
+    worker_ = std::thread([this, reader, cancel, generation, index, page, target]() mutable {
         // The user's file: the old one stays until the new one is whole.
         const Status done = text::writeStreamAtomically(target, [&](const text::ChunkWriter& w) {
-            auto copied = book.copyPage(page.record, [&](std::span<const std::uint8_t> piece) {
+            auto copied = reader->copyPage(page.record, [&](std::span<const std::uint8_t> piece) {
                 return !*cancel && w(piece);
             });
             if (*cancel) return Status(makeError(ErrorCode::Cancelled));
