@@ -20,6 +20,7 @@
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
+#include "format/page_kinds.h"
 #include "import/edited_web_page.h"
 #include "pages/annotations.h"
 #include "pages/page_wrappers.h"
@@ -126,7 +127,8 @@ void PageEditController::toWebEditor() {
     // The rich text's edits are settled before its Page leaves the screen.
     if (settle() == Answer::Cancel) return;
     fs::path file;
-    if (node.record.istxt() == 10 && display.current() == &display.web())
+    // A stored web page shown is edited in its own file, with its side files.
+    if (store::storedAsPackedFolder(node.record.istxt()) && display.current() == &display.web())
         file = display.web().file();
     webFileMade_ = file.empty() || file.extension().string().find(".htm") == std::string::npos;
     if (webFileMade_) {
