@@ -43,9 +43,9 @@ QTemporaryDir& home() {
     return dir;
 }
 
-// Some 480 MB of chapters stored as plain-text Pages (12,000 of about
-// 40 KB of prose) and 20 MB of pictures, under one empty first Directory
-// where the typing goes.
+// Some 500 MB: 12,000 chapters stored as plain-text Pages (about 40 KB of
+// prose each, some 90 MB as stored) and 400 photographs of 1 MB, under one
+// empty first Directory where the typing goes.
 const fs::path& bigBook() {
     static const fs::path path = [] {
         const fs::path root = home().path().toStdString();
@@ -78,7 +78,7 @@ const fs::path& bigBook() {
         }
         std::string picture(1 << 20, '\0');
         const fs::path jpg = root / "picture.jpg";
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 400; ++i) {
             for (auto& b : picture) b = static_cast<char>(rng());
             qz::bench::writeFile(jpg, picture);
             auto at = editor.addtreeml(tree::AddMode::After, {.name = "p" + std::to_string(i)});

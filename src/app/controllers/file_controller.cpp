@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QFileDialog>
+#include <QThreadPool>
 
 #include <system_error>
 
@@ -272,15 +273,22 @@ Outcome FileController::autoSave() {
         saved(path, prepared.error(), then);
         return promise.future();
     }
-    // Shared by the worker and the continuation; it ends with the latter.
-    std::shared_ptr<store::PendingSave> pending = std::move(*prepared);
-    auto job = Job::onWorker(
-        {.text = QStringLiteral("正在自动保存..."), .cancellable = false, .allowsEdits = true},
-        [pending](Progress& progress) { return pending->write(&progress); });
+    // Owned by the continuation, which runs once the worker has ended.
+    auto pending = std::make_shared<std::unique_ptr<store::PendingSave>>(std::move(*prepared));
+    store::PendingSave* writer = pending->get();
+    auto job = Job::onWorker({.text = QStringLiteral("正在自动保存..."),
+                              .cancellable = false,
+                              .allowsEdits = true,
+                              .background = true},
+                             [writer](Progress& progress) { return writer->write(&progress); });
     s_.start(std::move(job), [this, path, pending, then](Job&) {
         // The Book adopts the file here, on its own thread; what was
         // edited meanwhile stays as it is.
-        saved(path, pending->finish(), then);
+        saved(path, (*pending)->finish(), then);
+        // The save still holds the replaced Book file; its last close frees
+        // the file's blocks, which takes a while for a big Book: not here.
+        QThreadPool::globalInstance()->start([done = std::shared_ptr<store::PendingSave>(std::move(
+                                                  *pending))]() mutable { done.reset(); });
     });
     return promise.future();
 }

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include "platform/thread_priority.h"
+
 namespace qz::app {
 
 Job::Job(Options options) : options_(std::move(options)) {}
@@ -34,6 +36,7 @@ void Job::start() {
         connect(&ticks_, &QTimer::timeout, this, [this] { emit progress(progress_.state()); });
         ticks_.start();
         worker_ = std::thread([this] {
+            if (options_.background) (void)platform::lowerCurrentThreadPriority();
             Status s = work_(progress_);
             // Back on the GUI thread: the outcome is read and announced there.
             QMetaObject::invokeMethod(

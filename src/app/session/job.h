@@ -32,6 +32,9 @@ class Job : public QObject {
         QString text;              // the progress panel's first words
         bool cancellable = true;   // whether the panel offers "取消"
         bool allowsEdits = false;  // whether the Book may change meanwhile
+        // Work nobody waits for (the auto-save) runs at background
+        // priority: typing and clicking keep the processor.
+        bool background = false;
     };
     using Work = std::function<Status(Progress&)>;
     using Turn = std::function<bool(Progress&)>;  // true: call again
