@@ -134,6 +134,26 @@ store::IndexFamily indexOf(std::uint8_t kind) {
     return store::IndexFamily::None;
 }
 
+// What a page-turning Reader build makes of each kind: rich text, JPEG,
+// GIF, TIFF and BMP Pages stay, web Pages keep their link data.
+store::TurningPage turningOf(std::uint8_t kind) {
+    using T = store::TurningPage;
+    switch (kind) {
+        case 0:
+            return T::Text;
+        case 10:
+            return T::Web;
+        case 11:
+        case 12:
+        case 16:
+            return T::Picture;
+        case 15:
+            return T::Kept;
+        default:
+            return T::Dropped;
+    }
+}
+
 bool inWrapper(std::uint8_t kind, std::uint8_t asWebPage) {
     auto r = storedPage(kind);
     r.setPicturesAsWebPage(asWebPage);
@@ -189,6 +209,9 @@ TEST(PageKinds, EachKnownKindAsEveryPartSeesIt) {
         EXPECT_EQ(row->index, indexOf(e.kind));
         EXPECT_EQ(row->stamped, e.kind == 4 || e.kind == 5 || e.kind == 6);
         EXPECT_EQ(row->packedFolder, e.kind == 10);
+        EXPECT_EQ(store::storedAsPackedFolder(e.kind), e.kind == 10);
+        EXPECT_EQ(row->turning, turningOf(e.kind));
+        EXPECT_EQ(store::turningPage(e.kind), turningOf(e.kind));
     }
     EXPECT_EQ(store::pageKinds().size(), expectations().size());
 }
@@ -214,6 +237,8 @@ TEST(PageKinds, AKindOfANewerVersion) {
         EXPECT_FALSE(inWrapper(kind, 1));
         EXPECT_EQ(store::pageKind(kind), nullptr);
         EXPECT_FALSE(store::kindHasStamp(kind));
+        EXPECT_FALSE(store::storedAsPackedFolder(kind));
+        EXPECT_EQ(store::turningPage(kind), store::TurningPage::Dropped);
     }
 }
 

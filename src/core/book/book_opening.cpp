@@ -1,6 +1,8 @@
 // Opening a Book file: the checks (where the Book starts, its header, its
 // checksums, the file's identity), the password prompts, and reading the
 // Book whose checks passed.
+#include "book/book_opening.h"
+
 #include "book/open_book.h"
 
 #include <unistd.h>
@@ -31,15 +33,26 @@ namespace fs = std::filesystem;
 using text::versionGreater;
 using text::versionLess;
 
-bool OpenBook::openingStep(const char* text) {
-    if (!opening_) return true;
-    opening_->step();
-    opening_->setText(text);
-    return !opening_->cancelled();
+BookOpener::BookOpener(const BookContext& context, OpeningHost host, Progress* progress)
+    : ctx_(context), host_(std::move(host)), progress_(progress) {}
+
+void BookOpener::tell(std::string_view text) const {
+    if (ctx_.prompter) ctx_.prompter->message(text);
 }
 
-Status OpenBook::askOpenPassword() {
-    const auto field = header_.openPasswordField();
+Error BookOpener::fail(ErrorCode code, int step, std::string detail) const {
+    return makeError(code, "step " + std::to_string(step) + ": " + detail);
+}
+
+bool BookOpener::openingStep(const char* text) {
+    if (!progress_) return true;
+    progress_->step();
+    progress_->setText(text);
+    return !progress_->cancelled();
+}
+
+Status BookOpener::askOpenPassword(const OpenedBook& b) const {
+    const auto field = b.header.openPasswordField();
     const PasswordState state = passwordState(field);
     if (state == PasswordState::None) return Ok{};
     if (state == PasswordState::Damaged || !ctx_.prompter) {
@@ -47,7 +60,7 @@ Status OpenBook::askOpenPassword() {
         return shownError(ErrorCode::Password, msg::kWrongPassword);
     }
     if (ctx_.remembered && ctx_.remembered->knows(field)) return Ok{};
-    const std::string caption = "打开" + path_.stem().string();
+    const std::string caption = "打开" + b.path.stem().string();
     while (true) {
         bool remember = false;
         auto typed = ctx_.prompter->password(caption, ctx_.remembered ? &remember : nullptr);
@@ -60,13 +73,17 @@ Status OpenBook::askOpenPassword() {
     }
 }
 
-Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start,
-                             Progress* progress) {
+Status OpenBook::open(const fs::path& path, std::optional<std::uint64_t> start,
+                      Progress* progress) {
     if (auto busy = notSaving(); !busy) return busy;
-    opening_ = progress;
-    if (progress) progress->setRange(4);  // the steps named below
-    auto r = checkAndRead(path, start);
-    opening_ = nullptr;
+    if (progress) progress->setRange(4);  // the steps of the opening
+    OpenedBook opened;
+    BookOpener opener(ctx_,
+                      {.giveUpOpenBook = [this] { return resetToEmpty(); },
+                       .enterBrowseFolder = [this] { return enterBrowseFolder(); }},
+                      progress);
+    auto r = opener.open(path, start, opened);
+    if (opened.checked) takeOver(std::move(opened));
     if (!r && r.error().code == ErrorCode::Cancelled) {
         (void)resetToEmpty();
         return r;
@@ -95,6 +112,58 @@ Status OpenBook::openqzdfile(const fs::path& path, std::optional<std::uint64_t> 
         if (!upgraded) warn("文件头没有升级：" + upgraded.error().message);
     }
     return Ok{};
+}
+
+Status OpenBook::enterBrowseFolder() {
+    // Extracted files of a published Book do not sit at a fixed place:
+    // the session moves into a random work folder, owned instead.
+    auto work = makeBrowseWorkFolder(ctx_.workRoot);
+    if (!work) return work.error();
+    const fs::path old = workLock_.folder();
+    workLock_.release();
+    removeWithEmptyParents(old, ctx_.workRoot);
+    auto lock = WorkFolderLock::take(*work, !ctx_.recoverable);
+    if (!lock) {
+        removeWithEmptyParents(*work, ctx_.workRoot);
+        return lock.error();
+    }
+    workLock_ = std::move(*lock);
+    return takeSession(*work);
+}
+
+void OpenBook::takeOver(OpenedBook&& b) {
+    file_ = std::move(b.file);
+    path_ = std::move(b.path);
+    start_ = b.start;
+    bookLength_ = b.length;
+    header_ = b.header;
+    headerUpgraded_ = b.headerUpgraded;
+    state_ = ChangeState::Unchanged;
+    openMode_ = b.openMode;
+    layout_ = b.layout;
+    settings_ = b.settings;
+    for (auto& w : b.warnings) warnings_.push_back(std::move(w));
+    bookId_ = std::move(b.bookId);
+    notice_ = std::move(b.notice);
+    refreshReader();
+    if (b.tree) {
+        tree_.change({.kind = tree::TreeChange::Kind::Relaid},
+                     [&] { tree_.main() = std::move(*b.tree); });
+        tree_.setCurrent(tree_.main().empty() ? -1 : 0);
+    }
+    annotationRecord_ = std::move(b.annotationRecord);
+    interface_ = b.interface;
+    if (!b.complete) return;
+    pagesInBookFile_ = layout_.pageArea.length > 0;
+    if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
+    summaryIndex_.clear();
+    titleFormat_.reset();
+    if (openMode_ != OpenMode::Normal) {
+        loadSummaryIndex();
+        loadTitleFormat();
+    }
+    recorded_ = file_->identity();
+    open_ = true;
 }
 
 Result<LocatedBook> locateBook(const fs::path& path, std::optional<std::uint64_t> start) {
@@ -142,7 +211,8 @@ Status probeBook(const fs::path& path) {
     return Ok{};
 }
 
-Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t> start) {
+Status BookOpener::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start,
+                               OpenedBook& out) {
     auto located = locateBook(path, start);
     if (!located) {
         tell(located.error().message);
@@ -198,44 +268,32 @@ Status OpenBook::checkAndRead(const fs::path& path, std::optional<std::uint64_t>
     }
     if (!openingStep("正在打开文件")) return makeError(ErrorCode::Cancelled);
     // The checks passed: this Book replaces whatever was open.
-    if (auto r = resetToEmpty(); !r) return fail(ErrorCode::OpenFailed, 1, r.error().message);
-    file_ = std::make_shared<DataFile>(std::move(*file));
-    path_ = path;
-    refreshReader();
-    start_ = e;
-    bookLength_ = length;
-    header_ = h;
-    headerUpgraded_ = upgrade;
-    if (upgrade) header_.setBookChecksum(computeBookChecksum(*file_, e, length));
-    return open1qzdfile();
+    if (auto r = host_.giveUpOpenBook(); !r)
+        return fail(ErrorCode::OpenFailed, 1, r.error().message);
+    out.checked = true;
+    out.file = std::make_shared<DataFile>(std::move(*file));
+    out.path = path;
+    out.start = e;
+    out.length = length;
+    out.header = h;
+    out.headerUpgraded = upgrade;
+    if (upgrade) out.header.setBookChecksum(computeBookChecksum(*out.file, e, length));
+    return open1qzdfile(out);
 }
 
-Status OpenBook::open1qzdfile() {
-    state_ = ChangeState::Unchanged;
-    const std::string v = header_.version();
-    openMode_ = header_.openMode().value_or(OpenMode::Normal);
+Status BookOpener::open1qzdfile(OpenedBook& b) {
+    const DataFile& file = *b.file;
+    const std::string v = b.header.version();
+    b.openMode = b.header.openMode().value_or(OpenMode::Normal);
 
-    if (openMode_ == OpenMode::Browse) {
-        // Extracted files of a published Book do not sit at a fixed place:
-        // the session moves into a random work folder, owned instead.
-        auto work = makeBrowseWorkFolder(ctx_.workRoot);
-        if (!work) return fail(ErrorCode::ReadFailed, 7, work.error().message);
-        const fs::path old = workLock_.folder();
-        workLock_.release();
-        removeWithEmptyParents(old, ctx_.workRoot);
-        auto lock = WorkFolderLock::take(*work, !ctx_.recoverable);
-        if (!lock) {
-            removeWithEmptyParents(*work, ctx_.workRoot);
-            return fail(ErrorCode::ReadFailed, 7, lock.error().message);
-        }
-        workLock_ = std::move(*lock);
-        if (auto r = takeSession(*work); !r)
+    if (b.openMode == OpenMode::Browse) {
+        if (auto r = host_.enterBrowseFolder(); !r)
             return fail(ErrorCode::ReadFailed, 7, r.error().message);
     }
 
     // 8. Sections up to the settings block.
     if (!openingStep("正在读设置数据")) return makeError(ErrorCode::Cancelled);
-    auto layout = locateLeadingAreas(header_, start_, bookLength_);
+    auto layout = locateLeadingAreas(b.header, b.start, b.length);
     if (!layout) {
         if (layout.error().code == ErrorCode::RecordSize) {
             tell(msg::kNewerRecords);
@@ -243,33 +301,32 @@ Status OpenBook::open1qzdfile() {
         }
         return fail(ErrorCode::ReadFailed, 8, layout.error().message);
     }
-    layout_ = *layout;
-    auto settings = readSettingsBlock(*file_, layout_);
+    b.layout = *layout;
+    auto settings = readSettingsBlock(file, b.layout);
     if (!settings) return fail(ErrorCode::ReadFailed, 8, settings.error().message);
-    settings_ = *settings;
+    b.settings = *settings;
     // 9. A block without its ".bj" name was not completely written.
-    if (!settings_.bookmarkNameValid()) {
-        warnings_.push_back(msg::kIncomplete);
+    if (!b.settings.bookmarkNameValid()) {
+        b.warnings.push_back(msg::kIncomplete);
         tell(msg::kIncomplete);
     }
-    if (auto s = locateTrailingAreas(layout_, settings_, v); !s)
+    if (auto s = locateTrailingAreas(b.layout, b.settings, v); !s)
         return fail(ErrorCode::ReadFailed, 8, s.error().message);
-    refreshReader();
 
     // 10, 12, 20. The packed folders (Book settings, side folder, external
     // files, web template) stay in the Book until a feature asks for one
     // (unpackSection): opening writes nothing it does not need.
     // 11.
-    bookId_ = settings_.bookId();
+    b.bookId = b.settings.bookId();
 
     // 5. The password-panel notice.
-    if (auto notice = readNotice(*file_, layout_, header_)) notice_ = *notice;
+    if (auto notice = readNotice(file, b.layout, b.header)) b.notice = *notice;
     // 14. The open password, before anything else is read.
-    if (auto asked = askOpenPassword(); !asked) return asked;
+    if (auto asked = askOpenPassword(b); !asked) return asked;
 
     // 13. The tree, repaired line by line when it does not load.
     if (!openingStep("正在读目录树")) return makeError(ErrorCode::Cancelled);
-    auto text = readTreeText(*file_, layout_, header_);
+    auto text = readTreeText(file, b.layout, b.header);
     if (!text) return fail(ErrorCode::ReadFailed, 13, text.error().message);
     auto lines = parseTreeText(*text);
     std::vector<TreeLine> tree;
@@ -277,42 +334,30 @@ Status OpenBook::open1qzdfile() {
         tree = std::move(*lines);
     } else {
         tree = repairTreeText(*text);
-        warnings_.push_back("目录树出错，请进行检查");
+        b.warnings.push_back("目录树出错，请进行检查");
     }
 
     // 14. The records, attached to the tree by index.
     if (!openingStep("正在读目录数据")) return makeError(ErrorCode::Cancelled);
-    auto records = readDirectoryRecords(*file_, layout_, header_);
+    auto records = readDirectoryRecords(file, b.layout, b.header);
     if (!records) return fail(ErrorCode::ReadFailed, 14, records.error().message);
     while (tree.size() < records->size()) tree.push_back({0, tree::numberedName(tree.size() + 1)});
     if (tree.size() > records->size()) {
-        warnings_.push_back("目录树出错，请进行检查");
+        b.warnings.push_back("目录树出错，请进行检查");
         tree.resize(records->size());
     }
     auto built = tree::DirectoryTree::fromLines(std::move(tree), std::move(*records));
     if (!built) return fail(ErrorCode::ReadFailed, 14, built.error().message);
-    tree_.change({.kind = tree::TreeChange::Kind::Relaid},
-                 [&] { tree_.main() = std::move(*built); });
-    tree_.setCurrent(tree_.main().empty() ? -1 : 0);
+    b.tree = std::move(*built);
 
     // 18. The annotation is kept in its stored form.
-    if (layout_.annotation.present()) {
-        annotationRecord_.resize(static_cast<std::size_t>(layout_.annotation.length));
-        if (!file_->readAt(layout_.annotation.start, annotationRecord_)) annotationRecord_.clear();
+    if (b.layout.annotation.present()) {
+        b.annotationRecord.resize(static_cast<std::size_t>(b.layout.annotation.length));
+        if (!file.readAt(b.layout.annotation.start, b.annotationRecord)) b.annotationRecord.clear();
     }
     // 19.
-    if (auto iface = readInterfaceBlock(*file_, layout_)) interface_ = *iface;
-
-    pagesInBookFile_ = layout_.pageArea.length > 0;
-    if (openMode_ != OpenMode::Normal) tree_.moveHiddenOut();
-    summaryIndex_.clear();
-    titleFormat_.reset();
-    if (openMode_ != OpenMode::Normal) {
-        loadSummaryIndex();
-        loadTitleFormat();
-    }
-    recorded_ = file_->identity();
-    open_ = true;
+    if (auto iface = readInterfaceBlock(file, b.layout)) b.interface = *iface;
+    b.complete = true;
     return Ok{};
 }
 

@@ -6,6 +6,7 @@
 #include "format/content_kind.h"
 #include "format/content_record.h"
 #include "format/packed_folder.h"
+#include "format/page_kinds.h"
 #include "text/atomic_file.h"
 
 namespace qz::store {
@@ -221,7 +222,7 @@ std::size_t BookReader::verifyItems(const DirectoryRecord& r, const StoredItems&
         auto page = pageRange(r, loc, files);
         if (!page) {
             problem("Page", page.error());
-        } else if (r.istxt() == kind::kWeb &&
+        } else if (storedAsPackedFolder(r.istxt()) &&
                    looksLikePackedFolder(*page->range.file, page->range.offset,
                                          page->range.length)) {
             if (auto v =

@@ -43,11 +43,6 @@ void OpenBook::warn(std::string text) {
     warnings_.push_back(std::move(text));
 }
 
-Error OpenBook::fail(ErrorCode code, int step, std::string detail) {
-    dataError_ = true;
-    return makeError(code, "step " + std::to_string(step) + ": " + detail);
-}
-
 void OpenBook::close() {
     ++closings_;
     // A reader still held elsewhere (a save being written) keeps its file.

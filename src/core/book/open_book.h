@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "book/book_context.h"
+#include "book/book_opening.h"
 #include "book/book_reader.h"
 #include "book/item_locator.h"
 #include "book/save_temporary.h"
@@ -35,28 +37,6 @@ namespace qz::store {
 class PendingSave;
 struct SaveSnapshot;
 struct WrittenBook;
-
-// Where the program keeps its work files, and who it asks.
-class RememberedPasswords;
-
-struct BookContext {
-    std::filesystem::path workRoot;  // "qztmp1": session folders live below it
-    Prompter* prompter = nullptr;
-    std::string programName = "qzdoc";
-    // Opening only to read (listing, extracting, checking): the Book file is
-    // never written, not even to bring an old format up to date.
-    bool readOnly = false;
-    // Saves leave the index backup in the session folder, from which a
-    // crashed session is recovered. A session that ends with its one edit
-    // (a CLI command) has nothing to recover and skips it.
-    bool indexBackup = true;
-    // The session folder is kept after a crash for recovery. A session
-    // that ends with its one command has nothing to recover: its folder is
-    // removed at the next start once its process is gone.
-    bool recoverable = true;
-    // Books the user asked to open without their password ("保存密码").
-    const RememberedPasswords* remembered = nullptr;
-};
 
 // Save modes.
 // The passwords of the header.
@@ -104,11 +84,10 @@ class OpenBook : public tree::ItemWriter {
     // executable (nullopt: found from the file's footer when it has one,
     // else 0).
     // `progress`, when given, follows the steps and can cancel the opening,
-    // which then leaves an empty Book.
+    // which then leaves an empty Book. The checks and the reading are
+    // BookOpener's (book/book_opening.h); this Book takes over what it read.
     Status open(const std::filesystem::path& path,
-                std::optional<std::uint64_t> start = std::nullopt, Progress* progress = nullptr) {
-        return openqzdfile(path, start, progress);
-    }
+                std::optional<std::uint64_t> start = std::nullopt, Progress* progress = nullptr);
 
     // The full save; see SaveMode. `progress`, when given, follows it and
     // can cancel it: a cancelled save leaves the old Book. The same as
@@ -344,22 +323,14 @@ class OpenBook : public tree::ItemWriter {
     }
 
   private:
-    // Kept names of open and save (book_opening.cpp, book_save.cpp).
-    Status openqzdfile(const std::filesystem::path& path, std::optional<std::uint64_t> start,
-                       Progress* progress);
+    // Kept name of save (book_save.cpp).
     Status savefile1(const std::filesystem::path& target, SaveMode mode, Progress* progress);
-    // Asks for the open password until it is typed right or the user
-    // gives up; a damaged field opens for no one.
-    Status askOpenPassword();
-    Status checkAndRead(const std::filesystem::path& path, std::optional<std::uint64_t> start);
-    // Kept name.
-    Status open1qzdfile();
-    // The next step of an opening: its text to the progress; false when the
-    // opening was cancelled.
-    bool openingStep(const char* text);
-    Progress* opening_ = nullptr;
+    // An opening's part (book_opening.cpp): the Book opened until now given
+    // up, the session moved into a browse work folder, what it read taken
+    // over.
+    Status enterBrowseFolder();
+    void takeOver(OpenedBook&& opened);
     Status resetToEmpty();
-    Error fail(ErrorCode code, int step, std::string detail);
     void tell(std::string_view text) const;
     // Told to the user and kept in warnings().
     void warn(std::string text);
@@ -399,9 +370,8 @@ class OpenBook : public tree::ItemWriter {
     // browse mode the random work folder that holds it.
     WorkFolderLock workLock_;
     bool bookmarksChanged_ = false;
-    bool headerUpgraded_ = false;
-    bool pagesInBookFile_ = false;  // the held file's Page area is not empty  // a header below
-                                    // "2.2" upgraded in memory
+    bool headerUpgraded_ = false;   // a header below "2.2" upgraded in memory
+    bool pagesInBookFile_ = false;  // the held file's Page area is not empty
     OpenMode openMode_ = OpenMode::Normal;
     ChangeTracker state_ = ChangeState::NewUnsaved;
     bool dataError_ = false;
@@ -452,19 +422,5 @@ inline constexpr const char* kSaved = "数据保存成功";
 inline constexpr const char* kTooLarge = errorText(ErrorCode::TooLarge);
 inline constexpr const char* kWrongPassword = "密码错误";
 }  // namespace msg
-
-// A Book file found and checked as far as its header (the cheap checks of
-// opening: not a folder, not open elsewhere, where the Book starts, a
-// header of a format this program reads), held locked.
-struct LocatedBook {
-    DataFile file;
-    std::uint64_t start = 0, length = 0;
-    BookHeader header;
-};
-Result<LocatedBook> locateBook(const std::filesystem::path& path,
-                               std::optional<std::uint64_t> start);
-// Whether `path` will open, as far as those checks tell, before the open
-// Book is given up for it. The error's message is the one opening shows.
-Status probeBook(const std::filesystem::path& path);
 
 }  // namespace qz::store

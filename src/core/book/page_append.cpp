@@ -14,6 +14,7 @@
 #include "format/content_kind.h"
 #include "format/content_record_file.h"
 #include "format/packed_folder.h"
+#include "format/page_kinds.h"
 #include "text/gbk_bytes.h"
 
 namespace qz::store {
@@ -120,7 +121,8 @@ Result<StoredPage> OpenBook::appendPageFile(const fs::path& file, std::optional<
     if (rec->storedLength == 0 && sourceSize > 0)
         return makeError(ErrorCode::Io, "cannot read " + file.string());
     auto page = out.finish(k, rec->storedLength, text);
-    if (page && text::lowerAscii(file.extension().string()) == ".txt") page->plainText = true;
+    if (page && importForm(file.extension().string()) == ImportForm::PlainText)
+        page->plainText = true;
     return page;
 }
 

@@ -10,6 +10,7 @@
 #include "format/book_format.h"
 #include "format/embedded_book.h"
 #include "format/icon_file.h"
+#include "format/page_kinds.h"
 #include "text/gbk_codec.h"
 
 namespace qz::store {
@@ -47,10 +48,11 @@ int countPageable(const tree::BookTree& tree) {
     int count = 0;
     for (const auto& n : tree.main().nodes()) {
         const auto& r = n.record;
-        const auto kind = r.istxt();
-        if (kind == 0 && r.flen() > 30) return 6;
-        const bool web = kind == 10 && r.linkLength() >= 11 && r.templateFlag() == 0;
-        const bool picture = (kind == 11 || kind == 12 || kind == 16) && r.flen() >= 11;
+        const TurningPage turning = turningPage(r.istxt());
+        if (turning == TurningPage::Text && r.flen() > 30) return 6;
+        const bool web =
+            turning == TurningPage::Web && r.linkLength() >= 11 && r.templateFlag() == 0;
+        const bool picture = turning == TurningPage::Picture && r.flen() >= 11;
         if (web || picture) ++count;
         if (count > 4) break;
     }

@@ -16,6 +16,7 @@
 #include "common/ids_and_times.h"
 #include "format/book_writer.h"
 #include "format/embedded_book.h"
+#include "format/page_kinds.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 
@@ -251,10 +252,10 @@ class SaveWriter {
 
     Status addPage(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
                    StoredItems& kept) {
-        const std::uint8_t kind = r.istxt();
+        const TurningPage turning = turningPage(r.istxt());
         const bool hasPage = r.flen() > 0 && r.ft() > 0;
-        kept.page = hasPage && (!onlyPageable_ || kind == 0 || kind == 11 || kind == 12 ||
-                                kind == 15 || kind == 16);
+        kept.page = hasPage && (!onlyPageable_ ||
+                                (turning != TurningPage::Dropped && turning != TurningPage::Web));
         if (hasPage && !kept.page) leftOut_.push_back(number - 1);
         if (!kept.page) {
             r.setFt(0);
@@ -283,10 +284,11 @@ class SaveWriter {
 
     Status addLink(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
                    StoredItems& kept) {
-        const std::uint8_t kind = r.istxt();
-        const bool linkKept = r.lks() > 0 && r.linkLength() > 0 &&
-                              (kind == 0 || r.linkType() == 1 || r.linkType() == 2 ||
-                               (kind == 10 && !browseWithoutTurning_));
+        const TurningPage turning = turningPage(r.istxt());
+        const bool linkKept =
+            r.lks() > 0 && r.linkLength() > 0 &&
+            (turning == TurningPage::Text || r.linkType() == 1 || r.linkType() == 2 ||
+             (turning == TurningPage::Web && !browseWithoutTurning_));
         if (linkKept) {
             auto range = itemRange(loc_.link(r), 4 + std::uint64_t{r.linkLength()});
             if (!range) return unreadable(number, node.name, "链接数据", range.error());

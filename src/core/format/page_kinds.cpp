@@ -36,7 +36,8 @@ constexpr std::array kKinds = {
              .counter = W::Web,
              .reader = R::Html,
              .index = IndexFamily::Web,
-             .packedFolder = true},
+             .packedFolder = true,
+             .turning = TurningPage::Web},
     PageKind{.kind = 42,
              .extension = ".docx",
              .imports = {{{".docx"}}},
@@ -142,7 +143,8 @@ constexpr std::array kKinds = {
              .workName = Numbered,
              .workPrefix = "pic1",
              .wrapper = PictureWrapper::WhenAsked,
-             .icon = icon::kJpeg},
+             .icon = icon::kJpeg,
+             .turning = TurningPage::Picture},
     PageKind{.kind = 12,
              .extension = ".gif",
              .imports = {{{".gif"}}},
@@ -150,12 +152,14 @@ constexpr std::array kKinds = {
              .workName = Numbered,
              .workPrefix = "pic1",
              .wrapper = PictureWrapper::Always,
-             .icon = icon::kGif},
+             .icon = icon::kGif,
+             .turning = TurningPage::Picture},
     PageKind{.kind = 0,
              .extension = ".rtf",
              .imports = {{{".rtf", F::RichText}, {".txt", F::PlainText}}},
              .surface = RichText,  // decoded into memory
-             .reader = R::RichText},
+             .reader = R::RichText,
+             .turning = TurningPage::Text},
     PageKind{.kind = 13,
              .extension = ".swf",
              .imports = {{{".swf"}}},
@@ -176,7 +180,8 @@ constexpr std::array kKinds = {
              .imports = {{{".tif"}}},
              .surface = Picture,
              .workName = Numbered,
-             .workPrefix = "pic1"},
+             .workPrefix = "pic1",
+             .turning = TurningPage::Kept},
     PageKind{.kind = 16,
              .extension = ".bmp",
              .imports = {{{".bmp"}}},
@@ -184,7 +189,8 @@ constexpr std::array kKinds = {
              .workName = Numbered,
              .workPrefix = "pic1",
              .wrapper = PictureWrapper::WhenAsked,
-             .icon = icon::kBmp},
+             .icon = icon::kBmp,
+             .turning = TurningPage::Picture},
     PageKind{.kind = 20,
              .extension = ".dwg",
              .imports = {{{".dwg"}}},
@@ -294,6 +300,11 @@ const PageKind* pageKind(std::uint8_t k) {
 bool storedAsPackedFolder(std::uint8_t k) {
     const PageKind* row = pageKind(k);
     return row && row->packedFolder;
+}
+
+TurningPage turningPage(std::uint8_t k) {
+    const PageKind* row = pageKind(k);
+    return row ? row->turning : TurningPage::Dropped;
 }
 
 ImportForm importForm(std::string_view extension) {

@@ -77,6 +77,17 @@ enum class IndexFamily { None, Web, Word };
 // its side files), unpacked into a folder rather than copied to one file.
 bool storedAsPackedFolder(std::uint8_t k);
 
+// What a page-turning Reader build (one shown as pages to turn) makes of a
+// stored Page of the kind.
+enum class TurningPage {
+    Dropped,  // left out
+    Kept,     // kept
+    Picture,  // kept; counts as a page to turn when it holds a picture
+    Text,     // kept with its link data; any rich text makes a Book one to turn
+    Web,      // left out, its link data kept unless the build only browses;
+              // counts as a page to turn when it links without a template
+};
+
 // How an import takes in a file whose extension is exactly one of a row's.
 enum class ImportForm {
     AsIs,       // the file as it is
@@ -128,6 +139,8 @@ struct PageKind {
     // folder (the page and its side files) rather than one file.
     bool stamped = false;
     bool packedFolder = false;
+    // In a page-turning Reader build.
+    TurningPage turning = TurningPage::Dropped;
 };
 
 // Every kind this version knows, in the order an extension is matched (see
@@ -142,6 +155,10 @@ const PageKind* pageKind(std::uint8_t k);
 // Whether a stored Page of kind `k` is a packed folder (a web page with
 // its side files), unpacked into a folder rather than copied to one file.
 bool storedAsPackedFolder(std::uint8_t k);
+
+// What a page-turning Reader build makes of a Page of kind `k` (left out
+// for a kind this version does not know).
+TurningPage turningPage(std::uint8_t k);
 
 // How an import takes in a file of this extension (any case): the form of
 // the row that lists it exactly, else as it is.
