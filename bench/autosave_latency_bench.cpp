@@ -31,11 +31,13 @@
 #include "common/prompter.h"
 #include "tree/tree_editor.h"
 #include "widget_bench_main.h"
+#include "window_bench.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qz;
+using qz::bench::finished;
 using Clock = std::chrono::steady_clock;
 
 QTemporaryDir& home() {
@@ -91,21 +93,8 @@ const fs::path& bigBook() {
     return path;
 }
 
-bool finished(app::Outcome outcome) {
-    while (!outcome.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return outcome.result();
-}
-
 app::MainWindow& window() {
-    static app::MainWindow* w = [] {
-        qputenv("QZDOC_HOME", (home().path() + "/home").toUtf8());
-        auto* win = new app::MainWindow(app::AppPaths::standard());
-        win->prompter().script = [](const QString&, Buttons) { return Answer::Ok; };
-        (void)win->startUp({});
-        win->treeSettings().directoryLimit = 1000000;
-        win->show();
-        return win;
-    }();
+    static app::MainWindow* w = qz::bench::openWindow(home().path());
     return *w;
 }
 

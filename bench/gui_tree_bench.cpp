@@ -21,9 +21,11 @@
 #include "format/book_writer.h"
 #include "format/data_file.h"
 #include "widget_bench_main.h"
+#include "window_bench.h"
 
 namespace {
 
+using qz::bench::finished;
 using qz::bench::rssKb;
 
 namespace fs = std::filesystem;
@@ -68,20 +70,9 @@ void settle(app::MainWindow& w) {
     w.treeView().viewport()->repaint();
 }
 
-// The opening runs as a job: its outcome once it ended.
-bool finished(app::Outcome outcome) {
-    while (!outcome.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return outcome.result();
-}
-
 app::MainWindow& window() {
     static app::MainWindow* w = [] {
-        qputenv("QZDOC_HOME", (home().path() + "/home").toUtf8());
-        auto* win = new app::MainWindow(app::AppPaths::standard());
-        win->prompter().script = [](const QString&, Buttons) { return Answer::Ok; };
-        (void)win->startUp({});
-        win->treeSettings().directoryLimit = 1000000;
-        win->show();
+        auto* win = qz::bench::openWindow(home().path());
         settle(*win);
         return win;
     }();
