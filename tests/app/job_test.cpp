@@ -121,6 +121,28 @@ class JobTest : public QObject {
         QTRY_COMPARE(order, (QStringList{"now", "job", "a", "b"}));
     }
 
+    // While the window waits for an answer (the web editor's page), work
+    // that arrives is queued and new jobs are refused; the queued work runs
+    // once the wait is over, after the code that waited has returned.
+    void aWaitHoldsBackQueuedWorkAndJobs() {
+        auto s = session();
+        QStringList order;
+        told.shown.clear();
+        {
+            BookSession::Wait wait(*s);
+            QVERIFY(s->isBusy());
+            s->whenIdle([&] { order << "hand-off"; });
+            std::atomic<bool> release{true};
+            QVERIFY(!s->start(heldJob(release)));
+            QVERIFY(told.shown.contains(QString::fromUtf8(BookSession::kBusy)));
+            QTest::qWait(20);
+            order << "answer";
+        }
+        order << "returned";
+        QVERIFY(!s->isBusy());
+        QTRY_COMPARE(order, (QStringList{"answer", "returned", "hand-off"}));
+    }
+
     // A job allowed to run beside edits lets them through.
     void editsPassOnlyJobsThatAllowThem() {
         auto s = session();

@@ -150,7 +150,12 @@ void PageEditController::toWebEditor() {
 Answer PageEditController::leaveWebEditor() {
     auto& web = display_.web();
     Answer a = Answer::Yes;
-    if (web.edited()) {
+    bool edited = false;
+    {
+        BookSession::Wait wait(s_);
+        edited = web.edited();
+    }
+    if (edited) {
         // A Directory gone meanwhile has nothing to store into.
         const auto index = webShown_ ? s_.book().tree().main().indexOf(*webShown_) : std::nullopt;
         if (index) {
@@ -176,7 +181,11 @@ bool PageEditController::storeWebEdits() {
     const auto index = book.tree().main().indexOf(*webShown_);
     if (!index) return false;
     auto& web = display_.web();
-    const auto html = web.html();
+    std::optional<QString> html;
+    {
+        BookSession::Wait wait(s_);
+        html = web.html();
+    }
     // The page is written as its head says (GBK); what GBK lacks becomes
     // character references.
     if (!html || !text::writeFileAtomically(webFile_, toGbkHtml(*html))) {

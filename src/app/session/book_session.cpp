@@ -45,16 +45,25 @@ void BookSession::ended() {
     done_ = nullptr;
     emit busyChanged(false);
     if (done) done(*finished);
-    // Queued work runs in order until one of them starts another job.
-    while (!job_ && !queued_.empty()) {
+    runQueued();
+}
+
+void BookSession::runQueued() {
+    while (!isBusy() && !queued_.empty()) {
         auto next = std::move(queued_.front());
         queued_.pop_front();
         next();
     }
 }
 
+void BookSession::endWait() {
+    // Not from inside the caller that waited: once it has returned.
+    if (--waits_ == 0 && !queued_.empty())
+        QMetaObject::invokeMethod(this, &BookSession::runQueued, Qt::QueuedConnection);
+}
+
 void BookSession::whenIdle(std::function<void()> work) {
-    if (!job_) {
+    if (!isBusy()) {
         work();
         return;
     }
@@ -62,7 +71,7 @@ void BookSession::whenIdle(std::function<void()> work) {
 }
 
 bool BookSession::mayStart() {
-    if (!job_) return true;
+    if (!isBusy()) return true;
     if (prompter_) prompter_->message(kBusy);
     return false;
 }

@@ -47,7 +47,7 @@ class BookSession : public QObject {
     tree::TreeSettings& treeSettings() { return treeSettings_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
 
-    bool isBusy() const { return job_ != nullptr; }
+    bool isBusy() const { return job_ != nullptr || waits_ > 0; }
     // The running job (nullptr when idle).
     Job* job() const { return job_.get(); }
 
@@ -63,6 +63,19 @@ class BookSession : public QObject {
     // For entry points that change the Book: true unless a running job
     // keeps edits out (then the user is told).
     bool mayEdit();
+    // While the window waits for an answer it cannot have at once (the web
+    // editor's page), the session counts as busy: queued work, timers and
+    // other jobs wait or are refused rather than run inside the wait.
+    class Wait {
+      public:
+        explicit Wait(BookSession& s) : s_(s) { ++s_.waits_; }
+        ~Wait() { s_.endWait(); }
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+      private:
+        BookSession& s_;
+    };
     // Cancels the running job, if any.
     void cancel();
     // Cancels the running job and waits for its worker, without its
@@ -90,6 +103,9 @@ class BookSession : public QObject {
 
   private:
     void ended();
+    void endWait();
+    // Queued work, in order, until one of them starts another job.
+    void runQueued();
 
     Prompter* prompter_;
     AppPaths paths_;
@@ -100,6 +116,7 @@ class BookSession : public QObject {
     std::unique_ptr<Job> job_;
     std::function<void(Job&)> done_;
     std::deque<std::function<void()>> queued_;
+    int waits_ = 0;
 };
 
 }  // namespace qz::app

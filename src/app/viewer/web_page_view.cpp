@@ -255,7 +255,9 @@ QVariant WebPageView::evaluate(const QString& script) {
         loop.quit();
     });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    if (!answered) loop.exec();
+    // Keys and clicks meanwhile wait for the answer (they are not lost);
+    // the session counts as busy for the rest (BookSession::Wait).
+    if (!answered) loop.exec(QEventLoop::ExcludeUserInputEvents);
     return result;
 }
 
