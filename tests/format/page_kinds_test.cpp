@@ -15,6 +15,7 @@
 #include "format/page_kinds.h"
 #include "pages/page_plan.h"
 #include "search/page_text.h"
+#include "support/records.h"
 #include "tree/icons.h"
 
 namespace qz {
@@ -93,14 +94,7 @@ const std::vector<Expected>& expectations() {
     return all;
 }
 
-store::DirectoryRecord storedPage(std::uint8_t kind) {
-    store::DirectoryRecord r;
-    r.setIstxt(kind);
-    r.setFt(1);
-    r.setFlen(100);
-    r.setDirectoryId("{G}");
-    return r;
-}
+using test::storedPage;
 
 // The reader a search uses, the index a Page may carry, how its item is laid
 // out: the kinds that differ from "none".

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/records.h"
+
 namespace qz::pages {
 namespace {
 
-store::DirectoryRecord storedPage(std::uint8_t kind) {
-    store::DirectoryRecord r;
-    r.setIstxt(kind);
-    r.setFt(1);
-    r.setFlen(100);
-    r.setDirectoryId("{G}");
-    return r;
-}
+using test::storedPage;
 
 TEST(PagePlan, EachKindItsSurfaceAndFile) {
     const struct {
