@@ -121,7 +121,9 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     connect(session_.get(), &BookSession::currentChanged, this, [this](long) { showCurrent(); });
     connect(session_.get(), &BookSession::modified, this, &MainWindow::refreshCaption);
     connect(session_.get(), &BookSession::settling, this, &MainWindow::storeSummaryIfChanged);
-    treeControl_->keepEdits = [this](long) { return pageEdits_->settle() != Answer::Cancel; };
+    treeControl_->keepEdits = [this](long, std::function<void()> retry) {
+        return pageEdits_->editsAtHand(std::move(retry)) && pageEdits_->settle() != Answer::Cancel;
+    };
     connectEditor();
     buildMenus();
 }
@@ -364,7 +366,9 @@ void MainWindow::buildMenus() {
     treeControl_->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();
     settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
-        if (!book().readingMode()) pageEdits_->storeEdits();
+        if (book().readingMode()) return;
+        auto store = [this] { (void)pageEdits_->storeEdits(); };
+        if (pageEdits_->editsAtHand(store)) store();
     });
     settingsMenu->addAction(QStringLiteral("整理全部文档(&Q)"), this,
                             [this] { pageEdits_->tidyPages(false); });

@@ -34,6 +34,7 @@ class PageEditTest : public QObject {
     void editorCommandsReachTheBook();
     void plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat();
     void theWebEditorMakesADirectoryAWebPage();
+    void leavingTheWebEditorWaitsForItsPageWithoutANestedLoop();
 };
 
 // Typing into a new Directory's Page; leaving it asks: Cancel stays, No
@@ -260,7 +261,14 @@ void PageEditTest::theWebEditorMakesADirectoryAWebPage() {
     emit f.window->pageDisplay().text().richEditor().webEditorAsked();  // "HTM"
     QVERIFY(edits.webEditing());
     QVERIFY(loaded.count() > 0 || loaded.wait(10000));
-    QVERIFY(!web.edited());
+    // What the page holds, as the editor would learn it.
+    auto edited = [&] {
+        std::optional<bool> answer;
+        web.askState(web.page(),
+                     [&](const app::WebPageView::EditorState& s) { answer = s.edited; });
+        return QTest::qWaitFor([&] { return answer.has_value(); }, 6000) && *answer;
+    };
+    QVERIFY(!edited());
     auto type = [&](const QString& words) {
         QSignalSpy done(web.page(), &QWebEnginePage::titleChanged);
         web.page()->runJavaScript(
@@ -271,10 +279,10 @@ void PageEditTest::theWebEditorMakesADirectoryAWebPage() {
         return done.wait(5000);
     };
     QVERIFY(type(QStringLiteral("网页正文 \u20ac \U0001F600")));
-    QVERIFY(web.edited());
+    QVERIFY(edited());
 
     // "确认修改": the Directory is a web Page now, with what was typed.
-    QVERIFY(edits.storeWebEdits());
+    QVERIFY(f.done(edits.confirmWebEdits()));
     auto& book = f.window->book();
     QCOMPARE(int(book.tree().main()[0].record.istxt()), 10);
     auto page = book.readWebMainPage(book.tree().main()[0].record);
@@ -282,7 +290,7 @@ void PageEditTest::theWebEditorMakesADirectoryAWebPage() {
     const QString html = QString::fromStdString(text::gbkToUtf8Lossy(*page));
     QVERIFY2(html.contains(QStringLiteral("网页正文")), qPrintable(html));
     QVERIFY(html.contains(QStringLiteral("&#128512;")));  // GBK has no emoji
-    QVERIFY(!web.edited());
+    QVERIFY(!edited());
 
     // Typed again and left for another Directory: asked, kept on Yes.
     QVERIFY(type(QStringLiteral("第二次")));
@@ -293,6 +301,57 @@ void PageEditTest::theWebEditorMakesADirectoryAWebPage() {
              QStringLiteral("目录:\"甲\"的内容已修改，是否保存?"));
     page = book.readWebMainPage(book.tree().main()[0].record);
     QVERIFY(QString::fromStdString(text::gbkToUtf8Lossy(*page)).contains(QStringLiteral("第二次")));
+}
+
+// Leaving the web editor asks its page first. Meanwhile nothing runs inside
+// the wait: the session is busy, queued work and typed keys wait for the
+// answer and then arrive in order, after the edit was stored.
+void PageEditTest::leavingTheWebEditorWaitsForItsPageWithoutANestedLoop() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& edits = f.window->pageEdits();
+    auto& web = f.window->pageDisplay().web();
+    auto& session = f.window->session();
+    QSignalSpy loaded(web.page(), &QWebEnginePage::loadFinished);
+    emit f.window->pageDisplay().text().richEditor().webEditorAsked();
+    QVERIFY(loaded.count() > 0 || loaded.wait(10000));
+    QSignalSpy titled(web.page(), &QWebEnginePage::titleChanged);
+    web.page()->runJavaScript(
+        "document.body.innerHTML += '<p>最后一段</p>';"
+        "document.body.dispatchEvent(new Event('input', {bubbles: true}));"
+        "document.title = 't';");
+    QVERIFY(titled.wait(5000));
+
+    QLineEdit line;
+    line.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&line));
+    f.answer = Answer::Yes;
+    edits.switchEditors();  // "TXT": back to the rich-text editor
+    QVERIFY(edits.webEditing());
+    QVERIFY(session.isBusy());
+    bool queuedRan = false, webWhenQueuedRan = true;
+    session.whenIdle([&] {
+        queuedRan = true;
+        webWhenQueuedRan = edits.webEditing();
+    });
+    QTest::keyClicks(&line, QStringLiteral("ab"));
+    QCOMPARE(line.text(), QString());
+    QVERIFY(!queuedRan);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!edits.webEditing(), 10000);
+    QTRY_COMPARE(line.text(), QStringLiteral("ab"));
+    QVERIFY(queuedRan);
+    QVERIFY(!webWhenQueuedRan);
+    QVERIFY(!session.isBusy());
+    auto& book = f.window->book();
+    QCOMPARE(int(book.tree().main()[0].record.istxt()), 10);
+    const auto page = book.readWebMainPage(book.tree().main()[0].record);
+    QVERIFY(page.ok());
+    QVERIFY(
+        QString::fromStdString(text::gbkToUtf8Lossy(*page)).contains(QStringLiteral("最后一段")));
 }
 
 QTEST_MAIN(PageEditTest)

@@ -83,6 +83,7 @@ void FileController::releaseBook(std::function<void(bool)> then) {
     if (!book.isOpen() && book.tree().main().empty()) return then(true);
     if (!s_.mayStart()) return then(false);
     // The Page being edited first, then the Book.
+    if (!edits_.editsAtHand([this, then] { releaseBook(then); })) return;
     if (edits_.settle() == Answer::Cancel) return then(false);
     auto released = [this, then] {
         registry_.removeOwner(::getpid());
@@ -235,6 +236,7 @@ void FileController::saveTo(const fs::path& path, int mode, std::function<void(S
     }
     if (!s_.mayStart()) return then(makeError(ErrorCode::Cancelled, ""));
     // A save keeps what is typed in the editor.
+    if (!edits_.editsAtHand([this, path, mode, then] { saveTo(path, mode, then); })) return;
     (void)edits_.storeEdits();
     // Nothing reads the Book for the Page area while it is saved.
     display_.settle();
@@ -264,6 +266,10 @@ Outcome FileController::autoSave() {
     auto& book = s_.book();
     if (s_.isBusy() || book.readingMode() || book.path().empty()) return readyOutcome(false);
     // What is typed in the editor goes with it, as with every save.
+    OutcomePromise later;
+    if (!edits_.editsAtHand(
+            [this, later] { autoSave().then(this, [later](bool ok) { later.set(ok); }); }))
+        return later.future();
     (void)edits_.storeEdits();
     const fs::path path = book.path();
     auto prepared = book.prepareSave(path, store::SaveMode::Save);

@@ -199,7 +199,9 @@ Outcome ImportController::run(import::ImportRequest request) {
     if (book.readingMode() || !s_.mayStart()) return readyOutcome(false);
     s_.settleTyping();
     auto& trees = trees_;
-    if (trees.keepEdits && !trees.keepEdits(book.tree().current())) return readyOutcome(false);
+    if (trees.keepEdits &&
+        !trees.keepEdits(book.tree().current(), [this, request] { run(request); }))
+        return readyOutcome(false);
 
     // Directories are made on this thread in small turns, between which the
     // window repaints and the cancel button is heard.

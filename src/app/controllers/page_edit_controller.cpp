@@ -58,7 +58,7 @@ PageEditController::PageEditController(BookSession& session, PageDisplay& displa
     connect(&e, &RichTextEditor::webEditorAsked, this, &PageEditController::switchEditors);
     auto& web = display_.web();
     web.backToText = [this] { switchEditors(); };
-    web.confirmEdits = [this] { storeWebEdits(); };
+    web.confirmEdits = [this] { (void)confirmWebEdits(); };
 }
 
 RichTextEditor& PageEditController::editor() const {
@@ -83,8 +83,24 @@ Answer PageEditController::askToStore(long index) {
         Buttons::YesNoCancel);
 }
 
+bool PageEditController::editsAtHand(std::function<void()> retry) {
+    if (!webEditing() || webState_) return true;
+    if (retry) retries_.push_back(std::move(retry));
+    if (asking_) return false;  // asked already: run with the others
+    asking_ = std::make_unique<BookSession::Wait>(s_);
+    display_.web().askState(this, [this](const WebPageView::EditorState& state) {
+        asking_.reset();
+        webState_ = state;
+        auto retries = std::move(retries_);
+        retries_.clear();
+        for (auto& r : retries) r();
+        webState_.reset();
+    });
+    return false;
+}
+
 Answer PageEditController::settle() {
-    if (webEditing()) return leaveWebEditor();
+    if (webEditing()) return webState_ ? leaveWebEditor() : Answer::Cancel;
     if (!pending()) return Answer::Yes;
     const long index = shownIndex();
     const Answer a = askToStore(index);
@@ -106,6 +122,7 @@ bool PageEditController::webEditing() const {
 }
 
 void PageEditController::switchEditors() {
+    if (!editsAtHand([this] { switchEditors(); })) return;
     if (webEditing()) {
         if (leaveWebEditor() != Answer::Cancel) s_.announceCurrent(s_.book().tree().current());
     } else {
@@ -148,14 +165,10 @@ void PageEditController::toWebEditor() {
 }
 
 Answer PageEditController::leaveWebEditor() {
+    if (!webState_) return Answer::Cancel;
     auto& web = display_.web();
     Answer a = Answer::Yes;
-    bool edited = false;
-    {
-        BookSession::Wait wait(s_);
-        edited = web.edited();
-    }
-    if (edited) {
+    if (webState_->edited) {
         // A Directory gone meanwhile has nothing to store into.
         const auto index = webShown_ ? s_.book().tree().main().indexOf(*webShown_) : std::nullopt;
         if (index) {
@@ -173,19 +186,22 @@ Answer PageEditController::leaveWebEditor() {
     return a;
 }
 
+Outcome PageEditController::confirmWebEdits() {
+    OutcomePromise promise;
+    auto store = [this, promise] { promise.set(storeWebEdits()); };
+    if (editsAtHand(store)) store();
+    return promise.future();
+}
+
 bool PageEditController::storeWebEdits() {
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return false;
-    if (!webEditing()) return false;
+    if (!webEditing() || !webState_) return false;
     auto& book = s_.book();
     const auto index = book.tree().main().indexOf(*webShown_);
     if (!index) return false;
     auto& web = display_.web();
-    std::optional<QString> html;
-    {
-        BookSession::Wait wait(s_);
-        html = web.html();
-    }
+    const std::optional<QString>& html = webState_->html;
     // The page is written as its head says (GBK); what GBK lacks becomes
     // character references.
     if (!html || !text::writeFileAtomically(webFile_, toGbkHtml(*html))) {
@@ -200,6 +216,7 @@ bool PageEditController::storeWebEdits() {
         return false;
     }
     web.setEditing(true);  // stored: clean again
+    webState_->edited = false;
     s_.announceModified();
     return true;
 }
@@ -229,6 +246,7 @@ bool PageEditController::store(long index) {
 void PageEditController::tidyPages(bool underCurrentOnly) {
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return;
+    if (!editsAtHand([this, underCurrentOnly] { tidyPages(underCurrentOnly); })) return;
     auto& book = s_.book();
     auto& t = book.tree();
     if (book.readingMode() || t.main().empty()) return;

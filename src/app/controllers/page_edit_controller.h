@@ -11,14 +11,18 @@
 #include <QPushButton>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "app/session/book_session.h"
+#include "app/session/job.h"
+#include "app/viewer/web_page_view.h"
 #include "common/prompter.h"
 #include "tree/directory_tree.h"
 
 namespace qz::app {
 
-class BookSession;
 class ErrorReporter;
 class ImportController;
 class PageDisplay;
@@ -32,9 +36,16 @@ class PageEditController : public QObject {
 
     // Whether the Page in the editor has edits not yet stored.
     bool pending() const;
+    // The web editor's page answers only later. What needs the edits in
+    // front asks this first: true when they are at hand (always so for the
+    // rich-text editor); otherwise the page is asked, nothing happens now,
+    // and `retry` runs once it answered, with its answer at hand. The
+    // session is busy and input is held back meanwhile.
+    bool editsAtHand(std::function<void()> retry);
     // Before another Directory is shown, added, or the Book goes: Yes when
     // nothing is pending or it was stored, No when the edit was dropped,
-    // Cancel to stay on the Page.
+    // Cancel to stay on the Page (also when the web editor's edits are not
+    // at hand).
     Answer settle();
     // Stores the Page in the editor if it was edited ("确认修改文档(&W)",
     // saving); false when nothing was stored or storing failed.
@@ -44,8 +55,8 @@ class PageEditController : public QObject {
     bool webEditing() const;
     void switchEditors();
     // "确认修改" of the web editor: the page as edited becomes the
-    // Directory's web Page.
-    bool storeWebEdits();
+    // Directory's web Page; true once stored.
+    Outcome confirmWebEdits();
     // "整理全部文档(&Q)" / "整理当前目录下文档(&P)".
     void tidyPages(bool underCurrentOnly);
     // "所选内容求和".
@@ -65,6 +76,8 @@ class PageEditController : public QObject {
     void toWebEditor();
     // Leaves the web editor (its edits asked about first): Cancel keeps it.
     Answer leaveWebEditor();
+    // Stores the web editor's edits at hand.
+    bool storeWebEdits();
     // The question asked before a changed Page is left.
     Answer askToStore(long index);
     // The main-tree index of the Directory whose Page the editor holds;
@@ -84,6 +97,11 @@ class PageEditController : public QObject {
     std::optional<tree::DirectoryId> webShown_;
     std::filesystem::path webFile_;
     bool webFileMade_ = false;
+    // The web editor's answer, at hand while the action that asked for it
+    // runs again; the wait for it.
+    std::optional<WebPageView::EditorState> webState_;
+    std::unique_ptr<BookSession::Wait> asking_;
+    std::vector<std::function<void()>> retries_;
 };
 
 }  // namespace qz::app

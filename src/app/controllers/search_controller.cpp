@@ -203,7 +203,10 @@ Outcome SearchController::buildIndexes(search::IndexKinds kinds, bool underCurre
     std::optional<std::size_t> under;
     if (underCurrent && current >= 0) under = static_cast<std::size_t>(current);
     // The Page being edited is stored first: its index is of what is stored.
-    if (auto& t = trees_; t.keepEdits && !t.keepEdits(current)) return readyOutcome(false);
+    if (auto& t = trees_; t.keepEdits && !t.keepEdits(current, [this, kinds, underCurrent] {
+            buildIndexes(kinds, underCurrent);
+        }))
+        return readyOutcome(false);
     auto report = std::make_shared<search::IndexReport>();
     auto job =
         Job::onWorker({.text = QStringLiteral("正在生成搜索索引")},

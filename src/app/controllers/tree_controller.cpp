@@ -33,7 +33,8 @@ TreeController::TreeController(BookSession& session, DirectoryTreeView& view,
         const auto* n = s_.book().tree().node(static_cast<std::size_t>(i));
         return editing() && n && n->record.hidden() == 0;
     };
-    connect(&view, &DirectoryTreeView::chosen, this, &TreeController::choose);
+    connect(&view, &DirectoryTreeView::chosen, this,
+            [this](long index, long previous) { choose(index, previous); });
     connect(&view, &DirectoryTreeView::moveRequested, this, &TreeController::move);
     connect(&view, &DirectoryTreeView::markRequested, this, [this](long index, bool range) {
         if (!editing()) return;
@@ -188,10 +189,16 @@ void TreeController::afterEdit() {
     s_.announceModified();
 }
 
-void TreeController::choose(long index, long previous) {
+void TreeController::choose(long index, long previous, bool passwordChecked) {
     auto& t = s_.book().tree();
     if (index == t.current()) return;
-    if ((passwordCheck && !passwordCheck(index)) || (keepEdits && !keepEdits(previous))) {
+    // Chosen again once the edits are at hand: the password was given.
+    auto retry = [this, index, previous] {
+        choose(index, previous, true);
+        view_.selectCore(s_.book().tree().current());
+    };
+    if ((!passwordChecked && passwordCheck && !passwordCheck(index)) ||
+        (keepEdits && !keepEdits(previous, retry))) {
         view_.selectCore(t.current());
         return;
     }
@@ -206,7 +213,7 @@ void TreeController::add(tree::AddMode mode) {
     if (!editing()) return;
     s_.settleTyping();  // typed before the add: kept with its Directory
     const long current = s_.book().tree().current();
-    if (keepEdits && !keepEdits(current)) return;
+    if (keepEdits && !keepEdits(current, [this, mode] { add(mode); })) return;
     auto r =
         editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt, {});
     if (!r) return;

@@ -44,9 +44,10 @@ class TreeController : public QObject {
 
     // Checks run before another Directory is shown, in this order: the
     // Directory password, then keeping the edits of the Page being left.
-    // Either may refuse (false keeps the previous Directory).
+    // Either may refuse (false keeps the previous Directory). The edits
+    // may not be at hand yet: then `retry` runs once they are.
     std::function<bool(long index)> passwordCheck;
-    std::function<bool(long leaving)> keepEdits;
+    std::function<bool(long leaving, std::function<void()> retry)> keepEdits;
 
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }
@@ -72,7 +73,7 @@ class TreeController : public QObject {
   private:
     tree::TreeEditor editor();
     bool editing() const;
-    void choose(long index, long previous);
+    void choose(long index, long previous, bool passwordChecked = false);
     void rename(long index, const QString& name);
     void contextMenu(const QPoint& pos);
     void updateBinFace();

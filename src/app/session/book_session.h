@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/app_paths.h"
+#include "app/session/input_hold.h"
 #include "app/session/job.h"
 #include "book/open_book.h"
 #include "book/remembered_passwords.h"
@@ -65,7 +66,8 @@ class BookSession : public QObject {
     bool mayEdit();
     // While the window waits for an answer it cannot have at once (the web
     // editor's page), the session counts as busy: queued work, timers and
-    // other jobs wait or are refused rather than run inside the wait.
+    // other jobs wait or are refused, and keys and clicks are held back
+    // until the wait ends.
     class Wait {
       public:
         explicit Wait(BookSession& s) : s_(s) { ++s_.waits_; }
@@ -75,6 +77,7 @@ class BookSession : public QObject {
 
       private:
         BookSession& s_;
+        InputHold hold_;
     };
     // Cancels the running job, if any.
     void cancel();

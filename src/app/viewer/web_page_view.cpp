@@ -1,6 +1,6 @@
 #include "app/viewer/web_page_view.h"
 
-#include <QEventLoop>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -245,32 +245,32 @@ void WebPageView::applyEditing() {
         QWebEngineScript::ApplicationWorld);
 }
 
-QVariant WebPageView::evaluate(const QString& script) {
-    QVariant result;
-    bool answered = false;
-    QEventLoop loop;
-    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        result = v;
-        answered = true;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    // Keys and clicks meanwhile wait for the answer (they are not lost);
-    // the session counts as busy for the rest (BookSession::Wait).
-    if (!answered) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result;
-}
-
-bool WebPageView::edited() {
-    return editing_ && evaluate(QStringLiteral("window.qzEdited === true")).toBool();
-}
-
-std::optional<QString> WebPageView::html() {
-    const QVariant v = evaluate(QStringLiteral(
-        "(document.doctype ? new XMLSerializer().serializeToString(document.doctype) + "
-        "'\\n' : '') + document.documentElement.outerHTML"));
-    if (!v.isValid()) return std::nullopt;
-    return v.toString();
+void WebPageView::askState(QObject* context, std::function<void(const EditorState&)> answer) {
+    // Whichever comes first, the page's answer or the time limit, answers.
+    auto pending = std::make_shared<std::function<void(const EditorState&)>>(std::move(answer));
+    QPointer<QObject> guard(context);
+    auto reply = [pending, guard](const EditorState& state) {
+        if (!*pending || !guard) return;
+        auto once = std::move(*pending);
+        *pending = nullptr;
+        once(state);
+    };
+    const EditorState unanswered{.edited = true, .html = std::nullopt};
+    if (!editing_) {
+        reply({});
+        return;
+    }
+    page_->runJavaScript(
+        QStringLiteral("({edited: window.qzEdited === true, html: (document.doctype ? new "
+                       "XMLSerializer().serializeToString(document.doctype) + '\\n' : '') + "
+                       "document.documentElement.outerHTML})"),
+        QWebEngineScript::ApplicationWorld, [reply, unanswered](const QVariant& v) {
+            const QVariantMap m = v.toMap();
+            if (!m.contains(QStringLiteral("html"))) return reply(unanswered);
+            reply({.edited = m.value(QStringLiteral("edited")).toBool(),
+                   .html = m.value(QStringLiteral("html")).toString()});
+        });
+    QTimer::singleShot(5000, context, [reply, unanswered] { reply(unanswered); });
 }
 
 std::filesystem::path WebPageView::file() const {

@@ -84,18 +84,23 @@ class WebPageView : public PageView {
     // editor's tool row ("TXT" back to the rich-text editor, "确认修改").
     void setEditing(bool on);
     bool editing() const { return editing_; }
-    // Whether the user changed the page since editing began, and the page
-    // as the browser holds it now (both wait for the page's answer).
-    bool edited();
-    std::optional<QString> html();
+    // What the web editor holds: whether the user changed the page since
+    // editing began (or since it was stored), and the page as the browser
+    // holds it now.
+    struct EditorState {
+        bool edited = false;
+        std::optional<QString> html;  // none when the page did not answer
+    };
+    // Asks the page for its state; `answer` runs later on this thread, at
+    // most 5 s on, and not after `context` is gone. A page that does not
+    // answer counts as edited with no text, so nothing is dropped unasked.
+    void askState(QObject* context, std::function<void(const EditorState&)> answer);
     // The local file the browser shows; empty for other addresses.
     std::filesystem::path file() const;
     std::function<void()> backToText;
     std::function<void()> confirmEdits;
 
   private:
-    // Runs `script` in the page and waits (5 s at most) for its result.
-    QVariant evaluate(const QString& script);
     void applyEditing();
 
     QWidget* panel_;
