@@ -32,7 +32,11 @@ run: deps
 bench: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
-	@for b in build/default/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@rm -rf build/bench-results && mkdir -p build/bench-results
+	@for b in build/default/bench/bench_*; do [ -x "$$b" ] || continue; \
+	  "$$b" --benchmark_out=build/bench-results/$$(basename $$b).json \
+	    --benchmark_out_format=json || echo "$$b failed"; done
+	@python3 scripts/bench-table.py bench/targets.tsv build/bench-results
 
 # The reader with its Qt and ICU libraries in one folder (build/portable):
 # it and the Reader builds kept beside it run without qzdoc installed.

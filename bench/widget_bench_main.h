@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "app/desktop_look.h"
+#include "platform/web_engine_setup.h"
 
 namespace qz::bench {
 
@@ -13,6 +14,7 @@ namespace qz::bench {
 // otherwise.
 inline int runWithWidgets(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::prepareWebEngine();  // as the program does, also as root
     QApplication app(argc, argv);
     app::useDesktopLook(app);  // the fonts the program uses
     benchmark::Initialize(&argc, argv);

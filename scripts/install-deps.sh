@@ -37,6 +37,8 @@ packages=(
   libzip-dev libpoppler-cpp-dev
   # CHM compiler (chmcmd)
   fp-utils
+  # the table of benchmark figures (make bench)
+  python3
   # the portable reader: run paths of the copied libraries ($ORIGIN)
   patchelf
 )

@@ -18,6 +18,7 @@
 #include "app/single_instance.h"
 #include "app/start_check.h"
 #include "platform/platform_info.h"
+#include "platform/web_engine_setup.h"
 #include "settings/launch_request.h"
 
 int main(int argc, char** argv) {
@@ -42,10 +43,7 @@ int main(int argc, char** argv) {
     // A save past a file-size limit fails and keeps the old Book; the
     // signal would end the program instead.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Chromium (web Pages) runs its sandbox only for ordinary users.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qzdoc"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
