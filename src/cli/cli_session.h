@@ -33,7 +33,13 @@ struct Session {
                                                                     .indexBackup = false,
                                                                     .recoverable = false});
     }
-    Status open(const std::string& path) { return book->open(path); }
+    Status open(const std::string& path) {
+        auto r = book->open(path);
+        if (r && book->besideWriter())
+            std::fprintf(stderr, "qzdoc-cli: %s\n",
+                         "文件已被另一个程序打开：读取的是上次保存的内容");
+        return r;
+    }
     tree::TreeEditor editor() {
         return tree::TreeEditor(book->tree(), settings, prompter, book->state());
     }

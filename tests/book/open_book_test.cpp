@@ -205,6 +205,39 @@ TEST_F(Books, ASecondOpenerIsRefused) {
     EXPECT_TRUE(second->open(path()).ok());
 }
 
+// A reader (the CLI's listing and reading commands) opens a Book another
+// program holds for writing: it reads the Book as saved and knows it. A
+// writer is refused beside it, and readers do not refuse each other.
+TEST_F(Books, AReaderOpensBesideAWriterAndSaysSo) {
+    makeSavedBook(path());
+    auto reader = [&] {
+        return std::make_unique<OpenBook>(
+            BookContext{.workRoot = dir / "work", .prompter = &prompter, .readOnly = true});
+    };
+    auto alone = reader();
+    ASSERT_TRUE(alone->open(path()).ok());
+    EXPECT_FALSE(alone->besideWriter());
+    auto secondReader = reader();
+    ASSERT_TRUE(secondReader->open(path()).ok());
+    EXPECT_FALSE(makeBook()->open(path()).ok());  // a writer waits for the readers
+    alone.reset();
+    secondReader.reset();
+
+    auto writer = makeBook();
+    ASSERT_TRUE(writer->open(path()).ok());
+    const auto saved = writer->tree().main().size();
+    ASSERT_TRUE(tree::TreeEditor(writer->tree(), settings, prompter, writer->state())
+                    .add(tree::AddMode::After, std::nullopt, {}));
+    auto besides = reader();
+    ASSERT_TRUE(besides->open(path()).ok());
+    EXPECT_TRUE(besides->besideWriter());
+    EXPECT_EQ(besides->tree().main().size(), saved);  // as saved, not as edited
+    auto otherWriter = makeBook();
+    auto r = otherWriter->open(path());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, msg::kAlreadyOpen);
+}
+
 TEST_F(Books, IncompleteSettingsBlockOpensWithAWarning) {
     auto pages = makeSavedBook(path());
     auto f = DataFile::open(path(), DataFile::Mode::ReadWrite);

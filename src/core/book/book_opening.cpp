@@ -140,6 +140,7 @@ void OpenBook::takeOver(OpenedBook&& b) {
     headerUpgraded_ = b.headerUpgraded;
     state_ = ChangeState::Unchanged;
     openMode_ = b.openMode;
+    besideWriter_ = b.besideWriter;
     layout_ = b.layout;
     settings_ = b.settings;
     for (auto& w : b.warnings) warnings_.push_back(std::move(w));
@@ -166,7 +167,8 @@ void OpenBook::takeOver(OpenedBook&& b) {
     open_ = true;
 }
 
-Result<LocatedBook> locateBook(const fs::path& path, std::optional<std::uint64_t> start) {
+Result<LocatedBook> locateBook(const fs::path& path, std::optional<std::uint64_t> start,
+                               bool reading) {
     LocatedBook b;
     // A folder or a device is no Book.
     std::error_code ec;
@@ -177,7 +179,13 @@ Result<LocatedBook> locateBook(const fs::path& path, std::optional<std::uint64_t
     if (!file && !fs::exists(path, ec))
         return makeError(ErrorCode::Missing, "打开的文件不存在" + path.string() + "!");
     if (!file) return makeError(ErrorCode::Unreadable, "文件不能读取: " + path.string());
-    if (!file->tryLockExclusive()) return makeError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
+    // A reader only reads what was saved, which a save replaces whole (a
+    // new file renamed over the old): it may read beside a writer.
+    if (reading) {
+        b.besideWriter = !file->tryLockShared();
+    } else if (!file->tryLockExclusive()) {
+        return makeError(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
+    }
     // 2. A Book inside an executable starts at E.
     b.length = file->size();
     if (start) {
@@ -213,7 +221,7 @@ Status probeBook(const fs::path& path) {
 
 Status BookOpener::openqzdfile(const fs::path& path, std::optional<std::uint64_t> start,
                                OpenedBook& out) {
-    auto located = locateBook(path, start);
+    auto located = locateBook(path, start, ctx_.readOnly);
     if (!located) {
         tell(located.error().message);
         return shownError(located.error().code, located.error().message);
@@ -273,6 +281,7 @@ Status BookOpener::openqzdfile(const fs::path& path, std::optional<std::uint64_t
     out.checked = true;
     out.file = std::make_shared<DataFile>(std::move(*file));
     out.path = path;
+    out.besideWriter = located->besideWriter;
     out.start = e;
     out.length = length;
     out.header = h;

@@ -27,9 +27,14 @@ struct LocatedBook {
     DataFile file;
     std::uint64_t start = 0, length = 0;
     BookHeader header;
+    // Opened to read while another program has it open to write: what is
+    // read is the Book as last saved (the writer's edits live in its
+    // session files until it saves).
+    bool besideWriter = false;
 };
+// `reading`: the caller only reads, and may do so beside a writer.
 Result<LocatedBook> locateBook(const std::filesystem::path& path,
-                               std::optional<std::uint64_t> start);
+                               std::optional<std::uint64_t> start, bool reading = false);
 // Whether `path` will open, as far as those checks tell, before the open
 // Book is given up for it. The error's message is the one opening shows.
 Status probeBook(const std::filesystem::path& path);
@@ -51,6 +56,7 @@ struct OpenedBook {
     std::string bookId;
     std::string notice;
     std::vector<std::string> warnings;  // non-fatal: the ".bj" check, a repaired tree
+    bool besideWriter = false;          // see LocatedBook
     std::optional<tree::DirectoryTree> tree;
     std::vector<std::uint8_t> annotationRecord;  // stored form
     InterfaceBlock interface {};

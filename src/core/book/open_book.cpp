@@ -94,6 +94,7 @@ Status OpenBook::resetToEmpty() {
     bookId_.clear();
     annotationRecord_.clear();
     openMode_ = OpenMode::Normal;
+    besideWriter_ = false;
     dataError_ = false;
     warnings_.clear();
     start_ = bookLength_ = 0;

@@ -155,6 +155,9 @@ class OpenBook : public tree::ItemWriter {
     const std::string& bookId() const { return bookId_; }
     // Non-fatal warnings of the last opening (the ".bj" check, repaired tree).
     const std::vector<std::string>& warnings() const { return warnings_; }
+    // Opened to read while another program has it open to write: this is
+    // the Book as last saved.
+    bool besideWriter() const { return besideWriter_; }
 
     // Where a Directory's items lie now.
     ItemLocator locator() const;
@@ -376,6 +379,7 @@ class OpenBook : public tree::ItemWriter {
     ChangeTracker state_ = ChangeState::NewUnsaved;
     bool dataError_ = false;
     bool autoSave_ = false;
+    bool besideWriter_ = false;
     std::vector<std::string> warnings_;
     std::vector<std::string> summaryIndex_;
     std::optional<TitleFormat> titleFormat_;

@@ -147,6 +147,10 @@ bool DataFile::tryLockExclusive() {
     return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
 }
 
+bool DataFile::tryLockShared() {
+    return fd_ >= 0 && ::flock(fd_, LOCK_SH | LOCK_NB) == 0;
+}
+
 bool DataFile::sync() {
     return fd_ >= 0 && ::fsync(fd_) == 0;
 }

@@ -65,6 +65,9 @@ class DataFile {
     // An advisory lock that every instance of the program (and the CLI)
     // asks for before it opens a Book; false when another holds it.
     bool tryLockExclusive();
+    // The lock a reader takes: shared with other readers, refused while a
+    // writer holds the exclusive one.
+    bool tryLockShared();
     bool sync();
     void close();
 
