@@ -1,7 +1,9 @@
 // From a Directory's Page to the Page drawn, offscreen: a rich-text Page of
 // about 1.6 MiB (30,000 paragraphs) through the RTF bridge, first screens
 // drawn (target <= 100 ms), and until the whole Page is in; a web Page of
-// 20 pictures; the first page of a 100 MB PDF; an Office Page shown again.
+// 20 pictures; the first page of a 100 MB PDF; an Office Page shown again;
+// an Office Page shown first in a session, with LibreOffice already running
+// (target <= 1.5 s) and from the conversions kept across sessions (<= 0.3 s).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include "bench_support.h"
 #include "common/prompter.h"
 #include "platform/document_converter.h"
+#include "platform/office_service.h"
 #include "tree/tree_editor.h"
 #include "widget_bench_main.h"
 
@@ -200,7 +203,8 @@ void BM_OfficeSecondShow(benchmark::State& state) {
     window.show();
     display.convertToPdf = [profile = work / "office-profile"](const std::filesystem::path& source,
                                                                const std::filesystem::path& pdf,
-                                                               const std::atomic<bool>& stop) {
+                                                               const std::atomic<bool>& stop,
+                                                               bool) {
         return platform::convertToPdf(source, pdf, profile, 120000, &stop);
     };
     auto showAndWait = [&](long index) {
@@ -222,6 +226,70 @@ void BM_OfficeSecondShow(benchmark::State& state) {
     display.settle();
 }
 BENCHMARK(BM_OfficeSecondShow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An Office Page's first show in a session (a new Book session, so none of
+// its own PDFs exist): `cached` takes the conversion kept by an earlier
+// session, else the LibreOffice kept running converts it.
+void officeFirstShow(benchmark::State& state, bool cached) {
+    if (!platform::officeConverterAvailable()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    platform::OfficeService office(root / "work", root / "office-cache");
+    office.warmUp();
+    std::atomic<bool> stop{false};
+    // Warm: LibreOffice has converted something already.
+    if (!office.convert(std::filesystem::path(QZ_SAMPLES_DIR) / "表格.xlsx", root / "warm.pdf",
+                        stop, false)) {
+        state.SkipWithError("LibreOffice does not convert");
+        return;
+    }
+    FixedPrompter prompter(Answer::Ok);
+    tree::TreeSettings settings;
+    int session = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto work = root / ("session" + std::to_string(++session));
+        auto book = std::make_unique<store::OpenBook>(store::BookContext{work, &prompter, "qzdoc"});
+        (void)book->createNew();
+        tree::TreeEditor editor(book->tree(), settings, prompter, book->state());
+        (void)editor.addtreeml(tree::AddMode::After, {.name = "文档"});
+        if (!book->storePageFile(0, std::filesystem::path(QZ_SAMPLES_DIR) / "文档.docx")) {
+            state.SkipWithError("cannot store the sample");
+            return;
+        }
+        QWidget window;
+        window.resize(1000, 700);
+        app::PageDisplay display(&window);
+        display.resize(1000, 700);
+        window.show();
+        display.convertToPdf = [&office, cached](const std::filesystem::path& source,
+                                                 const std::filesystem::path& pdf,
+                                                 const std::atomic<bool>& halt, bool) {
+            return office.convert(source, pdf, halt, cached);
+        };
+        QEventLoop loop;
+        QObject::connect(&display, &app::PageDisplay::shown, &loop, &QEventLoop::quit);
+        state.ResumeTiming();
+        display.showDirectory(*book, 0, QStringLiteral("qzdoc"));
+        if (display.current() == &display.message()) loop.exec();  // converting
+        (void)display.pdf().document().render(0, QSize(1000, 1000));
+        state.PauseTiming();
+        if (display.current() != &display.pdf()) state.SkipWithError("the Page was not shown");
+        display.settle();
+        state.ResumeTiming();
+    }
+}
+void BM_OfficeFirstShowWarm(benchmark::State& state) {
+    officeFirstShow(state, false);
+}
+void BM_OfficeFirstShowCached(benchmark::State& state) {
+    officeFirstShow(state, true);
+}
+BENCHMARK(BM_OfficeFirstShowWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OfficeFirstShowCached)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

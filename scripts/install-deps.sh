@@ -27,6 +27,8 @@ packages=(
   adwaita-icon-theme qt6-translations-l10n
   # Office Pages shown as PDF (LibreOffice without a screen)
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  # one LibreOffice kept running for the session, driven through its UNO bridge
+  python3-uno
   # the desktop's programs for Pages shown outside (xdg-mime, xdg-open)
   xdg-utils
   # CHM Pages read inside the program

@@ -43,10 +43,12 @@
 #include "book/remembered_passwords.h"
 #include "book/work_folder.h"
 #include "format/embedded_book.h"
+#include "format/page_kinds.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
 #include "pages/text_encoding.h"
 #include "platform/document_converter.h"
+#include "platform/office_service.h"
 #include "platform/program_launcher.h"
 #include "settings/old_settings.h"
 #include "settings/text_format_defaults.h"
@@ -119,6 +121,18 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     connect(session_.get(), &BookSession::currentChanged, this, [this](long) { showCurrent(); });
+    // LibreOffice starts in the background as soon as a Book with Office
+    // Pages is open: showing the first of them then costs its conversion.
+    connect(session_.get(), &BookSession::opened, this, [this] {
+        if (!office_) return;
+        const auto& main = book().tree().main();
+        for (std::size_t i = 0; i < main.size(); ++i)
+            if (const auto* k = store::pageKind(main[i].record.istxt());
+                k && k->surface == store::PageSurface::Office) {
+                office_->warmUp();
+                return;
+            }
+    });
     connect(session_.get(), &BookSession::modified, this, &MainWindow::refreshCaption);
     connect(session_.get(), &BookSession::settling, this, &MainWindow::storeSummaryIfChanged);
     treeControl_->keepEdits = [this](long, std::function<void()> retry) {
@@ -215,12 +229,15 @@ void MainWindow::buildPanels() {
     }
     pages_->openOutside = [](const fs::path& file) { return platform::openWithDesktop(file); };
     pages_->setProgramPlaces(QCoreApplication::applicationDirPath().toStdString(), paths_.workRoot);
-    if (platform::officeConverterAvailable())
-        pages_->convertToPdf = [profile = paths_.workRoot / "office-profile"](
-                                   const fs::path& source, const fs::path& pdf,
-                                   const std::atomic<bool>& stop) {
-            return platform::convertToPdf(source, pdf, profile, 120000, &stop);
+    if (platform::officeConverterAvailable()) {
+        // Shared with the Page area's worker, which may still convert while
+        // the window goes.
+        office_ = std::make_shared<platform::OfficeService>(paths_.workRoot, paths_.officeCache);
+        pages_->convertToPdf = [office = office_](const fs::path& source, const fs::path& pdf,
+                                                  const std::atomic<bool>& stop, bool keep) {
+            return office->convert(source, pdf, stop, keep);
         };
+    }
     pages_->pdf().askPassword = [this] {
         bool ok = false;
         const QString typed =

@@ -25,6 +25,10 @@
 #include "settings/software_settings.h"
 #include "tree/tree_settings.h"
 
+namespace qz::platform {
+class OfficeService;
+}
+
 namespace qz::app {
 
 class DirectoryTreeView;
@@ -149,6 +153,7 @@ class MainWindow : public QMainWindow {
     QPushButton* runButton_ = nullptr;
     std::filesystem::path runProgram_;  // of the Directory shown
     PageDisplay* pages_ = nullptr;
+    std::shared_ptr<platform::OfficeService> office_;  // when LibreOffice is installed
     PageLinks* links_ = nullptr;
     AttachmentPanel* attachments_ = nullptr;
     QFrame* busy_ = nullptr;

@@ -21,6 +21,10 @@ bool officeConverterAvailable() {
     return !soffice().isEmpty();
 }
 
+std::filesystem::path officeProgram() {
+    return soffice().toStdString();
+}
+
 namespace {
 
 // LibreOffice's conversion of `source` by `filter` ("pdf", "txt:..."),

@@ -13,8 +13,9 @@
 
 namespace qz::platform {
 
-// Whether LibreOffice is installed.
+// Whether LibreOffice is installed, and its program (empty when not).
 bool officeConverterAvailable();
+std::filesystem::path officeProgram();
 
 // Writes the PDF of `source` to `target`. `profile` is the private profile
 // folder. Fails with Cancelled when `stop` turned true meanwhile.

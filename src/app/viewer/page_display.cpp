@@ -8,6 +8,7 @@
 #include "book/book_reader.h"
 #include "format/content_kind.h"
 #include "format/page_kinds.h"
+#include "format/password_field.h"
 #include "pages/chm_unpack.h"
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_text.h"
@@ -327,6 +328,9 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     // An Office Page is shown as the PDF LibreOffice makes of it, kept for
     // the session: a second showing of the same Page reuses it.
     const bool convert = plan.surface == pages::Surface::Office && convertToPdf;
+    const bool keep =
+        store::passwordState(book.header().openPasswordField()) == store::PasswordState::None &&
+        page.record.passwordMarker() <= 30;
     fs::path pdf;
     if (convert) {
         pdf = work /
@@ -371,8 +375,8 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     // The reader of this moment: an auto-save that ends meanwhile gives the
     // Book a new one, while this one stays readable.
     auto reader = book.reader();
-    worker_ = std::thread([this, reader, cancel, generation, index, page, stored, convert, pdf,
-                           chmFolder, finish = std::move(finish)]() mutable {
+    worker_ = std::thread([this, reader, cancel, generation, index, page, stored, convert, keep,
+                           pdf, chmFolder, finish = std::move(finish)]() mutable {
         Status done = Ok{};
         if (stored && store::storedAsPackedFolder(page.plan.kind)) {
             // The page with its side files, into a folder of its own.
@@ -395,7 +399,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         }
         if (done) done = finishForBrowser(page, finish);
         if (done && convert) {
-            done = convertToPdf(page.file, pdf, *cancel);
+            done = convertToPdf(page.file, pdf, *cancel, keep);
             if (done) {
                 page.file = pdf;
                 page.plan.surface = pages::Surface::Pdf;

@@ -63,9 +63,10 @@ class PageDisplay : public QStackedWidget {
     // proposing `name`); empty when the user cancels.
     std::function<std::filesystem::path(const QString& name)> chooseExportFile;
     // Makes a PDF of an Office document (on the worker thread); unset when
-    // nothing here can.
+    // nothing here can. `keep`: the PDF may outlive the session (not for the
+    // Pages of protected Books or Directories).
     std::function<Status(const std::filesystem::path& source, const std::filesystem::path& pdf,
-                         const std::atomic<bool>& stop)>
+                         const std::atomic<bool>& stop, bool keep)>
         convertToPdf;
 
     TextPageView& text() { return *text_; }

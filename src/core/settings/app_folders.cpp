@@ -31,10 +31,12 @@ AppFolders AppFolders::standard() {
         f.settingsFolder = root / "config" / "QZebookset";
         f.workRoot = root / "cache" / "qztmp1";
         f.errorLog = root / "data" / "qzerror.txt";
+        f.officeCache = root / "cache" / "qzdoc-office";
     } else {
         f.settingsFolder = xdg("XDG_CONFIG_HOME", ".config") / "QZebookset";
         f.workRoot = xdg("XDG_CACHE_HOME", ".cache") / "qztmp1";
         f.errorLog = xdg("XDG_DATA_HOME", ".local/share") / "qzdoc" / "qzerror.txt";
+        f.officeCache = xdg("XDG_CACHE_HOME", ".cache") / "qzdoc-office";
     }
     return f;
 }

@@ -13,6 +13,8 @@ struct AppFolders {
     std::filesystem::path settingsFolder;  // .../QZebookset
     std::filesystem::path workRoot;        // .../qztmp1, mode 0700
     std::filesystem::path errorLog;        // .../qzerror.txt
+    // Office Pages converted to PDF, kept across sessions (private).
+    std::filesystem::path officeCache;  // .../qzdoc-office
 
     // From the XDG folders ($XDG_CONFIG_HOME, $XDG_CACHE_HOME,
     // $XDG_DATA_HOME, each defaulting below $HOME); QZDOC_HOME, when set,
