@@ -120,6 +120,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
+    searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };
     connect(session_.get(), &BookSession::currentChanged, this, [this](long) { showCurrent(); });
     // LibreOffice starts in the background as soon as a Book with Office
     // Pages is open: showing the first of them then costs its conversion.

@@ -11,6 +11,7 @@
 #include "search/full_text_index.h"
 #include "search/matching.h"
 #include "search/search_job.h"
+#include "settings/app_folders.h"
 
 namespace qz::cli {
 
@@ -124,12 +125,16 @@ int cmdIndex(int argc, char** argv) {
     if (!a->has("--word")) kinds.push_back(search::IndexKinds::Web);
     if (!a->has("--web")) kinds.push_back(search::IndexKinds::Word);
     for (auto kind : kinds) {
-        auto report = search::buildIndexes(*s.book, kind, under, ex, bar.get());
+        auto report = search::buildIndexes(
+            *s.book, kind, under, ex, bar.get(),
+            settings::AppFolders::standard().errorLog.parent_path() / "webindex.txt");
         if (!report) {
             removeScratch(ex);
             return failWith(report.error());
         }
         indexed += report->indexed;
+        for (std::size_t failed : report->failed)
+            std::fprintf(stderr, "qzdoc-cli: ser-%zu\n", failed);
         const char* said = kind == search::IndexKinds::Web ? search::kWebIndexed
                            : report->candidates == 0       ? search::kWordAlreadyIndexed
                                                            : search::kWordIndexed;

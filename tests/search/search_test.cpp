@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <atomic>
 
 #include "import/importer.h"
@@ -160,6 +162,27 @@ TEST_F(Searching, AnIndexIsSearchedWithoutItsReaderAndCanBeCleared) {
     EXPECT_EQ(*clearIndexes(*book), 2u);
     EXPECT_TRUE(find({.query = "converter"}).empty());
     EXPECT_EQ(find({.query = "indexed"}), (std::vector<std::size_t>{1}));
+}
+
+// A web-index run keeps a journal: emptied at its start, then a line
+// "index:name  time" (GBK, CR LF) before each Page after the first.
+TEST_F(Searching, AWebIndexRunJournalsEachFurtherPage) {
+    take({test::touch(dir / "a.htm", "<body>one</body>"),
+          test::touch(dir / "b.htm", "<body>two</body>"),
+          test::touch(dir / "c.htm", "<body>three</body>")});
+    const fs::path journal = dir / "webindex.txt";
+    test::writeFile(journal, "an old run\r\n");
+    auto web = buildIndexes(*book, IndexKinds::Web, std::nullopt, {}, nullptr, journal);
+    ASSERT_TRUE(web.ok());
+    EXPECT_EQ(web->indexed, 3u);
+    EXPECT_TRUE(web->failed.empty());
+    const std::string text = test::readFile(journal);
+    const std::regex line(
+        R"(1:b  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\r\n2:c  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\r\n)");
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    // Nothing to do: the journal is emptied all the same.
+    ASSERT_TRUE(buildIndexes(*book, IndexKinds::Web, std::nullopt, {}, nullptr, journal).ok());
+    EXPECT_FALSE(fs::exists(journal));
 }
 
 TEST_F(Searching, ACancelledSearchEndsWithoutHits) {

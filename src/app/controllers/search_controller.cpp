@@ -208,14 +208,15 @@ Outcome SearchController::buildIndexes(search::IndexKinds kinds, bool underCurre
         }))
         return readyOutcome(false);
     auto report = std::make_shared<search::IndexReport>();
-    auto job =
-        Job::onWorker({.text = QStringLiteral("正在生成搜索索引")},
-                      [this, &book, kinds, under, report](Progress& progress) -> Status {
-                          auto r = search::buildIndexes(book, kinds, under, extractors_, &progress);
-                          if (!r) return r.error();
-                          *report = *r;
-                          return Ok{};
-                      });
+    auto job = Job::onWorker({.text = QStringLiteral("正在生成搜索索引")},
+                             [this, &book, kinds, under, report](Progress& progress) -> Status {
+                                 auto r = search::buildIndexes(
+                                     book, kinds, under, extractors_, &progress,
+                                     s_.paths().errorLog.parent_path() / "webindex.txt");
+                                 if (!r) return r.error();
+                                 *report = *r;
+                                 return Ok{};
+                             });
     OutcomePromise promise;
     const bool started = s_.start(std::move(job), [this, kinds, report, promise](Job& done) {
         const Status& r = done.status();
@@ -225,6 +226,8 @@ Outcome SearchController::buildIndexes(search::IndexKinds kinds, bool underCurre
             return promise.set(false);
         }
         cache_.clear();
+        for (std::size_t failed : report->failed)
+            if (reportError) reportError(QStringLiteral("ser-%1").arg(failed));
         if (kinds == search::IndexKinds::Word && report->candidates == 0)
             s_.prompter().message(search::kWordAlreadyIndexed);
         else

@@ -46,6 +46,8 @@ class SearchController : public QObject {
     // "网页文档生成全文搜索索引", "Word文档生成全文搜索索引" and (with
     // `underCurrent`) "生成当前及子目录word搜索索引"; "清空搜索索引".
     Outcome buildIndexes(search::IndexKinds kinds, bool underCurrent);
+    // Reports a Page whose index could not be stored ("ser-" and its index).
+    std::function<void(const QString& tag)> reportError;
     bool clearIndexes();
     // Another Book: nothing of the old one's texts is kept.
     void bookChanged();

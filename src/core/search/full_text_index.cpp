@@ -1,6 +1,7 @@
 #include "search/full_text_index.h"
 
 #include "format/page_kinds.h"
+#include "text/error_log.h"
 #include "text/gbk_codec.h"
 
 namespace qz::search {
@@ -17,12 +18,17 @@ bool isWeb(std::uint8_t k) {
 bool isWord(std::uint8_t k) {
     return familyOf(k) == store::IndexFamily::Word;
 }
+// Failures to write the session's Page file: every further Page would
+// fail alike.
+bool writeFailure(ErrorCode c) {
+    return c == ErrorCode::Write || c == ErrorCode::Append || c == ErrorCode::NoSpace;
+}
 
 }  // namespace
 
 Result<IndexReport> buildIndexes(store::OpenBook& book, IndexKinds kinds,
                                  std::optional<std::size_t> under, const TextExtractors& extractors,
-                                 Progress* progress) {
+                                 Progress* progress, const std::filesystem::path& journal) {
     if (book.readingMode()) return makeError(ErrorCode::ReadingMode);
     auto& m = book.tree().main();
     std::size_t first = 0, end = m.size();
@@ -40,15 +46,24 @@ Result<IndexReport> buildIndexes(store::OpenBook& book, IndexKinds kinds,
     }
     IndexReport report;
     report.candidates = todo.size();
+    const bool journaled = kinds == IndexKinds::Web && !journal.empty();
+    if (journaled) {
+        std::error_code ec;
+        std::filesystem::remove(journal, ec);
+    }
     if (progress) progress->setRange(todo.size());
-    for (std::size_t i : todo) {
+    for (std::size_t n = 0; n < todo.size(); ++n) {
+        const std::size_t i = todo[n];
         if (progress && progress->cancelled()) return makeError(ErrorCode::Cancelled);
         if (progress) progress->setText(text::gbkToUtf8Lossy(m[i].name));
+        // The journal's lines are laid out as the error log's.
+        if (journaled && n > 0) text::appendErrorLog(journal, std::to_string(i) + ":" + m[i].name);
         auto text = pageSearchText(book, m[i].record, extractors);
         if (!text || text->empty()) {
             ++report.empty;
         } else if (auto stored = book.storeIndexText(i, *text); !stored) {
-            return stored.error();
+            if (writeFailure(stored.error().code)) return stored.error();
+            report.failed.push_back(i);
         } else {
             ++report.indexed;
         }
