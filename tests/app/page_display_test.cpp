@@ -64,6 +64,7 @@ class PageDisplayTest : public QObject {
     void aProgramPageRunsOnceWhileItRuns();
     void viewsFindZoomAndPrint();
     void aRichTextPageIsPouredIntoTheTemplateInReadingMode();
+    void aReaderKeepsThePageOnScreenForAnEmptyDirectoryWhenTheBookSaysSo();
 };
 
 void PageDisplayTest::eachKindOfPageIsShownByItsView() {
@@ -493,6 +494,34 @@ void PageDisplayTest::aRichTextPageIsPouredIntoTheTemplateInReadingMode() {
                                       "<p class=x>one</p><p class=x>two</p><p class=x></p>"
                                       "</body></html>")
                           .text);
+}
+
+// "26.内容为空时不显示": a reader choosing a Directory without content
+// keeps the Page before on screen; the author still sees the empty Page.
+void PageDisplayTest::aReaderKeepsThePageOnScreenForAnEmptyDirectoryWhenTheBookSaysSo() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    std::ofstream(f.file("章.txt"), std::ios::binary) << "chapter text";
+    f.addDirectories({"第一章", "空"});
+    auto& book = f.window->book();
+    QVERIFY(book.storePageFile(0, f.file("章.txt")).ok());
+    book.settings().setHideEmptyPages(true);
+    QVERIFY(f.showAgain(1, 0));
+    QVERIFY(f.window->pageDisplay().text().richEditor().text()->toPlainText().isEmpty());
+    book.header().setOpenMode(store::OpenMode::ReadOnly);
+    QVERIFY(f.saveAndClose(f.file("reader.qzd")));
+
+    Fixture g;
+    QVERIFY(g.startWith(f.file("reader.qzd")));
+    QVERIFY(g.window->book().readingMode());
+    auto& text = *g.window->pageDisplay().text().richEditor().text();
+    QTRY_VERIFY(text.toPlainText().contains(QStringLiteral("chapter text")));  // shown on opening
+    QSignalSpy shown(&g.window->pageDisplay(), &app::PageDisplay::shown);
+    g.window->treeView().setCurrentIndex(g.window->treeControl().mainModel().indexForCore(1));
+    QCOMPARE(g.window->book().tree().current(), 1L);
+    QTest::qWait(200);
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(text.toPlainText().contains(QStringLiteral("chapter text")));
 }
 
 QTEST_MAIN(PageDisplayTest)

@@ -218,9 +218,14 @@ void PageDisplay::removeWritten() {
 
 void PageDisplay::showDirectory(const store::OpenBook& book, long index,
                                 const QString& programName) {
+    const auto* node = index >= 0 ? book.tree().node(static_cast<std::size_t>(index)) : nullptr;
+    // A Book for reading may keep the Page before on screen for a
+    // Directory without content.
+    if (node && book.readingMode() && book.settings().hideEmptyPages() &&
+        node->record.linkType() == 0 && node->record.flen() == 0 && current() != nullptr)
+        return;
     settle();
     removeWritten();
-    const auto* node = index >= 0 ? book.tree().node(static_cast<std::size_t>(index)) : nullptr;
     if (!node) {
         clearPage();
         return;

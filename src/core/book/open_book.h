@@ -135,6 +135,7 @@ class OpenBook : public tree::ItemWriter {
     BookHeader& header() { return header_; }
     const BookHeader& header() const { return header_; }
     SettingsBlock& settings() { return settings_; }
+    const SettingsBlock& settings() const { return settings_; }
     const BookLayout& layout() const { return layout_; }
     tree::BookTree& tree() { return tree_; }
     const tree::BookTree& tree() const { return tree_; }

@@ -88,6 +88,11 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     void setWebTemplateLength(std::uint32_t v) { setU32(488, v); }
     std::uint32_t bookSettingsLength() const { return u32(588); }
     void setBookSettingsLength(std::uint32_t v) { setU32(588, v); }
+    // "26.内容为空时不显示": in reading mode a Directory without content
+    // leaves the Page shown before on screen, and a search hit on one is
+    // not opened.
+    bool hideEmptyPages() const { return bytes_[556] == 1; }
+    void setHideEmptyPages(bool on) { bytes_[556] = on ? 1 : 0; }
     std::uint8_t pinyinSearch() const { return bytes_[600]; }
     void setPinyinSearch(std::uint8_t v) { bytes_[600] = v; }
 
