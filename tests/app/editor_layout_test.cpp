@@ -1,8 +1,10 @@
 // The editor's document layout lays an edited paragraph out alone when its
 // height is kept. Every case edits two copies of a document in two editors,
 // one with that layout and one with Qt's, and the two must then be laid out
-// alike to the last line of the last paragraph.
+// alike to the last line of the last paragraph. And the editor's horizontal
+// scroll bar, which a sliver of overflow no longer shows.
 #include <QImage>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -10,6 +12,7 @@
 #include <functional>
 
 #include "app/editor/page_text_layout.h"
+#include "app/editor/rich_text_editor.h"
 
 using qz::app::PageTextLayout;
 
@@ -135,6 +138,8 @@ class EditorLayoutTest : public QObject {
   private slots:
     void editsAreLaidOutAsQtWould_data();
     void editsAreLaidOutAsQtWould();
+    void aSliverWiderThanThePageGetsNoScrollBar_data();
+    void aSliverWiderThanThePageGetsNoScrollBar();
 };
 
 void EditorLayoutTest::editsAreLaidOutAsQtWould_data() {
@@ -233,6 +238,38 @@ void EditorLayoutTest::editsAreLaidOutAsQtWould() {
     typing(15, 1, QStringLiteral("z"))(*e.mine.document());
     typing(15, 1, QStringLiteral("z"))(*e.qts.document());
     QCOMPARE(difference(*e.mine.document(), *e.qts.document()), QString());
+}
+
+void EditorLayoutTest::aSliverWiderThanThePageGetsNoScrollBar_data() {
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<int>("wider");  // than the editor, in pixels
+    QTest::addColumn<bool>("bar");
+    QTest::newRow("wrapped, a pixel wider") << true << 1 << false;
+    QTest::newRow("wrapped, a picture wider") << true << 40 << true;
+    QTest::newRow("unwrapped, a pixel wider") << false << 1 << true;
+}
+
+void EditorLayoutTest::aSliverWiderThanThePageGetsNoScrollBar() {
+    QFETCH(bool, wrap);
+    QFETCH(int, wider);
+    QFETCH(bool, bar);
+    qz::app::RichTextEditor editor;
+    editor.resize(420, 300);
+    editor.show();
+    QTextEdit* edit = editor.text();
+    QTextDocument* doc = edit->document();
+    const int margins = 2 * static_cast<int>(doc->documentMargin());
+    QImage image(edit->viewport()->width() - margins + wider, 20, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("wide")), image);
+    QTextCursor(doc).insertImage(QStringLiteral("wide"));
+    editor.setWordWrap(wrap);
+    QCoreApplication::processEvents();
+    QCOMPARE(edit->horizontalScrollBar()->isVisible(), bar);
+    // Back to wrapping: the sliver goes again.
+    editor.setWordWrap(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(edit->horizontalScrollBar()->isVisible(), wider > 1);
 }
 
 QTEST_MAIN(EditorLayoutTest)

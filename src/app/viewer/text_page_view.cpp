@@ -66,6 +66,7 @@ bool TextPageView::show(const ShownPage& page, QString&) {
     // A word-wrap byte of 10 or more turns wrapping off for this Page.
     edit_->setLineWrapMode(page.record.musicSelectorByte() >= 10 ? QTextEdit::NoWrap
                                                                  : QTextEdit::WidgetWidth);
+    editor_->fitHorizontalScrollBar();
     const std::string_view bytes = page.bytes;
     if (page.plan.surface == pages::Surface::RichText && pages::rtf::looksLikeRtf(bytes)) {
         // Built apart from the editor, which would lay the text out again
