@@ -16,7 +16,7 @@ packages=(
   # fuzzing (libFuzzer ships with clang's runtime)
   clang libclang-rt-dev
   # GUI
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-pdf-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-webengine-dev qt6-pdf-dev libxcb1-dev
   qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev
   # TIFF and other picture formats for picture Pages

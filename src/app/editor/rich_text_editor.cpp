@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -64,6 +65,8 @@ RichTextEditor::RichTextEditor(QWidget* parent)
     // The format painter paints each selection made with the mouse.
     edit_->viewport()->installEventFilter(this);
     connect(edit_, &QTextEdit::cursorPositionChanged, this, &RichTextEditor::keepCaretBlockShaped);
+    connect(edit_->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            &RichTextEditor::fitHorizontalScrollBar);
     // The link pointer: once the mouse rests, over link-coloured text.
     edit_->viewport()->setMouseTracking(true);
     pointerTimer_.setSingleShot(true);
@@ -366,8 +369,16 @@ void RichTextEditor::replace() {
     c.endEditBlock();
 }
 
+void RichTextEditor::fitHorizontalScrollBar() {
+    const bool sliver = edit_->lineWrapMode() == QTextEdit::WidgetWidth &&
+                        edit_->horizontalScrollBar()->maximum() <= 1;
+    const Qt::ScrollBarPolicy policy = sliver ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    if (edit_->horizontalScrollBarPolicy() != policy) edit_->setHorizontalScrollBarPolicy(policy);
+}
+
 void RichTextEditor::setWordWrap(bool on) {
     edit_->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    fitHorizontalScrollBar();
     if (wrap_ && wrap_->isChecked() != on) wrap_->setChecked(on);
     emit wordWrapChanged(on);
 }

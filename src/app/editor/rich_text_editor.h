@@ -64,6 +64,11 @@ class RichTextEditor : public QWidget {
     void tidy(bool ask = true);
     void replace();
     void setWordWrap(bool on);
+    // Wrapping at the editor's width, a page wider by a pixel at most (Qt
+    // may leave a line that much wider) gets no horizontal scroll bar: while
+    // one shows, QTextEdit lays its scroll bars out again after every key,
+    // which cost more than the typing. Called again when wrapping changes.
+    void fitHorizontalScrollBar();
     void convertScript(bool toTraditional);
     // "取消超链接": the selection black and not underlined.
     void removeLink();

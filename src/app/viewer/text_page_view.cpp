@@ -1,5 +1,6 @@
 #include "app/viewer/text_page_view.h"
 
+#include "app/editor/page_text_layout.h"
 #include "app/gbk_text.h"
 #include "app/rtf_bridge.h"
 
@@ -16,9 +17,11 @@ constexpr std::size_t kMoreParagraphs = 2000;
 
 // A Page's document. Its text runs left to right: otherwise the layout
 // scans every paragraph after an edit for its direction, which made each
-// keystroke in a long Page cost a third more.
+// keystroke in a long Page cost a third more. Its layout lays out an edited
+// paragraph alone while the paragraphs after it stay where they are.
 QTextDocument* newPageDocument(QObject* parent) {
     auto* document = new QTextDocument(parent);
+    document->setDocumentLayout(new PageTextLayout(document));
     QTextOption option = document->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
     document->setDefaultTextOption(option);
@@ -63,6 +66,7 @@ bool TextPageView::show(const ShownPage& page, QString&) {
     // A word-wrap byte of 10 or more turns wrapping off for this Page.
     edit_->setLineWrapMode(page.record.musicSelectorByte() >= 10 ? QTextEdit::NoWrap
                                                                  : QTextEdit::WidgetWidth);
+    editor_->fitHorizontalScrollBar();
     const std::string_view bytes = page.bytes;
     if (page.plan.surface == pages::Surface::RichText && pages::rtf::looksLikeRtf(bytes)) {
         // Built apart from the editor, which would lay the text out again
