@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -72,19 +73,26 @@ class VectorOutput {
     std::size_t start_ = 0;
 };
 
+// The buffer is as large as the record says it decodes to, up to a block,
+// and left uninitialised: most records are small, and zeroing a block for
+// each of them cost more than inflating them.
 class SinkOutput {
   public:
-    explicit SinkOutput(const ByteSink& sink) : sink_(sink), buf_(kIoBlock) {}
+    SinkOutput(const ByteSink& sink, std::uint64_t expected)
+        : sink_(sink),
+          size_(static_cast<std::size_t>(std::clamp<std::uint64_t>(expected, 1, kIoBlock))),
+          buf_(new std::uint8_t[size_]) {}
     std::span<std::uint8_t> space(std::uint64_t left) {
-        return {buf_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buf_.size()))};
+        return {buf_.get(), static_cast<std::size_t>(std::min<std::uint64_t>(left, size_))};
     }
     bool commit(std::size_t used, std::size_t) {
-        return used == 0 || sink_(std::span<const std::uint8_t>(buf_.data(), used));
+        return used == 0 || sink_(std::span<const std::uint8_t>(buf_.get(), used));
     }
 
   private:
     const ByteSink& sink_;
-    std::vector<std::uint8_t> buf_;
+    std::size_t size_;
+    std::unique_ptr<std::uint8_t[]> buf_;
 };
 
 // Inflates a zlib stream whose first bytes are `head` and whose remaining
@@ -249,6 +257,11 @@ std::uint64_t RecordSource::size() const {
     return file_ ? file_->size() : memory_.size();
 }
 
+std::span<const std::uint8_t> RecordSource::view(std::uint64_t offset, std::size_t n) const {
+    if (file_ || offset > memory_.size() || n > memory_.size() - offset) return {};
+    return memory_.subspan(static_cast<std::size_t>(offset), n);
+}
+
 bool RecordSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     if (file_) return file_->readAt(offset, out);
     if (offset > memory_.size() || out.size() > memory_.size() - offset) return false;
@@ -327,11 +340,12 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
     auto readTail = [&](std::uint64_t done) -> std::span<const std::uint8_t> {
         std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kIoBlock, tailLength - done));
+        if (auto held = src.view(tailStart + done, n); !held.empty()) return held;
         block.resize(n);
         if (!src.read(tailStart + done, block)) return {};
         return block;
     };
-    SinkOutput out(sink);
+    SinkOutput out(sink, rec->head.expected);
     return inflateExactly(std::span<const std::uint8_t>(rec->head.bytes)
                               .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
                           tailLength, readTail, rec->head.expected, out);
@@ -339,6 +353,19 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
 
 Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t position,
                                   std::uint64_t storedLength, const ByteSink& sink) {
+    // A small record in a file is read in one piece and decoded from memory:
+    // its marker, trailer, head and stream would otherwise be a read each.
+    // One that does not lie whole in the file takes the path below, which
+    // says what is wrong with it.
+    if (!src.inMemory() && storedLength > 0 && storedLength <= kIoBlock) {
+        const std::size_t n = static_cast<std::size_t>(storedLength);
+        const std::unique_ptr<std::uint8_t[]> held(new std::uint8_t[n]);
+        const std::span<std::uint8_t> bytes(held.get(), n);
+        if (src.read(position, bytes)) {
+            const RecordSource memory(bytes);
+            return decodeAnyTo(memory, 0, storedLength, sink);
+        }
+    }
     return overChunks(src, position, storedLength, [&](std::uint64_t at, std::uint64_t length) {
         return decodeRecordTo(src, at, length, sink);
     });
