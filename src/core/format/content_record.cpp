@@ -1,5 +1,6 @@
 #include "format/content_record.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -292,6 +293,50 @@ Result<LocatedRecord> locateRecord(const RecordSource& src, std::uint64_t positi
     return LocatedRecord{shape, *head};
 }
 
+// A record held in memory whose original fits a few megabytes is inflated
+// in one call of libdeflate, which checks the Adler-32 as zlib does, at
+// about twice its speed. Whatever it does not decode exactly to the size
+// field is left to the streaming path (nullopt), which says what is wrong
+// and hands the sink what came before the damage, as it always did.
+std::optional<Result<std::uint64_t>> inflateWhole(const RecordSource& src, std::uint64_t position,
+                                                  const LocatedRecord& rec, const ByteSink& sink) {
+    constexpr std::uint64_t kWholeOutput = 8u << 20;
+    const std::size_t headLength = rec.head.length;
+    const std::uint64_t streamLength = rec.shape.length - kSizeFieldBytes;
+    const std::uint64_t expected = rec.head.expected;
+    if (expected > kWholeOutput) return std::nullopt;
+    const auto tail = src.view(position + headLength, rec.shape.length - headLength);
+    if (tail.size() + headLength != rec.shape.length) return std::nullopt;
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> inflater(
+        libdeflate_alloc_decompressor());
+    if (!inflater) return std::nullopt;
+    // The stream: the descrambled rest of the head, then the tail.
+    const std::unique_ptr<std::uint8_t[]> stream(
+        new std::uint8_t[static_cast<std::size_t>(std::max<std::uint64_t>(streamLength, 1))]);
+    std::copy(rec.head.bytes.begin() + kSizeFieldBytes, rec.head.bytes.begin() + headLength,
+              stream.get());
+    std::copy(tail.begin(), tail.end(), stream.get() + (headLength - kSizeFieldBytes));
+    const std::size_t size = static_cast<std::size_t>(expected);
+    const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[std::max<std::size_t>(size, 1)]);
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress(inflater.get(), stream.get(),
+                                   static_cast<std::size_t>(streamLength), out.get(), size,
+                                   &produced) != LIBDEFLATE_SUCCESS ||
+        produced != size)
+        return std::nullopt;
+    // To the sink in the pieces the streaming path hands it.
+    for (std::size_t at = 0; at < size; at += kIoBlock) {
+        const std::size_t n = std::min(kIoBlock, size - at);
+        if (!sink(std::span<const std::uint8_t>(out.get() + at, n)))
+            return Result<std::uint64_t>(
+                makeError(ErrorCode::Write, "the output could not be written"));
+    }
+    return Result<std::uint64_t>(std::uint64_t{expected});
+}
+
 // Runs `single(position, length)` over a chunked record's chunks (or once
 // over a single record) and adds up what it returns. Every chunk up to the
 // stored length must be there and whole: a chunk marker that is not one is
@@ -345,6 +390,7 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
         if (!src.read(tailStart + done, block)) return {};
         return block;
     };
+    if (auto whole = inflateWhole(src, position, *rec, sink)) return *whole;
     SinkOutput out(sink, rec->head.expected);
     return inflateExactly(std::span<const std::uint8_t>(rec->head.bytes)
                               .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
