@@ -128,11 +128,12 @@ class SaveWriter {
             bar_->setRange(snap_.nodes().size());
         }
         progress("正在初始化数据");
-        // A Reader build comes with its program written; the Book follows it.
-        if (mode_ == SaveMode::ReaderBuild && !temporary_)
-            return makeError(ErrorCode::State, "a Reader build needs its program part");
-        if (!temporary_)
+        // A Reader build made by buildReader comes with its program part
+        // written; one saved over a build takes the target's.
+        if (!temporary_) {
             if (auto t = openTarget(); !t) return t.error();
+            if (auto e = copyExecutablePart(); !e) return discard(e.error());
+        }
         makeSections();
         for (std::size_t k = 0; k < snap_.nodes().size(); ++k)
             if (auto d = addDirectory(k); !d) return discard(d.error());
@@ -179,6 +180,19 @@ class SaveWriter {
             return shownError(ErrorCode::OpenTarget, msg::kTargetOpenFailed);
         }
         temporary_ = std::move(*temporary);
+        return Ok{};
+    }
+
+    // A Reader build saved over keeps its executable part; the Book follows it.
+    Status copyExecutablePart() {
+        if (mode_ != SaveMode::ReaderBuild) return Ok{};
+        auto exe = DataFile::open(target_, DataFile::Mode::Read);
+        if (!exe) return makeError(ErrorCode::OpenTarget, msg::kTargetOpenFailed);
+        AreaSource part;
+        part.add(FileRange{&*exe, 0, executablePartLength(*exe)});
+        std::uint64_t at = 0;
+        if (!writeArea(temporary_->file, at, part))
+            return makeError(ErrorCode::Write, "cannot copy the executable");
         return Ok{};
     }
 
@@ -446,10 +460,10 @@ class SaveWriter {
         std::error_code runnable;
         if (start && footer) {
             if (mode_ == SaveMode::ReaderBuild)
-                fs::permissions(temporary_->path,
-                                fs::perms::owner_exec | fs::perms::group_exec |
-                                    fs::perms::others_exec,
-                                fs::perm_options::add, runnable);
+                fs::permissions(
+                    temporary_->path,
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, runnable);
             if (!runnable) (void)temporary_->seal(target_, mode_ != SaveMode::ReaderBuild);
         }
         if (auto damaged = check.finish(); start && footer && damaged) return *damaged;
