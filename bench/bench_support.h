@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +44,13 @@ inline const std::filesystem::path& scratch() {
         return d;
     }();
     return dir;
+}
+
+// CPU time of this process so far, every thread's, in seconds.
+inline double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 inline double secondsOf(const std::function<void()>& work) {

@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 
 #include "bench_support.h"
+#include "book/book_check.h"
 #include "book/open_book.h"
 #include "book/reader_build.h"
 #include "common/prompter.h"
@@ -22,6 +24,7 @@
 #include "format/content_record.h"
 #include "format/data_file.h"
 #include "tree/tree_editor.h"
+#include "web_book_fixture.h"
 
 namespace {
 
@@ -86,26 +89,14 @@ void BM_Open100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// About 1 GiB of Pages: 256 pictures of 4 MiB, stored as they are.
+// About 1 GiB of small Pages: web pages with their pictures and texts.
+// QZ_BENCH_BOOK_MB sets another size for a quick run.
 const fs::path& bigBook() {
     static const fs::path path = [] {
         fs::path p = scratch() / "big.qzd";
-        FixedPrompter prompter(Answer::Ok);
-        store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
-        (void)book.createNew();
-        tree::TreeSettings settings;
-        tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
-        std::vector<char> bytes(4 << 20);
-        std::mt19937 rng(5);
-        for (int i = 0; i < 256; ++i) {
-            for (auto& b : bytes) b = static_cast<char>(rng());
-            fs::path src = scratch() / "picture.jpg";
-            std::ofstream(src, std::ios::binary)
-                .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            auto at = editor.addtreeml(tree::AddMode::After, {.name = "p" + std::to_string(i)});
-            (void)book.storePageFile(*at, src);
-        }
-        (void)book.save(p, store::SaveMode::Save);
+        std::uint64_t mb = 1024;
+        if (const char* env = std::getenv("QZ_BENCH_BOOK_MB")) mb = std::strtoull(env, nullptr, 10);
+        if (!qz::bench::makeWebBook(p, mb << 20)) std::fprintf(stderr, "fixture failed\n");
         return p;
     }();
     return path;
@@ -178,6 +169,41 @@ void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
     state.counters["build_per_cp"] = cp > 0 ? build / cp : 0;
 }
 BENCHMARK(BM_ReaderBuild1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `check` of the same Book on one thread and on a pool of two, against
+// cat of the Book (read through, as check reads it). Wall and CPU time:
+// the pool must bring the wall time down, not add work. Targets: two
+// threads <= 0.6 x one, and <= 5 x cat.
+void BM_Check1GiB(benchmark::State& state) {
+    const fs::path& path = bigBook();
+    const unsigned threads = static_cast<unsigned>(state.range(0));
+    FixedPrompter prompter(Answer::Ok);
+    store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+    if (!book.open(path)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    double check = 0, cpu = 0, cat = 0;
+    std::size_t bad = 0;
+    for (auto _ : state) {
+        const double cpuBefore = qz::bench::cpuSeconds();
+        check += secondsOf([&] {
+            bad = store::checkDirectories(book, threads, [](std::size_t, std::string_view) {});
+        });
+        cpu += qz::bench::cpuSeconds() - cpuBefore;
+        state.PauseTiming();
+        cat += secondsOf([&] { qz::bench::runTool({"sh", "-c", "cat \"$0\" >/dev/null", path}); });
+        state.ResumeTiming();
+    }
+    if (bad) state.SkipWithError("the fixture reads as damaged");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["book_MB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
+    state.counters["check_s"] = check / n;
+    state.counters["check_cpu_s"] = cpu / n;
+    state.counters["cat_s"] = cat / n;
+    state.counters["check_per_cat"] = cat > 0 ? check / cat : 0;
+}
+BENCHMARK(BM_Check1GiB)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A one-Directory edit of a Book of 20,000 Directories with small Pages, as
 // `qzdoc-cli mkdir` makes it: open, add, save, close. Target <= 20 ms.

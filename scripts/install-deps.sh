@@ -9,6 +9,8 @@ packages=(
   g++ cmake ninja-build pkg-config make ccache
   # core libraries
   zlib1g-dev libicu-dev
+  # inflating whole small records fast
+  libdeflate-dev
   # telling UTF-8 text files from GBK ones
   libuchardet-dev libsodium-dev
   # tests and benchmarks

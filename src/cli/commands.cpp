@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 
+#include "book/book_check.h"
 #include "book/open_book.h"
 #include "cli/cli_support.h"
 #include "format/book_writer.h"
@@ -288,18 +290,19 @@ int cmdCheck(int argc, char** argv) {
     Session s(*a, true);
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     // Every stored item must be readable where its record says it is, and
-    // every stream must decode to its end with its checksum right.
-    std::size_t bad = 0, damagedDirectories = 0;
+    // every stream must decode to its end with its checksum right. The
+    // Directories are decoded on every core; their reports come in order.
+    std::size_t damagedDirectories = 0;
+    std::optional<std::size_t> lastDamaged;
     const auto& t = s.book->tree();
-    for (std::size_t i = 0; i < t.absoluteCount(); ++i) {
-        const std::size_t found = s.book->verifyDirectory(i, [&](std::string_view what) {
+    const std::size_t bad =
+        store::checkDirectories(*s.book, 0, [&](std::size_t i, std::string_view what) {
             std::fprintf(stderr, "Directory %zu (%s): %.*s\n", i,
                          forTerminal(toUtf8(t.node(i)->name)).c_str(),
                          static_cast<int>(what.size()), what.data());
+            if (lastDamaged != i) ++damagedDirectories;
+            lastDamaged = i;
         });
-        bad += found;
-        damagedDirectories += found > 0;
-    }
     for (const auto& w : s.book->warnings()) std::fprintf(stderr, "warning: %s\n", w.c_str());
     // A linked file lies outside the Book: its absence is no damage to the
     // Book, but the Directory shows nothing until it is back.

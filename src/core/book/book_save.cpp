@@ -298,6 +298,13 @@ Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t fi
     if (auto busy = notSaving(); !busy) return busy;
     auto claim = claimTarget(target);
     if (!claim) return claim.error();
+    return writeClaimed(target, *claim, mode, first, end, bar, openMode, std::nullopt);
+}
+
+Status OpenBook::writeClaimed(const fs::path& target, const TargetClaim& claim, SaveMode mode,
+                              std::size_t first, std::size_t end, Progress* bar,
+                              std::optional<OpenMode> openMode,
+                              std::optional<SaveTemporary> build) {
     Prompter* p = ctx_.prompter;
     SaveNotes notes{[p](std::string_view text) {
                         if (p) p->message(text);
@@ -306,7 +313,7 @@ Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t fi
                         if (p) p->progress(text);
                     }};
     const SaveSnapshot snap = snapshot(first, end, false);
-    auto written = writeSnapshot(snap, target, mode, bar, notes, openMode);
+    auto written = writeSnapshot(snap, target, mode, bar, notes, openMode, std::move(build));
     if (!written) {
         if (written.error().code == ErrorCode::Item && p) {
             p->message(written.error().message);
@@ -314,17 +321,24 @@ Status OpenBook::writePart(const fs::path& target, SaveMode mode, std::size_t fi
         }
         return written.error();
     }
-    return commitClaimed(written->temporary, target, *claim);
+    return commitClaimed(written->temporary, target, claim);
 }
 
-Status OpenBook::saveIntoBuild(const fs::path& requested, std::optional<std::size_t> first,
+Status OpenBook::saveIntoBuild(SaveTemporary build, const fs::path& target,
+                               const TargetClaim& claim, std::optional<std::size_t> first,
                                OpenMode openMode, Progress* bar) {
-    if (tree_.main().empty()) return makeError(ErrorCode::Empty, "");
+    auto drop = [&](Error e) -> Error {
+        build.discard();
+        return e;
+    };
+    if (auto busy = notSaving(); !busy) return drop(busy.error());
+    if (tree_.main().empty()) return drop(makeError(ErrorCode::Empty, ""));
     if (first && *first >= tree_.main().size())
-        return makeError(ErrorCode::Index, "no such Directory");
+        return drop(makeError(ErrorCode::Index, "no such Directory"));
     const std::size_t from = first.value_or(0);
     const std::size_t end = first ? tree_.main().subtreeEnd(*first) : tree_.main().size();
-    return writePart(realTarget(requested), SaveMode::ReaderBuild, from, end, bar, openMode);
+    return writeClaimed(target, claim, SaveMode::ReaderBuild, from, end, bar, openMode,
+                        std::move(build));
 }
 
 }  // namespace qz::store

@@ -106,10 +106,12 @@ class OpenBook : public tree::ItemWriter {
     // Writes the sub-tree of main-tree Directory `first` as a Book.
     Status savePartial(const std::filesystem::path& target, std::size_t first,
                        Progress* progress = nullptr);
-    // Appends the Book, or the sub-tree of `first`, to the program in
-    // `target` (a Reader build), opening in `openMode` there; the Book's own
-    // open mode stays as it was.
-    Status saveIntoBuild(const std::filesystem::path& target, std::optional<std::size_t> first,
+    // Appends the Book, or the sub-tree of `first`, to `build` (a Reader
+    // build, its program part written there), opening in `openMode` there,
+    // and puts it in the place of `target`, which `claim` holds. The Book's
+    // own open mode stays as it was. The build is removed on failure.
+    Status saveIntoBuild(SaveTemporary build, const std::filesystem::path& target,
+                         const TargetClaim& claim, std::optional<std::size_t> first,
                          OpenMode openMode, Progress* progress = nullptr);
     // Writes the Directory records back into the open Book file at their
     // own slots, when only bookmark flags changed since it was opened or
@@ -403,6 +405,10 @@ class OpenBook : public tree::ItemWriter {
     // Written, then committed, for the saves that keep the open Book as it is.
     Status writePart(const std::filesystem::path& target, SaveMode mode, std::size_t first,
                      std::size_t end, Progress* progress, std::optional<OpenMode> openMode);
+    // The same into a target claimed already (and a Reader build's file).
+    Status writeClaimed(const std::filesystem::path& target, const TargetClaim& claim,
+                        SaveMode mode, std::size_t first, std::size_t end, Progress* progress,
+                        std::optional<OpenMode> openMode, std::optional<SaveTemporary> build);
     Status consolidateBin();
     // The new file becomes the Book held open; edits made since `snap` was
     // taken are kept (pending_save.cpp).

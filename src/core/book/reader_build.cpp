@@ -1,6 +1,5 @@
 #include "book/reader_build.h"
 
-#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -18,13 +17,6 @@ namespace qz::store {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool syncFile(const fs::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
 
 std::optional<std::uint64_t> freeBytes(const fs::path& folder) {
     struct statvfs s {};
@@ -137,21 +129,26 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
     // Built beside the target under a staging name, then renamed. A staging
     // file that another build holds locked is that build's: refused, as a
     // target held open is; one nobody holds is a dead build's and is reused.
+    // The program part is written there once and the Book appended after
+    // it: the file is flushed once, complete, before the rename.
     const fs::path staging = folder / ("." + real.filename().string() + ".reader-build");
     const std::string cannotCopy = folder.string() + msg::kCopyFailedSuffix;
-    auto out = DataFile::open(staging, DataFile::Mode::ReadWrite);
-    if (!out) return refuse(ErrorCode::OpenTarget, cannotCopy);
-    if (!out->tryLockExclusive()) return refuse(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
+    auto out = SaveTemporary::openNamed(staging);
+    if (!out) {
+        if (out.error().code == ErrorCode::AlreadyOpen)
+            return refuse(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
+        return refuse(out.error().code == ErrorCode::Write ? ErrorCode::Write
+                                                           : ErrorCode::OpenTarget,
+                      cannotCopy);
+    }
     auto fail = [&](Error e) -> Error {
-        std::error_code ignored;
-        fs::remove(staging, ignored);
+        out->discard();
         return e;
     };
-    if (!out->truncate(0)) return fail(refuse(ErrorCode::Write, cannotCopy));
     step("正在生成初始文件");
     {
         // A build made from a build carries only its program.
-        if (!out->copyFrom(*program, 0, programPartLength(*program), 0))
+        if (!out->file.copyFrom(*program, 0, programPartLength(*program), 0))
             return fail(refuse(ErrorCode::Write, cannotCopy));
         BuildInfo info = request.info;
         if (!info.icon.empty()) {
@@ -160,26 +157,14 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
             if (!iconFits(info.icon.size()) || !iconImageCount(info.icon)) info.icon.clear();
         }
         if (!info.empty())
-            if (auto w = appendBuildInfo(*out, info); !w) return fail(w.error());
+            if (auto w = appendBuildInfo(out->file, info); !w) return fail(w.error());
     }
-    out->close();  // the save below claims the staging file for itself
     if (progress && progress->cancelled())
         return fail(makeError(ErrorCode::Cancelled, "cancelled"));
     step("正在保存数据");
-    if (auto saved = book.saveIntoBuild(staging, request.directory, request.openMode, progress);
-        !saved)
-        return fail(saved.error());
-    fs::permissions(staging, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, ec);
-    if (ec || !syncFile(staging))
-        return fail(makeError(ErrorCode::Write, "cannot finish " + staging.string()));
-    if (auto put = claim->replaceWith(staging); !put) {
-        if (put.error().code == ErrorCode::AlreadyOpen)
-            return fail(refuse(put.error().code, put.error().message));
-        return fail(makeError(ErrorCode::Write, "cannot put the build in place: " + real.string()));
-    }
-    (void)syncFile(folder);
-    return Ok{};
+    // A target taken meanwhile is refused there, with its message.
+    return book.saveIntoBuild(std::move(*out), real, *claim, request.directory, request.openMode,
+                              progress);
 }
 
 }  // namespace qz::store

@@ -114,10 +114,31 @@ Result<SaveTemporary> SaveTemporary::open(const fs::path& target) {
     return t;
 }
 
+Result<SaveTemporary> SaveTemporary::openNamed(const fs::path& path) {
+    auto file = DataFile::open(path, DataFile::Mode::ReadWrite);
+    if (!file) return makeError(ErrorCode::OpenTarget, "cannot write " + path.string());
+    if (!file->tryLockExclusive())
+        return makeError(ErrorCode::AlreadyOpen, errorText(ErrorCode::AlreadyOpen));
+    SaveTemporary t;
+    t.file = std::move(*file);
+    t.path = path;
+    if (!t.file.truncate(0)) {
+        t.discard();
+        return makeError(ErrorCode::Write, "cannot write " + path.string());
+    }
+    return t;
+}
+
+bool SaveTemporary::seal(const fs::path& target, bool keepMode) {
+    std::error_code ec;
+    if (keepMode && fs::exists(target, ec)) (void)file.copyModeFrom(target);
+    sealed = file.sync();
+    return sealed;
+}
+
 Status SaveTemporary::commit(const fs::path& target, const TargetClaim* claim) {
     std::error_code ec;
-    if (fs::exists(target, ec)) (void)file.copyModeFrom(target);
-    if (!file.sync()) {
+    if (!sealed && !seal(target)) {
         discard();
         return makeError(ErrorCode::SaveFailed, "step 31: the file could not be flushed");
     }

@@ -47,15 +47,24 @@ class TargetClaim {
 struct SaveTemporary {
     DataFile file;
     std::filesystem::path path;
+    bool sealed = false;  // flushed complete, see seal()
 
     // Removes the temporaries of dead saves of `target`, then creates and
     // locks this process's own beside it.
     static Result<SaveTemporary> open(const std::filesystem::path& target);
-    // Puts the complete file in `target`'s place: mode, owner and group
-    // carried over, the data on disk before the rename, the rename before
-    // success is reported. On failure the temporary is removed. `claim`:
-    // the one taken on `target` before writing (none: the caller holds the
-    // target itself).
+    // The temporary of a fixed name at `path` (a Reader build's): one that
+    // another writer holds locked is refused (AlreadyOpen), one nobody
+    // holds is a dead writer's and is taken over, emptied.
+    static Result<SaveTemporary> openNamed(const std::filesystem::path& path);
+    // The file is complete: it gets `target`'s mode, owner and group (when
+    // `keepMode` and the target exists), then its data and mode go to the
+    // disk in one flush. Called early, the flush runs while other work
+    // finishes; commit() then has nothing left to flush.
+    bool seal(const std::filesystem::path& target, bool keepMode = true);
+    // Puts the complete file in `target`'s place: sealed first unless it
+    // is, the rename before success is reported and flushed with its
+    // folder. On failure the temporary is removed. `claim`: the one taken
+    // on `target` before writing (none: the caller holds the target itself).
     Status commit(const std::filesystem::path& target, const TargetClaim* claim = nullptr);
     // Gives the temporary up.
     void discard();

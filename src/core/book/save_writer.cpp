@@ -109,7 +109,8 @@ class ItemCheck {
 class SaveWriter {
   public:
     SaveWriter(const SaveSnapshot& snap, const fs::path& target, SaveMode mode, Progress* bar,
-               const SaveNotes& notes, std::optional<OpenMode> openMode)
+               const SaveNotes& notes, std::optional<OpenMode> openMode,
+               std::optional<SaveTemporary> build)
         : book_(*snap.reader),
           snap_(snap),
           target_(target),
@@ -118,7 +119,8 @@ class SaveWriter {
           notes_(notes),
           openMode_(openMode),
           loc_(book_.locator()),
-          files_(book_.path(), &book_.file()) {}
+          files_(book_.path(), &book_.file()),
+          temporary_(std::move(build)) {}
 
     Result<WrittenBook> run() {
         if (bar_) {
@@ -126,8 +128,12 @@ class SaveWriter {
             bar_->setRange(snap_.nodes().size());
         }
         progress("正在初始化数据");
-        if (auto t = openTarget(); !t) return t.error();
-        if (auto e = copyExecutablePart(); !e) return discard(e.error());
+        // A Reader build made by buildReader comes with its program part
+        // written; one saved over a build takes the target's.
+        if (!temporary_) {
+            if (auto t = openTarget(); !t) return t.error();
+            if (auto e = copyExecutablePart(); !e) return discard(e.error());
+        }
         makeSections();
         for (std::size_t k = 0; k < snap_.nodes().size(); ++k)
             if (auto d = addDirectory(k); !d) return discard(d.error());
@@ -177,7 +183,7 @@ class SaveWriter {
         return Ok{};
     }
 
-    // A Reader build keeps its executable part; the Book follows it.
+    // A Reader build saved over keeps its executable part; the Book follows it.
     Status copyExecutablePart() {
         if (mode_ != SaveMode::ReaderBuild) return Ok{};
         auto exe = DataFile::open(target_, DataFile::Mode::Read);
@@ -443,18 +449,29 @@ class SaveWriter {
         DataFile& out = temporary_->file;
         ItemCheck check(book_, snap_, std::move(copied_));
         auto start = writeBook(out, s_, notes_.progress, bar_);
-        if (!start) check.stop();
-        // The data goes to the disk while the check finishes (the rename
-        // waits for both); the commit's own flush then finds little left.
-        if (start) (void)out.sync();
-        if (auto damaged = check.finish(); start && damaged) return *damaged;
+        Status footer = Ok{};
+        if (start && mode_ == SaveMode::ReaderBuild)
+            footer = appendFooter(out, EmbeddedKind::ReaderBook, *start);
+        if (!start || !footer) check.stop();
+        // The file is complete: it goes to the disk, with its mode, while
+        // the check finishes (the rename waits for both), in the one flush
+        // it gets. A build is a program: it runs whatever the file it
+        // replaces was.
+        std::error_code runnable;
+        if (start && footer) {
+            if (mode_ == SaveMode::ReaderBuild)
+                fs::permissions(
+                    temporary_->path,
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, runnable);
+            if (!runnable) (void)temporary_->seal(target_, mode_ != SaveMode::ReaderBuild);
+        }
+        if (auto damaged = check.finish(); start && footer && damaged) return *damaged;
         if (!start && start.error().code == ErrorCode::Cancelled) return start.error();
         if (!start) return makeError(ErrorCode::SaveFailed, "step 11: " + start.error().message);
-        if (mode_ == SaveMode::ReaderBuild) {
-            if (auto f = appendFooter(out, EmbeddedKind::ReaderBook, *start); !f)
-                return makeError(ErrorCode::SaveFailed, "step 31: " + f.error().message);
-        }
-        // The file is flushed again when it is committed, after its mode is set.
+        if (!footer) return makeError(ErrorCode::SaveFailed, "step 31: " + footer.error().message);
+        if (runnable)
+            return makeError(ErrorCode::Write, "cannot finish " + temporary_->path.string());
         return start;
     }
 
@@ -514,8 +531,9 @@ class SaveWriter {
 
 Result<WrittenBook> writeSnapshot(const SaveSnapshot& snapshot, const fs::path& target,
                                   SaveMode mode, Progress* progress, const SaveNotes& notes,
-                                  std::optional<OpenMode> openMode) {
-    return SaveWriter(snapshot, target, mode, progress, notes, openMode).run();
+                                  std::optional<OpenMode> openMode,
+                                  std::optional<SaveTemporary> build) {
+    return SaveWriter(snapshot, target, mode, progress, notes, openMode, std::move(build)).run();
 }
 
 }  // namespace qz::store

@@ -63,10 +63,13 @@ struct WrittenBook {
     std::vector<DirectoryRecord> records;  // as written, one per snapshot node
 };
 
-// Writes the snapshot to a temporary file beside `target`. `openMode`,
-// when given, is written in place of the Book's own.
+// Writes the snapshot to a temporary file beside `target`, flushed with
+// its mode (sealed). `openMode`, when given, is written in place of the
+// Book's own. A Reader build is written into `build`, which holds its
+// program part already, and gets its footer and the run permission.
 Result<WrittenBook> writeSnapshot(const SaveSnapshot& snapshot, const std::filesystem::path& target,
                                   SaveMode mode, Progress* progress, const SaveNotes& notes,
-                                  std::optional<OpenMode> openMode = std::nullopt);
+                                  std::optional<OpenMode> openMode = std::nullopt,
+                                  std::optional<SaveTemporary> build = std::nullopt);
 
 }  // namespace qz::store

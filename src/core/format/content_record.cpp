@@ -1,10 +1,12 @@
 #include "format/content_record.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -72,19 +74,26 @@ class VectorOutput {
     std::size_t start_ = 0;
 };
 
+// The buffer is as large as the record says it decodes to, up to a block,
+// and left uninitialised: most records are small, and zeroing a block for
+// each of them cost more than inflating them.
 class SinkOutput {
   public:
-    explicit SinkOutput(const ByteSink& sink) : sink_(sink), buf_(kIoBlock) {}
+    SinkOutput(const ByteSink& sink, std::uint64_t expected)
+        : sink_(sink),
+          size_(static_cast<std::size_t>(std::clamp<std::uint64_t>(expected, 1, kIoBlock))),
+          buf_(new std::uint8_t[size_]) {}
     std::span<std::uint8_t> space(std::uint64_t left) {
-        return {buf_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buf_.size()))};
+        return {buf_.get(), static_cast<std::size_t>(std::min<std::uint64_t>(left, size_))};
     }
     bool commit(std::size_t used, std::size_t) {
-        return used == 0 || sink_(std::span<const std::uint8_t>(buf_.data(), used));
+        return used == 0 || sink_(std::span<const std::uint8_t>(buf_.get(), used));
     }
 
   private:
     const ByteSink& sink_;
-    std::vector<std::uint8_t> buf_;
+    std::size_t size_;
+    std::unique_ptr<std::uint8_t[]> buf_;
 };
 
 // Inflates a zlib stream whose first bytes are `head` and whose remaining
@@ -249,6 +258,11 @@ std::uint64_t RecordSource::size() const {
     return file_ ? file_->size() : memory_.size();
 }
 
+std::span<const std::uint8_t> RecordSource::view(std::uint64_t offset, std::size_t n) const {
+    if (file_ || offset > memory_.size() || n > memory_.size() - offset) return {};
+    return memory_.subspan(static_cast<std::size_t>(offset), n);
+}
+
 bool RecordSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     if (file_) return file_->readAt(offset, out);
     if (offset > memory_.size() || out.size() > memory_.size() - offset) return false;
@@ -277,6 +291,50 @@ Result<LocatedRecord> locateRecord(const RecordSource& src, std::uint64_t positi
         readHead(shape, [&](std::span<std::uint8_t> out) { return src.read(position, out); });
     if (!head) return head.error();
     return LocatedRecord{shape, *head};
+}
+
+// A record held in memory whose original fits a few megabytes is inflated
+// in one call of libdeflate, which checks the Adler-32 as zlib does, at
+// about twice its speed. Whatever it does not decode exactly to the size
+// field is left to the streaming path (nullopt), which says what is wrong
+// and hands the sink what came before the damage, as it always did.
+std::optional<Result<std::uint64_t>> inflateWhole(const RecordSource& src, std::uint64_t position,
+                                                  const LocatedRecord& rec, const ByteSink& sink) {
+    constexpr std::uint64_t kWholeOutput = 8u << 20;
+    const std::size_t headLength = rec.head.length;
+    const std::uint64_t streamLength = rec.shape.length - kSizeFieldBytes;
+    const std::uint64_t expected = rec.head.expected;
+    if (expected > kWholeOutput) return std::nullopt;
+    const auto tail = src.view(position + headLength, rec.shape.length - headLength);
+    if (tail.size() + headLength != rec.shape.length) return std::nullopt;
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> inflater(
+        libdeflate_alloc_decompressor());
+    if (!inflater) return std::nullopt;
+    // The stream: the descrambled rest of the head, then the tail.
+    const std::unique_ptr<std::uint8_t[]> stream(
+        new std::uint8_t[static_cast<std::size_t>(std::max<std::uint64_t>(streamLength, 1))]);
+    std::copy(rec.head.bytes.begin() + kSizeFieldBytes, rec.head.bytes.begin() + headLength,
+              stream.get());
+    std::copy(tail.begin(), tail.end(), stream.get() + (headLength - kSizeFieldBytes));
+    const std::size_t size = static_cast<std::size_t>(expected);
+    const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[std::max<std::size_t>(size, 1)]);
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress(inflater.get(), stream.get(),
+                                   static_cast<std::size_t>(streamLength), out.get(), size,
+                                   &produced) != LIBDEFLATE_SUCCESS ||
+        produced != size)
+        return std::nullopt;
+    // To the sink in the pieces the streaming path hands it.
+    for (std::size_t at = 0; at < size; at += kIoBlock) {
+        const std::size_t n = std::min(kIoBlock, size - at);
+        if (!sink(std::span<const std::uint8_t>(out.get() + at, n)))
+            return Result<std::uint64_t>(
+                makeError(ErrorCode::Write, "the output could not be written"));
+    }
+    return Result<std::uint64_t>(std::uint64_t{expected});
 }
 
 // Runs `single(position, length)` over a chunked record's chunks (or once
@@ -327,11 +385,13 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
     auto readTail = [&](std::uint64_t done) -> std::span<const std::uint8_t> {
         std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kIoBlock, tailLength - done));
+        if (auto held = src.view(tailStart + done, n); !held.empty()) return held;
         block.resize(n);
         if (!src.read(tailStart + done, block)) return {};
         return block;
     };
-    SinkOutput out(sink);
+    if (auto whole = inflateWhole(src, position, *rec, sink)) return *whole;
+    SinkOutput out(sink, rec->head.expected);
     return inflateExactly(std::span<const std::uint8_t>(rec->head.bytes)
                               .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
                           tailLength, readTail, rec->head.expected, out);
@@ -339,6 +399,19 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
 
 Result<std::uint64_t> decodeAnyTo(const RecordSource& src, std::uint64_t position,
                                   std::uint64_t storedLength, const ByteSink& sink) {
+    // A small record in a file is read in one piece and decoded from memory:
+    // its marker, trailer, head and stream would otherwise be a read each.
+    // One that does not lie whole in the file takes the path below, which
+    // says what is wrong with it.
+    if (!src.inMemory() && storedLength > 0 && storedLength <= kIoBlock) {
+        const std::size_t n = static_cast<std::size_t>(storedLength);
+        const std::unique_ptr<std::uint8_t[]> held(new std::uint8_t[n]);
+        const std::span<std::uint8_t> bytes(held.get(), n);
+        if (src.read(position, bytes)) {
+            const RecordSource memory(bytes);
+            return decodeAnyTo(memory, 0, storedLength, sink);
+        }
+    }
     return overChunks(src, position, storedLength, [&](std::uint64_t at, std::uint64_t length) {
         return decodeRecordTo(src, at, length, sink);
     });

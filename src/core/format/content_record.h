@@ -51,6 +51,10 @@ class RecordSource {
 
     std::uint64_t size() const;
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    bool inMemory() const { return file_ == nullptr; }
+    // `n` bytes at `offset` without a copy, for a source in memory; empty
+    // otherwise or when they are not all there.
+    std::span<const std::uint8_t> view(std::uint64_t offset, std::size_t n) const;
 
   private:
     std::span<const std::uint8_t> memory_;

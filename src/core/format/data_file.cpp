@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,22 @@ namespace qz::store {
 
 namespace {
 
+long systemCopy(int in, std::int64_t* inOffset, int out, std::int64_t* outOffset,
+                std::size_t length) {
+    static_assert(sizeof(loff_t) == sizeof(std::int64_t));
+    return ::copy_file_range(in, reinterpret_cast<loff_t*>(inOffset), out,
+                             reinterpret_cast<loff_t*>(outOffset), length, 0);
+}
+
+std::atomic<KernelCopy> kernelCopy{&systemCopy};
+
+// The kernel cannot copy between these two files (another file system on
+// an older kernel, one without the call, a special file): the data is
+// copied through memory instead. Other errors are the copy's own.
+bool copiesThroughMemory(int error) {
+    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
+}
+
 FileIdentity identityFrom(const struct stat& st) {
     return FileIdentity{
         static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
@@ -23,6 +40,10 @@ FileIdentity identityFrom(const struct stat& st) {
 }
 
 }  // namespace
+
+KernelCopy replaceKernelCopy(KernelCopy copy) {
+    return kernelCopy.exchange(copy ? copy : &systemCopy);
+}
 
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
     struct stat st {};
@@ -107,13 +128,17 @@ bool DataFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes
 
 bool DataFile::copyFrom(const DataFile& source, std::uint64_t sourceOffset, std::uint64_t length,
                         std::uint64_t offset) {
-    loff_t in = static_cast<loff_t>(sourceOffset);
-    loff_t out = static_cast<loff_t>(offset);
+    std::int64_t in = static_cast<std::int64_t>(sourceOffset);
+    std::int64_t out = static_cast<std::int64_t>(offset);
     std::uint64_t left = length;
+    const KernelCopy copy = kernelCopy.load(std::memory_order_relaxed);
     while (left > 0) {
-        ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, left, 0);
+        const long n = copy(source.fd_, &in, fd_, &out, static_cast<std::size_t>(left));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // not supported here, or the source ended
+        if (n < 0 && !copiesThroughMemory(errno)) return false;
+        // 0: the source ended early, or a file system (some FUSE and
+        // network ones, /proc) that copies nothing; the buffer tells which.
+        if (n <= 0) break;
         left -= static_cast<std::uint64_t>(n);
     }
     if (left == 0) return true;

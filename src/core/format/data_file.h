@@ -3,6 +3,7 @@
 // here; nothing is read past the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,6 +31,13 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
 // Flushes a folder's entries (after a rename into it).
 bool syncFolder(const std::filesystem::path& folder);
 
+// The in-kernel copy DataFile::copyFrom tries first (copy_file_range's
+// arguments and result). Tests put a failing one in its place; returns
+// the one it replaces. Not for use while copies run.
+using KernelCopy = long (*)(int in, std::int64_t* inOffset, int out, std::int64_t* outOffset,
+                            std::size_t length);
+KernelCopy replaceKernelCopy(KernelCopy copy);
+
 class DataFile {
   public:
     enum class Mode { Read, ReadWrite };
@@ -56,7 +64,10 @@ class DataFile {
     // Writes all bytes at `offset`.
     bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // Copies `length` bytes of `source` from `sourceOffset` to `offset` of
-    // this file, inside the kernel where it can.
+    // this file, inside the kernel where it can (a file system that shares
+    // or copies on the server does no copy at all); through a buffer where
+    // the kernel cannot copy between these files. False on a failed read or
+    // write, or when the source is shorter.
     bool copyFrom(const DataFile& source, std::uint64_t sourceOffset, std::uint64_t length,
                   std::uint64_t offset);
     // Appends at the current end; `writtenAt` receives the offset used.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 #include "common/byte_io.h"
@@ -175,7 +176,7 @@ namespace {
 using EntryVisitor = std::function<Status(std::uint8_t type, const std::string& name,
                                           std::uint64_t recordAt, std::uint32_t stored)>;
 
-Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length,
+Status walkPackedFolder(const RecordSource& in, std::uint64_t position, std::uint64_t length,
                         const EntryVisitor& visit) {
     const std::uint64_t fileSize = in.size();
     if (position > fileSize)
@@ -184,7 +185,7 @@ Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_
     std::uint64_t at = position + 4;  // the leading zero
     auto readU32 = [&](std::uint32_t& v) {
         std::array<std::uint8_t, 4> b{};
-        if (at + 4 > end || !in.readAt(at, b)) return false;
+        if (at + 4 > end || !in.read(at, b)) return false;
         v = readLE<std::uint32_t>(b, 0);
         at += 4;
         return true;
@@ -192,13 +193,13 @@ Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_
     auto damaged = [] { return makeError(ErrorCode::Damaged, "the packed folder is damaged"); };
     while (at + kEntryHeaderBytes <= end) {
         std::array<std::uint8_t, kEntryHeaderBytes> h{};
-        if (!in.readAt(at, h)) break;
+        if (!in.read(at, h)) break;
         if (h[0] != kFolderEntry && h[0] != kFileEntry) break;
         at += kEntryHeaderBytes;
         std::uint32_t n = 0;
         if (!readU32(n) || n > kMaxStoredName || at + n > end) return damaged();
         std::string name(n, '\0');
-        if (!in.readAt(at, {reinterpret_cast<std::uint8_t*>(name.data()), n})) return damaged();
+        if (!in.read(at, {reinterpret_cast<std::uint8_t*>(name.data()), n})) return damaged();
         at += n;
         std::uint32_t stored = 0;
         if (h[0] == kFileEntry && (!readU32(stored) || at + stored > end)) return damaged();
@@ -213,7 +214,7 @@ Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_
 Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t position,
                                        std::uint64_t length) {
     std::uint64_t total = 0;
-    auto walked = walkPackedFolder(in, position, length,
+    auto walked = walkPackedFolder(RecordSource(in), position, length,
                                    [&](std::uint8_t type, const std::string&, std::uint64_t at,
                                        std::uint32_t stored) -> Status {
                                        if (type != kFileEntry || stored == 0) return Ok{};
@@ -240,7 +241,7 @@ Result<std::optional<std::vector<std::uint8_t>>> firstFileWhere(const DataFile& 
     std::optional<std::vector<std::uint8_t>> found;
     bool inFolder = false;
     auto walked = walkPackedFolder(
-        in, position, length,
+        RecordSource(in), position, length,
         [&](std::uint8_t type, const std::string& name, std::uint64_t at,
             std::uint32_t stored) -> Status {
             const bool pick = !found && type == kFileEntry && wanted(type, name, inFolder);
@@ -295,22 +296,35 @@ bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint
 
 Result<std::uint64_t> verifyPackedFolder(const DataFile& in, std::uint64_t position,
                                          std::uint64_t length) {
-    std::uint64_t files = 0;
-    auto walked = walkPackedFolder(
-        in, position, length,
-        [&](std::uint8_t type, const std::string&, std::uint64_t at,
-            std::uint32_t stored) -> Status {
-            if (type != kFileEntry) return Ok{};
-            ++files;
-            if (stored == 0) return Ok{};
-            RecordSource src(in);
-            auto decoded =
-                decodeAnyTo(src, at, stored, [](std::span<const std::uint8_t>) { return true; });
-            if (!decoded) return decoded.error();
-            return Ok{};
-        });
-    if (!walked) return walked.error();
-    return files;
+    auto verify = [](const RecordSource& src, std::uint64_t at,
+                     std::uint64_t size) -> Result<std::uint64_t> {
+        std::uint64_t files = 0;
+        auto walked = walkPackedFolder(src, at, size,
+                                       [&](std::uint8_t type, const std::string&,
+                                           std::uint64_t recordAt, std::uint32_t stored) -> Status {
+                                           if (type != kFileEntry) return Ok{};
+                                           ++files;
+                                           if (stored == 0) return Ok{};
+                                           auto decoded = decodeAnyTo(
+                                               src, recordAt, stored,
+                                               [](std::span<const std::uint8_t>) { return true; });
+                                           if (!decoded) return decoded.error();
+                                           return Ok{};
+                                       });
+        if (!walked) return walked.error();
+        return files;
+    };
+    // A web page and its pictures are read in one piece rather than entry
+    // by entry; one that does not lie whole in the file is walked there,
+    // which says where it ends.
+    constexpr std::uint64_t kWholeRead = 4u << 20;
+    if (length <= kWholeRead && length > 0) {
+        const std::size_t n = static_cast<std::size_t>(length);
+        const std::unique_ptr<std::uint8_t[]> held(new std::uint8_t[n]);
+        const std::span<std::uint8_t> bytes(held.get(), n);
+        if (in.readAt(position, bytes)) return verify(RecordSource(bytes), 0, length);
+    }
+    return verify(RecordSource(in), position, length);
 }
 
 Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position,
@@ -329,7 +343,7 @@ Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position
     fs::path current = target;
     bool currentRefused = false;
     auto walked = walkPackedFolder(
-        in, position, length,
+        RecordSource(in), position, length,
         [&](std::uint8_t type, const std::string& name, std::uint64_t recordAt,
             std::uint32_t stored) -> Status {
             if (type == kFolderEntry) {
