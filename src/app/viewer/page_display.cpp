@@ -159,6 +159,8 @@ PageDisplay::~PageDisplay() {
 
 void PageDisplay::settle() {
     ++generation_;
+    if (awaiting_) interrupted_ = true;
+    awaiting_ = false;
     if (cancel_) *cancel_ = true;
     if (worker_.joinable()) worker_.join();
 }
@@ -218,6 +220,7 @@ void PageDisplay::removeWritten() {
 void PageDisplay::showDirectory(const store::OpenBook& book, long index,
                                 const QString& programName) {
     settle();
+    interrupted_ = false;
     removeWritten();
     const auto* node = index >= 0 ? book.tree().node(static_cast<std::size_t>(index)) : nullptr;
     if (!node) {
@@ -371,6 +374,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     // The reader of this moment: an auto-save that ends meanwhile gives the
     // Book a new one, while this one stays readable.
     auto reader = book.reader();
+    awaiting_ = true;
     worker_ = std::thread([this, reader, cancel, generation, index, page, stored, convert, pdf,
                            chmFolder, finish = std::move(finish)]() mutable {
         Status done = Ok{};
@@ -405,6 +409,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
             this,
             [this, generation, index, done, page = std::move(page)]() mutable {
                 if (generation != generation_) return;  // another Directory was chosen
+                awaiting_ = false;
                 if (!done) {
                     fail(index, QString::fromStdString(done.error().message));
                     return;
