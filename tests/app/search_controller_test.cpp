@@ -16,6 +16,7 @@
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "gui_fixture.h"
+#include "platform/document_converter.h"
 
 using namespace qz;
 using test::Fixture;
@@ -124,7 +125,8 @@ void SearchControllerTest::hitsOpenWhereTheKeywordIsMarked() {
         {f.put("in/a.htm",
                "<html><body><p>Needle one</p><p>two needle and a pin</p>"
                "<script>var needle = 1;</script></body></html>"),
-         f.put("in/b.pdf", sampleBytes("说明书.pdf"))},
+         f.put("in/b.pdf", sampleBytes("说明书.pdf")),
+         f.put("in/c.docx", sampleBytes("文档.docx"))},
         -1, import::Placement::After)));
     auto& panel = f.window->searchPanel();
     auto& searches = f.window->searches();
@@ -170,6 +172,16 @@ void SearchControllerTest::hitsOpenWhereTheKeywordIsMarked() {
     QTRY_VERIFY(!pdf.view().markRect().isEmpty() && area->rect().contains(pdf.view().markRect()));
     QVERIFY(area->rect().intersects(pdf.view().pageRect(1)));
     QCOMPARE(pdf.currentPage(), 1);
+
+    // A Word Page is shown as the PDF made of it, marked the same way.
+    if (!platform::officeConverterAvailable()) QSKIP("LibreOffice is not installed");
+    panel.queryBox().setText(QStringLiteral("转换成"));
+    QVERIFY(test::Fixture::done(searches.search()));
+    QCOMPARE(f.window->book().tree().current(), 2L);
+    QTRY_COMPARE_WITH_TIMEOUT(display.current(), static_cast<app::PageView*>(&pdf), 120000);
+    QTRY_VERIFY(pdf.view().marked().isValid());
+    QCOMPARE(pdf.view().marked().page(), 0);
+    QTRY_VERIFY(!pdf.view().markRect().isEmpty() && area->rect().contains(pdf.view().markRect()));
 }
 
 // "查找" in the shown Page: from the selection on, round from the top,
