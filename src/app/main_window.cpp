@@ -436,22 +436,26 @@ void MainWindow::buildMenus() {
     connect(pageEdits_.get(), &PageEditController::editorSwitched, editors, [editors](bool web) {
         editors->setText(web ? QStringLiteral("COM") : QStringLiteral("TXT"));
     });
-    // "查找": the text in the shown Page.
-    auto* find = bar->addAction(QStringLiteral("查找"), this, [this] {
-        if (book().tree().main().empty()) return;
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("查找"), QString(),
-                                                   QLineEdit::Normal, lastFind_, &ok);
-        if (!ok || text.isEmpty()) return;
-        lastFind_ = text;
-        searches_->findInPage(text);
-    });
+    // "查找": the text in the shown Page; F3 and Shift+F3 find it again
+    // forward and backward.
+    auto* find = bar->addAction(QStringLiteral("查找"), searches_.get(),
+                                [this] { searches_->askFindInPage(); });
+    for (auto [keys, backward] :
+         {std::pair{QKeySequence::FindNext, false}, std::pair{QKeySequence::FindPrevious, true}}) {
+        auto* again = new QAction(this);
+        again->setShortcut(keys);
+        connect(again, &QAction::triggered, searches_.get(),
+                [this, backward] { searches_->findAgain(backward); });
+        addAction(again);
+    }
     find->setShortcut(QKeySequence::Find);
 }
 
 void MainWindow::connectEditor() {
     auto& editor = pages_->text().richEditor();
     editor.setPrompter(prompter_.get());
+    connect(&editor, &RichTextEditor::findAsked, searches_.get(),
+            [this] { searches_->askFindInPage(); });
     // A Directory's wrapping: 10 added to its word-wrap byte turns it off.
     connect(&editor, &RichTextEditor::wordWrapChanged, this, [this](bool on) {
         // Refused in reading mode: the Book stays as it is.
@@ -765,6 +769,9 @@ void MainWindow::showBusy(bool busy) {
     for (auto* bar : findChildren<QToolBar*>()) bar->setEnabled(!busy);
     if (!busy || !job) {
         busy_->hide();
+        // A Page the job's start stopped half-way is shown now.
+        if (!busy && pages_->interrupted())
+            pages_->showDirectory(book(), book().tree().current(), programName());
         return;
     }
     // Nothing may read the Book for the Page area while it is saved or

@@ -171,7 +171,6 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<SearchController> searches_;
     SearchPanel* searchPanel_ = nullptr;
     QLineEdit* treeFilter_ = nullptr;
-    QString lastFind_;
     std::unique_ptr<PageEditController> pageEdits_;
     std::unique_ptr<TreeController> treeControl_;
 };

@@ -235,10 +235,15 @@ void insertPicture(QTextCursor& cursor, const QImage& image) {
 Document fromTextDocument(const QTextDocument& qdoc) {
     Document doc;
     doc.colours.push_back(Colour{0, 0, 0, true});
+    // Text that never had a font of its own (typed into a cleared Page) is
+    // shown in the document's, which the editor sets by the name the Book
+    // gives it ("宋体"): stored by that name, it looks the same when read
+    // again.
+    const QFont shownIn = qdoc.defaultFont();
+    const QString defaultFamily = shownIn.families().value(0, shownIn.family());
     auto fontIndex = [&](const QTextCharFormat& f) {
-        QStringList families = f.fontFamilies().toStringList();
-        std::u16string name =
-            families.isEmpty() ? std::u16string() : families.first().toStdU16String();
+        const QString named = f.fontFamilies().toStringList().value(0);
+        const std::u16string name = (named.isEmpty() ? defaultFamily : named).toStdU16String();
         int charset = f.hasProperty(kFontCharset) ? f.intProperty(kFontCharset) : 134;
         std::string family = f.hasProperty(kFontFamilyClass)
                                  ? f.stringProperty(kFontFamilyClass).toStdString()

@@ -1,10 +1,12 @@
 // Editing Pages: storing edits, the editor's commands, text formats, the web editor.
 
+#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -31,6 +33,7 @@ class PageEditTest : public QObject {
   private slots:
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void anEditedPageIsStoredWhenLeavingIt();
+    void aTypedPageLooksTheSameWhenOpenedAgain();
     void editorCommandsReachTheBook();
     void plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat();
     void theWebEditorMakesADirectoryAWebPage();
@@ -115,6 +118,69 @@ void PageEditTest::anEditedPageIsStoredWhenLeavingIt() {
     QCOMPARE(
         QString::fromStdString(text::gbkToUtf8Lossy(pages::rtf::rtfToPlainText(rtf))).trimmed(),
         QStringLiteral("kepthello 中文!"));
+    g.window->book().close();
+}
+
+// What the first line of the shown Page looks like on screen.
+struct Look {
+    QString family;
+    qreal points = 0;
+    qreal lineHeight = 0;
+};
+Look lookOfFirstLine(QTextEdit& edit) {
+    QTextDocument& doc = *edit.document();
+    const QTextBlock block = doc.firstBlock();
+    doc.documentLayout()->blockBoundingRect(block);  // laid out now
+    const QFont font = block.begin().fragment().charFormat().font().resolve(doc.defaultFont());
+    return {QFontInfo(font).family(), font.pointSizeF(), block.layout()->lineAt(0).height()};
+}
+
+// Text typed into a new Page is stored in the font it is shown in (the
+// Book's text format, by the name the Book gives it), so the Page looks
+// the same once stored and opened again.
+void PageEditTest::aTypedPageLooksTheSameWhenOpenedAgain() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    auto block = f.window->book().textFormat();
+    block.setFontName(gbk("黑体"));
+    block.setSize(14);
+    f.window->book().setTextFormat(block);
+    f.window->applyBookTextFormat();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    // A click into the empty Page first, as the user gives it the caret.
+    QTest::mouseClick(editor.text()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClicks(editor.text(), QStringLiteral("gone"));
+    QTest::keyClick(editor.text(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor.text(), Qt::Key_Backspace);
+    QTest::keyClicks(editor.text(), QStringLiteral("typed "));
+    editor.text()->insertPlainText(QStringLiteral("中文\n第二行"));
+    const Look typed = lookOfFirstLine(*editor.text());
+    QCOMPARE(typed.points, 14.0);
+    f.answer = Answer::Yes;
+    QVERIFY(f.show(1));
+
+    const auto path = f.file("typed.qzd");
+    QVERIFY(test::Fixture::done(f.window->files().saveAsPath(path)));
+    QVERIFY(f.saveAndClose(path));
+    Fixture g;
+    QVERIFY(g.startWith(path));
+    auto page = g.window->book().readPage(0);
+    QVERIFY(page.ok());
+    const std::string rtf(page->begin(), page->end());
+    g.window->show();
+    QVERIFY(g.showAgain(0, 1));
+    auto& shown = *g.window->pageDisplay().text().richEditor().text();
+    QCOMPARE(shown.toPlainText(), QStringLiteral("typed 中文\n第二行"));
+    const Look stored = lookOfFirstLine(shown);
+    QCOMPARE(stored.family, typed.family);
+    QCOMPARE(stored.points, typed.points);
+    QCOMPARE(stored.lineHeight, typed.lineHeight);
+    QVERIFY2(rtf.find(gbk("黑体")) != std::string::npos ||
+                 rtf.find("\\'ba\\'da\\'cc\\'e5") != std::string::npos,
+             rtf.c_str());
     g.window->book().close();
 }
 

@@ -234,6 +234,37 @@ TEST(RtfText, MatchesTheOracle) {
     }
 }
 
+// No-break spaces written by other programs ("第 1 章") read as spaces
+// wherever the text is needed in GBK, in both readers and after a store.
+TEST(RtfText, NoBreakSpacesBecomeSpacesInGbk) {
+    const std::string head =
+        "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 x;}}\\f0 ";
+    const std::string chapter = "\\'b5\\'da";  // 第
+    const std::string section = "\\'d5\\'c2";  // 章
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* text;  // UTF-8
+    };
+    const Case cases[] = {
+        {"control symbol", chapter + "\\~1\\~" + section, "第 1 章"},
+        {"unicode with fallback", chapter + "\\u160?1\\u160?" + section, "第 1 章"},
+        {"unicode after \\uc0", "\\uc0 " + chapter + "\\u160 1\\u160 " + section, "第 1 章"},
+        {"beside a GBK space", chapter + "\\~\\'a1\\'a1" + section, "第 　章"},
+        {"none GBK has", "a\\u9731?b", "a?b"},
+    };
+    for (const Case& c : cases) {
+        const std::string rtf = head + c.body + "}";
+        EXPECT_EQ(gbkToUtf8(rtfToPlainText(rtf)), c.text) << c.name;
+        const Document doc = readRtf(rtf);
+        EXPECT_EQ(gbkToUtf8(plainText(doc)), c.text) << c.name;
+        const std::string written = writeRtf(doc);
+        EXPECT_EQ(written.find("\\u160"), std::string::npos) << c.name;
+        EXPECT_EQ(readRtf(written), doc) << c.name;
+        EXPECT_EQ(gbkToUtf8(rtfToPlainText(written)), c.text) << c.name;
+    }
+}
+
 TEST(RtfText, PlainTextPagesPassThrough) {
     EXPECT_EQ(pagePlainText("plain \xD6\xD0", true), "plain \xD6\xD0");
     EXPECT_EQ(pagePlainText("{\\rtf1 a\\par b}", false), "a\r\nb");

@@ -1,11 +1,16 @@
 #include "app/controllers/search_controller.h"
 
 #include <QCoreApplication>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
+#include "app/bgr_colour.h"
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
@@ -15,7 +20,9 @@
 #include "app/search_panel.h"
 #include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
+#include "app/viewer/pdf_page_view.h"
 #include "app/viewer/text_page_view.h"
+#include "app/viewer/web_page_view.h"
 #include "platform/document_converter.h"
 #include "search/keywords.h"
 #include "search/matching.h"
@@ -169,6 +176,7 @@ void SearchController::openHit(long index) {
     const QString query = panel_.query().trimmed();
     if (index == book.tree().current() && query == lastOpened_) return;
     lastOpened_ = query;
+    panel_.queryBox().setToolTip(QString());  // the last Page's count
     if (index == book.tree().current()) {
         markKeywords();
         return;
@@ -179,20 +187,42 @@ void SearchController::openHit(long index) {
 
 void SearchController::markKeywords() {
     if (firstKeyword_.empty() || panel_.mode() != search::SearchMode::Content) return;
-    // The first keyword as typed (its letter case is the editor's business).
-    QString keyword = panel_.query().trimmed();
-    const qsizetype plus = keyword.indexOf(QLatin1Char('+'), 1);
-    if (plus > 0) keyword = keyword.left(plus);
+    // The keywords as typed (their letter case is the views' business).
+    QStringList keywords;
+    for (const QString& k :
+         panel_.query().trimmed().split(QRegularExpression(QStringLiteral("[+＋]"))))
+        if (!k.trimmed().isEmpty()) keywords << k.trimmed();
+    if (keywords.isEmpty()) return;
     auto& display = display_;
     if (!display.current()) return;
-    // From the top of the Page: rich text, web pages and PDF alike.
+    if (display.current() == &display.web()) {
+        // Every keyword in the settings' colours; the count in the query
+        // box's hint.
+        const auto& settings = s_.softwareSettings();
+        QPointer<QLineEdit> box(&panel_.queryBox());
+        display.web().markWords(keywords, fromBgr(settings.searchKeywordColour()),
+                                fromBgr(settings.searchKeywordBackground()), [box](int count) {
+                                    if (!box) return;
+                                    const QString hint = QStringLiteral("关键字：%1个").arg(count);
+                                    box->setToolTip(hint);
+                                    if (box->isVisible())
+                                        QToolTip::showText(
+                                            box->mapToGlobal(QPoint(0, box->height())), hint, box);
+                                });
+        return;
+    }
+    // Rich text and PDF (Office Pages too): the first keyword, from the top.
+    if (display.current() == &display.pdf()) {
+        display.pdf().findFirst(keywords.front());
+        return;
+    }
     if (display.current() == &display.text()) {
         auto* edit = display.text().richEditor().text();
         QTextCursor start = edit->textCursor();
         start.movePosition(QTextCursor::Start);
         edit->setTextCursor(start);
     }
-    display.current()->find(keyword, false);
+    display.current()->find(keywords.front(), false);
 }
 
 Outcome SearchController::buildIndexes(search::IndexKinds kinds, bool underCurrent) {
@@ -276,17 +306,60 @@ void SearchController::filterTree(const QString& typed) {
     if (first >= 0) view.setCurrentIndex(model.indexForCore(first));
 }
 
-void SearchController::findInPage(const QString& text) {
+QString SearchController::findText() const {
+    // The selection's start in the rich-text editor, else the last text.
+    if (display_.current() == &display_.text()) {
+        const QString selected =
+            display_.text().richEditor().text()->textCursor().selectedText().left(20);
+        if (!selected.trimmed().isEmpty()) return selected;
+    }
+    return lastFind_;
+}
+
+void SearchController::askFindInPage(bool backward) {
+    if (s_.book().tree().main().empty() || !display_.current()) return;
+    std::optional<QString> text;
+    if (findDialog) {
+        text = findDialog(findText());
+    } else {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(view_.window(), QStringLiteral("查找"),
+                                                    QString(), QLineEdit::Normal, findText(), &ok);
+        if (ok) text = typed;
+    }
+    if (!text || text->isEmpty()) return;
+    lastFind_ = *text;
+    findInPage(*text, backward);
+}
+
+void SearchController::findAgain(bool backward) {
+    if (lastFind_.isEmpty()) return askFindInPage(backward);
+    findInPage(lastFind_, backward);
+}
+
+void SearchController::findInPage(const QString& text, bool backward) {
     if (text.isEmpty() || s_.book().tree().main().empty()) return;
     auto& display = display_;
     if (!display.current()) return;
-    // The next match after the last; at the end, "查找结束!" and the next
-    // search starts from the top.
-    if (display.current()->find(text, false) || display.current() != &display.text()) return;
-    s_.prompter().message("查找结束!");
+    lastFind_ = text;
+    // The browser and the PDF view go round by themselves.
+    if (display.current() != &display.text()) {
+        display.current()->find(text, backward);
+        return;
+    }
+    // From the selection on; at the end, round from the other end, so that
+    // a match behind the caret is found too.
     auto* edit = display.text().richEditor().text();
-    QTextCursor start = edit->textCursor();
-    start.movePosition(QTextCursor::Start);
+    const QTextDocument::FindFlags flags =
+        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (edit->find(text, flags)) return;
+    QTextCursor round(edit->document());
+    round.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    edit->setTextCursor(round);
+    if (edit->find(text, flags)) return;
+    // Not in the Page at all: the next search starts from the top.
+    s_.prompter().message("查找结束!");
+    QTextCursor start(edit->document());
     edit->setTextCursor(start);
 }
 

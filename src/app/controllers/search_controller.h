@@ -7,7 +7,9 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/session/job.h"
 #include "search/full_text_index.h"
@@ -41,8 +43,17 @@ class SearchController : public QObject {
     // The tree filter box: only Directories whose names hold the text (and
     // the Directories above them) stay visible; empty shows every one.
     void filterTree(const QString& text);
-    // "查找": the text in the shown Page, from after the last match.
-    void findInPage(const QString& text);
+    // "查找": the text in the shown Page, from the selection on (before it,
+    // backward), going round at the Page's end; "查找结束!" when the Page
+    // does not hold it.
+    void findInPage(const QString& text, bool backward = false);
+    // "查找" and "查找(&F)": asks for the text (the selection's first 20
+    // characters, or the last text, to start with), then finds it.
+    void askFindInPage(bool backward = false);
+    // The last text again (asked for when there is none).
+    void findAgain(bool backward);
+    // Asks for the text to find; tests answer it themselves (nullopt: 取消).
+    std::function<std::optional<QString>(const QString& initial)> findDialog;
     // "网页文档生成全文搜索索引", "Word文档生成全文搜索索引" and (with
     // `underCurrent`) "生成当前及子目录word搜索索引"; "清空搜索索引".
     Outcome buildIndexes(search::IndexKinds kinds, bool underCurrent);
@@ -57,6 +68,7 @@ class SearchController : public QObject {
 
   private:
     void markKeywords();
+    QString findText() const;
 
     BookSession& s_;
     TreeController& trees_;
@@ -68,6 +80,7 @@ class SearchController : public QObject {
     search::TextCache cache_;
     search::TextExtractors extractors_;
     QString lastOpened_;               // the query a hit was last opened with
+    QString lastFind_;                 // what "查找" looked for last
     std::string firstKeyword_;         // GBK, upper-cased
     std::size_t countWhenListed_ = 0;  // Directories when the results were listed
 };

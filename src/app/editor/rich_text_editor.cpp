@@ -468,6 +468,7 @@ void RichTextEditor::contextMenu(const QPoint& pos) {
     add(
         QStringLiteral("撤消(&U)"), [this] { edit_->undo(); }, on);
     add(QStringLiteral("全选(&A)"), [this] { edit_->selectAll(); });
+    add(QStringLiteral("查找(&F)"), [this] { emit findAsked(); });
     menu.addSeparator();
     add(
         QStringLiteral("取消超链接"), [this] { removeLink(); }, on);

@@ -95,6 +95,8 @@ class RichTextEditor : public QWidget {
     void annotationAsked(const QString& selected);
     // "HTM": the web editor in its place.
     void webEditorAsked();
+    // "查找(&F)": the find in the Page.
+    void findAsked();
     void paragraphDefaultsChosen(const ParagraphDialog::Values& v);
 
   protected:

@@ -160,6 +160,8 @@ PageDisplay::~PageDisplay() {
 
 void PageDisplay::settle() {
     ++generation_;
+    if (awaiting_) interrupted_ = true;
+    awaiting_ = false;
     if (cancel_) *cancel_ = true;
     if (worker_.joinable()) worker_.join();
 }
@@ -225,6 +227,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         node->record.linkType() == 0 && node->record.flen() == 0 && current() != nullptr)
         return;
     settle();
+    interrupted_ = false;
     removeWritten();
     if (!node) {
         clearPage();
@@ -380,6 +383,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     // The reader of this moment: an auto-save that ends meanwhile gives the
     // Book a new one, while this one stays readable.
     auto reader = book.reader();
+    awaiting_ = true;
     worker_ = std::thread([this, reader, cancel, generation, index, page, stored, convert, keep,
                            pdf, chmFolder, finish = std::move(finish)]() mutable {
         Status done = Ok{};
@@ -414,6 +418,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
             this,
             [this, generation, index, done, page = std::move(page)]() mutable {
                 if (generation != generation_) return;  // another Directory was chosen
+                awaiting_ = false;
                 if (!done) {
                     fail(index, QString::fromStdString(done.error().message));
                     return;

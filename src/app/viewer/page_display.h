@@ -38,6 +38,9 @@ class PageDisplay : public QStackedWidget {
     void showAddress(const QUrl& url);
     // Stops work in flight and waits for it (before the Book changes).
     void settle();
+    // Whether a Page was being made ready when settle() stopped it, so
+    // that it is still to be shown.
+    bool interrupted() const { return interrupted_; }
 
     // The program's folder and the work root, where linked files may lie.
     void setProgramPlaces(std::filesystem::path programFolder, std::filesystem::path workRoot) {
@@ -102,6 +105,8 @@ class PageDisplay : public QStackedWidget {
     platform::RunningPrograms programs_;
     pages::LinkPlaces places_;
     std::uint64_t generation_ = 0;
+    bool awaiting_ = false;  // a worker's Page is on its way
+    bool interrupted_ = false;
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::thread worker_;
     std::size_t chmFolders_ = 0;

@@ -221,6 +221,8 @@ WebPageView::WebPageView(QWidget* parent)
         const std::string next = steps_.loaded(page_->url().toString().toStdString());
         if (!next.empty()) page_->setUrl(QUrl(QString::fromStdString(next)));
         if (editing_) applyEditing();
+        loading_ = !next.empty();
+        if (!loading_ && marking_) runMarking();
     });
 }
 
@@ -234,15 +236,96 @@ void WebPageView::setEditing(bool on) {
                              QWebEngineScript::ApplicationWorld);
 }
 
+namespace {
+
+// Search marks carry this attribute; they are taken off again before the
+// page is edited, so that they never reach a stored Page.
+const char* const kUnmark =
+    "document.querySelectorAll('span[data-qzmark]').forEach(function (m) {"
+    "  var p = m.parentNode; while (m.firstChild) p.insertBefore(m.firstChild, m);"
+    "  p.removeChild(m); p.normalize(); });";
+
+// Marks every occurrence of words[i] in the body's text (not in scripts,
+// styles or form fields), selects the first one of words[0] and answers
+// with the number marked.
+const char* const kMark =
+    "(function (words, fg, bg) {"
+    "  var root = document.body; if (!root) return 0;"
+    "  var count = 0, first = null;"
+    "  words.forEach(function (w, wi) {"
+    "    if (!w) return;"
+    "    var lw = w.toLowerCase();"
+    "    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, {acceptNode:"
+    "      function (n) { var t = n.parentNode ? n.parentNode.nodeName : '';"
+    "        return /^(SCRIPT|STYLE|NOSCRIPT|TEXTAREA|TITLE)$/.test(t) ? 2 : 1; }});"
+    "    var nodes = []; while (walker.nextNode()) nodes.push(walker.currentNode);"
+    "    nodes.forEach(function (n) {"
+    "      var at = n.nodeValue.toLowerCase().indexOf(lw);"
+    "      while (at >= 0) {"
+    "        var hit = n.splitText(at); n = hit.splitText(w.length);"
+    "        var span = document.createElement('span');"
+    "        span.setAttribute('data-qzmark', String(wi));"
+    "        span.style.color = fg; span.style.backgroundColor = bg;"
+    "        hit.parentNode.replaceChild(span, hit); span.appendChild(hit);"
+    "        if (!first && wi === 0) first = span;"
+    "        ++count;"
+    "        at = n.nodeValue.toLowerCase().indexOf(lw);"
+    "      }"
+    "    });"
+    "  });"
+    "  if (first) {"
+    "    window.scrollTo(0, 0);"
+    "    var r = document.createRange(); r.selectNodeContents(first);"
+    "    var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"
+    "    first.scrollIntoView({block: 'center'});"
+    "  }"
+    "  return count;"
+    "})(%1, %2, %3)";
+
+QString jsString(const QString& s) {
+    QString out = QStringLiteral("'");
+    for (QChar c : s) {
+        if (c == u'\\' || c == u'\'' || c.unicode() < 0x20 || c == QChar(0x2028) ||
+            c == QChar(0x2029))
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + u'\'';
+}
+
+}  // namespace
+
+void WebPageView::markWords(const QStringList& words, const QColor& text, const QColor& background,
+                            std::function<void(int)> counted) {
+    marking_ = Marking{words, text, background, std::move(counted)};
+    if (!loading_) runMarking();
+}
+
+void WebPageView::runMarking() {
+    Marking m = std::move(*marking_);
+    marking_.reset();
+    QStringList quoted;
+    for (const QString& w : m.words) quoted << jsString(w);
+    const QString script =
+        QString::fromLatin1(kUnmark) +
+        QString::fromLatin1(kMark).arg(u'[' + quoted.join(u',') + u']', jsString(m.text.name()),
+                                       jsString(m.background.name()));
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                         [counted = std::move(m.counted)](const QVariant& v) {
+                             if (counted) counted(v.toInt());
+                         });
+}
+
 void WebPageView::applyEditing() {
     // Edits are noticed in the page, by a listener in the program's own
     // script world (the page's scripts cannot set its mark); a newly loaded
-    // page starts clean.
-    page_->runJavaScript(
-        QStringLiteral(
-            "document.designMode = 'on'; window.qzEdited = false;"
-            "document.addEventListener('input', function () { window.qzEdited = true; }, true);"),
-        QWebEngineScript::ApplicationWorld);
+    // page starts clean, without search marks.
+    page_->runJavaScript(QString::fromLatin1(kUnmark) +
+                             QStringLiteral("document.designMode = 'on'; window.qzEdited = false;"
+                                            "document.addEventListener('input', function () { "
+                                            "window.qzEdited = true; }, true);"),
+                         QWebEngineScript::ApplicationWorld);
 }
 
 void WebPageView::askState(QObject* context, std::function<void(const EditorState&)> answer) {
@@ -280,6 +363,7 @@ std::filesystem::path WebPageView::file() const {
 }
 
 void WebPageView::clear() {
+    marking_.reset();
     steps_.naviblank(0, 0, {});
     view_->setUrl(QUrl(QStringLiteral("about:blank")));
 }
@@ -297,6 +381,8 @@ bool WebPageView::show(const ShownPage& page, QString& why) {
     std::vector<fs::path> readable = page.readable;
     if (!page.file.empty()) readable.push_back(page.file.parent_path());
     page_->setReadableFolders(readable);
+    marking_.reset();
+    loading_ = true;  // until the Page itself has loaded
     const auto first =
         steps_.naviblank(7, page.plan.kind, target.toString(QUrl::FullyEncoded).toStdString());
     view_->setUrl(first == pages::BrowserSteps::First::PageFile

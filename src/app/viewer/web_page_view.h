@@ -79,6 +79,12 @@ class WebPageView : public PageView {
     bool print(QPrinter& printer) override;
     QWebEngineView* view() { return view_; }
     WebPage* page() { return page_; }
+    // Marks every occurrence of each word (letter case aside) in the given
+    // colours and selects the first of the first word, once the Page has
+    // loaded; `counted` gets the number marked. A Page marked before loses
+    // its marks first.
+    void markWords(const QStringList& words, const QColor& text, const QColor& background,
+                   std::function<void(int)> counted);
 
     // The web editor: the page shown editable (design mode) with the
     // editor's tool row ("TXT" back to the rich-text editor, "确认修改").
@@ -102,6 +108,15 @@ class WebPageView : public PageView {
 
   private:
     void applyEditing();
+    void runMarking();
+
+    struct Marking {
+        QStringList words;
+        QColor text, background;
+        std::function<void(int)> counted;
+    };
+    std::optional<Marking> marking_;  // waits for the Page to load
+    bool loading_ = false;
 
     QWidget* panel_;
     QToolBar* tools_;

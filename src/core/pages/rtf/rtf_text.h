@@ -10,7 +10,8 @@
 
 namespace qz::pages::rtf {
 
-// Characters GBK cannot hold become '?', as the editor's own text does.
+// A character GBK cannot hold takes its nearest GBK form, as the editor's
+// own text does: a no-break space a space, anything without one '?'.
 std::string plainText(const Document& doc);
 std::string rtfToPlainText(std::string_view rtf);
 

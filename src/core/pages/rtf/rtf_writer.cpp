@@ -31,8 +31,8 @@ void flag(std::string& out, const char* w, bool on) {
 }
 
 // Text of a run: ASCII as it is (escaped); in a GBK font, characters GBK
-// holds as \'hh pairs; anything else as \uN with '?' for readers that do
-// not know \u.
+// holds as \'hh pairs; a no-break space as \~; anything else as \uN with '?'
+// for readers that do not know \u.
 void appendText(std::string& out, std::u16string_view text, bool gbkFont = true) {
     bool needSpace = false;  // after a control word
     auto sep = [&] {
@@ -49,6 +49,11 @@ void appendText(std::string& out, std::u16string_view text, bool gbkFont = true)
         if (c == u'\n') {
             out += "\\line";
             needSpace = true;
+            continue;
+        }
+        if (c == u'\u00A0') {  // readers that do not know \u still see a space
+            out += "\\~";
+            needSpace = false;
             continue;
         }
         if (c < 0x80) {
