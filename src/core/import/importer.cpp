@@ -83,6 +83,42 @@ fs::path workingName(const fs::path& page) {
     return stem + ext;
 }
 
+// A page with its side folder as they lie on disk, when small enough to be
+// packed in memory: the files named, read when packed.
+std::optional<store::HeldTree> heldFromDisk(const fs::path& page,
+                                            const std::optional<fs::path>& side) {
+    std::error_code ec;
+    store::HeldTree tree;
+    std::uint64_t bytes = fs::file_size(page, ec);
+    if (ec) return std::nullopt;
+    tree[page] = store::HeldFile{{}, page};
+    if (side) {
+        tree[*side] = std::nullopt;
+        for (auto it = fs::recursive_directory_iterator(*side, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec)) {
+                tree[it->path()] = std::nullopt;
+            } else if (it->is_regular_file(ec)) {
+                bytes += it->file_size(ec);
+                tree[it->path()] = store::HeldFile{{}, it->path()};
+            }
+            if (ec || bytes > kHeldBytes) return std::nullopt;
+        }
+        if (ec) return std::nullopt;
+    }
+    return tree;
+}
+
+// A web page with its side folder appended as a Page: packed (and
+// compressed) here, so that the Page file is held only while the bytes
+// are written.
+Result<store::StoredPage> appendPacked(store::OpenBook& book, const store::HeldTree& tree,
+                                       const fs::path& page, const std::optional<fs::path>& side) {
+    auto packed = store::packHeldFolder(tree, page, side);
+    if (!packed) return packed.error();
+    return book.appendPageRecord(store::kind::kWeb, *packed);
+}
+
 }  // namespace
 
 std::string linkedPath(const fs::path& file, const fs::path& bookFolder, bool relative) {
@@ -183,18 +219,21 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         auto asItIs = [&] {
             out.name = toGbk(file.stem());
             CaptureReport left;
-            fs::create_directories(scratch, ec);
             const auto side = storableSideFolder(file, scratch, &left);
             fs::path main = file;
-            if (side && side->parent_path() == scratch) {  // a copy: the page beside it
+            const bool copied = side && side->parent_path() == scratch;
+            if (copied) {  // a copy without links: the page beside it
                 main = scratch / file.filename();
                 fs::copy_file(file, main, fs::copy_options::overwrite_existing, ec);
             }
-            keep(book.appendWebPage(main, side));
+            if (auto tree = heldFromDisk(main, side))
+                keep(appendPacked(book, *tree, main, side));
+            else
+                keep(book.appendWebPage(main, side));
             for (const auto& l : left.left)
                 out.left.push_back(file.filename().string() + ": " + l.file.string() + " " +
                                    l.reason + ", 未导入");
-            fs::remove_all(scratch, ec);
+            if (copied) fs::remove_all(scratch, ec);
             return out;
         };
         if (isRedirectPage(file, *html)) {
@@ -202,10 +241,10 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
             return asItIs();
         }
         if (!req.webProcessing) return asItIs();
-        fs::create_directories(scratch, ec);
-        const fs::path target = scratch / workingName(file);
+        // Captured in memory, as it would lie in the scratch folder.
+        HeldPage held{.target = scratch / workingName(file)};
         CaptureReport left;
-        auto captured = savehtml(file, target, req.capture, &left);
+        auto captured = captureHeld(file, held, req.capture, &left);
         for (const auto& l : left.left)
             out.left.push_back(file.filename().string() + ": " + l.file.string() + " " + l.reason +
                                ", 保留为链接");
@@ -216,7 +255,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
                               : std::string(kStoreFailed) + " (" + captured.error().message + ")";
             return out;
         }
-        if (auto ready = prepareForStoring(target, req.capture.programFolder); !ready) {
+        if (auto ready = prepareHeldForStoring(held, req.capture.programFolder); !ready) {
             out.failure = std::string(kStoreFailed) + " (" + ready.error().message + ")";
             return out;
         }
@@ -224,7 +263,17 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
             std::string title = pages::pageTitle(*captured);
             out.name = title.empty() ? toGbk(file.stem()) : title;
         }
-        keep(book.appendWebPage(target, existingSideFolder(target)));
+        const auto side = existingSideFolder(held);
+        if (!held.large) {
+            keep(appendPacked(book, held.files, held.target, side));
+            return out;
+        }
+        // Files too large to hold: written out and packed from there.
+        fs::remove_all(scratch, ec);
+        if (auto written = writeHeldPage(held); !written)
+            keep(written.error());
+        else
+            keep(book.appendWebPage(held.target, side));
         fs::remove_all(scratch, ec);
         return out;
     }
@@ -311,6 +360,8 @@ std::set<fs::path> askAboutOutside(const ImportRequest& request, Prompter* promp
 void ImportJob::start() {
     auto shared = shared_;
     shared->scratch = book_.session().folder() / "tmp";
+    // What the pages name is looked at once for the whole import.
+    request_.capture.facts = std::make_shared<FileFacts>();
     // Web pages' files outside their folders: decided before any page is read.
     if (request_.folder) request_.capture.importFolder = *request_.folder;
     switch (request_.outside) {
