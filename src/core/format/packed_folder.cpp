@@ -174,7 +174,7 @@ namespace {
 // Builds the entries writePackedFolder writes, from a held tree.
 class HeldWriter {
   public:
-    explicit HeldWriter(const HeldTree& tree) : tree_(tree) {
+    HeldWriter(const HeldTree& tree, RecordCache* records) : tree_(tree), records_(records) {
         for (const auto& [path, file] : tree)
             (file ? files_ : folders_)[path.parent_path()].push_back(&path);
     }
@@ -190,7 +190,8 @@ class HeldWriter {
         out.insert(out.end(), gbk.begin(), gbk.end());
     }
     // As Writer::file: an empty or missing file is an entry of no bytes.
-    Status file(const fs::path& path, const HeldFile& held, std::string_view storedName) {
+    Status file(const fs::path& path, const HeldFile& held, std::string_view storedName,
+                RecordCache* records = nullptr) {
         header(kFileEntry);
         name(storedName);
         const std::string* bytes = &held.bytes;
@@ -208,9 +209,10 @@ class HeldWriter {
             u32(0);
             return Ok{};
         }
-        const auto rec =
-            encodeSource({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()},
-                         compressionFor(path));
+        const std::span<const std::uint8_t> source(
+            reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+        const auto rec = records ? records->encode(source, compressionFor(path))
+                                 : encodeSource(source, compressionFor(path));
         if (rec.size() > 0xFFFFFFFFull)
             return makeError(ErrorCode::TooLarge, path.string() + " is too large to pack");
         u32(static_cast<std::uint32_t>(rec.size()));
@@ -229,7 +231,7 @@ class HeldWriter {
                 auto n = gbkName(p->filename());
                 if (!n) return n.error();
                 if (skipped(*n)) continue;
-                if (auto s = file(*p, *tree_.at(*p), *n); !s) return s;
+                if (auto s = file(*p, *tree_.at(*p), *n, records_); !s) return s;
             }
         if (auto d = folders_.find(folder); d != folders_.end())
             for (const fs::path* p : d->second)
@@ -239,6 +241,7 @@ class HeldWriter {
 
   private:
     const HeldTree& tree_;
+    RecordCache* records_;
     // Each folder's files and folders, in the order of their paths.
     std::map<fs::path, std::vector<const fs::path*>> files_, folders_;
 };
@@ -247,8 +250,9 @@ class HeldWriter {
 
 Result<std::vector<std::uint8_t>> packHeldFolder(const HeldTree& tree,
                                                  const std::optional<fs::path>& mainFile,
-                                                 const std::optional<fs::path>& folder) {
-    HeldWriter w(tree);
+                                                 const std::optional<fs::path>& folder,
+                                                 RecordCache* records) {
+    HeldWriter w(tree, records);
     w.u32(0);
     auto isFile = [&](const fs::path& p) {
         auto it = tree.find(p);

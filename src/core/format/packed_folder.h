@@ -16,6 +16,7 @@
 namespace qz::store {
 
 class DataFile;
+class RecordCache;
 
 // The message that stops packing a folder whose path is too long.
 inline constexpr const char* kFolderNameTooLong = "目录名太长!";
@@ -42,10 +43,11 @@ using HeldTree = std::map<std::filesystem::path, std::optional<HeldFile>>;
 
 // The bytes writePackedFolder would append for `mainFile` and `folder`
 // had `tree` been written out where its paths say, built in memory (the
-// files compressed on the calling thread).
+// files compressed on the calling thread; those of the folder through
+// `records` when given).
 Result<std::vector<std::uint8_t>> packHeldFolder(
     const HeldTree& tree, const std::optional<std::filesystem::path>& mainFile,
-    const std::optional<std::filesystem::path>& folder);
+    const std::optional<std::filesystem::path>& folder, RecordCache* records = nullptr);
 
 struct UnpackReport {
     // The first file restored directly in the target folder, if any.

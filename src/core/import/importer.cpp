@@ -113,8 +113,9 @@ std::optional<store::HeldTree> heldFromDisk(const fs::path& page,
 // compressed) here, so that the Page file is held only while the bytes
 // are written.
 Result<store::StoredPage> appendPacked(store::OpenBook& book, const store::HeldTree& tree,
-                                       const fs::path& page, const std::optional<fs::path>& side) {
-    auto packed = store::packHeldFolder(tree, page, side);
+                                       const fs::path& page, const std::optional<fs::path>& side,
+                                       store::RecordCache& records) {
+    auto packed = store::packHeldFolder(tree, page, side, &records);
     if (!packed) return packed.error();
     return book.appendPageRecord(store::kind::kWeb, *packed);
 }
@@ -145,7 +146,8 @@ struct ImportJob::Shared {
     std::size_t files = 0;
     std::atomic<bool> cancelled{false};
     std::vector<std::thread> threads;
-    fs::path scratch;  // working copies of captured pages
+    fs::path scratch;            // working copies of captured pages
+    store::RecordCache records;  // files stored more than once, compressed once
 };
 
 ImportJob::ImportJob(store::OpenBook& book, ImportRequest request, Progress* progress)
@@ -174,7 +176,7 @@ namespace {
 
 // Reads, converts and stores one file's Page; touches no Directory.
 Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::path& file,
-                     const fs::path& scratch) {
+                     const fs::path& scratch, store::RecordCache& records) {
     Prepared out;
     std::error_code ec;
     const std::string ext = text::lowerAscii(file.extension().string());
@@ -227,7 +229,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
                 fs::copy_file(file, main, fs::copy_options::overwrite_existing, ec);
             }
             if (auto tree = heldFromDisk(main, side))
-                keep(appendPacked(book, *tree, main, side));
+                keep(appendPacked(book, *tree, main, side, records));
             else
                 keep(book.appendWebPage(main, side));
             for (const auto& l : left.left)
@@ -265,7 +267,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         }
         const auto side = existingSideFolder(held);
         if (!held.large) {
-            keep(appendPacked(book, held.files, held.target, side));
+            keep(appendPacked(book, held.files, held.target, side, records));
             return out;
         }
         // Files too large to hold: written out and packed from there.
@@ -288,7 +290,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         if (stored.utf8)
             out.note =
                 file.filename().string() + ": GBK lacks " + stored.missing + ", kept as UTF-8";
-        keep(book.appendPageRecord(*kind, store::encodeSource(bytesOf(stored.bytes))));
+        keep(book.appendPageRecord(*kind, records.encode(bytesOf(stored.bytes))));
         if (out.page) out.page->plainText = true;
         return out;
     }
@@ -302,7 +304,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         out.failure = kCannotOpen;
         return out;
     }
-    auto record = store::encodeSource(bytesOf(*bytes), store::compressionFor(file));
+    auto record = records.encode(bytesOf(*bytes), store::compressionFor(file));
     std::string textPart;
     if (form == store::ImportForm::RichText && record.size() > kRichTextPartFrom)
         textPart = pages::rtf::rtfToPlainText(*bytes);
@@ -434,7 +436,8 @@ void ImportJob::start() {
                 lock.unlock();
                 Prepared p;
                 if (refusal.empty())
-                    p = prepareFile(*book, req, file, shared->scratch / std::to_string(w));
+                    p = prepareFile(*book, req, file, shared->scratch / std::to_string(w),
+                                    shared->records);
                 else
                     p.failure = refusal;
                 lock.lock();

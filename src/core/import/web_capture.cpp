@@ -96,7 +96,6 @@ bool hiddenBelow(const fs::path& real, const fs::path& base) {
 // "~/.ssh/id_rsa" must not carry it into a published Book).
 Reach reachOf(FileFacts& facts, const fs::path& file, const fs::path& pageFolder,
               const fs::path& importFolder, const char** why) {
-    std::error_code ec;
     const auto status = facts.status(file);
     if (!status || !fs::exists(*status)) return Reach::Missing;
     if (!fs::is_regular_file(*status)) {
@@ -109,7 +108,7 @@ Reach reachOf(FileFacts& facts, const fs::path& file, const fs::path& pageFolder
     std::optional<fs::path> base;
     for (const fs::path& folder : {pageFolder, importFolder}) {
         if (folder.empty()) continue;
-        const auto b = facts.weaklyCanonical(fs::absolute(folder, ec));
+        const auto b = facts.weaklyCanonical(facts.absolute(folder));
         if (b && facts.isInside(real, *b)) {
             base = b;
             break;
@@ -421,10 +420,34 @@ std::optional<fs::file_status> FileFacts::status(const fs::path& p) {
     });
 }
 
+fs::path FileFacts::absolute(const fs::path& p) {
+    if (p.is_absolute()) return p;
+    std::lock_guard lock(m_);
+    std::error_code ec;
+    if (!cwd_) cwd_ = fs::current_path(ec);
+    return *cwd_ / p;
+}
+
+FileFacts::Found FileFacts::canonicalFromParent(const fs::path& whole) {
+    // Names that climb or stay are resolved on disk, links first.
+    for (const auto& part : whole.relative_path())
+        if (part == "." || part == ".." || part.empty()) return std::nullopt;
+    const fs::path parent = whole.parent_path();
+    if (!whole.has_relative_path() || parent == whole) return std::nullopt;
+    std::error_code ec;
+    const auto st = fs::symlink_status(whole, ec);
+    if (ec || st.type() == fs::file_type::symlink) return std::nullopt;
+    const auto folder = canonical(parent);
+    if (!folder) return std::nullopt;
+    return *folder / whole.filename();
+}
+
 std::optional<fs::path> FileFacts::canonical(const fs::path& p) {
-    return remembered(m_, canonical_, p, [&]() -> Found {
+    const fs::path whole = absolute(p);
+    return remembered(m_, canonical_, whole, [&]() -> Found {
+        if (auto c = canonicalFromParent(whole)) return c;
         std::error_code ec;
-        fs::path c = fs::canonical(p, ec);
+        fs::path c = fs::canonical(whole, ec);
         if (ec) return std::nullopt;
         return c;
     });
@@ -432,6 +455,8 @@ std::optional<fs::path> FileFacts::canonical(const fs::path& p) {
 
 std::optional<fs::path> FileFacts::weaklyCanonical(const fs::path& p) {
     return remembered(m_, weakly_, p, [&]() -> Found {
+        if (auto st = status(p); st && fs::exists(*st))
+            if (auto c = canonical(p)) return c;
         std::error_code ec;
         fs::path c = fs::weakly_canonical(p, ec);
         if (ec) return std::nullopt;
@@ -440,8 +465,13 @@ std::optional<fs::path> FileFacts::weaklyCanonical(const fs::path& p) {
 }
 
 bool FileFacts::isInside(const fs::path& p, const fs::path& root) {
-    const auto a = remembered(m_, resolved_, p, [&] { return resolvedPath(p); });
-    const auto b = remembered(m_, resolved_, root, [&] { return resolvedPath(root); });
+    // A canonical path is resolved already.
+    auto resolve = [&](const fs::path& q) -> Found {
+        if (auto c = canonical(q); c && *c == q) return c;
+        return resolvedPath(q);
+    };
+    const auto a = remembered(m_, resolved_, p, [&] { return resolve(p); });
+    const auto b = remembered(m_, resolved_, root, [&] { return resolve(root); });
     return a && b && isInsideResolved(*a, *b);
 }
 
@@ -811,9 +841,8 @@ std::optional<fs::path> ownSideFolder(FileFacts& facts, const fs::path& source,
                                       CaptureReport* report) {
     auto side = sourceSideFolder(facts, source);
     if (!side) return std::nullopt;
-    std::error_code ec;
     const fs::path folder =
-        facts.weaklyCanonical(fs::absolute(source.parent_path(), ec)).value_or(fs::path());
+        facts.weaklyCanonical(facts.absolute(source.parent_path())).value_or(fs::path());
     if (facts.isInside(*side, folder) &&
         !hiddenBelow(facts.weaklyCanonical(*side).value_or(fs::path()), folder))
         return side;

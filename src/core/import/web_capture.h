@@ -44,12 +44,18 @@ class FileFacts {
     // std::filesystem's canonical and weakly_canonical; nullopt on error.
     std::optional<std::filesystem::path> canonical(const std::filesystem::path& p);
     std::optional<std::filesystem::path> weaklyCanonical(const std::filesystem::path& p);
+    // std::filesystem::absolute, the working folder asked once.
+    std::filesystem::path absolute(const std::filesystem::path& p);
     // isInside, each path resolved once.
     bool isInside(const std::filesystem::path& p, const std::filesystem::path& root);
 
   private:
     using Found = std::optional<std::filesystem::path>;
+    // canonical from the parent's (remembered) when the name itself is no
+    // link: a folder's files cost one look each, not one per folder above.
+    Found canonicalFromParent(const std::filesystem::path& absolute);
     std::mutex m_;
+    std::optional<std::filesystem::path> cwd_;
     std::unordered_map<std::string, std::optional<std::filesystem::file_status>> status_;
     std::unordered_map<std::string, Found> canonical_, weakly_, resolved_;
 };
