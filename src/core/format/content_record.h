@@ -47,7 +47,7 @@ std::vector<std::uint8_t> encodeSource(std::span<const std::uint8_t> source,
 // most `limit` bytes of sources and records, the oldest going first.
 class RecordCache {
   public:
-    explicit RecordCache(std::size_t limit = 64u << 20) : limit_(limit) {}
+    explicit RecordCache(std::size_t limit = 16u << 20) : limit_(limit) {}
     std::vector<std::uint8_t> encode(std::span<const std::uint8_t> source,
                                      Compression level = Compression::Default);
 

@@ -819,7 +819,7 @@ constexpr const char* kTooDeep = "网页的元素嵌套太深";
 constexpr const char* kTooSlow = "网页处理超时";
 
 // The page's text ready for the passes, or why it is refused.
-Result<std::string> pageForCapture(const fs::path& source) {
+Result<std::string> pageForCapture(const fs::path& source, RunContext* run = nullptr) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec))
         return makeError(ErrorCode::Missing, "no page " + source.string());
@@ -832,7 +832,13 @@ Result<std::string> pageForCapture(const fs::path& source) {
             ErrorCode::Refused,
             std::string(kTooDeep) + " (" + std::to_string(kDeepestPage) + "): " + source.string());
     const PageText page{pages::detectEncoding(*bytes) == pages::TextEncoding::Utf8};
-    return withoutBase(*bytes, page);
+    std::string html = withoutBase(*bytes, page);
+    // Nothing taken out: the first pass knows the text's encoding.
+    if (run && html.size() == bytes->size()) {
+        run->utf8 = page.utf8;
+        run->detectedFor = std::move(*bytes);
+    }
+    return html;
 }
 
 // The page's side folder when it lies in the page's folder (a side folder
@@ -858,7 +864,7 @@ Result<std::string> capture(Place& place, FileFacts& facts, const fs::path& sour
                    .deadline = std::chrono::steady_clock::now() + options.timeLimit,
                    .place = &place,
                    .facts = &facts};
-    auto text = pageForCapture(source);
+    auto text = pageForCapture(source, &run);
     if (!text) return text.error();
 
     // The page's own side folder goes along whole, under the target's name.
