@@ -1,6 +1,10 @@
-// Importing a folder of 10,000 mixed files (web pages with pictures in
-// their side folders, text, PDF) into a new Book, against `tar czf` of the
-// same folder in the same run. Targets: <= 1.5 x tar, <= 200 MB RSS.
+// Importing a folder into a new Book and saving it, as the `import`
+// command does, against `tar czf` of the same folder in the same run, in
+// wall and CPU time: 10,000 documentation web pages with pictures (the
+// main figure), and 10,000 mixed files (web pages with pictures in their
+// side folders, text, PDF). Targets: <= 1.5 x tar, <= 200 MB RSS.
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <random>
@@ -12,6 +16,7 @@
 #include "import/import_sources.h"
 #include "import/importer.h"
 #include "tree/tree_editor.h"
+#include "web_pages_fixture.h"
 
 namespace {
 
@@ -66,38 +71,86 @@ const fs::path& folder() {
     return top;
 }
 
-void BM_ImportFolder10kAgainstTar(benchmark::State& state) {
-    const fs::path& top = folder();
+// CPU seconds of this process (every thread) and of its waited-for children.
+struct Cpu {
+    double self = 0, children = 0;
+};
+Cpu cpuNow() {
+    auto seconds = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return {seconds(self), seconds(children)};
+}
+
+// The whole `import` command on `top`: a new Book, the folder imported,
+// the Book saved; against `tar czf` of the same folder, wall and CPU.
+void importAgainstTar(benchmark::State& state, const fs::path& top) {
     FixedPrompter prompter(Answer::Yes);
     tree::TreeSettings settings;
-    double import = 0, tar = 0;
+    double import = 0, tar = 0, importCpu = 0, tarCpu = 0, saving = 0;
     std::size_t made = 0;
+    int round = 0;
     for (auto _ : state) {
-        store::OpenBook book(
-            {.workRoot = scratch() / "work", .prompter = &prompter, .indexBackup = false});
+        const fs::path bookFile = scratch() / ("import" + std::to_string(round++) + ".qzd");
+        const Cpu before = cpuNow();
+        import += secondsOf([&] {
+            store::OpenBook book(
+                {.workRoot = scratch() / "work", .prompter = &prompter, .indexBackup = false});
         if (!book.createNew()) state.SkipWithError("new Book failed");
         tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
         editor.setLimit(100000);
-        import += secondsOf([&] {
-            auto report = import::runImport(book, editor,
-                                            {.folder = top, .typeFilter = import::allTypes()});
+        auto report =
+            import::runImport(book, editor, {.folder = top, .typeFilter = import::allTypes()});
         made = report.directories;
         if (!report.failures.empty()) state.SkipWithError("files failed");
+        saving += secondsOf([&] {
+            if (!book.save(bookFile, store::SaveMode::SaveAs)) state.SkipWithError("save failed");
+        });
     });
+    importCpu += cpuNow().self - before.self;
     state.PauseTiming();
+    std::error_code ec;
+    fs::remove(bookFile, ec);
+    const Cpu t0 = cpuNow();
     tar += secondsOf([&] {
-        bench::runTool({"tar", "czf", (scratch() / "docs.tgz").string(), "-C", top.string(), "."});
+        bench::runTool({"tar", "czf", (scratch() / "docs.tgz").string(), "-C",
+                        top.parent_path().string(), top.filename().string()});
     });
+    tarCpu += cpuNow().children - t0.children;
     state.ResumeTiming();
 }
 const double n = static_cast<double>(state.iterations());
 state.counters["directories"] = static_cast<double>(made);
 state.counters["import_s"] = import / n;
+state.counters["of_it_save_s"] = saving / n;
 state.counters["tar_s"] = tar / n;
+state.counters["import_cpu_s"] = importCpu / n;
+state.counters["tar_cpu_s"] = tarCpu / n;
 state.counters["import_per_tar"] = tar > 0 ? import / tar : 0;
+state.counters["cpu_per_tar"] = tarCpu > 0 ? importCpu / tarCpu : 0;
 state.counters["peak_rss_MB"] = static_cast<double>(bench::peakRssKb()) / 1024;
 }  // namespace
-BENCHMARK(BM_ImportFolder10kAgainstTar)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// What users import most: 10,000 documentation web pages, a picture on
+// every other one (web_pages_fixture.h).
+void BM_ImportWebPages10kAgainstTar(benchmark::State& state) {
+    static const fs::path top = [] {
+        const fs::path t = scratch() / "web-pages";
+        bench::makeWebPages(t, 10000);
+        return t;
+    }();
+    importAgainstTar(state, top);
+}
+BENCHMARK(BM_ImportWebPages10kAgainstTar)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportMixedFolder10kAgainstTar(benchmark::State& state) {
+    importAgainstTar(state, folder());
+}
+BENCHMARK(BM_ImportMixedFolder10kAgainstTar)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/byte_io.h"
 #include "format/content_record.h"
 #include "format/data_file.h"
@@ -102,6 +104,82 @@ TEST_F(PackedFolders, TemporaryMainFileNameAndUnderscoreFolder) {
     ASSERT_TRUE(report.ok());
     EXPECT_EQ(test::readFile(dir_ / "out" / "page.htm"), "x");
     EXPECT_EQ(test::readFile(dir_ / "out" / "page_files" / "a.txt"), "a");
+}
+
+// A folder held in memory packs as the same folder written out would: the
+// same entries (skipped names, empty files, the "_files" stand-in, the
+// temporary main name), each file from its bytes or from its file.
+TEST_F(PackedFolders, HeldTreePacksAsTheFolderOnDisk) {
+    const std::string text(4000, 't');
+    auto main = put("page_ytmpf1.tmp", "<html>" + text);
+    put("page_files/b.txt", text + "b");
+    put("page_files/a.txt", "a");
+    put("page_files/empty.txt", "");
+    put("page_files/Thumbs.db", "thumbs");
+    put("page_files/x_noqzsave.tmp", "skipped");
+    put("page_files/sub/z.jpg", text + "z");
+    fs::create_directories(dir_ / "src" / "page_files" / "sub2");
+
+    HeldTree tree;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "src")) {
+        if (e.is_directory()) {
+            tree[e.path()] = std::nullopt;
+        } else if (e.path().filename() == "a.txt") {
+            tree[e.path()] = HeldFile{{}, e.path()};
+        } else {
+            tree[e.path()] = HeldFile{test::readFile(e.path()), {}};
+        }
+    }
+    DataFile f = packFile();
+    auto written = writePackedFolder(f, main, dir_ / "src" / "page.files");
+    ASSERT_TRUE(written.ok());
+    RecordCache records;
+    auto held = packHeldFolder(tree, main, dir_ / "src" / "page.files", &records);
+    ASSERT_TRUE(held.ok());
+    ASSERT_TRUE(f.writeAt(*written, *held));
+
+    auto disk = readPackedFolder(f, 0, *written, dir_ / "disk");
+    auto memory = readPackedFolder(f, *written, held->size(), dir_ / "memory");
+    ASSERT_TRUE(disk.ok());
+    ASSERT_TRUE(memory.ok());
+    EXPECT_EQ(memory->files, disk->files);
+    std::vector<std::pair<fs::path, std::string>> a, b;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "disk"))
+        a.emplace_back(e.path().lexically_relative(dir_ / "disk"),
+                       e.is_regular_file() ? test::readFile(e.path()) : "/");
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "memory"))
+        b.emplace_back(e.path().lexically_relative(dir_ / "memory"),
+                       e.is_regular_file() ? test::readFile(e.path()) : "/");
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(test::readFile(dir_ / "memory" / "page.htm"), "<html>" + text);
+    EXPECT_FALSE(fs::exists(dir_ / "memory" / "page_files" / "Thumbs.db"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "memory" / "page_files" / "sub2"));
+
+    // A file held by name that is gone is packed empty, as a file gone
+    // from the folder on disk is.
+    tree[dir_ / "src" / "page_files" / "a.txt"] = HeldFile{{}, dir_ / "src" / "gone.txt"};
+    fs::remove(dir_ / "src" / "page_files" / "a.txt");
+    EXPECT_TRUE(packHeldFolder(tree, main, dir_ / "src" / "page.files").ok());
+}
+
+// The same bytes at the same level get the record made the first time;
+// every record decodes to its source.
+TEST(RecordCache, SameBytesOneRecord) {
+    RecordCache records;
+    const std::string text(3000, 'q');
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    const auto first = records.encode(bytes);
+    EXPECT_EQ(records.encode(bytes), first);
+    const auto stored = records.encode(bytes, Compression::Stored);
+    EXPECT_NE(stored, first);
+    for (const auto& rec : {first, stored}) {
+        auto decoded = decodeRecord(rec);
+        ASSERT_TRUE(decoded.ok());
+        EXPECT_EQ(std::string(decoded->begin(), decoded->end()), text);
+    }
 }
 
 TEST_F(PackedFolders, FolderPathTooLongStopsPacking) {

@@ -102,6 +102,55 @@ TEST(GbkBytes, FindNeverStartsOnASecondByte) {
     EXPECT_FALSE(contains("abc", "abcd"));
 }
 
+// The capture's search: from a known character start, ASCII case folded,
+// GBK second bytes never starting a match unless every byte may.
+TEST(GbkBytes, FindNoCaseFromAKnownStart) {
+    constexpr auto npos = std::string_view::npos;
+    struct Case {
+        std::string hay, needle;
+        std::size_t from;
+        bool anyByte;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"<IMG SRC=x>", "src=", 0, false, 5},
+        {"<img Src=x>", "SRC=", 0, true, 5},
+        {"src= src=", "src=", 1, false, 5},
+        // "瑂" is AC 53: its second byte reads 'S' but starts no match in GBK.
+        {"\xAC"
+         "Src=1 src=2",
+         "src=", 0, false, 7},
+        {"\xAC"
+         "Src=1",
+         "src=", 0, true, 1},
+        // A walk from `from` pairs the bytes: C4 E3 is one character here.
+        {"\xC4\xE3"
+         "a",
+         "a", 0, false, 2},
+        {"\xC4"
+         "a"
+         "\xC4"
+         "A",
+         "a", 0, false, npos},
+        {"x\xC4"
+         "aA",
+         "a", 0, false, 3},
+        // At the very end, and one byte short of it.
+        {"abc url(", "URL(", 0, false, 4},
+        {"abc url", "url(", 0, false, npos},
+        {"", "a", 0, false, npos},
+        {"abc", "", 1, false, 1},
+        {"abc", "", 4, false, npos},
+        {"abc", "a", 4, false, npos},
+        // No letter: both cases are the same byte.
+        {"a/*url*/b", "/*URL*/", 0, false, 1},
+        {"A-a", "-A", 0, false, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(findNoCaseFrom(c.hay, c.needle, c.from, c.anyByte), c.found)
+            << "\"" << c.hay << "\" in \"" << c.needle << "\" from " << c.from;
+}
+
 TEST(GbkBytes, EqualsNoCase) {
     EXPECT_TRUE(equalsNoCase("Form7", "FORM7"));
     EXPECT_TRUE(equalsNoCase("\xD6\xD0x", "\xD6\xD0X"));

@@ -59,8 +59,16 @@ bool isInside(const fs::path& p, const fs::path& root) {
     const auto cp = resolved(p, 0);
     const auto cr = resolved(root, 0);
     if (!cp || !cr) return false;
-    auto [r, q] = std::mismatch(cr->begin(), cr->end(), cp->begin(), cp->end());
-    return r == cr->end();
+    return isInsideResolved(*cp, *cr);
+}
+
+std::optional<fs::path> resolvedPath(const fs::path& p) {
+    return resolved(p, 0);
+}
+
+bool isInsideResolved(const fs::path& resolvedPath, const fs::path& root) {
+    auto [r, q] = std::mismatch(root.begin(), root.end(), resolvedPath.begin(), resolvedPath.end());
+    return r == root.end();
 }
 
 std::optional<fs::path> confinedPath(const fs::path& target, std::string_view relativeUtf8) {

@@ -26,4 +26,10 @@ std::string confinedFileName(std::string_view utf8);
 // resolved (a loop of links, a name too long) lies nowhere.
 bool isInside(const std::filesystem::path& p, const std::filesystem::path& root);
 
+// `p` absolute with every link resolved as isInside sees it (a link counts
+// where it points even when nothing is there yet); nullopt when it cannot
+// be resolved. Two resolved paths compare by their leading names.
+std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& p);
+bool isInsideResolved(const std::filesystem::path& resolved, const std::filesystem::path& root);
+
 }  // namespace qz

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "common/byte_io.h"
 #include "format/content_record_format.h"
@@ -241,6 +242,41 @@ std::vector<std::uint8_t> encodeSource(std::span<const std::uint8_t> source, Com
         out.insert(out.end(), rec.begin(), rec.end());
     }
     return out;
+}
+
+std::vector<std::uint8_t> RecordCache::encode(std::span<const std::uint8_t> source,
+                                              Compression level) {
+    // Small sources cost less to encode than to remember; large ones would
+    // crowd out the rest.
+    if (source.size() < 512 || source.size() > limit_ / 16) return encodeSource(source, level);
+    const std::size_t hash = std::hash<std::string_view>{}(
+        {reinterpret_cast<const char*>(source.data()), source.size()});
+    {
+        std::lock_guard lock(m_);
+        auto [from, to] = byHash_.equal_range(hash);
+        for (auto it = from; it != to; ++it)
+            if (it->second->level == level && std::ranges::equal(it->second->source, source))
+                return it->second->record;
+    }
+    auto entry = std::make_shared<Entry>(
+        Entry{{source.begin(), source.end()}, encodeSource(source, level), level});
+    std::vector<std::uint8_t> record = entry->record;
+    std::lock_guard lock(m_);
+    held_ += entry->source.size() + entry->record.size();
+    order_.emplace_back(hash, entry.get());
+    byHash_.emplace(hash, std::move(entry));
+    while (held_ > limit_ && !order_.empty()) {
+        auto [h, oldest] = order_.front();
+        order_.pop_front();
+        auto [from, to] = byHash_.equal_range(h);
+        for (auto it = from; it != to; ++it)
+            if (it->second.get() == oldest) {
+                held_ -= oldest->source.size() + oldest->record.size();
+                byHash_.erase(it);
+                break;
+            }
+    }
+    return record;
 }
 
 bool hasTrailer(std::span<const std::uint8_t> stored) {

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "common/result.h"
@@ -34,6 +38,29 @@ std::vector<std::uint8_t> encodeRecord(std::span<const std::uint8_t> source,
 // A single record for sources up to the chunk size, chunks above it.
 std::vector<std::uint8_t> encodeSource(std::span<const std::uint8_t> source,
                                        Compression level = Compression::Default);
+
+// encodeSource for the files of an import, many of which are stored more
+// than once (a style sheet every page names, a page its neighbours link
+// to, a picture stored as a Page and in its page's folder): the record of
+// bytes met before is handed out again (the same bytes at the same level
+// decode alike whatever the record's key). Safe on any thread; keeps at
+// most `limit` bytes of sources and records, the oldest going first.
+class RecordCache {
+  public:
+    explicit RecordCache(std::size_t limit = 16u << 20) : limit_(limit) {}
+    std::vector<std::uint8_t> encode(std::span<const std::uint8_t> source,
+                                     Compression level = Compression::Default);
+
+  private:
+    struct Entry {
+        std::vector<std::uint8_t> source, record;
+        Compression level;
+    };
+    std::mutex m_;
+    std::size_t limit_, held_ = 0;
+    std::unordered_multimap<std::size_t, std::shared_ptr<const Entry>> byHash_;
+    std::deque<std::pair<std::size_t, const Entry*>> order_;  // oldest first
+};
 
 // True when the stored bytes end in a trailer of this format.
 bool hasTrailer(std::span<const std::uint8_t> stored);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -167,6 +168,121 @@ Result<std::uint64_t> writePackedFolder(DataFile& out, const std::optional<fs::p
     }
     if (auto s = w.header(kEndEntry); !s) return fail(s.error());
     return w.written();
+}
+
+namespace {
+
+// Builds the entries writePackedFolder writes, from a held tree.
+class HeldWriter {
+  public:
+    HeldWriter(const HeldTree& tree, RecordCache* records) : tree_(tree), records_(records) {
+        for (const auto& [path, file] : tree)
+            (file ? files_ : folders_)[path.parent_path()].push_back(&path);
+    }
+    std::vector<std::uint8_t> out;
+
+    void u32(std::uint32_t v) { appendLE32(out, v); }
+    void header(std::uint8_t type) {
+        out.push_back(type);
+        out.insert(out.end(), kEntryHeaderBytes - 1, 0);
+    }
+    void name(std::string_view gbk) {
+        u32(static_cast<std::uint32_t>(gbk.size()));
+        out.insert(out.end(), gbk.begin(), gbk.end());
+    }
+    // As Writer::file: an empty or missing file is an entry of no bytes.
+    Status file(const fs::path& path, const HeldFile& held, std::string_view storedName,
+                RecordCache* records = nullptr) {
+        header(kFileEntry);
+        name(storedName);
+        const std::string* bytes = &held.bytes;
+        std::string read;
+        if (!held.from.empty()) {
+            std::error_code ec;
+            if (fs::is_regular_file(held.from, ec)) {
+                auto r = text::readWholeFile(held.from, std::numeric_limits<std::size_t>::max());
+                if (!r) return makeError(ErrorCode::Append, "cannot read " + held.from.string());
+                read = std::move(*r);
+            }
+            bytes = &read;
+        }
+        if (bytes->empty()) {
+            u32(0);
+            return Ok{};
+        }
+        const std::span<const std::uint8_t> source(
+            reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+        const auto rec = records ? records->encode(source, compressionFor(path))
+                                 : encodeSource(source, compressionFor(path));
+        if (rec.size() > 0xFFFFFFFFull)
+            return makeError(ErrorCode::TooLarge, path.string() + " is too large to pack");
+        u32(static_cast<std::uint32_t>(rec.size()));
+        out.insert(out.end(), rec.begin(), rec.end());
+        return Ok{};
+    }
+    Status tree(const fs::path& folder, const fs::path& base) {
+        auto rel = gbkName(folder.lexically_relative(base));
+        if (!rel) return rel.error();
+        std::string stored = toStoredSeparators(*rel);
+        if (stored.size() > kMaxFolderPath) return makeError(ErrorCode::Name, kFolderNameTooLong);
+        header(kFolderEntry);
+        name(stored);
+        if (auto f = files_.find(folder); f != files_.end())
+            for (const fs::path* p : f->second) {
+                auto n = gbkName(p->filename());
+                if (!n) return n.error();
+                if (skipped(*n)) continue;
+                if (auto s = file(*p, *tree_.at(*p), *n, records_); !s) return s;
+            }
+        if (auto d = folders_.find(folder); d != folders_.end())
+            for (const fs::path* p : d->second)
+                if (auto s = tree(*p, base); !s) return s;
+        return Ok{};
+    }
+
+  private:
+    const HeldTree& tree_;
+    RecordCache* records_;
+    // Each folder's files and folders, in the order of their paths.
+    std::map<fs::path, std::vector<const fs::path*>> files_, folders_;
+};
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> packHeldFolder(const HeldTree& tree,
+                                                 const std::optional<fs::path>& mainFile,
+                                                 const std::optional<fs::path>& folder,
+                                                 RecordCache* records) {
+    HeldWriter w(tree, records);
+    w.u32(0);
+    auto isFile = [&](const fs::path& p) {
+        auto it = tree.find(p);
+        return it != tree.end() && it->second.has_value();
+    };
+    auto isFolder = [&](const fs::path& p) {
+        auto it = tree.find(p);
+        return it != tree.end() && !it->second.has_value();
+    };
+    if (mainFile && isFile(*mainFile)) {
+        auto n = gbkName(mainFile->filename());
+        if (!n) return n.error();
+        std::string stored = *n;
+        if (std::size_t cut = text::find(stored, "_ytmpf"); cut != std::string::npos)
+            stored = stored.substr(0, cut) + ".htm";
+        if (auto s = w.file(*mainFile, *tree.at(*mainFile), stored); !s) return s.error();
+    }
+    if (folder) {
+        fs::path dir = *folder;
+        std::string leaf = dir.filename().string();
+        if (!isFolder(dir) && leaf.size() > 6 && leaf.compare(leaf.size() - 6, 6, ".files") == 0)
+            dir = dir.parent_path() / (leaf.substr(0, leaf.size() - 6) + "_files");
+        if (isFolder(dir)) {
+            fs::path base = mainFile ? mainFile->parent_path() : dir.parent_path();
+            if (auto s = w.tree(dir, base); !s) return s.error();
+        }
+    }
+    w.header(kEndEntry);
+    return std::move(w.out);
 }
 
 namespace {

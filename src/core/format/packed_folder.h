@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace qz::store {
 
 class DataFile;
+class RecordCache;
 
 // The message that stops packing a folder whose path is too long.
 inline constexpr const char* kFolderNameTooLong = "目录名太长!";
@@ -29,6 +31,23 @@ inline constexpr const char* kFolderNameTooLong = "目录名太长!";
 Result<std::uint64_t> writePackedFolder(DataFile& out,
                                         const std::optional<std::filesystem::path>& mainFile,
                                         const std::optional<std::filesystem::path>& folder);
+
+// A folder tree held in memory instead of written out: each file's bytes,
+// or the file on disk that holds them (`from`), by its path; a folder is
+// an entry without a file.
+struct HeldFile {
+    std::string bytes;
+    std::filesystem::path from;  // not empty: read from there when packed
+};
+using HeldTree = std::map<std::filesystem::path, std::optional<HeldFile>>;
+
+// The bytes writePackedFolder would append for `mainFile` and `folder`
+// had `tree` been written out where its paths say, built in memory (the
+// files compressed on the calling thread; those of the folder through
+// `records` when given).
+Result<std::vector<std::uint8_t>> packHeldFolder(
+    const HeldTree& tree, const std::optional<std::filesystem::path>& mainFile,
+    const std::optional<std::filesystem::path>& folder, RecordCache* records = nullptr);
 
 struct UnpackReport {
     // The first file restored directly in the target folder, if any.

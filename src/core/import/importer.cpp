@@ -83,6 +83,43 @@ fs::path workingName(const fs::path& page) {
     return stem + ext;
 }
 
+// A page with its side folder as they lie on disk, when small enough to be
+// packed in memory: the files named, read when packed.
+std::optional<store::HeldTree> heldFromDisk(const fs::path& page,
+                                            const std::optional<fs::path>& side) {
+    std::error_code ec;
+    store::HeldTree tree;
+    std::uint64_t bytes = fs::file_size(page, ec);
+    if (ec) return std::nullopt;
+    tree[page] = store::HeldFile{{}, page};
+    if (side) {
+        tree[*side] = std::nullopt;
+        for (auto it = fs::recursive_directory_iterator(*side, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec)) {
+                tree[it->path()] = std::nullopt;
+            } else if (it->is_regular_file(ec)) {
+                bytes += it->file_size(ec);
+                tree[it->path()] = store::HeldFile{{}, it->path()};
+            }
+            if (ec || bytes > kHeldBytes) return std::nullopt;
+        }
+        if (ec) return std::nullopt;
+    }
+    return tree;
+}
+
+// A web page with its side folder appended as a Page: packed (and
+// compressed) here, so that the Page file is held only while the bytes
+// are written.
+Result<store::StoredPage> appendPacked(store::OpenBook& book, const store::HeldTree& tree,
+                                       const fs::path& page, const std::optional<fs::path>& side,
+                                       store::RecordCache& records) {
+    auto packed = store::packHeldFolder(tree, page, side, &records);
+    if (!packed) return packed.error();
+    return book.appendPageRecord(store::kind::kWeb, *packed);
+}
+
 }  // namespace
 
 std::string linkedPath(const fs::path& file, const fs::path& bookFolder, bool relative) {
@@ -109,7 +146,8 @@ struct ImportJob::Shared {
     std::size_t files = 0;
     std::atomic<bool> cancelled{false};
     std::vector<std::thread> threads;
-    fs::path scratch;  // working copies of captured pages
+    fs::path scratch;            // working copies of captured pages
+    store::RecordCache records;  // files stored more than once, compressed once
 };
 
 ImportJob::ImportJob(store::OpenBook& book, ImportRequest request, Progress* progress)
@@ -138,7 +176,7 @@ namespace {
 
 // Reads, converts and stores one file's Page; touches no Directory.
 Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::path& file,
-                     const fs::path& scratch) {
+                     const fs::path& scratch, store::RecordCache& records) {
     Prepared out;
     std::error_code ec;
     const std::string ext = text::lowerAscii(file.extension().string());
@@ -183,18 +221,21 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         auto asItIs = [&] {
             out.name = toGbk(file.stem());
             CaptureReport left;
-            fs::create_directories(scratch, ec);
             const auto side = storableSideFolder(file, scratch, &left);
             fs::path main = file;
-            if (side && side->parent_path() == scratch) {  // a copy: the page beside it
+            const bool copied = side && side->parent_path() == scratch;
+            if (copied) {  // a copy without links: the page beside it
                 main = scratch / file.filename();
                 fs::copy_file(file, main, fs::copy_options::overwrite_existing, ec);
             }
-            keep(book.appendWebPage(main, side));
+            if (auto tree = heldFromDisk(main, side))
+                keep(appendPacked(book, *tree, main, side, records));
+            else
+                keep(book.appendWebPage(main, side));
             for (const auto& l : left.left)
                 out.left.push_back(file.filename().string() + ": " + l.file.string() + " " +
                                    l.reason + ", 未导入");
-            fs::remove_all(scratch, ec);
+            if (copied) fs::remove_all(scratch, ec);
             return out;
         };
         if (isRedirectPage(file, *html)) {
@@ -202,10 +243,10 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
             return asItIs();
         }
         if (!req.webProcessing) return asItIs();
-        fs::create_directories(scratch, ec);
-        const fs::path target = scratch / workingName(file);
+        // Captured in memory, as it would lie in the scratch folder.
+        HeldPage held{.target = scratch / workingName(file)};
         CaptureReport left;
-        auto captured = savehtml(file, target, req.capture, &left);
+        auto captured = captureHeld(file, held, req.capture, &left);
         for (const auto& l : left.left)
             out.left.push_back(file.filename().string() + ": " + l.file.string() + " " + l.reason +
                                ", 保留为链接");
@@ -216,7 +257,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
                               : std::string(kStoreFailed) + " (" + captured.error().message + ")";
             return out;
         }
-        if (auto ready = prepareForStoring(target, req.capture.programFolder); !ready) {
+        if (auto ready = prepareHeldForStoring(held, req.capture.programFolder); !ready) {
             out.failure = std::string(kStoreFailed) + " (" + ready.error().message + ")";
             return out;
         }
@@ -224,7 +265,17 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
             std::string title = pages::pageTitle(*captured);
             out.name = title.empty() ? toGbk(file.stem()) : title;
         }
-        keep(book.appendWebPage(target, existingSideFolder(target)));
+        const auto side = existingSideFolder(held);
+        if (!held.large) {
+            keep(appendPacked(book, held.files, held.target, side, records));
+            return out;
+        }
+        // Files too large to hold: written out and packed from there.
+        fs::remove_all(scratch, ec);
+        if (auto written = writeHeldPage(held); !written)
+            keep(written.error());
+        else
+            keep(book.appendWebPage(held.target, side));
         fs::remove_all(scratch, ec);
         return out;
     }
@@ -239,7 +290,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         if (stored.utf8)
             out.note =
                 file.filename().string() + ": GBK lacks " + stored.missing + ", kept as UTF-8";
-        keep(book.appendPageRecord(*kind, store::encodeSource(bytesOf(stored.bytes))));
+        keep(book.appendPageRecord(*kind, records.encode(bytesOf(stored.bytes))));
         if (out.page) out.page->plainText = true;
         return out;
     }
@@ -253,7 +304,7 @@ Prepared prepareFile(store::OpenBook& book, const ImportRequest& req, const fs::
         out.failure = kCannotOpen;
         return out;
     }
-    auto record = store::encodeSource(bytesOf(*bytes), store::compressionFor(file));
+    auto record = records.encode(bytesOf(*bytes), store::compressionFor(file));
     std::string textPart;
     if (form == store::ImportForm::RichText && record.size() > kRichTextPartFrom)
         textPart = pages::rtf::rtfToPlainText(*bytes);
@@ -311,6 +362,8 @@ std::set<fs::path> askAboutOutside(const ImportRequest& request, Prompter* promp
 void ImportJob::start() {
     auto shared = shared_;
     shared->scratch = book_.session().folder() / "tmp";
+    // What the pages name is looked at once for the whole import.
+    request_.capture.facts = std::make_shared<FileFacts>();
     // Web pages' files outside their folders: decided before any page is read.
     if (request_.folder) request_.capture.importFolder = *request_.folder;
     switch (request_.outside) {
@@ -383,7 +436,8 @@ void ImportJob::start() {
                 lock.unlock();
                 Prepared p;
                 if (refusal.empty())
-                    p = prepareFile(*book, req, file, shared->scratch / std::to_string(w));
+                    p = prepareFile(*book, req, file, shared->scratch / std::to_string(w),
+                                    shared->records);
                 else
                     p.failure = refusal;
                 lock.lock();

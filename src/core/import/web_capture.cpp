@@ -32,16 +32,7 @@ struct PageText {
     // `from` is at a character's start (callers go on after ASCII bytes), so
     // the walk starts there: each search costs only the bytes it passes.
     std::size_t find(std::string_view hay, std::string_view needle, std::size_t from) const {
-        const std::string lower = text::lowerAscii(needle);
-        for (std::size_t i = from; i + needle.size() <= hay.size();
-             i += utf8 ? 1 : text::charLength(hay, i)) {
-            std::size_t k = 0;
-            while (k < needle.size() && static_cast<char>(std::tolower(
-                                            static_cast<unsigned char>(hay[i + k]))) == lower[k])
-                ++k;
-            if (k == needle.size()) return i;
-        }
-        return std::string_view::npos;
+        return text::findNoCaseFrom(hay, needle, from, utf8);
     }
     // A value as GBK (the helpers work on GBK), and back.
     std::string toGbk(std::string_view v) const {
@@ -103,28 +94,28 @@ bool hiddenBelow(const fs::path& real, const fs::path& base) {
 // or hidden file below those, nor in a system folder the page does not
 // itself lie in (a page from the web naming "../../etc/passwd" or
 // "~/.ssh/id_rsa" must not carry it into a published Book).
-Reach reachOf(const fs::path& file, const fs::path& pageFolder, const fs::path& importFolder,
-              const char** why) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (ec || !fs::exists(status)) return Reach::Missing;
-    if (!fs::is_regular_file(status)) {
+Reach reachOf(FileFacts& facts, const fs::path& file, const fs::path& pageFolder,
+              const fs::path& importFolder, const char** why) {
+    const auto status = facts.status(file);
+    if (!status || !fs::exists(*status)) return Reach::Missing;
+    if (!fs::is_regular_file(*status)) {
         *why = kNotRegular;
         return Reach::Never;
     }
-    const fs::path real = fs::canonical(file, ec);
-    if (ec) return Reach::Missing;
+    const auto found = facts.canonical(file);
+    if (!found) return Reach::Missing;
+    const fs::path& real = *found;
     std::optional<fs::path> base;
     for (const fs::path& folder : {pageFolder, importFolder}) {
         if (folder.empty()) continue;
-        const fs::path b = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-        if (!ec && isInside(real, b)) {
+        const auto b = facts.weaklyCanonical(facts.absolute(folder));
+        if (b && facts.isInside(real, *b)) {
             base = b;
             break;
         }
     }
     for (const char* system : kSystemFolders)
-        if (isInside(real, system) && !(base && isInside(*base, system))) {
+        if (facts.isInside(real, system) && !(base && facts.isInside(*base, system))) {
             *why = kSystemFile;
             return Reach::Never;
         }
@@ -165,8 +156,9 @@ bool isPictureZoomPattern(std::string_view pattern) {
            pattern == "src value=";
 }
 
-std::vector<std::string> readList(const fs::path& file) {
-    auto bytes = text::readWholeFile(file, 8u << 20);
+constexpr std::size_t kLargestList = 8u << 20;
+
+std::vector<std::string> listLines(const std::optional<std::string>& bytes) {
     if (!bytes) return {};
     std::vector<std::string> lines;
     for (auto& l : text::splitLines(*bytes))
@@ -174,10 +166,10 @@ std::vector<std::string> readList(const fs::path& file) {
     return lines;
 }
 
-void writeList(const fs::path& file, const std::vector<std::string>& names) {
+std::string listBytes(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& n : names) out += n + "\r\n";
-    text::writeFileAtomically(file, out);  // a list that cannot be written is let go
+    return out;
 }
 
 // A name from a list file: a bare file name inside the side folder.
@@ -186,7 +178,302 @@ std::optional<fs::path> listedFile(const fs::path& folder, std::string_view gbkN
     return confinedPath(folder, text::gbkToPath(gbkName).string());
 }
 
+// Copies a side folder: regular files and folders only (links are not
+// followed, so a loop cannot make it endless).
+bool copySideFolder(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (ec) return false;
+    for (auto it = fs::recursive_directory_iterator(from, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(from);
+        if (it->is_symlink(ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory(ec))
+            fs::create_directories(to / rel, ec);
+        else if (it->is_regular_file(ec))
+            fs::copy_file(it->path(), to / rel, fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+    }
+    return !ec;
+}
+
+// Where a capture puts the page and its side folder: on disk, or held in
+// memory until it is packed. Paths are the ones on disk either way.
+class Place {
+  public:
+    virtual ~Place() = default;
+    virtual bool isFile(const fs::path& p) = 0;
+    virtual bool isFolder(const fs::path& p) = 0;
+    virtual bool exists(const fs::path& p) = 0;
+    virtual void makeFolder(const fs::path& p) = 0;  // with its parents
+    // A file copied over whatever file `to` is; false when it failed.
+    virtual bool copyIn(const fs::path& from, const fs::path& to) = 0;
+    virtual bool sameContent(const fs::path& file, const fs::path& placed) = 0;
+    virtual std::optional<std::string> read(const fs::path& p, std::size_t maxBytes) = 0;
+    // The whole file replaced (its folder made); false when it failed.
+    virtual bool write(const fs::path& p, std::string_view bytes) = 0;
+    virtual void makeWritable(const fs::path& p) = 0;
+    virtual void remove(const fs::path& p) = 0;
+    virtual void removeAll(const fs::path& p) = 0;
+    virtual bool copyFolderIn(const fs::path& from, const fs::path& to) = 0;
+    // A name from a list file: a bare file name inside `folder`.
+    virtual std::optional<fs::path> listed(const fs::path& folder, std::string_view gbkName) = 0;
+    // Whether `placed` is the folder `disk` itself.
+    virtual bool sameFolder(const fs::path& placed, const fs::path& disk) = 0;
+
+    std::optional<fs::path> existingSideFolder(const fs::path& page) {
+        std::string stem = page.stem().string();
+        if (stem.size() > 6 && stem.ends_with("_ytmpf")) stem.resize(stem.size() - 6);
+        for (const char* suffix : {".files", "_files"}) {
+            const fs::path f = page.parent_path() / (stem + suffix);
+            if (isFolder(f)) return f;
+        }
+        return std::nullopt;
+    }
+    fs::path sideFolderOf(const fs::path& page) {
+        auto existing = existingSideFolder(page);
+        if (existing) return *existing;
+        return page.parent_path() / (page.stem().string() + ".files");
+    }
+};
+
+class DiskPlace final : public Place {
+  public:
+    bool isFile(const fs::path& p) override { return fs::is_regular_file(p, ec_); }
+    bool isFolder(const fs::path& p) override { return fs::is_directory(p, ec_); }
+    bool exists(const fs::path& p) override { return fs::exists(p, ec_); }
+    void makeFolder(const fs::path& p) override { fs::create_directories(p, ec_); }
+    bool copyIn(const fs::path& from, const fs::path& to) override {
+        std::error_code ec;
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        return !ec;
+    }
+    bool sameContent(const fs::path& file, const fs::path& placed) override {
+        return import::sameContent(file, placed);
+    }
+    std::optional<std::string> read(const fs::path& p, std::size_t maxBytes) override {
+        return text::readWholeFile(p, maxBytes);
+    }
+    bool write(const fs::path& p, std::string_view bytes) override {
+        return text::writeFileAtomically(p, bytes);
+    }
+    void makeWritable(const fs::path& p) override {
+        fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec_);
+    }
+    void remove(const fs::path& p) override { fs::remove(p, ec_); }
+    void removeAll(const fs::path& p) override { fs::remove_all(p, ec_); }
+    bool copyFolderIn(const fs::path& from, const fs::path& to) override {
+        return copySideFolder(from, to);
+    }
+    std::optional<fs::path> listed(const fs::path& folder, std::string_view gbkName) override {
+        return listedFile(folder, gbkName);
+    }
+    bool sameFolder(const fs::path& placed, const fs::path& disk) override {
+        std::error_code ec;
+        return fs::weakly_canonical(placed, ec) == fs::weakly_canonical(disk, ec);
+    }
+
+  private:
+    std::error_code ec_;  // failures here show later, as missing files
+};
+
+// A capture held in memory: nothing lands below the target's folder.
+class HeldPlace final : public Place {
+  public:
+    explicit HeldPlace(HeldPage& held) : held_(held), root_(held.target.parent_path()) {}
+
+    bool isFile(const fs::path& p) override {
+        auto it = held_.files.find(p);
+        return it != held_.files.end() && it->second;
+    }
+    bool isFolder(const fs::path& p) override {
+        if (p == root_) return true;
+        auto it = held_.files.find(p);
+        return it != held_.files.end() && !it->second;
+    }
+    bool exists(const fs::path& p) override { return isFolder(p) || held_.files.count(p); }
+    void makeFolder(const fs::path& p) override {
+        for (fs::path q = p; q != root_ && q.has_relative_path(); q = q.parent_path()) {
+            auto [it, added] = held_.files.try_emplace(q);
+            if (!added) break;
+        }
+    }
+    bool copyIn(const fs::path& from, const fs::path& to) override {
+        if (isFolder(to) || !isFolder(to.parent_path())) return false;
+        std::error_code ec;
+        const std::uint64_t size = fs::file_size(from, ec);
+        if (ec) return false;
+        store::HeldFile file;
+        if (held_.heldBytes + size <= kHeldBytes) {
+            auto bytes = text::readWholeFile(from, kHeldBytes);
+            if (!bytes) return false;
+            held_.heldBytes += bytes->size();
+            file.bytes = std::move(*bytes);
+        } else {
+            if (!std::ifstream(from, std::ios::binary)) return false;
+            file.from = from;
+            held_.large = true;
+        }
+        held_.files[to] = std::move(file);
+        return true;
+    }
+    bool sameContent(const fs::path& file, const fs::path& placed) override {
+        auto it = held_.files.find(placed);
+        if (it == held_.files.end() || !it->second) return false;
+        if (!it->second->from.empty()) return import::sameContent(file, it->second->from);
+        std::error_code ec;
+        if (fs::file_size(file, ec) != it->second->bytes.size() || ec) return false;
+        auto bytes = text::readWholeFile(file, kHeldBytes);
+        return bytes && *bytes == it->second->bytes;
+    }
+    std::optional<std::string> read(const fs::path& p, std::size_t maxBytes) override {
+        auto it = held_.files.find(p);
+        if (it == held_.files.end() || !it->second) return std::nullopt;
+        if (!it->second->from.empty()) return text::readWholeFile(it->second->from, maxBytes);
+        if (it->second->bytes.size() > maxBytes) return std::nullopt;
+        return it->second->bytes;
+    }
+    bool write(const fs::path& p, std::string_view bytes) override {
+        makeFolder(p.parent_path());
+        if (isFolder(p) || !isFolder(p.parent_path())) return false;
+        held_.files[p] = store::HeldFile{std::string(bytes), {}};
+        return true;
+    }
+    void makeWritable(const fs::path&) override {}
+    void remove(const fs::path& p) override {
+        if (isFile(p)) held_.files.erase(p);
+    }
+    void removeAll(const fs::path& p) override {
+        std::erase_if(held_.files, [&](const auto& e) {
+            auto [a, b] = std::mismatch(p.begin(), p.end(), e.first.begin(), e.first.end());
+            return a == p.end();
+        });
+    }
+    bool copyFolderIn(const fs::path& from, const fs::path& to) override {
+        makeFolder(to);
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(from, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            const fs::path rel = it->path().lexically_relative(from);
+            if (it->is_symlink(ec)) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_directory(ec))
+                makeFolder(to / rel);
+            else if (it->is_regular_file(ec) && !copyIn(it->path(), to / rel))
+                return false;
+            if (ec) return false;
+        }
+        return !ec;
+    }
+    std::optional<fs::path> listed(const fs::path& folder, std::string_view gbkName) override {
+        if (gbkName.find_first_of("/\\") != std::string_view::npos ||
+            gbkName.find('\0') != std::string_view::npos)
+            return std::nullopt;
+        const fs::path name = text::gbkToPath(gbkName);
+        if (name.empty() || name == "." || name == "..") return std::nullopt;
+        return folder / name;
+    }
+    bool sameFolder(const fs::path&, const fs::path&) override { return false; }
+
+  private:
+    HeldPage& held_;
+    fs::path root_;
+};
+
+// The side folder beside a page on disk, its kind looked up once.
+std::optional<fs::path> sourceSideFolder(FileFacts& facts, const fs::path& page) {
+    std::string stem = page.stem().string();
+    if (stem.size() > 6 && stem.ends_with("_ytmpf")) stem.resize(stem.size() - 6);
+    for (const char* suffix : {".files", "_files"}) {
+        const fs::path f = page.parent_path() / (stem + suffix);
+        if (auto st = facts.status(f); st && fs::is_directory(*st)) return f;
+    }
+    return std::nullopt;
+}
+
+// Looks `p` up in `map`, working it out (outside the lock) the first time.
+template <typename Map, typename Work>
+auto remembered(std::mutex& m, Map& map, const fs::path& p, Work work) {
+    {
+        std::lock_guard lock(m);
+        if (auto it = map.find(p.native()); it != map.end()) return it->second;
+    }
+    auto found = work();
+    std::lock_guard lock(m);
+    map.emplace(p.native(), found);
+    return found;
+}
+
 }  // namespace
+
+std::optional<fs::file_status> FileFacts::status(const fs::path& p) {
+    return remembered(m_, status_, p, [&]() -> std::optional<fs::file_status> {
+        std::error_code ec;
+        const auto st = fs::status(p, ec);
+        if (ec) return std::nullopt;
+        return st;
+    });
+}
+
+fs::path FileFacts::absolute(const fs::path& p) {
+    if (p.is_absolute()) return p;
+    std::lock_guard lock(m_);
+    std::error_code ec;
+    if (!cwd_) cwd_ = fs::current_path(ec);
+    return *cwd_ / p;
+}
+
+FileFacts::Found FileFacts::canonicalFromParent(const fs::path& whole) {
+    // Names that climb or stay are resolved on disk, links first.
+    for (const auto& part : whole.relative_path())
+        if (part == "." || part == ".." || part.empty()) return std::nullopt;
+    const fs::path parent = whole.parent_path();
+    if (!whole.has_relative_path() || parent == whole) return std::nullopt;
+    std::error_code ec;
+    const auto st = fs::symlink_status(whole, ec);
+    if (ec || st.type() == fs::file_type::symlink) return std::nullopt;
+    const auto folder = canonical(parent);
+    if (!folder) return std::nullopt;
+    return *folder / whole.filename();
+}
+
+std::optional<fs::path> FileFacts::canonical(const fs::path& p) {
+    const fs::path whole = absolute(p);
+    return remembered(m_, canonical_, whole, [&]() -> Found {
+        if (auto c = canonicalFromParent(whole)) return c;
+        std::error_code ec;
+        fs::path c = fs::canonical(whole, ec);
+        if (ec) return std::nullopt;
+        return c;
+    });
+}
+
+std::optional<fs::path> FileFacts::weaklyCanonical(const fs::path& p) {
+    return remembered(m_, weakly_, p, [&]() -> Found {
+        if (auto st = status(p); st && fs::exists(*st))
+            if (auto c = canonical(p)) return c;
+        std::error_code ec;
+        fs::path c = fs::weakly_canonical(p, ec);
+        if (ec) return std::nullopt;
+        return c;
+    });
+}
+
+bool FileFacts::isInside(const fs::path& p, const fs::path& root) {
+    // A canonical path is resolved already.
+    auto resolve = [&](const fs::path& q) -> Found {
+        if (auto c = canonical(q); c && *c == q) return c;
+        return resolvedPath(q);
+    };
+    const auto a = remembered(m_, resolved_, p, [&] { return resolve(p); });
+    const auto b = remembered(m_, resolved_, root, [&] { return resolve(root); });
+    return a && b && isInsideResolved(*a, *b);
+}
 
 fs::path sideFolderOf(const fs::path& page) {
     auto existing = existingSideFolder(page);
@@ -220,18 +507,34 @@ struct RunContext {
     std::optional<std::chrono::steady_clock::time_point> deadline{};
     std::set<fs::path>* probe = nullptr;  // set: nothing is copied or listed
     bool timedOut = false;
+    Place* place = nullptr;      // where the page's copies go
+    FileFacts* facts = nullptr;  // what is known of the files it names
+    // The text the last pass was given and whether it is UTF-8: most
+    // passes change nothing, and the next needs no new detection.
+    std::optional<std::string> detectedFor{};
+    bool utf8 = false;
 };
+
+bool isUtf8(std::string_view html, RunContext& run) {
+    if (!run.detectedFor || *run.detectedFor != html) {
+        run.utf8 = pages::detectEncoding(html) == pages::TextEncoding::Utf8;
+        run.detectedFor = std::string(html);
+    }
+    return run.utf8;
+}
 
 std::string rewrite(const fs::path& source, std::string_view html, const fs::path& target,
                     RewriteMode mode, std::string_view pattern, std::string_view listName,
                     CopyMap& copies, const CaptureOptions& options, RunContext& run) {
-    const PageText page{pages::detectEncoding(html) == pages::TextEncoding::Utf8};
-    const fs::path folder = sideFolderOf(target);
+    Place& place = *run.place;
+    FileFacts& facts = *run.facts;
+    const PageText page{isUtf8(html, run)};
+    const fs::path folder = place.sideFolderOf(target);
     const std::string folderName = folder.filename().string();  // UTF-8 on disk
     const std::string folderRef =
         page.utf8 ? folderName : text::pathToGbk(fs::path(folderName)).text;
     const fs::path sourceFolder = source.parent_path();
-    const auto sourceSide = existingSideFolder(source);
+    const auto sourceSide = sourceSideFolder(facts, source);
     const char terminator = mode == RewriteMode::CssUrl ? ')' : '>';
     const std::string musicFolder = options.programFolder.empty()
                                         ? std::string()
@@ -310,12 +613,13 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
         };
         fs::path file = resolve(v);
         std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) file = resolve(percentDecoded(v));
+        if (auto st = facts.status(file); !st || !fs::is_regular_file(*st))
+            file = resolve(percentDecoded(v));
         const char* why = nullptr;
-        const Reach reach = reachOf(file, sourceFolder, options.importFolder, &why);
+        const Reach reach = reachOf(facts, file, sourceFolder, options.importFolder, &why);
         bool carry = reach == Reach::Own;
         if (reach == Reach::Outside) {
-            const fs::path real = fs::canonical(file, ec);
+            const fs::path real = facts.canonical(file).value_or(fs::path());
             if (run.probe) run.probe->insert(real);
             carry = options.outside == OutsideFiles::Carry ||
                     (options.outside == OutsideFiles::Approved && options.approved.count(real));
@@ -323,7 +627,7 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
         if (!carry || run.probe) {
             if (!carry && why && run.report) {
                 const fs::path shown = fs::absolute(file, ec).lexically_normal();
-                const fs::path real = fs::weakly_canonical(shown, ec);
+                const fs::path real = facts.weaklyCanonical(shown).value_or(fs::path());
                 run.report->left.insert(
                     {shown, real == shown ? std::string(why)
                                           : std::string(why) + " (→ " + real.string() + ")"});
@@ -333,14 +637,15 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
         }
         const std::string name =
             v.substr(v.find_last_of('/') == std::string::npos ? 0 : v.find_last_of('/') + 1);
-        fs::create_directories(folder, ec);
+        place.makeFolder(folder);
         std::string newName;
-        const fs::path real = fs::weakly_canonical(file, ec);
+        const fs::path real = facts.weaklyCanonical(file).value_or(fs::path());
         // Files of the page's own side folder were copied with it and keep
         // their names (and sub-folders).
-        if (sourceSide && isInside(real, *sourceSide)) {
-            const fs::path rel = real.lexically_relative(fs::weakly_canonical(*sourceSide, ec));
-            if (fs::is_regular_file(folder / rel, ec)) newName = text::pathToGbk(rel).text;
+        if (sourceSide && facts.isInside(real, *sourceSide)) {
+            const fs::path rel =
+                real.lexically_relative(facts.weaklyCanonical(*sourceSide).value_or(fs::path()));
+            if (place.isFile(folder / rel)) newName = text::pathToGbk(rel).text;
         }
         if (newName.empty()) {
             if (auto c = copies.find(real); c != copies.end()) {
@@ -349,13 +654,11 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
                 newName = numberedName(name, n);
                 // Never over a different file already in the folder (a copy
                 // from an earlier capture of the same page is the same file).
-                for (int bump = n + 1; fs::exists(folder / text::gbkToPath(newName), ec) &&
-                                       !sameContent(file, folder / text::gbkToPath(newName));
+                for (int bump = n + 1; place.exists(folder / text::gbkToPath(newName)) &&
+                                       !place.sameContent(file, folder / text::gbkToPath(newName));
                      ++bump)
                     newName = numberedName(name, bump);
-                fs::copy_file(file, folder / text::gbkToPath(newName),
-                              fs::copy_options::overwrite_existing, ec);
-                if (ec) {
+                if (!place.copyIn(file, folder / text::gbkToPath(newName))) {
                     keep();
                     continue;
                 }
@@ -384,25 +687,25 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
 
     // The copies no longer named go; the list is written anew.
     const fs::path list = folder / fs::path(std::string(listName));
-    std::error_code ec;
-    if (fs::exists(list, ec)) {
+    if (place.exists(list)) {
         const std::set<std::string> now(listed.begin(), listed.end());
         std::size_t round = 0;
-        for (const auto& old : readList(list)) {
+        for (const auto& old : listLines(place.read(list, kLargestList))) {
             if (run.deadline && ++round % 256 == 0 &&
                 std::chrono::steady_clock::now() > *run.deadline) {
                 run.timedOut = true;
                 return out;
             }
             if (now.count(old) || out.find(page.fromGbk(old)) != std::string::npos) continue;
-            if (auto f = listedFile(folder, old)) {
-                fs::permissions(*f, fs::perms::owner_write, fs::perm_options::add, ec);
-                fs::remove(*f, ec);
+            if (auto f = place.listed(folder, old)) {
+                place.makeWritable(*f);
+                place.remove(*f);
             }
         }
-        fs::remove(list, ec);
+        place.remove(list);
     }
-    if (!listed.empty()) writeList(list, listed);
+    // A list that cannot be written is let go.
+    if (!listed.empty()) place.write(list, listBytes(listed));
     return out;
 }
 
@@ -412,33 +715,14 @@ std::string rewriteAttribute(const fs::path& source, std::string_view html, cons
                              RewriteMode mode, std::string_view pattern, std::string_view listName,
                              CopyMap& copies, const CaptureOptions& options,
                              CaptureReport* report) {
-    RunContext run{.report = report};
+    DiskPlace place;
+    FileFacts own;
+    RunContext run{
+        .report = report, .place = &place, .facts = options.facts ? options.facts.get() : &own};
     return rewrite(source, html, target, mode, pattern, listName, copies, options, run);
 }
 
 namespace {
-
-// Copies a side folder: regular files and folders only (links are not
-// followed, so a loop cannot make it endless).
-bool copySideFolder(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    if (ec) return false;
-    for (auto it = fs::recursive_directory_iterator(from, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::path rel = it->path().lexically_relative(from);
-        if (it->is_symlink(ec)) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_directory(ec))
-            fs::create_directories(to / rel, ec);
-        else if (it->is_regular_file(ec))
-            fs::copy_file(it->path(), to / rel, fs::copy_options::overwrite_existing, ec);
-        if (ec) return false;
-    }
-    return !ec;
-}
 
 // Every "<base ...>" tag taken out: references resolve against the page.
 std::string withoutBase(std::string_view html, const PageText& page) {
@@ -535,7 +819,7 @@ constexpr const char* kTooDeep = "网页的元素嵌套太深";
 constexpr const char* kTooSlow = "网页处理超时";
 
 // The page's text ready for the passes, or why it is refused.
-Result<std::string> pageForCapture(const fs::path& source) {
+Result<std::string> pageForCapture(const fs::path& source, RunContext* run = nullptr) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec))
         return makeError(ErrorCode::Missing, "no page " + source.string());
@@ -548,27 +832,111 @@ Result<std::string> pageForCapture(const fs::path& source) {
             ErrorCode::Refused,
             std::string(kTooDeep) + " (" + std::to_string(kDeepestPage) + "): " + source.string());
     const PageText page{pages::detectEncoding(*bytes) == pages::TextEncoding::Utf8};
-    return withoutBase(*bytes, page);
+    std::string html = withoutBase(*bytes, page);
+    // Nothing taken out: the first pass knows the text's encoding.
+    if (run && html.size() == bytes->size()) {
+        run->utf8 = page.utf8;
+        run->detectedFor = std::move(*bytes);
+    }
+    return html;
 }
 
 // The page's side folder when it lies in the page's folder (a side folder
 // that is a link to elsewhere is not the page's).
-std::optional<fs::path> ownSideFolder(const fs::path& source, CaptureReport* report) {
-    auto side = existingSideFolder(source);
+std::optional<fs::path> ownSideFolder(FileFacts& facts, const fs::path& source,
+                                      CaptureReport* report) {
+    auto side = sourceSideFolder(facts, source);
     if (!side) return std::nullopt;
-    std::error_code ec;
-    const fs::path folder = fs::weakly_canonical(fs::absolute(source.parent_path(), ec), ec);
-    if (isInside(*side, folder) && !hiddenBelow(fs::weakly_canonical(*side, ec), folder))
+    const fs::path folder =
+        facts.weaklyCanonical(facts.absolute(source.parent_path())).value_or(fs::path());
+    if (facts.isInside(*side, folder) &&
+        !hiddenBelow(facts.weaklyCanonical(*side).value_or(fs::path()), folder))
         return side;
     if (report) report->left.insert({*side, kOutside});
     return std::nullopt;
+}
+
+// The capture of `source` to `target` in `place` (see savehtml).
+Result<std::string> capture(Place& place, FileFacts& facts, const fs::path& source,
+                            const fs::path& target, const CaptureOptions& options,
+                            CaptureReport* report) {
+    RunContext run{.report = report,
+                   .deadline = std::chrono::steady_clock::now() + options.timeLimit,
+                   .place = &place,
+                   .facts = &facts};
+    auto text = pageForCapture(source, &run);
+    if (!text) return text.error();
+
+    // The page's own side folder goes along whole, under the target's name.
+    if (auto side = ownSideFolder(facts, source, report)) {
+        const std::string suffix =
+            side->filename().string().ends_with("_files") ? "_files" : ".files";
+        const fs::path targetSide = target.parent_path() / (target.stem().string() + suffix);
+        if (!place.sameFolder(targetSide, *side)) {
+            place.removeAll(targetSide);
+            if (!place.copyFolderIn(*side, targetSide))
+                return makeError(ErrorCode::Write, "cannot copy " + side->string());
+            place.remove(targetSide / source.filename());
+        }
+    }
+
+    std::string html = std::move(*text);
+    const fs::path folder = place.sideFolderOf(target);
+    if (place.exists(folder / "qzimagelist3.txt")) {
+        auto more = listLines(place.read(folder / "qzimagelist3.txt", kLargestList));
+        auto images = listLines(place.read(folder / "qzimagelist.txt", kLargestList));
+        images.insert(images.end(), more.begin(), more.end());
+        place.write(folder / "qzimagelist.txt", listBytes(images));
+        place.remove(folder / "qzimagelist3.txt");
+    }
+    CopyMap copies;
+    for (const auto& pass : kPasses) {
+        html =
+            rewrite(source, html, target, pass.mode, pass.pattern, pass.list, copies, options, run);
+        if (run.timedOut)
+            return makeError(ErrorCode::Refused, std::string(kTooSlow) + " (" +
+                                                     std::to_string(options.timeLimit.count()) +
+                                                     " ms): " + source.string());
+    }
+    html = text::replaceAll(html, "http:ml-", "http://ml-");
+    if (options.zoomMarks && options.keepZoomScript) {
+        if (html.find("function CheckComment(){") == std::string::npos) html += pages::zoomScript();
+    } else {
+        html = pages::withoutZoom(html);
+    }
+    place.makeWritable(target);
+    if (!place.write(target, html))
+        return makeError(ErrorCode::Write, "cannot write " + target.string());
+    return html;
+}
+
+Status prepare(Place& place, const fs::path& page, const fs::path& programFolder) {
+    auto bytes = place.read(page, kLargestPage);
+    if (!bytes) return makeError(ErrorCode::Io, "cannot read " + page.string());
+    const std::string lower = text::lowerAscii(*bytes);
+    if (auto side = place.existingSideFolder(page)) {
+        const fs::path list = *side / "qzmusiclist.txt";
+        if (place.exists(list)) {
+            for (const auto& name : listLines(place.read(list, kLargestList))) {
+                if (lower.find(text::lowerAscii(name)) != std::string::npos) continue;
+                if (auto f = place.listed(*side, name)) place.remove(*f);
+            }
+        }
+    }
+    if (programFolder.empty()) return Ok{};
+    const std::string media = (programFolder / "qzomusic").string() + "/";
+    if (bytes->find(media) == std::string::npos) return Ok{};
+    if (!place.write(page, text::replaceAll(*bytes, media, "qzwsexepath+")))
+        return makeError(ErrorCode::Write, "cannot write " + page.string());
+    return Ok{};
 }
 
 }  // namespace
 
 std::optional<fs::path> storableSideFolder(const fs::path& page, const fs::path& scratch,
                                            CaptureReport* report) {
-    auto side = ownSideFolder(page, report);
+    FileFacts facts;
+    auto side = ownSideFolder(facts, page, report);
     if (!side) return std::nullopt;
     std::error_code ec;
     bool plain = true;
@@ -590,7 +958,10 @@ Result<std::set<fs::path>> outsideFiles(const fs::path& source, const CaptureOpt
     auto html = pageForCapture(source);
     if (!html) return html.error();
     std::set<fs::path> found;
-    RunContext run{.probe = &found};
+    DiskPlace place;
+    FileFacts own;
+    RunContext run{
+        .probe = &found, .place = &place, .facts = options.facts ? options.facts.get() : &own};
     CopyMap copies;
     for (const auto& pass : kPasses)
         rewrite(source, *html, source, pass.mode, pass.pattern, pass.list, copies, options, run);
@@ -599,74 +970,50 @@ Result<std::set<fs::path>> outsideFiles(const fs::path& source, const CaptureOpt
 
 Result<std::string> savehtml(const fs::path& source, const fs::path& target,
                              const CaptureOptions& options, CaptureReport* report) {
-    RunContext run{.report = report,
-                   .deadline = std::chrono::steady_clock::now() + options.timeLimit};
-    auto text = pageForCapture(source);
-    if (!text) return text.error();
-    std::error_code ec;
-
-    // The page's own side folder goes along whole, under the target's name.
-    if (auto side = ownSideFolder(source, report)) {
-        const std::string suffix =
-            side->filename().string().ends_with("_files") ? "_files" : ".files";
-        const fs::path targetSide = target.parent_path() / (target.stem().string() + suffix);
-        if (fs::weakly_canonical(targetSide, ec) != fs::weakly_canonical(*side, ec)) {
-            fs::remove_all(targetSide, ec);
-            if (!copySideFolder(*side, targetSide))
-                return makeError(ErrorCode::Write, "cannot copy " + side->string());
-            fs::remove(targetSide / source.filename(), ec);
-        }
-    }
-
-    std::string html = std::move(*text);
-    const fs::path folder = sideFolderOf(target);
-    if (fs::exists(folder / "qzimagelist3.txt", ec)) {
-        auto more = readList(folder / "qzimagelist3.txt");
-        auto images = readList(folder / "qzimagelist.txt");
-        images.insert(images.end(), more.begin(), more.end());
-        writeList(folder / "qzimagelist.txt", images);
-        fs::remove(folder / "qzimagelist3.txt", ec);
-    }
-    CopyMap copies;
-    for (const auto& pass : kPasses) {
-        html =
-            rewrite(source, html, target, pass.mode, pass.pattern, pass.list, copies, options, run);
-        if (run.timedOut)
-            return makeError(ErrorCode::Refused, std::string(kTooSlow) + " (" +
-                                                     std::to_string(options.timeLimit.count()) +
-                                                     " ms): " + source.string());
-    }
-    html = text::replaceAll(html, "http:ml-", "http://ml-");
-    if (options.zoomMarks && options.keepZoomScript) {
-        if (html.find("function CheckComment(){") == std::string::npos) html += pages::zoomScript();
-    } else {
-        html = pages::withoutZoom(html);
-    }
-    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
-    if (!text::writeFileAtomically(target, html))
-        return makeError(ErrorCode::Write, "cannot write " + target.string());
-    return html;
+    DiskPlace place;
+    FileFacts own;
+    return capture(place, options.facts ? *options.facts : own, source, target, options, report);
 }
 
 Status prepareForStoring(const fs::path& page, const fs::path& programFolder) {
-    auto bytes = text::readWholeFile(page, kLargestPage);
-    if (!bytes) return makeError(ErrorCode::Io, "cannot read " + page.string());
-    const std::string lower = text::lowerAscii(*bytes);
+    DiskPlace place;
+    return prepare(place, page, programFolder);
+}
+
+Result<std::string> captureHeld(const fs::path& source, HeldPage& held,
+                                const CaptureOptions& options, CaptureReport* report) {
+    HeldPlace place(held);
+    FileFacts own;
+    return capture(place, options.facts ? *options.facts : own, source, held.target, options,
+                   report);
+}
+
+Status prepareHeldForStoring(HeldPage& held, const fs::path& programFolder) {
+    HeldPlace place(held);
+    return prepare(place, held.target, programFolder);
+}
+
+std::optional<fs::path> existingSideFolder(const HeldPage& held) {
+    HeldPage& h = const_cast<HeldPage&>(held);  // looked at only
+    return HeldPlace(h).existingSideFolder(held.target);
+}
+
+Status writeHeldPage(const HeldPage& held) {
     std::error_code ec;
-    if (auto side = existingSideFolder(page)) {
-        const fs::path list = *side / "qzmusiclist.txt";
-        if (fs::exists(list, ec)) {
-            for (const auto& name : readList(list)) {
-                if (lower.find(text::lowerAscii(name)) != std::string::npos) continue;
-                if (auto f = listedFile(*side, name)) fs::remove(*f, ec);
-            }
+    for (const auto& [path, file] : held.files) {
+        if (!file) {
+            fs::create_directories(path, ec);
+        } else if (!file->from.empty()) {
+            fs::create_directories(path.parent_path(), ec);
+            fs::copy_file(file->from, path, fs::copy_options::overwrite_existing, ec);
+        } else {
+            fs::create_directories(path.parent_path(), ec);
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(file->bytes.data(), static_cast<std::streamsize>(file->bytes.size()));
+            if (!out) return makeError(ErrorCode::Write, "cannot write " + path.string());
         }
+        if (ec) return makeError(ErrorCode::Write, "cannot write " + path.string());
     }
-    if (programFolder.empty()) return Ok{};
-    const std::string media = (programFolder / "qzomusic").string() + "/";
-    if (bytes->find(media) == std::string::npos) return Ok{};
-    if (!text::writeFileAtomically(page, text::replaceAll(*bytes, media, "qzwsexepath+")))
-        return makeError(ErrorCode::Write, "cannot write " + page.string());
     return Ok{};
 }
 

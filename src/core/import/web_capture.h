@@ -10,13 +10,17 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/result.h"
+#include "format/packed_folder.h"
 
 namespace qz::import {
 
@@ -28,6 +32,32 @@ enum class OutsideFiles {
     Carry,     // copied like the page's own files
     Leave,     // left as links
     Approved,  // copied when in the options' approved list, else left
+};
+
+// What captures learn about the files their pages name (kinds, resolved
+// paths), kept so that a file named by many pages is looked at once. One
+// is shared by the captures of an import, on any thread.
+class FileFacts {
+  public:
+    // nullopt: the file's status could not be read.
+    std::optional<std::filesystem::file_status> status(const std::filesystem::path& p);
+    // std::filesystem's canonical and weakly_canonical; nullopt on error.
+    std::optional<std::filesystem::path> canonical(const std::filesystem::path& p);
+    std::optional<std::filesystem::path> weaklyCanonical(const std::filesystem::path& p);
+    // std::filesystem::absolute, the working folder asked once.
+    std::filesystem::path absolute(const std::filesystem::path& p);
+    // isInside, each path resolved once.
+    bool isInside(const std::filesystem::path& p, const std::filesystem::path& root);
+
+  private:
+    using Found = std::optional<std::filesystem::path>;
+    // canonical from the parent's (remembered) when the name itself is no
+    // link: a folder's files cost one look each, not one per folder above.
+    Found canonicalFromParent(const std::filesystem::path& absolute);
+    std::mutex m_;
+    std::optional<std::filesystem::path> cwd_;
+    std::unordered_map<std::string, std::optional<std::filesystem::file_status>> status_;
+    std::unordered_map<std::string, Found> canonical_, weakly_, resolved_;
 };
 
 struct CaptureOptions {
@@ -46,6 +76,8 @@ struct CaptureOptions {
     std::filesystem::path importFolder{};
     // A capture running longer than this is given up.
     std::chrono::milliseconds timeLimit{std::chrono::minutes(2)};
+    // Shared by the captures of one import; none: each capture learns anew.
+    std::shared_ptr<FileFacts> facts{};
 };
 
 // A local file a page names that the capture left as a link.
@@ -90,6 +122,29 @@ std::string rewriteAttribute(const std::filesystem::path& source, std::string_vi
 Result<std::string> savehtml(const std::filesystem::path& source,
                              const std::filesystem::path& target, const CaptureOptions& options,
                              CaptureReport* report = nullptr);
+
+// A capture held in memory: the page and side folder savehtml would write
+// below `target`'s folder, nothing of which is written; files copied from
+// disk are read at once, up to kHeldBytes in all (the rest are named by
+// their files and `large` is set: such a page is written out to be stored).
+struct HeldPage {
+    std::filesystem::path target;
+    store::HeldTree files{};
+    std::uint64_t heldBytes = 0;
+    bool large = false;
+};
+inline constexpr std::uint64_t kHeldBytes = 32u << 20;
+
+// savehtml into `held` (its target set): the page and its side folder in
+// memory.
+Result<std::string> captureHeld(const std::filesystem::path& source, HeldPage& held,
+                                const CaptureOptions& options, CaptureReport* report = nullptr);
+// prepareForStoring for a held capture.
+Status prepareHeldForStoring(HeldPage& held, const std::filesystem::path& programFolder);
+// existingSideFolder of a held capture's page.
+std::optional<std::filesystem::path> existingSideFolder(const HeldPage& held);
+// Writes a held capture out where its paths say.
+Status writeHeldPage(const HeldPage& held);
 
 // A captured page made ready for storing (it and its side folder are a
 // working copy): references to the program's media folder become

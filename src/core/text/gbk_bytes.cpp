@@ -1,6 +1,8 @@
 #include "text/gbk_bytes.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace qz::text {
 namespace {
@@ -9,20 +11,71 @@ constexpr unsigned char foldAscii(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-template <typename Eq>
-std::size_t findImpl(std::string_view hay, std::string_view needle, std::size_t from, Eq eq) {
+// ASCII letters folded, every other byte as it is.
+constexpr std::array<unsigned char, 256> kFold = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = foldAscii(static_cast<unsigned char>(c));
+    return t;
+}();
+
+// Finds `needle` from `from`, a character start (any byte with `anyByte`):
+// candidates come from memchr on the needle's first byte (both cases when
+// folding), each checked to be a character start by a walk that only moves
+// forward.
+template <bool Fold>
+std::size_t findFrom(std::string_view hay, std::string_view needle, std::size_t from,
+                     bool anyByte) {
     if (from > hay.size()) return std::string_view::npos;
-    // Walk from the start so that `from` itself is moved to a boundary.
-    std::size_t pos = 0;
-    while (pos < from) pos += charLength(hay, pos);
-    if (needle.empty()) return pos <= hay.size() ? pos : std::string_view::npos;
-    while (pos + needle.size() <= hay.size()) {
-        if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<std::ptrdiff_t>(pos),
-                       eq))
-            return pos;
-        pos += charLength(hay, pos);
+    if (needle.empty()) return from;
+    if (needle.size() > hay.size() - from) return std::string_view::npos;
+    const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
+    const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
+    const unsigned char first = n[0];
+    const auto other = !Fold
+                           ? first
+                           : static_cast<unsigned char>(first >= 'A' && first <= 'Z'   ? first + 32
+                                                        : first >= 'a' && first <= 'z' ? first - 32
+                                                                                       : first);
+    const std::size_t last = hay.size() - needle.size();  // the last start that fits
+    std::size_t walk = from;  // a character start at or before the candidate
+    std::size_t at = from;
+    // Where each case of the first byte occurs next (npos: no more).
+    auto next = [&](unsigned char c, std::size_t start) {
+        const void* p = std::memchr(h + start, c, last + 1 - start);
+        return p ? static_cast<std::size_t>(static_cast<const unsigned char*>(p) - h)
+                 : std::string_view::npos;
+    };
+    std::size_t a = next(first, at);
+    std::size_t b = other == first ? std::string_view::npos : next(other, at);
+    for (;;) {
+        const std::size_t c = std::min(a, b);
+        if (c == std::string_view::npos) return std::string_view::npos;
+        bool start = true;
+        if (!anyByte) {
+            while (walk < c) walk += (isLeadByte(h[walk]) && walk + 1 < hay.size()) ? 2 : 1;
+            start = walk == c;
+        }
+        if (start) {
+            std::size_t k = 1;
+            if constexpr (Fold)
+                while (k < needle.size() && kFold[h[c + k]] == kFold[n[k]]) ++k;
+            else
+                while (k < needle.size() && h[c + k] == n[k]) ++k;
+            if (k == needle.size()) return c;
+        }
+        if (c == last) return std::string_view::npos;
+        if (c == a) a = next(first, c + 1);
+        if (c == b) b = other == first ? std::string_view::npos : next(other, c + 1);
     }
-    return std::string_view::npos;
+}
+
+// The first character start at or after `from`, walking from the start;
+// npos past the end.
+std::size_t boundaryAtOrAfter(std::string_view hay, std::size_t from) {
+    if (from > hay.size()) return std::string_view::npos;
+    std::size_t pos = 0;
+    while (pos < from) pos += (isLeadByte(hay[pos]) && pos + 1 < hay.size()) ? 2 : 1;
+    return pos <= hay.size() ? pos : std::string_view::npos;
 }
 
 template <typename F>
@@ -94,13 +147,20 @@ std::string lowerAsciiBytes(std::string_view s) {
 }
 
 std::size_t find(std::string_view hay, std::string_view needle, std::size_t from) {
-    return findImpl(hay, needle, from, [](char a, char b) { return a == b; });
+    const std::size_t start = boundaryAtOrAfter(hay, from);
+    if (start == std::string_view::npos) return start;
+    return findFrom<false>(hay, needle, start, false);
 }
 
 std::size_t findNoCase(std::string_view hay, std::string_view needle, std::size_t from) {
-    return findImpl(hay, needle, from, [](char a, char b) {
-        return foldAscii(static_cast<unsigned char>(a)) == foldAscii(static_cast<unsigned char>(b));
-    });
+    const std::size_t start = boundaryAtOrAfter(hay, from);
+    if (start == std::string_view::npos) return start;
+    return findFrom<true>(hay, needle, start, false);
+}
+
+std::size_t findNoCaseFrom(std::string_view hay, std::string_view needle, std::size_t from,
+                           bool anyByte) {
+    return findFrom<true>(hay, needle, from, anyByte);
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {

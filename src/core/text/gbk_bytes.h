@@ -56,6 +56,14 @@ std::size_t find(std::string_view hay, std::string_view needle, std::size_t from
 // The same, ASCII letters compared without regard to case.
 std::size_t findNoCase(std::string_view hay, std::string_view needle, std::size_t from = 0);
 
+// findNoCase for a caller that walks a long text with many searches: `from`
+// must be a character start (no walk from the text's start), and with
+// `anyByte` (UTF-8 text, whose ASCII bytes are never part of another
+// character) a match may start at any byte. Candidates are found with
+// memchr on both cases of the needle's first byte.
+std::size_t findNoCaseFrom(std::string_view hay, std::string_view needle, std::size_t from,
+                           bool anyByte);
+
 inline bool contains(std::string_view hay, std::string_view needle) {
     return find(hay, needle) != std::string_view::npos;
 }
