@@ -175,16 +175,27 @@ namespace {
 using EntryVisitor = std::function<Status(std::uint8_t type, const std::string& name,
                                           std::uint64_t recordAt, std::uint32_t stored)>;
 
+// `head`, when given, holds the file's bytes from `position` on (read at
+// once): entries inside it are read from there rather than one small read
+// each.
 Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length,
-                        const EntryVisitor& visit) {
+                        const EntryVisitor& visit, std::span<const std::uint8_t> head = {}) {
     const std::uint64_t fileSize = in.size();
     if (position > fileSize)
         return makeError(ErrorCode::PastEnd, "the packed folder lies past the file");
     const std::uint64_t end = position + std::min(length, fileSize - position);
     std::uint64_t at = position + 4;  // the leading zero
+    auto readAt = [&](std::uint64_t from, std::span<std::uint8_t> out) {
+        if (from - position <= head.size() && out.size() <= head.size() - (from - position)) {
+            std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(from - position), out.size(),
+                        out.begin());
+            return true;
+        }
+        return in.readAt(from, out);
+    };
     auto readU32 = [&](std::uint32_t& v) {
         std::array<std::uint8_t, 4> b{};
-        if (at + 4 > end || !in.readAt(at, b)) return false;
+        if (at + 4 > end || !readAt(at, b)) return false;
         v = readLE<std::uint32_t>(b, 0);
         at += 4;
         return true;
@@ -192,13 +203,13 @@ Status walkPackedFolder(const DataFile& in, std::uint64_t position, std::uint64_
     auto damaged = [] { return makeError(ErrorCode::Damaged, "the packed folder is damaged"); };
     while (at + kEntryHeaderBytes <= end) {
         std::array<std::uint8_t, kEntryHeaderBytes> h{};
-        if (!in.readAt(at, h)) break;
+        if (!readAt(at, h)) break;
         if (h[0] != kFolderEntry && h[0] != kFileEntry) break;
         at += kEntryHeaderBytes;
         std::uint32_t n = 0;
         if (!readU32(n) || n > kMaxStoredName || at + n > end) return damaged();
         std::string name(n, '\0');
-        if (!in.readAt(at, {reinterpret_cast<std::uint8_t*>(name.data()), n})) return damaged();
+        if (!readAt(at, {reinterpret_cast<std::uint8_t*>(name.data()), n})) return damaged();
         at += n;
         std::uint32_t stored = 0;
         if (h[0] == kFileEntry && (!readU32(stored) || at + stored > end)) return damaged();
@@ -229,6 +240,9 @@ Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t positio
 
 namespace {
 
+// How much of a packed folder is read at once when one file is wanted.
+constexpr std::uint64_t kHeadBytes = 128u << 10;
+
 // The first file entry `wanted` picks (told each entry's type, stored name
 // and whether a folder entry came before it), decoded into memory.
 using EntryChoice = std::function<bool(std::uint8_t type, const std::string& name, bool inFolder)>;
@@ -239,6 +253,13 @@ Result<std::optional<std::vector<std::uint8_t>>> firstFileWhere(const DataFile& 
                                                                 const EntryChoice& wanted) {
     std::optional<std::vector<std::uint8_t>> found;
     bool inFolder = false;
+    // The folder's first bytes in one read: the entries and the file a
+    // reader wants (a web page's main file comes first) mostly lie there.
+    std::vector<std::uint8_t> head;
+    if (const std::uint64_t size = in.size(); position < size) {
+        head.resize(static_cast<std::size_t>(std::min({length, size - position, kHeadBytes})));
+        if (!in.readAt(position, head)) head.clear();
+    }
     auto walked = walkPackedFolder(
         in, position, length,
         [&](std::uint8_t type, const std::string& name, std::uint64_t at,
@@ -248,17 +269,23 @@ Result<std::optional<std::vector<std::uint8_t>>> firstFileWhere(const DataFile& 
             if (!pick) return Ok{};
             std::vector<std::uint8_t> bytes;
             if (stored > 0) {
-                RecordSource src(in);
-                auto d = decodeAnyTo(src, at, stored, [&](std::span<const std::uint8_t> p) {
+                auto sink = [&](std::span<const std::uint8_t> p) {
                     if (bytes.size() + p.size() > limit) return false;
                     bytes.insert(bytes.end(), p.begin(), p.end());
                     return true;
-                });
+                };
+                const bool inHead = at - position + stored <= head.size();
+                auto d = inHead
+                             ? decodeAnyTo(RecordSource(std::span<const std::uint8_t>(head).subspan(
+                                               static_cast<std::size_t>(at - position), stored)),
+                                           0, stored, sink)
+                             : decodeAnyTo(RecordSource(in), at, stored, sink);
                 if (!d) return d.error();
             }
             found = std::move(bytes);
             return Ok{};
-        });
+        },
+        head);
     if (!walked) return walked.error();
     return found;
 }
