@@ -74,7 +74,10 @@ class VectorOutput {
 
 class SinkOutput {
   public:
-    explicit SinkOutput(const ByteSink& sink) : sink_(sink), buf_(kIoBlock) {}
+    // A block at most; no more than the record holds (most hold a few KB).
+    SinkOutput(const ByteSink& sink, std::uint64_t expected)
+        : sink_(sink),
+          buf_(static_cast<std::size_t>(std::clamp<std::uint64_t>(expected, 1, kIoBlock))) {}
     std::span<std::uint8_t> space(std::uint64_t left) {
         return {buf_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buf_.size()))};
     }
@@ -331,7 +334,7 @@ Result<std::uint64_t> decodeRecordTo(const RecordSource& src, std::uint64_t posi
         if (!src.read(tailStart + done, block)) return {};
         return block;
     };
-    SinkOutput out(sink);
+    SinkOutput out(sink, rec->head.expected);
     return inflateExactly(std::span<const std::uint8_t>(rec->head.bytes)
                               .subspan(kSizeFieldBytes, headLength - kSizeFieldBytes),
                           tailLength, readTail, rec->head.expected, out);

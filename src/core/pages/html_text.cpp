@@ -65,16 +65,28 @@ bool hiddenTag(std::string_view name) {
 }
 
 bool blockTag(std::string_view name) {
-    static constexpr std::string_view kBlocks[] = {
-        "p",  "div", "br", "li",  "tr",    "h1",         "h2",      "h3",      "h4", "h5", "h6",
-        "ul", "ol",  "hr", "pre", "table", "blockquote", "section", "article", "dt", "dd"};
-    for (auto b : kBlocks)
-        if (name == b) return true;
-    return false;
+    switch (name.size()) {  // a tag of every few bytes: no comparison with every name
+        case 1:
+            return name == "p";
+        case 2:
+            return name == "br" || name == "li" || name == "tr" || name == "ul" || name == "ol" ||
+                   name == "hr" || name == "dt" || name == "dd" ||
+                   (name[0] == 'h' && name[1] >= '1' && name[1] <= '6');
+        case 3:
+            return name == "div" || name == "pre";
+        case 5:
+            return name == "table";
+        case 7:
+            return name == "section" || name == "article";
+        case 10:
+            return name == "blockquote";
+        default:
+            return false;
+    }
 }
 
 bool nameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // A character reference at `s[i]` ("&..."): appends its character and
@@ -162,20 +174,31 @@ std::size_t nextMarkup(std::string_view s, std::size_t i) {
 // element), lower-cased; empty when it declares none.
 std::string declaredCharset(std::string_view html) {
     // The head: up to "<body", at most the first 4 KiB.
-    std::string_view head = html.substr(0, 4096);
-    const std::string lower = text::lowerAsciiBytes(head);
-    std::size_t at = lower.find("charset");
-    const std::size_t body = lower.find("<body");
-    if (at == std::string::npos || (body != std::string::npos && at > body)) return {};
+    const std::string_view head = html.substr(0, 4096);
+    auto lower = [&](std::size_t i) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(head[i])));
+    };
+    auto isAt = [&](std::size_t i, std::string_view word) {
+        if (head.size() - i < word.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (lower(i + k) != word[k]) return false;
+        return true;
+    };
+    std::size_t at = 0;
+    for (;; ++at) {
+        if (at >= head.size() || isAt(at, "<body")) return {};
+        if (isAt(at, "charset")) break;
+    }
     at += 7;
-    while (at < lower.size() &&
-           (lower[at] == ' ' || lower[at] == '=' || lower[at] == '"' || lower[at] == '\''))
+    while (at < head.size() &&
+           (head[at] == ' ' || head[at] == '=' || head[at] == '"' || head[at] == '\''))
         ++at;
-    std::size_t end = at;
-    while (end < lower.size() && (std::isalnum(static_cast<unsigned char>(lower[end])) ||
-                                  lower[end] == '-' || lower[end] == '_'))
-        ++end;
-    return lower.substr(at, end - at);
+    std::string name;
+    for (; at < head.size() && (std::isalnum(static_cast<unsigned char>(head[at])) ||
+                                head[at] == '-' || head[at] == '_');
+         ++at)
+        name += lower(at);
+    return name;
 }
 
 // The first byte above ASCII (the end when none).

@@ -72,6 +72,12 @@ bool isValidUtf8(std::string_view s) {
             ++i;
             continue;
         }
+        // Most Chinese text: three bytes whose lead allows any continuation.
+        if (c >= 0xE1 && c != 0xED && c <= 0xEF && size - i > 2 && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            i += 3;
+            continue;
+        }
         if (c >= 0xC2 && c <= 0xDF)
             n = 1;
         else if (c >= 0xE0 && c <= 0xEF)

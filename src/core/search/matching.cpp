@@ -39,7 +39,11 @@ std::size_t bytesFind(std::string_view hay, std::string_view needle, std::size_t
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (std::memcmp(s + i + bit + 1, needle.data() + 1, k - 2) == 0) return i + bit;
+            // Keywords are short: a loop, not a call, for the bytes between.
+            const char* at = s + i + bit;
+            std::size_t j = 1;
+            while (j + 1 < k && at[j] == needle[j]) ++j;
+            if (j + 1 >= k) return i + bit;
             mask &= mask - 1;
         }
     }
@@ -367,8 +371,12 @@ bool containsAny(std::string_view hay, const std::vector<std::string>& needles) 
     for (const auto& n : needles)
         if (firsts.find(n[0]) == std::string::npos) firsts += n[0];
     auto at = [&](std::size_t i) {
-        for (const auto& n : needles)
-            if (hay.substr(i, n.size()) == n) return true;
+        for (const auto& n : needles) {
+            if (hay.size() - i < n.size()) continue;
+            std::size_t j = 0;
+            while (j < n.size() && hay[i + j] == n[j]) ++j;
+            if (j == n.size()) return true;
+        }
         return false;
     };
     std::size_t i = 0;
