@@ -205,6 +205,7 @@ TEST(Matching, ATextAsReadMatchesAsItsGbkForm) {
         // Dropped by the conversion: a keyword across them is found.
         {prose + "配\u200B置" + prose, "配置", true},
         {"soft\u00ADhyphen", "softhyphen", true},
+        {prose + "方向\u200E标记 emoji\uFE0F 标签\U000E0041" + prose, "方向标记+emoji 标签", true},
         // No-break and other spaces become spaces.
         {prose + "第\u00A01\u2002章" + prose, "第 1 章", true},
         {prose + "a\u2212b x\u2011y" + prose, "a-b+x-y", true},
@@ -244,8 +245,9 @@ TEST(Matching, ATextAsReadMatchesAsItsGbkForm) {
 // characters GBK lacks, at random places.
 TEST(Matching, RandomTextsAsReadMatchAsTheirGbkForm) {
     const std::vector<std::string> pieces = {
-        "a",  "A",      "b",      "配",     "置",         " ",  "-",    "?",
-        "Ａ", "\u00A0", "\u200B", "\u2212", "\U0001F600", "癮", "\r\n", "，"};
+        "a",      "A",          "b",      "配",     "置",     " ",          "-",
+        "?",      "Ａ",         "\u00A0", "\u200B", "\u2212", "\U0001F600", "\u200F",
+        "\uFE0F", "\U000E0020", "癮",     "\r\n",   "，"};
     std::mt19937 rng(7);
     auto randomText = [&](std::size_t n) {
         std::string t;

@@ -359,46 +359,29 @@ PageMatcher::Needle needleOf(std::string_view upperKeyword) {
     return n;
 }
 
-std::string utf8Of(char16_t c) {
-    return text::utf16ToUtf8Lossy(std::u16string_view(&c, 1));
+// The first byte of a character's UTF-8 form.
+char utf8Lead(char32_t c) {
+    if (c < 0x80) return static_cast<char>(c);
+    if (c < 0x800) return static_cast<char>(0xC0 | (c >> 6));
+    if (c < 0x10000) return static_cast<char>(0xE0 | (c >> 12));
+    return static_cast<char>(0xF0 | (c >> 18));
 }
 
-// Whether any of `needles` occurs in `hay`: one pass for their first bytes
-// (a few), each candidate then compared.
-bool containsAny(std::string_view hay, const std::vector<std::string>& needles) {
-    if (needles.empty()) return false;
-    std::string firsts;
-    for (const auto& n : needles)
-        if (firsts.find(n[0]) == std::string::npos) firsts += n[0];
-    auto at = [&](std::size_t i) {
-        for (const auto& n : needles) {
-            if (hay.size() - i < n.size()) continue;
-            std::size_t j = 0;
-            while (j < n.size() && hay[i + j] == n[j]) ++j;
-            if (j == n.size()) return true;
-        }
-        return false;
+// The code point of the valid UTF-8 character starting at `i`.
+char32_t utf8At(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]));
     };
-    std::size_t i = 0;
-#ifdef __SSE2__
-    if (firsts.size() <= 3) {
-        firsts.resize(3, firsts[0]);
-        const __m128i f0 = _mm_set1_epi8(firsts[0]), f1 = _mm_set1_epi8(firsts[1]),
-                      f2 = _mm_set1_epi8(firsts[2]);
-        for (; i + 16 <= hay.size(); i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay.data() + i));
-            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, f0), _mm_cmpeq_epi8(v, f1)),
-                             _mm_cmpeq_epi8(v, f2))));
-            while (bits) {
-                if (at(i + static_cast<unsigned>(__builtin_ctz(bits)))) return true;
-                bits &= bits - 1;
-            }
-        }
-    }
-#endif
-    for (; i < hay.size(); ++i)
-        if (firsts.find(hay[i]) != std::string::npos && at(i)) return true;
+    const char32_t c = b(0);
+    if (c < 0x80) return c;
+    if (c < 0xE0) return ((c & 0x1F) << 6) | (b(1) & 0x3F);
+    if (c < 0xF0) return ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    return ((c & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+}
+
+bool dropped(char32_t c) {
+    for (const auto& r : text::droppedInGbk())
+        if (c >= r.first && c <= r.last) return true;
     return false;
 }
 
@@ -416,11 +399,48 @@ PageMatcher::PageMatcher(const std::vector<std::string>& upperKeywords,
     // inside any match, another counts where a keyword holds what it
     // becomes.
     for (const auto& s : text::bestFitStandIns()) {
-        bool counts = s.gbk.empty() || text::find(snippet_.gbk, s.gbk) != std::string_view::npos;
+        bool counts = text::find(snippet_.gbk, s.gbk) != std::string_view::npos;
         for (const auto& k : keywords_)
             counts = counts || text::find(k.gbk, s.gbk) != std::string_view::npos;
-        if (counts) standIns_.push_back(utf8Of(s.code));
+        if (counts && !s.gbk.empty()) standIns_.push_back(s.code);
     }
+    auto addLead = [&](char32_t c) {
+        if (leads_.find(utf8Lead(c)) == std::string::npos) leads_ += utf8Lead(c);
+    };
+    for (char32_t c : standIns_) addLead(c);
+    for (const auto& r : text::droppedInGbk())
+        for (char32_t c = r.first; c <= r.last; ++c) addLead(c);
+}
+
+bool PageMatcher::holdsStandIn(std::string_view text) const {
+    // One pass for the first bytes such characters have (a few), each
+    // candidate then decoded (the text is valid UTF-8, so such a byte
+    // starts a character).
+    auto at = [&](std::size_t i) {
+        const char32_t c = utf8At(text, i);
+        return dropped(c) || std::find(standIns_.begin(), standIns_.end(), c) != standIns_.end();
+    };
+    std::size_t i = 0;
+#ifdef __SSE2__
+    __m128i leads[16];
+    const std::size_t n = std::min<std::size_t>(leads_.size(), 16);
+    for (std::size_t k = 0; k < n; ++k) leads[k] = _mm_set1_epi8(leads_[k]);
+    if (leads_.size() <= 16)
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            __m128i any = _mm_setzero_si128();
+            for (std::size_t k = 0; k < n; ++k)
+                any = _mm_or_si128(any, _mm_cmpeq_epi8(v, leads[k]));
+            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
+            while (bits) {
+                if (at(i + static_cast<unsigned>(__builtin_ctz(bits)))) return true;
+                bits &= bits - 1;
+            }
+        }
+#endif
+    for (; i < text.size(); ++i)
+        if (leads_.find(text[i]) != std::string::npos && at(i)) return true;
+    return false;
 }
 
 std::optional<std::string> PageMatcher::matchGbk(std::string_view text) const {
@@ -437,7 +457,7 @@ std::optional<std::string> PageMatcher::matchGbk(std::string_view text) const {
 
 std::optional<std::string> PageMatcher::match(std::string_view text, bool utf8) const {
     if (!utf8) return matchGbk(text);
-    if (convert_ || containsAny(text, standIns_)) return matchGbk(text::utf8ToGbkBestFit(text));
+    if (convert_ || holdsStandIn(text)) return matchGbk(text::utf8ToGbkBestFit(text));
     // Every other character is in GBK, or becomes "?" that no keyword
     // holds: an occurrence here is one in the converted text, and the
     // first here the first there.

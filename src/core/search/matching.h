@@ -86,9 +86,11 @@ class PageMatcher {
     std::string utf8Snippet(std::string_view text, std::size_t at) const;
     std::vector<Needle> keywords_;
     Needle snippet_;
-    bool snippetIsFirst_ = false;        // the snippet keyword is the first keyword
-    bool convert_ = false;               // UTF-8 texts are always converted
-    std::vector<std::string> standIns_;  // UTF-8 characters that make a text converted
+    bool snippetIsFirst_ = false;  // the snippet keyword is the first keyword
+    bool convert_ = false;         // UTF-8 texts are always converted
+    bool holdsStandIn(std::string_view utf8) const;
+    std::vector<char32_t> standIns_;  // replaced characters that make a text converted
+    std::string leads_;               // the first UTF-8 bytes of those and the dropped ones
     std::size_t width_;
 };
 

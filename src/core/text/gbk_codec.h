@@ -44,6 +44,13 @@ struct BestFitStandIn {
     std::string_view gbk;
 };
 std::span<const BestFitStandIn> bestFitStandIns();
+// The characters the conversion to GBK drops, writing nothing (the
+// default-ignorable ones: soft hyphen, zero-width and direction marks,
+// variation selectors, ...), as ranges of code points.
+struct CodeRange {
+    char32_t first, last;
+};
+std::span<const CodeRange> droppedInGbk();
 // UTF-16 HTML -> GBK HTML: a character GBK lacks becomes its character
 // reference ("&#8364;"), so nothing is lost.
 std::string utf16ToGbkHtml(std::u16string_view utf16);
