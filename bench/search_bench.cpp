@@ -3,9 +3,16 @@
 // Page and `grep -F` on the inflated text, in the same run. Targets: first
 // search <= 1.5 x that, the second (from the session's cache) <= 100 ms,
 // the first hit listed <= 100 ms (later searches: the median of three).
+//
+// And the first search as a user starts it: 10,000 imported documentation
+// web pages (mostly UTF-8), the Book opened anew with nothing read yet,
+// against `gzip -dc | grep -cF` of the pages' folder as a .tgz, in wall and
+// CPU time, alternated. Target: <= 1.5 x in both.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <string>
@@ -13,10 +20,12 @@
 #include "bench_support.h"
 #include "book/open_book.h"
 #include "common/prompter.h"
+#include "import/import_sources.h"
 #include "import/importer.h"
 #include "search/search_job.h"
 #include "text/gbk_codec.h"
 #include "tree/tree_editor.h"
+#include "web_pages_fixture.h"
 
 namespace {
 
@@ -145,6 +154,102 @@ void BM_ContentSearch10kAgainstInflateAndGrep(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(bench::peakRssKb()) / 1024;
 }
 BENCHMARK(BM_ContentSearch10kAgainstInflateAndGrep)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The imported web pages saved as a Book, and the same folder as a .tgz.
+struct WebBook {
+    fs::path book, tgz;
+};
+const WebBook& webBook() {
+    static const WebBook w = [] {
+        WebBook x;
+        const fs::path dir = scratch() / "wps";
+        bench::makeWebPages(dir, 10000);
+        x.tgz = scratch() / "corpus.tgz";
+        bench::runTool({"tar", "czf", x.tgz.string(), "-C", scratch().string(), "wps"});
+        FixedPrompter prompter(Answer::Yes);
+        tree::TreeSettings settings;
+        store::OpenBook book(
+            {.workRoot = scratch() / "work-web", .prompter = &prompter, .indexBackup = false});
+        (void)book.createNew();
+        tree::TreeEditor editor(book.tree(), settings, prompter, book.state());
+        editor.setLimit(100000);
+        import::ImportRequest r;
+        r.folder = dir;
+        r.typeFilter = import::allTypes();
+        import::runImport(book, editor, r);
+        x.book = scratch() / "web.qzd";
+        (void)book.save(x.book, store::SaveMode::Save);
+        return x;
+    }();
+    return w;
+}
+
+double processCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double childrenCpu() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto sec = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One query (UTF-8) per case: Chinese, English, both, none that matches.
+void BM_FirstSearchOfWebPagesAgainstGunzipGrep(benchmark::State& state, const char* query) {
+    const WebBook& w = webBook();
+    const std::string gbkQuery = text::utf8ToGbk(query).text;
+    std::vector<double> wall, cpu, baseWall, baseCpu;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        // As a new process: the Book opened, nothing read or cached yet.
+        const double cpu0 = processCpu();
+        wall.push_back(secondsOf([&] {
+            FixedPrompter prompter(Answer::Yes);
+            store::OpenBook book(
+                {.workRoot = scratch() / "work-open", .prompter = &prompter, .indexBackup = false});
+            if (!book.open(w.book).ok()) state.SkipWithError("open failed");
+            hits = search::runSearch(book, {.query = gbkQuery}).size();
+        }));
+        cpu.push_back(processCpu() - cpu0);
+        const double child0 = childrenCpu();
+        const std::string firstKeyword = std::string(query).substr(0, std::string(query).find('+'));
+        baseWall.push_back(secondsOf([&] {
+            bench::runTool(
+                {"sh", "-c",
+                 "gzip -dc '" + w.tgz.string() + "' | grep -cF '" + firstKeyword + "' >/dev/null"});
+        }));
+        baseCpu.push_back(childrenCpu() - child0);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.counters["first_s"] = median(wall);
+    state.counters["first_cpu_s"] = median(cpu);
+    state.counters["gunzip_grep_s"] = median(baseWall);
+    state.counters["gunzip_grep_cpu_s"] = median(baseCpu);
+    state.counters["wall_per_baseline"] = median(wall) / median(baseWall);
+    state.counters["cpu_per_baseline"] = median(cpu) / median(baseCpu);
+}
+BENCHMARK_CAPTURE(BM_FirstSearchOfWebPagesAgainstGunzipGrep, chinese, "配置")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstSearchOfWebPagesAgainstGunzipGrep, english, "config")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstSearchOfWebPagesAgainstGunzipGrep, mixed, "配置+server")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstSearchOfWebPagesAgainstGunzipGrep, none, "zzzqqq")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -23,6 +23,39 @@ TEST(HtmlText, BodyTextWithoutScriptsStylesOrComments) {
     EXPECT_EQ(htmltostr1("a<b>c</b>d<e"), "acd");
 }
 
+// The body text as read stays in the page's encoding; htmltostr is it in
+// GBK. A page is UTF-8 by its mark, or by valid UTF-8 bytes that its head
+// declares UTF-8 or that the detector takes for UTF-8.
+TEST(HtmlText, BodyTextAsReadKeepsThePagesEncoding) {
+    const std::string chinese = "没有声明编码的页面，内容是中文的配置说明，用户可以修改这些设置。";
+    const struct {
+        std::string html;
+        bool utf8;
+        std::string text;  // UTF-8 when utf8, else GBK
+    } cases[] = {
+        {"<html><head><meta charset=\"utf-8\"></head><body>Tom&amp;Jerry &#20013;文 配<b>置</b>"
+         "</body></html>",
+         true, "Tom&Jerry 中文 配置"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"><body>中</body>",
+         true, "中"},
+        {gbk("<meta charset=\"gb2312\"><body>癮 &#20013; &amp;</body>"), false, gbk("癮 中 &")},
+        {"\xEF\xBB\xBF<body>带标记</body>", true, "带标记"},
+        // A mark before bytes that are no UTF-8: the text as its conversion gives it.
+        {"\xEF\xBB\xBF<body>a\xFF"
+         "b</body>",
+         false, "a?b"},
+        {"<body>" + chinese + "</body>", true, chinese},
+        {"<meta charset=\"gb2312\"><body>" + chinese + "</body>", true, chinese},
+        {"<body>plain ASCII &#20013;</body>", false, "plain ASCII " + gbk("中")},
+    };
+    for (const auto& c : cases) {
+        const BodyText body = htmlBodyText(c.html);
+        EXPECT_EQ(body.utf8, c.utf8) << c.html;
+        EXPECT_EQ(body.text, c.text) << c.html;
+        EXPECT_EQ(htmltostr(c.html), c.utf8 ? text::utf8ToGbkBestFit(c.text) : c.text) << c.html;
+    }
+}
+
 TEST(HtmlText, TitleWithoutLineBreaks) {
     EXPECT_EQ(pageTitle("<title lang=zh>\r\n第一\r\n章 </title>"), gbk("第一章"));
     EXPECT_EQ(pageTitle("<body>none</body>"), "");

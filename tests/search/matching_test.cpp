@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "search/keywords.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
@@ -162,6 +164,111 @@ TEST(Matching, PiecesFindWhatTheWholeFinds) {
             EXPECT_EQ(m.allFound(), whole) << c.text.substr(c.text.size() - 20) << " / " << size;
             if (whole) {
                 EXPECT_EQ(m.snippet(), snippetAround(c.text, first)) << size;
+            }
+        }
+    }
+}
+
+// What matching the text as read gives must be what converting it to GBK
+// and matching there gives: hit or not, and the snippet.
+void expectAsInGbk(const std::string& text, bool utf8, const std::string& query, bool want) {
+    const auto keywords = splitKeywords(text::upperAscii(query));
+    const std::string gbkText = utf8 ? text::utf8ToGbkBestFit(text) : text;
+    const bool reference = matchesUpperText(text::upperAscii(gbkText), keywords, false);
+    const auto got = PageMatcher(keywords, keywords.front()).match(text, utf8);
+    const std::string what = (utf8 ? text : text::gbkToUtf8Lossy(text)).substr(0, 60) + " / " +
+                             text::gbkToUtf8Lossy(query);
+    EXPECT_EQ(reference, want) << what;
+    ASSERT_EQ(got.has_value(), reference) << what;
+    if (got) {
+        EXPECT_EQ(*got, snippetAround(gbkText, keywords.front())) << what;
+    }
+}
+
+TEST(Matching, ATextAsReadMatchesAsItsGbkForm) {
+    std::string prose;  // puts the keyword beyond the snippet's lead-in
+    for (int i = 0; i < 30; ++i) prose += "填充 filler 文字，";
+    const struct {
+        std::string text;  // UTF-8; each case also runs on its GBK form
+        const char* query;
+        bool want;
+    } cases[] = {
+        {"Hello World", "world", true},
+        {"Hello World", "WORLD+hello", true},
+        {"Hello World", "world+moon", false},
+        {prose + "配置 HTTP 服务" + prose, "http 服务", true},
+        {prose + "配置 HTTP 服务" + prose, "配置+absent", false},
+        // Full-width letters are characters of their own: never folded.
+        {"ＡＢＣ abc", "ａｂｃ", false},
+        {"ＡＢＣ abc", "ＡＢＣ", true},
+        {"ＡＢＣ abc", "ABC", true},
+        // Dropped by the conversion: a keyword across them is found.
+        {prose + "配\u200B置" + prose, "配置", true},
+        {"soft\u00ADhyphen", "softhyphen", true},
+        {prose + "方向\u200E标记 emoji\uFE0F 标签\U000E0041" + prose, "方向标记+emoji 标签", true},
+        // No-break and other spaces become spaces.
+        {prose + "第\u00A01\u2002章" + prose, "第 1 章", true},
+        {prose + "a\u2212b x\u2011y" + prose, "a-b+x-y", true},
+        {prose + "第\u00A01章" + prose, "1章", true},
+        // A character GBK lacks becomes "?".
+        {prose + "emoji \U0001F600 and \u0E01" + prose, "emoji ? and ?", true},
+        {prose + "emoji \U0001F600" + prose, "emoji", true},
+        {"euro \u20AC sign", "\u20AC", true},
+        // Near the ends: the snippet's lead-in and width cut short.
+        {"关键词" + prose, "关键词", true},
+        {prose + "关键词", "关键词", true},
+        {"\u00A0\u00A0\u00A0" + prose + "关键", "关键", true},
+    };
+    for (const auto& c : cases) {
+        const std::string query = text::utf8ToGbkBestFit(c.query);
+        expectAsInGbk(c.text, true, query, c.want);
+        expectAsInGbk(text::utf8ToGbkBestFit(c.text), false, query, c.want);
+    }
+    // GBK: "癮" is 0xB0 0x61 and "癆" 0xB0 0x41, whose second bytes are
+    // letters: they are neither folded nor a match for "A".
+    const struct {
+        std::string text;
+        std::string query;
+        bool want;
+    } gbkCases[] = {
+        {gbk("癮"), gbk("癆"), false},    {gbk("癮"), "A", false},      {gbk("癮a"), "A", true},
+        {gbk("x癮A"), gbk("x癮a"), true}, {gbk("癆"), gbk("癆"), true},
+    };
+    for (const auto& c : gbkCases) {
+        expectAsInGbk(c.text, false, c.query, c.want);
+        expectAsInGbk(text::gbkToUtf8(c.text).text, true, c.query, c.want);
+    }
+}
+
+// Random texts of the characters where the two could part: letters of
+// both cases, full-width ones, dropped and replaced characters, "?" and
+// characters GBK lacks, at random places.
+TEST(Matching, RandomTextsAsReadMatchAsTheirGbkForm) {
+    const std::vector<std::string> pieces = {
+        "a",      "A",          "b",      "配",     "置",     " ",          "-",
+        "?",      "Ａ",         "\u00A0", "\u200B", "\u2212", "\U0001F600", "\u200F",
+        "\uFE0F", "\U000E0020", "癮",     "\r\n",   "，"};
+    std::mt19937 rng(7);
+    auto randomText = [&](std::size_t n) {
+        std::string t;
+        for (std::size_t i = 0; i < n; ++i) t += pieces[rng() % pieces.size()];
+        return t;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const std::string text = randomText(20 + rng() % 200);
+        std::string query = randomText(1 + rng() % 3);
+        if (rng() % 4 == 0) query += "+" + randomText(1 + rng() % 2);
+        const std::string q = text::utf8ToGbkBestFit(query);
+        if (text::trim(q).empty()) continue;
+        const auto keywords = splitKeywords(text::upperAscii(q));
+        const std::string gbkText = text::utf8ToGbkBestFit(text);
+        const bool reference = matchesUpperText(text::upperAscii(gbkText), keywords, false);
+        for (bool utf8 : {true, false}) {
+            const auto got =
+                PageMatcher(keywords, keywords.front()).match(utf8 ? text : gbkText, utf8);
+            ASSERT_EQ(got.has_value(), reference) << text << " / " << query << " " << utf8;
+            if (got) {
+                ASSERT_EQ(*got, snippetAround(gbkText, keywords.front())) << text;
             }
         }
     }

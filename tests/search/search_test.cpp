@@ -245,6 +245,51 @@ TEST_F(Searching, ALargePlainTextPageIsSearchedInPieces) {
     }
 }
 
+// Web pages are searched in the encoding they were read in; hits and
+// snippets are those of their text in GBK.
+TEST_F(Searching, WebPagesAreMatchedAsTheirTextInGbk) {
+    take(
+        {test::touch(dir / "a.htm",
+                     "<html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>网页<b>配"
+                     "</b>置 Tom&amp;Jerry &#20013;文 ＡＢＣ</p></body></html>"),
+         // "癮" is 0xB0 0x61: its second byte is an "a".
+         test::touch(dir / "b.htm", gbk("<html><head><meta charset=\"gb2312\"></head><body>"
+                                        "癮 Tom&amp;Jerry 配置</body></html>")),
+         test::touch(dir / "c.htm", "\xEF\xBB\xBF<body>带标记的 UTF-8 页面 配置 abc</body>"),
+         test::touch(dir / "d.htm", "<body>没有声明编码的页面，内容是中文的配置说明。</body>"),
+         test::touch(dir / "e.htm", "<meta charset=utf-8><body>零宽配\u200B置</body>")});
+    const struct {
+        const char* query;
+        std::vector<std::size_t> hits;
+    } cases[] = {
+        {"配置", {0, 1, 2, 3, 4}},  // across markup and a dropped character
+        {"tom&jerry", {0, 1}},
+        {"中文", {0, 3}},  // "&#20013;文"
+        {"abc", {2}},      // full-width letters are not "abc"
+        {"ＡＢＣ", {0}},
+        {"a", {2}},  // not the second byte of "癮"
+        {"癮", {1}},
+        {"癆", {}},
+        {"零宽配置", {4}},
+        {"页面+UTF-8", {2}},
+        {"absent", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string query = gbk(c.query);
+        const auto hits = runSearch(*book, {.query = query});
+        std::vector<std::size_t> got;
+        for (const auto& h : hits) {
+            got.push_back(h.index);
+            auto whole = pageSearchText(*book, book->tree().main()[h.index].record);
+            ASSERT_TRUE(whole.ok());
+            EXPECT_EQ(h.snippet,
+                      snippetAround(*whole, splitKeywords(text::upperAscii(query)).front()))
+                << c.query << " " << h.index;
+        }
+        EXPECT_EQ(got, c.hits) << c.query;
+    }
+}
+
 TEST_F(Searching, ABookPublishedForReadingCarriesItsSummaryList) {
     take({test::touch(dir / "a.txt", "a"), test::touch(dir / "b.txt", "b"),
           test::touch(dir / "c.txt", "c")});

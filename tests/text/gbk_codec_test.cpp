@@ -49,6 +49,41 @@ TEST(GbkCodec, EveryDecodablePairRoundTrips) {
     EXPECT_GE(decodable, 21886);
 }
 
+// A search matches UTF-8 text as if converted on this: a character GBK
+// holds converts back to itself, a dropped one becomes nothing, any other
+// its listed stand-in or "?".
+TEST(GbkCodec, EveryEncodableCharacterRoundTripsTheRestAreDroppedOrStandIns) {
+    auto check = [](char32_t c) {
+        std::u16string one;
+        if (c > 0xFFFF) {
+            one += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            one += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            one += static_cast<char16_t>(c);
+        }
+        bool dropped = false;
+        for (const auto& r : droppedInGbk()) dropped = dropped || (c >= r.first && c <= r.last);
+        const std::string best = utf16ToGbkBestFit(one);
+        if (dropped) return best.empty();
+        if (auto gbk = utf16ToGbk(one); gbk.ok) {
+            auto back = gbkToUtf16(gbk.text);
+            return !gbk.text.empty() && back.ok && back.text == one;
+        }
+        std::string want = "?";
+        for (const auto& s : bestFitStandIns())
+            if (s.code == c) want = s.gbk;
+        return best == want;
+    };
+    for (char32_t c = 0x80; c <= 0x1FFFF; ++c)
+        if (c < 0xD800 || c > 0xDFFF) {
+            ASSERT_TRUE(check(c)) << std::hex << static_cast<unsigned>(c);
+        }
+    for (char32_t c = 0xE0000; c <= 0xE0FFF; ++c)
+        ASSERT_TRUE(check(c)) << std::hex << static_cast<unsigned>(c);
+    for (char32_t c = 0x20000; c <= 0x10FFFF; c += 97)
+        ASSERT_TRUE(check(c)) << std::hex << static_cast<unsigned>(c);
+}
+
 TEST(GbkCodec, UnencodableCharacterIsReportedNotReplaced) {
     const struct {
         const char* utf8;

@@ -346,6 +346,9 @@ Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t positio
 
 namespace {
 
+// How much of a packed folder is read at once when one file is wanted.
+constexpr std::uint64_t kHeadBytes = 128u << 10;
+
 // The first file entry `wanted` picks (told each entry's type, stored name
 // and whether a folder entry came before it), decoded into memory.
 using EntryChoice = std::function<bool(std::uint8_t type, const std::string& name, bool inFolder)>;
@@ -356,26 +359,37 @@ Result<std::optional<std::vector<std::uint8_t>>> firstFileWhere(const DataFile& 
                                                                 const EntryChoice& wanted) {
     std::optional<std::vector<std::uint8_t>> found;
     bool inFolder = false;
-    auto walked = walkPackedFolder(
-        RecordSource(in), position, length,
-        [&](std::uint8_t type, const std::string& name, std::uint64_t at,
-            std::uint32_t stored) -> Status {
-            const bool pick = !found && type == kFileEntry && wanted(type, name, inFolder);
-            if (type == kFolderEntry) inFolder = true;
-            if (!pick) return Ok{};
-            std::vector<std::uint8_t> bytes;
-            if (stored > 0) {
-                RecordSource src(in);
-                auto d = decodeAnyTo(src, at, stored, [&](std::span<const std::uint8_t> p) {
-                    if (bytes.size() + p.size() > limit) return false;
-                    bytes.insert(bytes.end(), p.begin(), p.end());
-                    return true;
-                });
-                if (!d) return d.error();
-            }
-            found = std::move(bytes);
-            return Ok{};
-        });
+    // The folder's first bytes in one read: the entries and the file a
+    // reader wants (a web page's main file comes first) mostly lie there,
+    // and a small folder lies there whole and is walked in memory.
+    std::vector<std::uint8_t> head;
+    if (const std::uint64_t size = in.size(); position < size) {
+        head.resize(static_cast<std::size_t>(std::min({length, size - position, kHeadBytes})));
+        if (!in.readAt(position, head)) head.clear();
+    }
+    const bool whole = !head.empty() && head.size() == std::min(length, in.size() - position);
+    const RecordSource src =
+        whole ? RecordSource(std::span<const std::uint8_t>(head)) : RecordSource(in);
+    auto walked = walkPackedFolder(src, whole ? 0 : position, length,
+                                   [&](std::uint8_t type, const std::string& name, std::uint64_t at,
+                                       std::uint32_t stored) -> Status {
+                                       const bool pick = !found && type == kFileEntry &&
+                                                         wanted(type, name, inFolder);
+                                       if (type == kFolderEntry) inFolder = true;
+                                       if (!pick) return Ok{};
+                                       std::vector<std::uint8_t> bytes;
+                                       if (stored > 0) {
+                                           auto sink = [&](std::span<const std::uint8_t> p) {
+                                               if (bytes.size() + p.size() > limit) return false;
+                                               bytes.insert(bytes.end(), p.begin(), p.end());
+                                               return true;
+                                           };
+                                           auto d = decodeAnyTo(src, at, stored, sink);
+                                           if (!d) return d.error();
+                                       }
+                                       found = std::move(bytes);
+                                       return Ok{};
+                                   });
     if (!walked) return walked.error();
     return found;
 }

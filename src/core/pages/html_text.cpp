@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pages/text_encoding.h"
 #include "text/gbk_bytes.h"
@@ -59,23 +65,37 @@ bool hiddenTag(std::string_view name) {
 }
 
 bool blockTag(std::string_view name) {
-    static constexpr std::string_view kBlocks[] = {
-        "p",  "div", "br", "li",  "tr",    "h1",         "h2",      "h3",      "h4", "h5", "h6",
-        "ul", "ol",  "hr", "pre", "table", "blockquote", "section", "article", "dt", "dd"};
-    for (auto b : kBlocks)
-        if (name == b) return true;
-    return false;
+    switch (name.size()) {  // a tag of every few bytes: no comparison with every name
+        case 1:
+            return name == "p";
+        case 2:
+            return name == "br" || name == "li" || name == "tr" || name == "ul" || name == "ol" ||
+                   name == "hr" || name == "dt" || name == "dd" ||
+                   (name[0] == 'h' && name[1] >= '1' && name[1] <= '6');
+        case 3:
+            return name == "div" || name == "pre";
+        case 5:
+            return name == "table";
+        case 7:
+            return name == "section" || name == "article";
+        case 10:
+            return name == "blockquote";
+        default:
+            return false;
+    }
 }
 
 bool nameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // A character reference at `s[i]` ("&..."): appends its character and
 // returns the bytes it took (0: not a reference, "&" is text).
 std::size_t reference(std::string_view s, std::size_t i, bool utf8, std::string& out) {
-    const std::size_t semi = s.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 12) return 0;
+    // Looked for only as far as a reference can reach: a page full of "&"
+    // without ";" costs no more than its bytes.
+    const std::size_t semi = s.substr(0, i + 13).find(';', i);
+    if (semi == std::string_view::npos) return 0;
     const std::string_view e = s.substr(i + 1, semi - i - 1);
     std::uint32_t code = 0;
     if (e == "nbsp" || e == "ensp" || e == "emsp" || e == "thinsp")
@@ -129,14 +149,95 @@ std::size_t reference(std::string_view s, std::size_t i, bool utf8, std::string&
 
 }  // namespace
 
+namespace {
+
+// The next "<" or "&" at or after `i` (the end when none): where a run of
+// text ends.
+std::size_t nextMarkup(std::string_view s, std::size_t i) {
+    const std::size_t n = s.size();
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
+        if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] == '<' || s[i] == '&') return i;
+    return n;
+}
+
+// The charset a page declares in its head ("charset=..." of a meta
+// element), lower-cased; empty when it declares none.
+std::string declaredCharset(std::string_view html) {
+    // The head: up to "<body", at most the first 4 KiB.
+    const std::string_view head = html.substr(0, 4096);
+    auto lower = [&](std::size_t i) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(head[i])));
+    };
+    auto isAt = [&](std::size_t i, std::string_view word) {
+        if (head.size() - i < word.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (lower(i + k) != word[k]) return false;
+        return true;
+    };
+    std::size_t at = 0;
+    for (;; ++at) {
+        if (at >= head.size() || isAt(at, "<body")) return {};
+        if (isAt(at, "charset")) break;
+    }
+    at += 7;
+    while (at < head.size() &&
+           (head[at] == ' ' || head[at] == '=' || head[at] == '"' || head[at] == '\''))
+        ++at;
+    std::string name;
+    for (; at < head.size() && (std::isalnum(static_cast<unsigned char>(head[at])) ||
+                                head[at] == '-' || head[at] == '_');
+         ++at)
+        name += lower(at);
+    return name;
+}
+
+// The first byte above ASCII (the end when none).
+std::size_t firstNonAscii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
+bool htmlIsUtf8(std::string_view html) {
+    if (html.substr(0, 3) == "\xEF\xBB\xBF") return true;
+    if (html.substr(0, 2) == "\xFF\xFE" || html.substr(0, 2) == "\xFE\xFF") return false;
+    // ASCII reads the same either way; bytes that are no UTF-8 are GBK.
+    const std::size_t wide = firstNonAscii(html);
+    if (wide == html.size() || !isValidUtf8(html.substr(wide))) return false;
+    // UTF-8 bytes of a page that says it is UTF-8 are taken at its word;
+    // the detector (costlier than reading the page) decides the rest.
+    const std::string declared = declaredCharset(html);
+    if (declared == "utf-8" || declared == "utf8") return true;
+    const std::string guess = detectCharset(html);
+    return guess != "GB18030" && guess != "GBK" && guess != "GB2312";
+}
+
 // The body text by the tokenizer's rules that matter for text: comments,
 // raw-text elements, quoted attributes (a ">" in a value ends no tag) and
 // character references. It reads bytes: the markup is ASCII, and no GBK
 // trail byte is "<", ">", "&" or a quote, so GBK and UTF-8 pages read
 // alike, without converting the page.
-std::string htmltostr(std::string_view html) {
-    const bool utf8 = detectEncoding(html) == TextEncoding::Utf8;
-    if (utf8 && html.substr(0, 3) == "\xEF\xBB\xBF") html.remove_prefix(3);
+BodyText htmlBodyText(std::string_view html) {
+    const bool utf8 = htmlIsUtf8(html);
+    const bool marked = utf8 && html.substr(0, 3) == "\xEF\xBB\xBF";
+    if (marked) html.remove_prefix(3);
     // The text after "<body"; a page without one is read whole.
     std::size_t i = 0;
     for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1))
@@ -159,8 +260,7 @@ std::string htmltostr(std::string_view html) {
             continue;
         }
         if (c != '<') {
-            const std::size_t next = html.find_first_of("<&", i);
-            const std::size_t end = next == std::string_view::npos ? n : next;
+            const std::size_t end = nextMarkup(html, i);
             out.append(html.substr(i, end - i));
             i = end;
             continue;
@@ -221,7 +321,15 @@ std::string htmltostr(std::string_view html) {
         if (name == "body" && closing) break;
         if (blockTag(name)) newLine();
     }
-    return utf8 ? text::utf8ToGbkBestFit(out) : out;
+    // Only a byte-order mark makes a page UTF-8 without its bytes being
+    // UTF-8; such text is given as GBK, as its conversion makes it.
+    if (marked && !isValidUtf8(out)) return {text::utf8ToGbkBestFit(out), false};
+    return {std::move(out), utf8};
+}
+
+std::string htmltostr(std::string_view html) {
+    BodyText body = htmlBodyText(html);
+    return body.utf8 ? text::utf8ToGbkBestFit(body.text) : std::move(body.text);
 }
 
 std::string htmltostr1(std::string_view s) {

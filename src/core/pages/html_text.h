@@ -16,6 +16,19 @@ namespace qz::pages {
 // blocks on lines of their own; script, style and comments left out.
 // The page may be GBK or UTF-8.
 std::string htmltostr(std::string_view html);
+// The same text in the page's own encoding, for a search that converts its
+// few query bytes rather than the page: `utf8` with valid UTF-8, else GBK.
+// htmltostr is this text in GBK.
+struct BodyText {
+    std::string text;
+    bool utf8 = false;
+};
+BodyText htmlBodyText(std::string_view html);
+// Whether a page is read as UTF-8 (else as GBK): a UTF-8 byte-order mark;
+// else bytes that hold more than ASCII and are valid UTF-8, when the page's
+// head declares UTF-8 or, declaring anything else or nothing, the
+// detector takes them for UTF-8 (detectEncoding).
+bool htmlIsUtf8(std::string_view html);
 // The text with everything from each "<" to the next ">" deleted.
 std::string htmltostr1(std::string_view text);
 // The title (GBK, line breaks removed; empty when none).

@@ -3,6 +3,8 @@
 #include <uchardet.h>
 #include <unicode/ucnv.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -53,13 +55,30 @@ std::string utf16ToUtf8(std::string_view bytes, bool littleEndian) {
 }  // namespace
 
 bool isValidUtf8(std::string_view s) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = byte(i);
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t size = s.size();
+    for (std::size_t i = 0; i < size;) {
+        // Runs of ASCII eight bytes at a time: most of a page's markup.
+        while (i + 8 <= size) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= size) break;
+        const unsigned char c = p[i];
         std::size_t n = 0;  // continuation bytes
-        if (c < 0x80)
-            n = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // Most Chinese text: three bytes whose lead allows any continuation.
+        if (c >= 0xE1 && c != 0xED && c <= 0xEF && size - i > 2 && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            i += 3;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF)
             n = 1;
         else if (c >= 0xE0 && c <= 0xEF)
             n = 2;
@@ -67,11 +86,11 @@ bool isValidUtf8(std::string_view s) {
             n = 3;
         else
             return false;
-        if (s.size() - i <= n) return false;
+        if (size - i <= n) return false;
         for (std::size_t k = 1; k <= n; ++k)
-            if ((byte(i + k) & 0xC0) != 0x80) return false;
+            if ((p[i + k] & 0xC0) != 0x80) return false;
         // No overlong forms, no surrogates, nothing above U+10FFFF.
-        const unsigned char d = n > 0 ? byte(i + 1) : 0;
+        const unsigned char d = p[i + 1];
         if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
             (c == 0xF4 && d >= 0x90))
             return false;

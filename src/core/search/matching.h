@@ -4,6 +4,7 @@
 // grammar of content searches ("a and b", "a near/n=5 b", ...).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,41 @@ class StreamMatcher {
     std::string snippet_;  // raw text from the snippet's start
     std::string head_;     // the text's start, the snippet when none is found
     bool snippetStarted_ = false;
+};
+
+// The keywords of a content search matched against a Page's text as it
+// was read (GBK, or valid UTF-8), with the outcome of converting it to GBK,
+// upper-casing it and matching there (matchesUpperText, snippetAround),
+// without either step: ASCII letters are compared without case where they
+// stand as characters, a UTF-8 text is searched for the keywords' UTF-8
+// form. Only a UTF-8 text holding a character whose GBK stand-in could
+// take part in a match (one dropped, or one written as a keyword's
+// character) is converted first.
+class PageMatcher {
+  public:
+    PageMatcher(const std::vector<std::string>& upperKeywords, std::string_view snippetKeyword,
+                std::size_t width = 80);
+    // The snippet (GBK) when every keyword occurs; nullopt when one does not.
+    std::optional<std::string> match(std::string_view text, bool utf8) const;
+
+    struct Needle {
+        std::string gbk;                  // upper-cased
+        std::string gbkMask;              // 0xDF where a letter may differ in case, else 0xFF
+        std::optional<std::string> utf8;  // its UTF-8 form, upper-cased; none: convert pages
+        std::string utf8Mask;
+    };
+
+  private:
+    std::optional<std::string> matchGbk(std::string_view text) const;
+    std::string utf8Snippet(std::string_view text, std::size_t at) const;
+    std::vector<Needle> keywords_;
+    Needle snippet_;
+    bool snippetIsFirst_ = false;  // the snippet keyword is the first keyword
+    bool convert_ = false;         // UTF-8 texts are always converted
+    bool holdsStandIn(std::string_view utf8) const;
+    std::vector<char32_t> standIns_;  // replaced characters that make a text converted
+    std::string leads_;               // the first UTF-8 bytes of those and the dropped ones
+    std::size_t width_;
 };
 
 // The operator grammar: 1 a match, 0 none, -1 a rule written wrong ("near/n="

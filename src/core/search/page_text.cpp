@@ -29,40 +29,52 @@ store::TextReader readerOf(std::uint8_t k) {
     return row ? row->reader : store::TextReader::None;
 }
 
-// The text in an Office Open XML zip, as GBK.
-std::string officeXmlAsGbk(std::string_view bytes) {
-    auto t = officeXmlText(bytesOf(bytes));
-    return t ? text::utf8ToGbkBestFit(*t) : std::string();
+// UTF-8 text kept as it is when it is valid, else in GBK.
+PageText fromUtf8(std::string utf8) {
+    if (pages::isValidUtf8(utf8)) return {std::move(utf8), true};
+    return {text::utf8ToGbkBestFit(utf8), false};
 }
 
-// Plain text in whatever encoding its file had, as GBK.
-std::string plainTextAsGbk(std::string_view bytes) {
+// The text in an Office Open XML zip.
+PageText officeXmlAsRead(std::string_view bytes) {
+    auto t = officeXmlText(bytesOf(bytes));
+    return t ? fromUtf8(std::move(*t)) : PageText{};
+}
+
+// Plain text in whatever encoding its file had.
+PageText plainTextAsRead(std::string_view bytes) {
     switch (pages::detectEncoding(bytes)) {
         case pages::TextEncoding::Gbk:
-            return std::string(bytes);
+            return {std::string(bytes), false};
         default:
-            return text::utf8ToGbkBestFit(pages::textToUtf8(bytes));
+            return fromUtf8(pages::textToUtf8(bytes));
     }
 }
 
+PageText fromHtml(std::string_view html) {
+    auto body = pages::htmlBodyText(html);
+    return {std::move(body.text), body.utf8};
+}
+
 // The text of a file's bytes, by its kind's reader.
-std::string textOf(std::uint8_t k, bool plainText, const std::string& bytes,
-                   const TextExtractors& ex) {
+PageText textOf(std::uint8_t k, bool plainText, const std::string& bytes,
+                const TextExtractors& ex) {
     using R = store::TextReader;
     switch (readerOf(k)) {
         case R::RichText:
-            return plainText ? plainTextAsGbk(bytes) : pages::rtf::pagePlainText(bytes, false);
+            return plainText ? plainTextAsRead(bytes)
+                             : PageText{pages::rtf::pagePlainText(bytes, false), false};
         case R::Mime: {
             auto html = mhtHtml(bytes);
-            return html ? pages::htmltostr(*html) : std::string();
+            return html ? fromHtml(*html) : PageText{};
         }
         case R::Html:
-            return pages::htmltostr(bytes);
+            return fromHtml(bytes);
         case R::OfficeXml:
             // Office Open XML is a zip ("PK"), whatever the name says.
-            return bytes.rfind("PK", 0) == 0 ? officeXmlAsGbk(bytes) : std::string();
+            return bytes.rfind("PK", 0) == 0 ? officeXmlAsRead(bytes) : PageText{};
         case R::OldOffice: {
-            if (bytes.rfind("PK", 0) == 0) return officeXmlAsGbk(bytes);
+            if (bytes.rfind("PK", 0) == 0) return officeXmlAsRead(bytes);
             if (!ex.officeText || ex.scratch.empty()) return {};
             std::error_code ec;
             fs::create_directories(ex.scratch, ec);
@@ -71,11 +83,11 @@ std::string textOf(std::uint8_t k, bool plainText, const std::string& bytes,
             if (!text::writeFileAtomically(file, bytes)) return {};
             auto t = ex.officeText(file);
             fs::remove(file, ec);
-            return t ? text::utf8ToGbkBestFit(*t) : std::string();
+            return t ? fromUtf8(std::move(*t)) : PageText{};
         }
         case R::Pdf: {
             auto t = pdfText(bytesOf(bytes));
-            return t ? text::utf8ToGbkBestFit(*t) : std::string();
+            return t ? fromUtf8(std::move(*t)) : PageText{};
         }
         case R::None:
             break;
@@ -96,22 +108,37 @@ bool hasSearchText(const store::DirectoryRecord& r) {
     return r.flen() > 0 && r.ft() > 0 && kindHasText(r.istxt());
 }
 
+std::string gbkOf(PageText page) {
+    return page.utf8 ? text::utf8ToGbkBestFit(page.text) : std::move(page.text);
+}
+
 Result<std::string> pageSearchText(const store::OpenBook& book, const store::DirectoryRecord& r,
                                    const TextExtractors& ex) {
-    if (!hasSearchText(r)) return std::string();
+    auto page = pageSearchTextAsRead(book, r, ex);
+    if (!page) return page.error();
+    return gbkOf(std::move(*page));
+}
+
+Result<PageText> pageSearchTextAsRead(const store::OpenBook& book, const store::DirectoryRecord& r,
+                                      const TextExtractors& ex) {
+    if (!hasSearchText(r)) return PageText{};
     // The stored index text stands for the Page.
-    if (r.htl() > 0 && r.linkType() == 0) return book.readTextPart(r);
+    if (r.htl() > 0 && r.linkType() == 0) {
+        auto t = book.readTextPart(r);
+        if (!t) return t.error();
+        return PageText{std::move(*t), false};
+    }
     const std::uint8_t k = r.istxt();
     if (r.linkType() == 1) {
         auto target = book.readLinkText(r);
-        if (!target || target->empty()) return std::string();
+        if (!target || target->empty()) return PageText{};
         fs::path file = text::gbkToPath(*target);
         if (file.is_relative()) file = book.path().parent_path() / file;
         std::error_code ec;
         if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kLargestReadPage)
-            return std::string();
+            return PageText{};
         auto bytes = text::readWholeFile(file, kLargestReadPage);
-        if (!bytes) return std::string();
+        if (!bytes) return PageText{};
         const bool plain =
             store::importForm(file.extension().string()) == store::ImportForm::PlainText;
         return textOf(k, plain, *bytes, ex);

@@ -34,6 +34,19 @@ bool hasSearchText(const store::DirectoryRecord& r);
 Result<std::string> pageSearchText(const store::OpenBook& book, const store::DirectoryRecord& r,
                                    const TextExtractors& extractors = {});
 
+// The same text as read, before any conversion: UTF-8 where the Page gave
+// valid UTF-8 (web pages, text files, Office and PDF text), else GBK. A
+// search matches it as it is (converting a Page costs more than finding a
+// few bytes in it); pageSearchText is this text in GBK.
+struct PageText {
+    std::string text;
+    bool utf8 = false;
+};
+Result<PageText> pageSearchTextAsRead(const store::OpenBook& book, const store::DirectoryRecord& r,
+                                      const TextExtractors& extractors = {});
+// The text in GBK, as pageSearchText gives it.
+std::string gbkOf(PageText page);
+
 // A stored plain-text Page, whose text a search can take in pieces rather
 // than whole.
 bool hasPlainTextPage(const store::DirectoryRecord& r);

@@ -8,6 +8,7 @@
 #include "search/keywords.h"
 #include "search/matching.h"
 #include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
 
 namespace qz::search {
 
@@ -43,7 +44,7 @@ TextCache::Key TextCache::keyOf(const store::DirectoryRecord& r) {
            std::to_string(r.linkType()) + ":" + r.directoryId();
 }
 
-std::shared_ptr<const std::string> TextCache::find(const store::DirectoryRecord& r) {
+std::shared_ptr<const PageText> TextCache::find(const store::DirectoryRecord& r) {
     std::lock_guard lock(m_);
     auto it = entries_.find(keyOf(r));
     if (it == entries_.end()) return nullptr;
@@ -51,20 +52,20 @@ std::shared_ptr<const std::string> TextCache::find(const store::DirectoryRecord&
     return it->second.text;
 }
 
-void TextCache::put(const store::DirectoryRecord& r, std::shared_ptr<const std::string> upper) {
-    if (!upper || upper->size() > budget_) return;
+void TextCache::put(const store::DirectoryRecord& r, std::shared_ptr<const PageText> page) {
+    if (!page || page->text.size() > budget_) return;
     std::lock_guard lock(m_);
     Key key = keyOf(r);
     if (entries_.count(key)) return;
-    while (bytes_ + upper->size() > budget_ && !order_.empty()) {
+    while (bytes_ + page->text.size() > budget_ && !order_.empty()) {
         auto old = entries_.find(order_.front());
-        bytes_ -= old->second.text->size();
+        bytes_ -= old->second.text->text.size();
         entries_.erase(old);
         order_.pop_front();
     }
-    bytes_ += upper->size();
+    bytes_ += page->text.size();
     order_.push_back(key);
-    entries_.emplace(std::move(key), Entry{std::move(upper), std::prev(order_.end())});
+    entries_.emplace(std::move(key), Entry{std::move(page), std::prev(order_.end())});
 }
 
 void TextCache::clear() {
@@ -113,6 +114,8 @@ SearchJob::SearchJob(const store::OpenBook& book, SearchRequest request, TextCac
     // Initials can match only letters and digits; summaries are read as
     // they are.
     initials_ = request_.initials && queryFlags(request_.query).initialsCapable;
+    if (request_.mode == SearchMode::Content && !request_.grammar && !initials_)
+        matcher_.emplace(keywords_, keywords_.empty() ? upperQuery_ : keywords_.front());
 }
 
 SearchJob::~SearchJob() {
@@ -163,11 +166,11 @@ std::optional<SearchHit> SearchJob::test(std::size_t index) {
         if (m != 1) return std::nullopt;
         return SearchHit{index, snippetAround(*raw, first)};
     }
-    std::shared_ptr<const std::string> upper = cache_ ? cache_->find(r) : nullptr;
+    std::shared_ptr<const PageText> page = cache_ ? cache_->find(r) : nullptr;
     // A plain-text Page is searched in pieces, in memory bounded by the
     // pieces rather than the Page. The cache keeps whole texts: only small
     // Pages go there.
-    if (!upper && !initials_ && hasPlainTextPage(r) && (!cache_ || r.flen() >= kStreamedFrom)) {
+    if (!page && !initials_ && hasPlainTextPage(r) && (!cache_ || r.flen() >= kStreamedFrom)) {
         StreamMatcher matcher(keywords_, first);
         auto read = streamPlainTextPage(book_, r, [&](std::string_view piece) {
             matcher.feed(piece);
@@ -176,16 +179,21 @@ std::optional<SearchHit> SearchJob::test(std::size_t index) {
         if (!read || !matcher.allFound()) return std::nullopt;
         return SearchHit{index, matcher.snippet()};
     }
-    std::string raw;
-    if (!upper) {
-        auto text = pageSearchText(book_, r, extractors_);
+    if (!page) {
+        auto text = pageSearchTextAsRead(book_, r, extractors_);
         if (!text) return std::nullopt;  // a Page that cannot be read has no text
-        raw = std::move(*text);
-        upper = std::make_shared<const std::string>(text::upperAscii(raw));
-        if (cache_) cache_->put(r, upper);
+        page = std::make_shared<const PageText>(std::move(*text));
+        if (cache_) cache_->put(r, page);
     }
-    if (!matchesUpperText(*upper, keywords_, initials_)) return std::nullopt;
-    return SearchHit{index, snippetAround(raw.empty() ? std::string_view(*upper) : raw, first)};
+    if (matcher_) {
+        auto snippet = matcher_->match(page->text, page->utf8);
+        if (!snippet) return std::nullopt;
+        return SearchHit{index, std::move(*snippet)};
+    }
+    // By initials: on the text in GBK.
+    const std::string raw = page->utf8 ? text::utf8ToGbkBestFit(page->text) : page->text;
+    if (!matchesUpperText(text::upperAscii(raw), keywords_, initials_)) return std::nullopt;
+    return SearchHit{index, snippetAround(raw, first)};
 }
 
 void SearchJob::start() {

@@ -18,6 +18,7 @@
 
 #include "book/open_book.h"
 #include "common/progress.h"
+#include "search/matching.h"
 #include "search/page_text.h"
 
 namespace qz::search {
@@ -51,14 +52,15 @@ struct SearchHit {
     std::string snippet;  // GBK, content searches only
 };
 
-// The upper-cased search text of Pages read in this session, by where they
-// are stored, dropped oldest first beyond `budget` bytes. Thread-safe.
+// The search text of Pages read in this session (as read: GBK or UTF-8),
+// by where they are stored, dropped oldest first beyond `budget` bytes.
+// Thread-safe.
 class TextCache {
   public:
     explicit TextCache(std::size_t budget = defaultBudget()) : budget_(budget) {}
     static std::size_t defaultBudget();
-    std::shared_ptr<const std::string> find(const store::DirectoryRecord& r);
-    void put(const store::DirectoryRecord& r, std::shared_ptr<const std::string> upper);
+    std::shared_ptr<const PageText> find(const store::DirectoryRecord& r);
+    void put(const store::DirectoryRecord& r, std::shared_ptr<const PageText> text);
     void clear();
     std::size_t bytes() const;
 
@@ -70,7 +72,7 @@ class TextCache {
     std::size_t bytes_ = 0;
     std::list<Key> order_;  // oldest first
     struct Entry {
-        std::shared_ptr<const std::string> text;
+        std::shared_ptr<const PageText> text;
         std::list<Key>::iterator at;
     };
     std::unordered_map<Key, Entry> entries_;
@@ -104,6 +106,7 @@ class SearchJob {
     std::shared_ptr<Shared> shared_;
     std::vector<std::string> keywords_;
     std::string upperQuery_;
+    std::optional<PageMatcher> matcher_;
     bool initials_ = false;
     std::atomic<bool> badRule_{false};
     bool ended_ = false;

@@ -185,50 +185,35 @@ Conversion<std::string> utf8ToGbk(std::string_view utf8) {
     return out;
 }
 
+std::span<const BestFitStandIn> bestFitStandIns() {
+    static constexpr BestFitStandIn kTable[] = {
+        {0x00A0, " "},  {0x2000, " "}, {0x2001, " "}, {0x2002, " "}, {0x2003, " "}, {0x2004, " "},
+        {0x2005, " "},  {0x2006, " "}, {0x2007, " "}, {0x2008, " "}, {0x2009, " "}, {0x200A, " "},
+        {0x202F, " "},  {0x205F, " "}, {0x200B, ""},  {0x200C, ""},  {0x200D, ""},  {0x2060, ""},
+        {0xFEFF, ""},   {0x00AD, ""},  {0x2011, "-"}, {0x2012, "-"}, {0x2212, "-"}, {0x201A, ","},
+        {0x201E, "\""}, {0x2039, "<"}, {0x203A, ">"}, {0x2044, "/"},
+    };
+    return kTable;
+}
+
+std::span<const CodeRange> droppedInGbk() {
+    static constexpr CodeRange kDropped[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    return kDropped;
+}
+
 namespace {
 
 // The nearest GBK text for a character GBK lacks.
 std::string_view bestFit(char16_t c) {
-    switch (c) {
-        case 0x00A0:
-        case 0x2000:
-        case 0x2001:
-        case 0x2002:
-        case 0x2003:
-        case 0x2004:
-        case 0x2005:
-        case 0x2006:
-        case 0x2007:
-        case 0x2008:
-        case 0x2009:
-        case 0x200A:
-        case 0x202F:
-        case 0x205F:
-            return " ";
-        case 0x200B:
-        case 0x200C:
-        case 0x200D:
-        case 0x2060:
-        case 0xFEFF:
-        case 0x00AD:
-            return "";
-        case 0x2011:
-        case 0x2012:
-        case 0x2212:
-            return "-";
-        case 0x201A:
-            return ",";
-        case 0x201E:
-            return "\"";
-        case 0x2039:
-            return "<";
-        case 0x203A:
-            return ">";
-        case 0x2044:
-            return "/";
-        default:
-            return "?";
-    }
+    for (const auto& s : bestFitStandIns())
+        if (s.code == c) return s.gbk;
+    return "?";
 }
 
 }  // namespace

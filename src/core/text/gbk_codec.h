@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,21 @@ Conversion<std::string> utf8ToGbk(std::string_view utf8);
 // spaces a space, ...) or "?". Ill-formed input becomes "?".
 std::string utf8ToGbkBestFit(std::string_view utf8);
 std::string utf16ToGbkBestFit(std::u16string_view utf16);
+// The characters GBK lacks that the best fit writes as something other
+// than "?" (possibly nothing): a search that matches UTF-8 text as if it
+// were converted must know them.
+struct BestFitStandIn {
+    char16_t code;
+    std::string_view gbk;
+};
+std::span<const BestFitStandIn> bestFitStandIns();
+// The characters the conversion to GBK drops, writing nothing (the
+// default-ignorable ones: soft hyphen, zero-width and direction marks,
+// variation selectors, ...), as ranges of code points.
+struct CodeRange {
+    char32_t first, last;
+};
+std::span<const CodeRange> droppedInGbk();
 // UTF-16 HTML -> GBK HTML: a character GBK lacks becomes its character
 // reference ("&#8364;"), so nothing is lost.
 std::string utf16ToGbkHtml(std::u16string_view utf16);
