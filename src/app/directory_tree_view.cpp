@@ -105,6 +105,7 @@ void DirectoryTreeView::mousePressEvent(QMouseEvent* event) {
         pressed_ = index;
     }
     QTreeView::mousePressEvent(event);
+    selectCurrentOnly();
 }
 
 void DirectoryTreeView::mouseMoveEvent(QMouseEvent* event) {
@@ -117,11 +118,24 @@ void DirectoryTreeView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (pressedAt_) return;  // no rubber band or selection drag while a drag may start
     QTreeView::mouseMoveEvent(event);
+    selectCurrentOnly();
 }
 
 void DirectoryTreeView::mouseReleaseEvent(QMouseEvent* event) {
     pressedAt_.reset();
     QTreeView::mouseReleaseEvent(event);
+    selectCurrentOnly();
+}
+
+void DirectoryTreeView::selectCurrentOnly() {
+    // Qt makes the clicked item current first and selects it afterwards; a
+    // choice refused in between (取消 on leaving an edited Page) put the
+    // current item back, and the highlight must follow it there.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()) return;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.size() == 1 && selected.first() == current) return;
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
 }
 
 void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {

@@ -78,6 +78,8 @@ class DirectoryTreeView : public QTreeView {
     bool acceptsDrag(const QMimeData* mime) const;
     void startDrag(const QModelIndex& index);
     void clearIndicator();
+    // The highlight on the current item alone.
+    void selectCurrentOnly();
 
     DirectoryTreeModel* model_ = nullptr;
     bool quiet_ = false;  // selectCore is moving the current item

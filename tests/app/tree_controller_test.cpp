@@ -7,6 +7,8 @@
 
 #include "app/desktop_look.h"
 #include "app/dialogs/properties_dialog.h"
+#include "app/editor/rich_text_editor.h"
+#include "app/viewer/text_page_view.h"
 #include "gui_fixture.h"
 #include "tree/properties.h"
 
@@ -20,6 +22,7 @@ class TreeControllerTest : public QObject {
     void propertiesKeepALinkThroughOk();
     void aLinkGbkCannotHoldIsRefusedNotCut();
     void namesGbkCannotHoldAreRefused();
+    void cancellingTheQuestionKeepsTheEditedDirectorySelected();
 };
 
 void TreeControllerTest::propertiesKeepALinkThroughOk() {
@@ -81,6 +84,41 @@ void TreeControllerTest::namesGbkCannotHoldAreRefused() {
     QVERIFY(f.window->prompter().shown.last().contains(QStringLiteral("한글😀")));
     QVERIFY(model.setData(model.indexForCore(0), QStringLiteral("Ab€"), Qt::EditRole));
     QCOMPARE(f.names(), QStringList{QStringLiteral("Ab€")});
+}
+
+// A click on another Directory while the Page is edited, answered 取消:
+// the tree's highlight goes back to the Directory still shown.
+void TreeControllerTest::cancellingTheQuestionKeepsTheEditedDirectorySelected() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    QTest::keyClicks(editor.text(), QStringLiteral("typed"));
+    QVERIFY(editor.changed());
+
+    auto& view = f.window->treeView();
+    auto& model = f.window->treeControl().mainModel();
+    f.answer = Answer::Cancel;
+    const QPoint other = view.visualRect(model.indexForCore(1)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, other);
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("目录:\"甲\"的内容已修改，是否保存?"));
+    QCOMPARE(f.window->book().tree().current(), 0L);
+    QTest::qWait(50);  // nothing queued moves it afterwards
+    QCOMPARE(view.currentCoreIndex(), 0L);
+    const auto selected = view.selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(model.coreIndex(selected.first()), 0L);
+    QVERIFY(editor.changed());
+
+    // Yes the next time: the click goes through.
+    f.answer = Answer::Yes;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, other);
+    QCOMPARE(f.window->book().tree().current(), 1L);
+    QCOMPARE(model.coreIndex(view.selectionModel()->selectedIndexes().value(0)), 1L);
 }
 
 QTEST_MAIN(TreeControllerTest)
