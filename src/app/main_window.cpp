@@ -35,6 +35,7 @@
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
+#include "app/location_bar.h"
 #include "app/models/directory_tree_model.h"
 #include "app/rtf_bridge.h"
 #include "app/search_panel.h"
@@ -55,7 +56,6 @@
 #include "text/ini_file.h"
 #include "text/line_list.h"
 #include "tree/directory_password.h"
-#include "tree/location_trail.h"
 #include "tree/properties.h"
 
 namespace qz::app {
@@ -110,6 +110,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     // the window answers their notices.
     treeControl_ = std::make_unique<TreeController>(*session_, *treeView_, *attachments_, *this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
+    location_->follow(treeControl_->mainModel());
+    connect(location_, &LocationBar::directoryClicked, treeControl_.get(), &TreeController::select);
     imports_ = std::make_unique<ImportController>(*session_, *treeView_, *treeControl_, *this);
     pageEdits_ =
         std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
@@ -184,20 +186,8 @@ void MainWindow::buildPanels() {
     auto* right = new QWidget(splitter);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    location_ = new QLabel(QStringLiteral("当前位置："), right);
-    // Names are shown as typed, never as markup, and a long trail is cut
-    // short rather than widening the window.
-    location_->setTextFormat(Qt::PlainText);
-    location_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // "运行程序" before the trail, for a Directory with a program of its own.
+    location_ = new LocationBar(*session_, right);
     auto* locationRow = new QHBoxLayout;
-    runButton_ = new QPushButton(QStringLiteral("运行程序"), right);
-    runButton_->hide();
-    connect(runButton_, &QPushButton::clicked, this, [this] {
-        if (!runProgram_.empty() && !platform::startProgram(runProgram_))
-            prompter_->message("不能运行程序" + runProgram_.string());
-    });
-    locationRow->addWidget(runButton_);
     locationRow->addWidget(location_, 1);
     rightLayout->addLayout(locationRow);
     pages_ = new PageDisplay(right);
@@ -690,12 +680,6 @@ void MainWindow::showSummary(long i) {
     loadingSummary_ = false;
 }
 
-void MainWindow::setLocation(const QString& trail) {
-    location_->setToolTip(trail);
-    location_->setText(location_->fontMetrics().elidedText(trail, Qt::ElideMiddle,
-                                                           std::max(location_->width(), 200)));
-}
-
 void MainWindow::showCurrent() {
     const auto& t = book().tree();
     const long i = t.current();
@@ -704,29 +688,14 @@ void MainWindow::showCurrent() {
     // say: the edit would be lost).
     storeSummaryIfChanged();
     if (pageEdits_ && pageEdits_->pending()) (void)pageEdits_->storeEdits();
-    runProgram_.clear();
-    runButton_->hide();
     showSummary(i);
     if (i < 0 || static_cast<std::size_t>(i) >= t.absoluteCount()) {
         pages_->clearPage();
         attachments_->showDirectory(-1);
-        setLocation(QStringLiteral("当前位置："));
+        location_->showDirectory(-1);
         return;
     }
-    // The location trail.
-    QString trail = QStringLiteral("当前位置：");
-    if (static_cast<std::size_t>(i) < t.main().size()) {
-        auto lt =
-            tree::locationTrail(t.main(), static_cast<std::size_t>(i),
-                                session_->treeSettings().showPath, book().path().parent_path());
-        QStringList names;
-        for (std::size_t k : lt.items) names << fromGbk(t.main()[k].name);
-        trail += names.join(QStringLiteral("->"));
-        runProgram_ = lt.runProgram.value_or(fs::path());
-    }
-    runButton_->setVisible(!runProgram_.empty());
-    setLocation(trail);
-
+    location_->showDirectory(i);
     pages_->showDirectory(book(), i, programName());
     attachments_->showDirectory(i);
 }

@@ -32,6 +32,7 @@ class PageDisplay;
 class PageLinks;
 class AttachmentPanel;
 class FileController;
+class LocationBar;
 class PageEditController;
 class ReaderBuildController;
 class ImportController;
@@ -58,6 +59,7 @@ class MainWindow : public QMainWindow {
     PageDisplay& pageDisplay() { return *pages_; }
     PageLinks& pageLinks() { return *links_; }
     AttachmentPanel& attachmentPanel() { return *attachments_; }
+    LocationBar& locationBar() { return *location_; }
     // Whether Directory `index` may be shown: true when no password guards
     // it or the right one was typed.
     bool directoryUnlocked(long index);
@@ -133,7 +135,6 @@ class MainWindow : public QMainWindow {
     // area's effects and watermark.
     void applyBookLook();
     void showSummary(long index);
-    void setLocation(const QString& trail);
 
     AppPaths paths_;
     std::unique_ptr<QtPrompter> prompter_;
@@ -145,9 +146,7 @@ class MainWindow : public QMainWindow {
     QTabWidget* leftTabs_ = nullptr;
     QWidget* summaryBox_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
-    QLabel* location_ = nullptr;
-    QPushButton* runButton_ = nullptr;
-    std::filesystem::path runProgram_;  // of the Directory shown
+    LocationBar* location_ = nullptr;
     PageDisplay* pages_ = nullptr;
     PageLinks* links_ = nullptr;
     AttachmentPanel* attachments_ = nullptr;

@@ -14,6 +14,7 @@
 #include "app/controllers/page_edit_controller.h"
 #include "app/desktop_look.h"
 #include "app/editor/rich_text_editor.h"
+#include "app/location_bar.h"
 #include "app/single_instance.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -41,6 +42,7 @@ class MainWindowTest : public QObject {
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void aSummaryStaysWithItsDirectory();
     void theLocationShowsNamesAsPlainText();
+    void theLocationFollowsRenamesAndItsNamesShowTheirDirectories();
     void closingAReadingModeBookChangesNothing();
     void aSecondStartFindsTheInstanceByTheFile();
 
@@ -190,6 +192,41 @@ void MainWindowTest::theLocationShowsNamesAsPlainText() {
     const int width = f.window->width();
     f.addDirectories({std::string(600, 'x').c_str()});
     QCOMPARE(f.window->width(), width);
+}
+
+void MainWindowTest::theLocationFollowsRenamesAndItsNamesShowTheirDirectories() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.addDirectories({"书"});
+    {
+        auto& book = f.window->book();
+        tree::TreeEditor editor(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                                book.state());
+        QVERIFY(editor.add(tree::AddMode::Child, 0, {.name = gbk("章")}).ok());
+        QVERIFY(editor.add(tree::AddMode::Child, 1, {.name = gbk("节")}).ok());
+        f.window->treeControl().showBook();
+    }
+    QVERIFY(f.showAgain(2, 0));
+    auto& location = f.window->locationBar();
+    QCOMPARE(location.names(), (QStringList{"书", "章", "节"}));
+
+    // Renamed in the tree: the trail follows without choosing again.
+    auto& model = f.window->treeControl().mainModel();
+    QVERIFY(model.setData(model.indexForCore(1), QStringLiteral("第一章"), Qt::EditRole));
+    QCOMPARE(location.names(), (QStringList{"书", "第一章", "节"}));
+    QCOMPARE(location.nameLabel(1)->text(), QStringLiteral("第一章"));
+    // So does the Directory shown.
+    QVERIFY(model.setData(model.indexForCore(2), QStringLiteral("第一节"), Qt::EditRole));
+    QCOMPARE(location.names(), (QStringList{"书", "第一章", "第一节"}));
+    QCOMPARE(f.window->book().tree().current(), 2L);
+
+    // An ancestor's name shows that Directory, through the tree.
+    QTest::mouseClick(location.nameLabel(0), Qt::LeftButton);
+    QCOMPARE(f.window->book().tree().current(), 0L);
+    QCOMPARE(f.window->treeView().currentCoreIndex(), 0L);
+    QCOMPARE(location.names(), QStringList{"书"});
 }
 
 void MainWindowTest::closingAReadingModeBookChangesNothing() {

@@ -285,8 +285,13 @@ void TreeController::jump() {
                               "之间的目录序号!");
         return;
     }
+    select(static_cast<long>(*i));
+}
+
+void TreeController::select(long index) {
     // Shown by the tree's change handling, as a click would.
-    view_.setCurrentIndex(mainModel_->indexForCore(static_cast<long>(*i)));
+    const QModelIndex item = mainModel_->indexForCore(index);
+    if (item.isValid()) view_.setCurrentIndex(item);
 }
 
 void TreeController::showBin() {

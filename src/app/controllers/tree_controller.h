@@ -52,6 +52,9 @@ class TreeController : public QObject {
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }
 
+    // Shows Directory `index` as a click in the tree would: the checks
+    // before leaving the Page shown apply.
+    void select(long index);
     void add(tree::AddMode mode);
     void rename();
     void remove();
