@@ -148,6 +148,10 @@ void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
             emit insertPressed();
             return;
         }
+        if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+            emit renamePressed();
+            return;
+        }
     }
     QTreeView::keyPressEvent(event);
 }

@@ -61,6 +61,8 @@ class DirectoryTreeView : public QTreeView {
     void plainClick(long coreIndex);
     void deletePressed();
     void insertPressed();
+    // F2: the current Directory's name is to be edited.
+    void renamePressed();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -37,6 +37,7 @@
 #include "app/gbk_text.h"
 #include "app/location_bar.h"
 #include "app/models/directory_tree_model.h"
+#include "app/reading_mode.h"
 #include "app/rtf_bridge.h"
 #include "app/search_panel.h"
 #include "app/viewer/page_display.h"
@@ -336,7 +337,7 @@ void MainWindow::buildMenus() {
     QAction* beforeExit = nullptr;
     for (QAction* a : file->actions())
         if (a->isSeparator()) beforeExit = a;
-    auto* importAction = new QAction(QStringLiteral("批量导入文件(&P)"), file);
+    auto* importAction = markAuthorOnly(new QAction(QStringLiteral("批量导入文件(&P)"), file));
     connect(importAction, &QAction::triggered, this, [this] { imports_->openPanel(); });
     file->insertAction(beforeExit, importAction);
     connect(file, &QMenu::aboutToShow, this,
@@ -347,32 +348,36 @@ void MainWindow::buildMenus() {
     menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
     menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
     QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));
-    passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,
-                         [this] { changePassword(store::BookPassword::Open); });
+    markAuthorOnly(passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,
+                                        [this] { changePassword(store::BookPassword::Open); }));
     passwords->addAction(QStringLiteral("编辑文书密码(&M)"), this,
                          [this] { changePassword(store::BookPassword::Edit); });
-    passwords->addAction(QStringLiteral("设置目录密码"), this, [this] { setDirectoryPassword(); });
+    markAuthorOnly(passwords->addAction(QStringLiteral("设置目录密码"), this,
+                                        [this] { setDirectoryPassword(); }));
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();
-    settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
         if (book().readingMode()) return;
         auto store = [this] { (void)pageEdits_->storeEdits(); };
         if (pageEdits_->editsAtHand(store)) store();
-    });
-    settingsMenu->addAction(QStringLiteral("整理全部文档(&Q)"), this,
-                            [this] { pageEdits_->tidyPages(false); });
-    settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
-                            [this] { pageEdits_->tidyPages(true); });
+    }));
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("整理全部文档(&Q)"), this,
+                                           [this] { pageEdits_->tidyPages(false); }));
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
+                                           [this] { pageEdits_->tidyPages(true); }));
     settingsMenu->addSeparator();
-    settingsMenu->addAction(QStringLiteral("网页文档生成全文搜索索引"), this,
-                            [this] { searches_->buildIndexes(search::IndexKinds::Web, false); });
-    settingsMenu->addAction(QStringLiteral("Word文档生成全文搜索索引"), this,
-                            [this] { searches_->buildIndexes(search::IndexKinds::Word, false); });
-    settingsMenu->addAction(QStringLiteral("生成当前及子目录word搜索索引"), this,
-                            [this] { searches_->buildIndexes(search::IndexKinds::Word, true); });
-    settingsMenu->addAction(QStringLiteral("清空搜索索引"), this,
-                            [this] { searches_->clearIndexes(); });
+    markAuthorOnly(settingsMenu->addAction(
+        QStringLiteral("网页文档生成全文搜索索引"), this,
+        [this] { searches_->buildIndexes(search::IndexKinds::Web, false); }));
+    markAuthorOnly(settingsMenu->addAction(
+        QStringLiteral("Word文档生成全文搜索索引"), this,
+        [this] { searches_->buildIndexes(search::IndexKinds::Word, false); }));
+    markAuthorOnly(settingsMenu->addAction(
+        QStringLiteral("生成当前及子目录word搜索索引"), this,
+        [this] { searches_->buildIndexes(search::IndexKinds::Word, true); }));
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("清空搜索索引"), this,
+                                           [this] { searches_->clearIndexes(); }));
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
@@ -402,8 +407,8 @@ void MainWindow::buildMenus() {
         ->setToolTip(QStringLiteral("摘要设置"));
     // The rich-text editor and the web editor take turns; the caption
     // names the one in front.
-    QAction* editors =
-        bar->addAction(QStringLiteral("TXT"), pageEdits_.get(), &PageEditController::switchEditors);
+    QAction* editors = markAuthorOnly(bar->addAction(QStringLiteral("TXT"), pageEdits_.get(),
+                                                     &PageEditController::switchEditors));
     editors->setToolTip(QStringLiteral("文本编辑框和网页格式编辑框切换"));
     connect(pageEdits_.get(), &PageEditController::editorSwitched, editors, [editors](bool web) {
         editors->setText(web ? QStringLiteral("COM") : QStringLiteral("TXT"));
@@ -419,6 +424,7 @@ void MainWindow::buildMenus() {
         searches_->findInPage(text);
     });
     find->setShortcut(QKeySequence::Find);
+    applyReadingMode(*this, *menuBar(), book().readingMode());
 }
 
 void MainWindow::connectEditor() {
@@ -480,8 +486,12 @@ void MainWindow::applySettings() {
     QPalette menu = menuBar()->palette();
     menu.setColor(QPalette::Window, fromBgr(s.menuBackground()));
     menu.setColor(QPalette::Button, fromBgr(s.menuBackground()));
-    menu.setColor(QPalette::WindowText, fromBgr(s.effectiveMenuFont()));
-    menu.setColor(QPalette::ButtonText, fromBgr(s.effectiveMenuFont()));
+    // The font colour for items in use only: a disabled one keeps the
+    // desktop's disabled colour and looks it.
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        menu.setColor(group, QPalette::WindowText, fromBgr(s.effectiveMenuFont()));
+        menu.setColor(group, QPalette::ButtonText, fromBgr(s.effectiveMenuFont()));
+    }
     menuBar()->setPalette(menu);
     menuBar()->setAutoFillBackground(true);
     // Automatic saving every so many minutes (0: never).
@@ -541,6 +551,7 @@ void MainWindow::applyBookLook() {
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
     pages_->pdf().setWatermark(look.readingMode ? programName() : QString());
+    applyReadingMode(*this, *menuBar(), look.readingMode);
     applyBookTextFormat();
 }
 

@@ -76,6 +76,8 @@ class TreeController : public QObject {
   private:
     tree::TreeEditor editor();
     bool editing() const;
+    // In reading mode: tells the user the Book may not be changed (true).
+    bool refusedForReading();
     void choose(long index, long previous, bool passwordChecked = false);
     void rename(long index, const QString& name);
     void contextMenu(const QPoint& pos);
