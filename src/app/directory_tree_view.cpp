@@ -152,6 +152,13 @@ void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
             emit renamePressed();
             return;
         }
+        // The desktop's other key for the context menu (the Menu key
+        // arrives as a context-menu event), at the current item.
+        if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+            const QRect item = visualRect(currentIndex());
+            emit customContextMenuRequested(item.isValid() ? item.center() : QPoint(0, 0));
+            return;
+        }
     }
     QTreeView::keyPressEvent(event);
 }

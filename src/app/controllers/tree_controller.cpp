@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 
 #include "app/attachment_panel.h"
 #include "app/dialogs/bin_dialog.h"
@@ -250,6 +251,9 @@ void TreeController::rename() {
 }
 
 void TreeController::rename(long index, const QString& name) {
+    // A refusal's message box takes the focus from the name's editor, which
+    // then goes: the keys (F2 again) must find the tree.
+    const auto keysToTree = qScopeGuard([this] { view_.setFocus(); });
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return;
     // A name GBK cannot hold would be cut on saving: refused, naming the
