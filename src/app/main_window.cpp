@@ -569,6 +569,9 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
     session_->softwareSettings().save(settingsFile, false);
     recent_->load();
     files_->refreshRecent();
+    // Where the window was last, maximised or not.
+    restoreGeometry(QByteArray::fromBase64(
+        QByteArray::fromStdString(text::iniReadString(ini, "mainform", "geometry", ""))));
 
     const fs::path self = QCoreApplication::applicationFilePath().toStdString();
     std::string requested = fs::path(request.bookPath).filename().string();
@@ -881,6 +884,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     session_->softwareSettings().save(paths_.settingsFolder / "qzwsini1.ini", false);
+    text::iniWriteString(paths_.settingsFolder / "qzdinipz.ini", "mainform", "geometry",
+                         saveGeometry().toBase64().toStdString());
     pages_->settle();  // nothing reads the Book any more
     book().close();
     event->accept();

@@ -72,6 +72,7 @@ class MainWindowTest : public QObject {
     void closingAReadingModeBookChangesNothing();
     void disabledMenusLookDisabledAndEmptyOnesAreNotShown();
     void aBookOpenForReadingOffersNoAuthorsCommands();
+    void theWindowComesBackAsItWasClosed();
     void aSecondStartFindsTheInstanceByTheFile();
 
     // Qt's own buttons and dialogs speak Chinese.
@@ -394,6 +395,38 @@ void MainWindowTest::aBookOpenForReadingOffersNoAuthorsCommands() {
         QVERIFY(!view.findChild<QLineEdit*>());  // no name being edited
     }
     QCOMPARE(int(g.window->book().tree().main().size()), directories);
+}
+
+// Maximised stays maximised at the next start; a window of its own size
+// keeps it.
+void MainWindowTest::theWindowComesBackAsItWasClosed() {
+    Fixture f;
+    auto restart = [&] {
+        auto w = std::make_unique<app::MainWindow>(app::AppPaths::standard());  // f's home
+        w->prompter().script = [](const QString&, Buttons) { return Answer::No; };
+        return w;
+    };
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->resize(900, 600);
+    QTRY_COMPARE(f.window->size(), QSize(900, 600));
+    QVERIFY(f.window->close());
+    auto again = restart();
+    QVERIFY(again->startUp({}));
+    again->show();
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    QCOMPARE(again->size(), QSize(900, 600));
+    QVERIFY(!again->isMaximized());
+
+    again->showMaximized();
+    QTRY_VERIFY(again->isMaximized());
+    QVERIFY(again->close());
+    auto third = restart();
+    QVERIFY(third->startUp({}));
+    third->show();
+    QVERIFY(QTest::qWaitForWindowExposed(third.get()));
+    QTRY_VERIFY(third->isMaximized());
 }
 
 QTEST_MAIN(MainWindowTest)
