@@ -1,5 +1,6 @@
 // The window itself: its start, a second start, closing, and what it shows around the Page.
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -18,6 +20,7 @@
 #include "app/desktop_look.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/location_bar.h"
+#include "app/qt_prompter.h"
 #include "app/single_instance.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -73,6 +76,7 @@ class MainWindowTest : public QObject {
     void disabledMenusLookDisabledAndEmptyOnesAreNotShown();
     void aBookOpenForReadingOffersNoAuthorsCommands();
     void theWindowComesBackAsItWasClosed();
+    void thePasswordPanelShowsItsWholeTitle();
     void aSecondStartFindsTheInstanceByTheFile();
 
     // Qt's own buttons and dialogs speak Chinese.
@@ -427,6 +431,29 @@ void MainWindowTest::theWindowComesBackAsItWasClosed() {
     third->show();
     QVERIFY(QTest::qWaitForWindowExposed(third.get()));
     QTRY_VERIFY(third->isMaximized());
+}
+
+// The open password's panel is titled with what it opens, and is wide
+// enough for that title beside the title bar's buttons.
+void MainWindowTest::thePasswordPanelShowsItsWholeTitle() {
+    app::QtPrompter prompter(nullptr, QStringLiteral("qzdoc"));
+    const QString caption = QStringLiteral("打开二〇二六年度工作总结与来年计划汇编");
+    QString title;
+    int width = 0;
+    int wanted = 0;
+    QTimer::singleShot(300, [&] {
+        if (auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = panel->windowTitle();
+            width = panel->width();
+            QFont bold = panel->font();
+            bold.setBold(true);
+            wanted = QFontMetrics(bold).horizontalAdvance(title) + 100;
+            panel->reject();
+        }
+    });
+    QVERIFY(!prompter.password(caption.toStdString()));
+    QCOMPARE(title, caption);
+    QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(wanted)));
 }
 
 QTEST_MAIN(MainWindowTest)
