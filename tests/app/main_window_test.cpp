@@ -382,6 +382,7 @@ void MainWindowTest::aBookOpenForReadingOffersNoAuthorsCommands() {
     QVERIFY(settings.contains(QStringLiteral("目录跳转")));
     const QStringList file = shownItems(*menuNamed(bar, QStringLiteral("文件(&F)")));
     QVERIFY(!file.contains(QStringLiteral("保存(&S)")));
+    QVERIFY(!file.contains(QStringLiteral("新建(&N)")));
     QVERIFY(!file.contains(QStringLiteral("批量导入文件(&P)")));
     QVERIFY(file.contains(QStringLiteral("打开(&O)")));
     // The edit password still opens it for editing.

@@ -42,7 +42,7 @@ FileController::FileController(BookSession& session, TreeController& trees,
       registry_(session.paths().settingsFolder / "opfileOneAfile") {}
 
 void FileController::fillMenu(QMenu& menu) {
-    menu.addAction(QStringLiteral("新建(&N)"), this, &FileController::newBook);
+    markAuthorOnly(menu.addAction(QStringLiteral("新建(&N)"), this, &FileController::newBook));
     menu.addAction(QStringLiteral("打开(&O)"), QKeySequence::Open, this,
                    &FileController::openDialog);
     markAuthorOnly(menu.addAction(QStringLiteral("保存(&S)"), QKeySequence::Save, this,
