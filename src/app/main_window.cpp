@@ -165,11 +165,11 @@ void MainWindow::buildPanels() {
     summary_->setPlaceholderText(QStringLiteral("摘要"));
     summary_->setMaximumHeight(110);
     summaryLayout->addWidget(summary_);
-    auto* storeSummary = new QPushButton(QStringLiteral("确定"), summaryBox_);
-    storeSummary->setToolTip(QStringLiteral("摘要设置"));
-    summaryLayout->addWidget(storeSummary);
+    storeSummary_ = new QPushButton(QStringLiteral("确定"), summaryBox_);
+    storeSummary_->setToolTip(QStringLiteral("摘要设置"));
+    summaryLayout->addWidget(storeSummary_);
     treeLayout->addWidget(summaryBox_);
-    connect(storeSummary, &QPushButton::clicked, this, [this] {
+    connect(storeSummary_, &QPushButton::clicked, this, [this] {
         summaryChanged_ = true;
         storeSummaryIfChanged();
     });
@@ -691,6 +691,7 @@ void MainWindow::showSummary(long i) {
             summary_->setPlainText(fromGbk(*def));
     }
     summary_->setReadOnly(book().readingMode());
+    storeSummary_->setVisible(!book().readingMode());  // nothing to store then
     loadingSummary_ = false;
 }
 

@@ -146,6 +146,7 @@ class MainWindow : public QMainWindow {
     QTabWidget* leftTabs_ = nullptr;
     QWidget* summaryBox_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
+    QPushButton* storeSummary_ = nullptr;
     LocationBar* location_ = nullptr;
     PageDisplay* pages_ = nullptr;
     PageLinks* links_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -374,6 +375,9 @@ void MainWindowTest::aBookOpenForReadingOffersNoAuthorsCommands() {
     for (const char* author : {"添加", "子目录", "删除", "回收站", "S", "TXT"})
         QVERIFY2(!buttons.contains(QString::fromUtf8(author)), author);
     QVERIFY(buttons.contains(QStringLiteral("查找")));
+    QVERIFY(g.show(1));
+    for (auto* button : g.window->findChildren<QPushButton*>())
+        QVERIFY(!button->isVisible() || button->text() != QStringLiteral("确定"));  // the summary's
     QMenuBar& bar = *g.window->menuBar();
     const QStringList settings = shownItems(*menuNamed(bar, QStringLiteral("设置(&S)")));
     for (const char* author : {"添加新目录(&N)", "删除目录(&D)", "重命名目录(&F)", "升序",
