@@ -141,15 +141,23 @@ void ImportControllerTest::namesTypedInQuotesInTheFileDialogAreAllImported() {
         auto& imports = f.window->imports();
         imports.panel();
         bool typed = false;
-        QTimer::singleShot(500, [&] {
+        int ticks = 0;
+        QTimer typer;
+        typer.setInterval(100);
+        QObject::connect(&typer, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!name) return;
+            auto* name =
+                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || !name->isVisible()) return;
+            // As a user types: into the name box, once the folder is listed.
+            if (++ticks < 10) return;
+            typer.stop();
+            name->setFocus();
             name->setText(QStringLiteral("\"a.htm\" \"b.txt\""));
             typed = true;
             QTest::keyClick(name, Qt::Key_Return);
         });
+        typer.start();
         QVERIFY2(test::Fixture::done(imports.importFiles()), filter);
         QVERIFY(typed);
         QVERIFY2(f.names() == (QStringList{"甲", "网页甲", "b"}),
