@@ -105,6 +105,7 @@ void DirectoryTreeView::mousePressEvent(QMouseEvent* event) {
         pressed_ = index;
     }
     QTreeView::mousePressEvent(event);
+    selectCurrentOnly();
 }
 
 void DirectoryTreeView::mouseMoveEvent(QMouseEvent* event) {
@@ -117,11 +118,24 @@ void DirectoryTreeView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (pressedAt_) return;  // no rubber band or selection drag while a drag may start
     QTreeView::mouseMoveEvent(event);
+    selectCurrentOnly();
 }
 
 void DirectoryTreeView::mouseReleaseEvent(QMouseEvent* event) {
     pressedAt_.reset();
     QTreeView::mouseReleaseEvent(event);
+    selectCurrentOnly();
+}
+
+void DirectoryTreeView::selectCurrentOnly() {
+    // Qt makes the clicked item current first and selects it afterwards; a
+    // choice refused in between (取消 on leaving an edited Page) put the
+    // current item back, and the highlight must follow it there.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()) return;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.size() == 1 && selected.first() == current) return;
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
 }
 
 void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
@@ -132,6 +146,17 @@ void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
         }
         if (event->key() == Qt::Key_Insert) {
             emit insertPressed();
+            return;
+        }
+        if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+            emit renamePressed();
+            return;
+        }
+        // The desktop's other key for the context menu (the Menu key
+        // arrives as a context-menu event), at the current item.
+        if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+            const QRect item = visualRect(currentIndex());
+            emit customContextMenuRequested(item.isValid() ? item.center() : QPoint(0, 0));
             return;
         }
     }

@@ -61,6 +61,8 @@ class DirectoryTreeView : public QTreeView {
     void plainClick(long coreIndex);
     void deletePressed();
     void insertPressed();
+    // F2: the current Directory's name is to be edited.
+    void renamePressed();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -78,6 +80,8 @@ class DirectoryTreeView : public QTreeView {
     bool acceptsDrag(const QMimeData* mime) const;
     void startDrag(const QModelIndex& index);
     void clearIndicator();
+    // The highlight on the current item alone.
+    void selectCurrentOnly();
 
     DirectoryTreeModel* model_ = nullptr;
     bool quiet_ = false;  // selectCore is moving the current item

@@ -35,7 +35,9 @@
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
+#include "app/location_bar.h"
 #include "app/models/directory_tree_model.h"
+#include "app/reading_mode.h"
 #include "app/rtf_bridge.h"
 #include "app/search_panel.h"
 #include "app/viewer/page_display.h"
@@ -57,7 +59,6 @@
 #include "text/ini_file.h"
 #include "text/line_list.h"
 #include "tree/directory_password.h"
-#include "tree/location_trail.h"
 #include "tree/properties.h"
 
 namespace qz::app {
@@ -112,6 +113,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     // the window answers their notices.
     treeControl_ = std::make_unique<TreeController>(*session_, *treeView_, *attachments_, *this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
+    location_->follow(treeControl_->mainModel());
+    connect(location_, &LocationBar::directoryClicked, treeControl_.get(), &TreeController::select);
     imports_ = std::make_unique<ImportController>(*session_, *treeView_, *treeControl_, *this);
     pageEdits_ =
         std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
@@ -177,11 +180,11 @@ void MainWindow::buildPanels() {
     summary_->setPlaceholderText(QStringLiteral("摘要"));
     summary_->setMaximumHeight(110);
     summaryLayout->addWidget(summary_);
-    auto* storeSummary = new QPushButton(QStringLiteral("确定"), summaryBox_);
-    storeSummary->setToolTip(QStringLiteral("摘要设置"));
-    summaryLayout->addWidget(storeSummary);
+    storeSummary_ = new QPushButton(QStringLiteral("确定"), summaryBox_);
+    storeSummary_->setToolTip(QStringLiteral("摘要设置"));
+    summaryLayout->addWidget(storeSummary_);
     treeLayout->addWidget(summaryBox_);
-    connect(storeSummary, &QPushButton::clicked, this, [this] {
+    connect(storeSummary_, &QPushButton::clicked, this, [this] {
         summaryChanged_ = true;
         storeSummaryIfChanged();
     });
@@ -199,20 +202,8 @@ void MainWindow::buildPanels() {
     auto* right = new QWidget(splitter);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    location_ = new QLabel(QStringLiteral("当前位置："), right);
-    // Names are shown as typed, never as markup, and a long trail is cut
-    // short rather than widening the window.
-    location_->setTextFormat(Qt::PlainText);
-    location_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // "运行程序" before the trail, for a Directory with a program of its own.
+    location_ = new LocationBar(*session_, right);
     auto* locationRow = new QHBoxLayout;
-    runButton_ = new QPushButton(QStringLiteral("运行程序"), right);
-    runButton_->hide();
-    connect(runButton_, &QPushButton::clicked, this, [this] {
-        if (!runProgram_.empty() && !platform::startProgram(runProgram_))
-            prompter_->message("不能运行程序" + runProgram_.string());
-    });
-    locationRow->addWidget(runButton_);
     locationRow->addWidget(location_, 1);
     rightLayout->addLayout(locationRow);
     pages_ = new PageDisplay(right);
@@ -364,7 +355,7 @@ void MainWindow::buildMenus() {
     QAction* beforeExit = nullptr;
     for (QAction* a : file->actions())
         if (a->isSeparator()) beforeExit = a;
-    auto* importAction = new QAction(QStringLiteral("批量导入文件(&P)"), file);
+    auto* importAction = markAuthorOnly(new QAction(QStringLiteral("批量导入文件(&P)"), file));
     connect(importAction, &QAction::triggered, this, [this] { imports_->openPanel(); });
     file->insertAction(beforeExit, importAction);
     connect(file, &QMenu::aboutToShow, this,
@@ -375,32 +366,36 @@ void MainWindow::buildMenus() {
     menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
     menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
     QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));
-    passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,
-                         [this] { changePassword(store::BookPassword::Open); });
+    markAuthorOnly(passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,
+                                        [this] { changePassword(store::BookPassword::Open); }));
     passwords->addAction(QStringLiteral("编辑文书密码(&M)"), this,
                          [this] { changePassword(store::BookPassword::Edit); });
-    passwords->addAction(QStringLiteral("设置目录密码"), this, [this] { setDirectoryPassword(); });
+    markAuthorOnly(passwords->addAction(QStringLiteral("设置目录密码"), this,
+                                        [this] { setDirectoryPassword(); }));
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();
-    settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
         if (book().readingMode()) return;
         auto store = [this] { (void)pageEdits_->storeEdits(); };
         if (pageEdits_->editsAtHand(store)) store();
-    });
-    settingsMenu->addAction(QStringLiteral("整理全部文档(&Q)"), this,
-                            [this] { pageEdits_->tidyPages(false); });
-    settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
-                            [this] { pageEdits_->tidyPages(true); });
+    }));
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("整理全部文档(&Q)"), this,
+                                           [this] { pageEdits_->tidyPages(false); }));
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
+                                           [this] { pageEdits_->tidyPages(true); }));
     settingsMenu->addSeparator();
-    settingsMenu->addAction(QStringLiteral("网页文档生成全文搜索索引"), this,
-                            [this] { searches_->buildIndexes(search::IndexKinds::Web, false); });
-    settingsMenu->addAction(QStringLiteral("Word文档生成全文搜索索引"), this,
-                            [this] { searches_->buildIndexes(search::IndexKinds::Word, false); });
-    settingsMenu->addAction(QStringLiteral("生成当前及子目录word搜索索引"), this,
-                            [this] { searches_->buildIndexes(search::IndexKinds::Word, true); });
-    settingsMenu->addAction(QStringLiteral("清空搜索索引"), this,
-                            [this] { searches_->clearIndexes(); });
+    markAuthorOnly(settingsMenu->addAction(
+        QStringLiteral("网页文档生成全文搜索索引"), this,
+        [this] { searches_->buildIndexes(search::IndexKinds::Web, false); }));
+    markAuthorOnly(settingsMenu->addAction(
+        QStringLiteral("Word文档生成全文搜索索引"), this,
+        [this] { searches_->buildIndexes(search::IndexKinds::Word, false); }));
+    markAuthorOnly(settingsMenu->addAction(
+        QStringLiteral("生成当前及子目录word搜索索引"), this,
+        [this] { searches_->buildIndexes(search::IndexKinds::Word, true); }));
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("清空搜索索引"), this,
+                                           [this] { searches_->clearIndexes(); }));
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
@@ -430,8 +425,8 @@ void MainWindow::buildMenus() {
         ->setToolTip(QStringLiteral("摘要设置"));
     // The rich-text editor and the web editor take turns; the caption
     // names the one in front.
-    QAction* editors =
-        bar->addAction(QStringLiteral("TXT"), pageEdits_.get(), &PageEditController::switchEditors);
+    QAction* editors = markAuthorOnly(bar->addAction(QStringLiteral("TXT"), pageEdits_.get(),
+                                                     &PageEditController::switchEditors));
     editors->setToolTip(QStringLiteral("文本编辑框和网页格式编辑框切换"));
     connect(pageEdits_.get(), &PageEditController::editorSwitched, editors, [editors](bool web) {
         editors->setText(web ? QStringLiteral("COM") : QStringLiteral("TXT"));
@@ -449,6 +444,7 @@ void MainWindow::buildMenus() {
         addAction(again);
     }
     find->setShortcut(QKeySequence::Find);
+    applyReadingMode(*this, *menuBar(), book().readingMode());
 }
 
 void MainWindow::connectEditor() {
@@ -512,8 +508,12 @@ void MainWindow::applySettings() {
     QPalette menu = menuBar()->palette();
     menu.setColor(QPalette::Window, fromBgr(s.menuBackground()));
     menu.setColor(QPalette::Button, fromBgr(s.menuBackground()));
-    menu.setColor(QPalette::WindowText, fromBgr(s.effectiveMenuFont()));
-    menu.setColor(QPalette::ButtonText, fromBgr(s.effectiveMenuFont()));
+    // The font colour for items in use only: a disabled one keeps the
+    // desktop's disabled colour and looks it.
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        menu.setColor(group, QPalette::WindowText, fromBgr(s.effectiveMenuFont()));
+        menu.setColor(group, QPalette::ButtonText, fromBgr(s.effectiveMenuFont()));
+    }
     menuBar()->setPalette(menu);
     menuBar()->setAutoFillBackground(true);
     // Automatic saving every so many minutes (0: never).
@@ -573,6 +573,7 @@ void MainWindow::applyBookLook() {
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
     pages_->pdf().setWatermark(look.readingMode ? programName() : QString());
+    applyReadingMode(*this, *menuBar(), look.readingMode);
     applyBookTextFormat();
 }
 
@@ -590,6 +591,9 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
     session_->softwareSettings().save(settingsFile, false);
     recent_->load();
     files_->refreshRecent();
+    // Where the window was last, maximised or not.
+    restoreGeometry(QByteArray::fromBase64(
+        QByteArray::fromStdString(text::iniReadString(ini, "mainform", "geometry", ""))));
 
     const fs::path self = QCoreApplication::applicationFilePath().toStdString();
     std::string requested = fs::path(request.bookPath).filename().string();
@@ -709,13 +713,8 @@ void MainWindow::showSummary(long i) {
             summary_->setPlainText(fromGbk(*def));
     }
     summary_->setReadOnly(book().readingMode());
+    storeSummary_->setVisible(!book().readingMode());  // nothing to store then
     loadingSummary_ = false;
-}
-
-void MainWindow::setLocation(const QString& trail) {
-    location_->setToolTip(trail);
-    location_->setText(location_->fontMetrics().elidedText(trail, Qt::ElideMiddle,
-                                                           std::max(location_->width(), 200)));
 }
 
 void MainWindow::showCurrent() {
@@ -726,29 +725,14 @@ void MainWindow::showCurrent() {
     // say: the edit would be lost).
     storeSummaryIfChanged();
     if (pageEdits_ && pageEdits_->pending()) (void)pageEdits_->storeEdits();
-    runProgram_.clear();
-    runButton_->hide();
     showSummary(i);
     if (i < 0 || static_cast<std::size_t>(i) >= t.absoluteCount()) {
         pages_->clearPage();
         attachments_->showDirectory(-1);
-        setLocation(QStringLiteral("当前位置："));
+        location_->showDirectory(-1);
         return;
     }
-    // The location trail.
-    QString trail = QStringLiteral("当前位置：");
-    if (static_cast<std::size_t>(i) < t.main().size()) {
-        auto lt =
-            tree::locationTrail(t.main(), static_cast<std::size_t>(i),
-                                session_->treeSettings().showPath, book().path().parent_path());
-        QStringList names;
-        for (std::size_t k : lt.items) names << fromGbk(t.main()[k].name);
-        trail += names.join(QStringLiteral("->"));
-        runProgram_ = lt.runProgram.value_or(fs::path());
-    }
-    runButton_->setVisible(!runProgram_.empty());
-    setLocation(trail);
-
+    location_->showDirectory(i);
     pages_->showDirectory(book(), i, programName());
     attachments_->showDirectory(i);
 }
@@ -926,6 +910,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     session_->softwareSettings().save(paths_.settingsFolder / "qzwsini1.ini", false);
+    text::iniWriteString(paths_.settingsFolder / "qzdinipz.ini", "mainform", "geometry",
+                         saveGeometry().toBase64().toStdString());
     pages_->settle();  // nothing reads the Book any more
     book().close();
     event->accept();

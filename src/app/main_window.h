@@ -36,6 +36,7 @@ class PageDisplay;
 class PageLinks;
 class AttachmentPanel;
 class FileController;
+class LocationBar;
 class PageEditController;
 class ReaderBuildController;
 class ImportController;
@@ -62,6 +63,7 @@ class MainWindow : public QMainWindow {
     PageDisplay& pageDisplay() { return *pages_; }
     PageLinks& pageLinks() { return *links_; }
     AttachmentPanel& attachmentPanel() { return *attachments_; }
+    LocationBar& locationBar() { return *location_; }
     // Whether Directory `index` may be shown: true when no password guards
     // it or the right one was typed.
     bool directoryUnlocked(long index);
@@ -137,7 +139,6 @@ class MainWindow : public QMainWindow {
     // area's effects and watermark.
     void applyBookLook();
     void showSummary(long index);
-    void setLocation(const QString& trail);
 
     AppPaths paths_;
     std::unique_ptr<QtPrompter> prompter_;
@@ -149,9 +150,8 @@ class MainWindow : public QMainWindow {
     QTabWidget* leftTabs_ = nullptr;
     QWidget* summaryBox_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
-    QLabel* location_ = nullptr;
-    QPushButton* runButton_ = nullptr;
-    std::filesystem::path runProgram_;  // of the Directory shown
+    QPushButton* storeSummary_ = nullptr;
+    LocationBar* location_ = nullptr;
     PageDisplay* pages_ = nullptr;
     std::shared_ptr<platform::OfficeService> office_;  // when LibreOffice is installed
     PageLinks* links_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -132,9 +133,15 @@ std::optional<std::string> QtPrompter::password(std::string_view caption, bool* 
     }
     return onGuiThread(abandoned_, [&]() -> std::optional<std::string> {
         QDialog dialog(parent_);
-        dialog.setWindowTitle(caption_);
+        // The caption names what is asked ("打开" and the Book, a Directory)
+        // and is the panel's title, whole: the panel is at least as wide as
+        // the title with the title bar's buttons beside it.
+        const QString title = caption.empty() ? caption_ : qs(caption);
+        dialog.setWindowTitle(title);
+        QFont titleFont = dialog.font();
+        titleFont.setBold(true);
+        dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + 160);
         auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLabel(qs(caption), &dialog));
         auto* entry = new QLineEdit(&dialog);
         entry->setEchoMode(QLineEdit::Password);
         auto* form = new QFormLayout;

@@ -62,6 +62,23 @@ QString shapeOf(const QAbstractItemModel& m) {
 class DirectoryTreeModelTest : public QObject {
     Q_OBJECT
   private slots:
+    // Every picture Page wears the picture icon, PNG and TIFF as JPEG and
+    // GIF do; other Pages keep theirs.
+    void picturesWearThePictureIcon() {
+        Trees t({{0, "jpg"}, {0, "gif"}, {0, "png"}, {0, "tif"}, {0, "rtf"}});
+        const std::uint8_t kinds[] = {11, 12, 27, 15, 0};
+        for (std::size_t i = 0; i < std::size(kinds); ++i)
+            t.tree.main()[i].record.setIstxt(kinds[i]);
+        app::TreeIcons icons;
+        DirectoryTreeModel model(t.tree, tree::TreePart::Main, &icons);
+        auto face = [&](int row) {
+            return model.index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+        };
+        QCOMPARE(face(1), face(0));
+        QCOMPARE(face(2), face(0));
+        QCOMPARE(face(3), face(0));
+        QVERIFY(face(4) != face(0));
+    }
     // Every kind of edit, checked by Qt's model tester, leaves the model
     // with the core's shape, and each row knows its core index.
     void followsEveryEdit() {

@@ -5,12 +5,18 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <fstream>
 
 #include "app/controllers/import_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/import_dialog.h"
 #include "gui_fixture.h"
+#include "text/ini_file.h"
 
 using namespace qz;
 using test::Fixture;
@@ -21,6 +27,7 @@ class ImportControllerTest : public QObject {
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void filesAndFoldersAreImportedFromThePanelAndByDropping();
     void webPagesFilesFromElsewhereAreAskedAboutOncePerImport();
+    void namesTypedInQuotesInTheFileDialogAreAllImported();
 };
 
 void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
@@ -114,6 +121,47 @@ void ImportControllerTest::webPagesFilesFromElsewhereAreAskedAboutOncePerImport(
             const bool linked = html.find("../shared/") != std::string::npos;
             QCOMPARE(linked, answer == Answer::No);
         }
+    }
+}
+
+// '"a.htm" "b.txt"' typed into the file dialog's name box, whatever file
+// type the dialog shows: both files come in.
+void ImportControllerTest::namesTypedInQuotesInTheFileDialogAreAllImported() {
+    for (const char* filter : {"1", "4"}) {  // all files; web pages only
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.window->show();
+        f.addDirectories({"甲"});
+        f.put("pick/a.htm", "<title>网页甲</title><body>a</body>");
+        f.put("pick/b.txt", "B");
+        f.put("pick/c.txt", "C");
+        const auto ini = f.window->paths().settingsFolder / "qzdinipz.ini";
+        text::iniWriteString(ini, "dlfile", "path", (f.home.path() + "/pick").toStdString());
+        text::iniWriteString(ini, "dlfile", "dlfilter", filter);
+        auto& imports = f.window->imports();
+        imports.panel();
+        bool typed = false;
+        int ticks = 0;
+        QTimer typer;
+        typer.setInterval(100);
+        QObject::connect(&typer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name =
+                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || !name->isVisible()) return;
+            // As a user types: into the name box, once the folder is listed.
+            if (++ticks < 10) return;
+            typer.stop();
+            name->setFocus();
+            name->setText(QStringLiteral("\"a.htm\" \"b.txt\""));
+            typed = true;
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        typer.start();
+        QVERIFY2(test::Fixture::done(imports.importFiles()), filter);
+        QVERIFY(typed);
+        QVERIFY2(f.names() == (QStringList{"甲", "网页甲", "b"}),
+                 qPrintable(f.names().join(",") + " filter " + filter));
     }
 }
 

@@ -1,11 +1,17 @@
 // The window itself: its start, a second start, closing, and what it shows around the Page.
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 #include <fstream>
@@ -14,6 +20,8 @@
 #include "app/controllers/page_edit_controller.h"
 #include "app/desktop_look.h"
 #include "app/editor/rich_text_editor.h"
+#include "app/location_bar.h"
+#include "app/qt_prompter.h"
 #include "app/single_instance.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -28,6 +36,29 @@ using test::gbk;
 
 namespace {
 
+// The darkest grey in `rect` of `image`: the colour of the text drawn there.
+int darkest(const QImage& image, const QRect& rect) {
+    int least = 255;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+// The texts of the visible actions of `menu`.
+QStringList shownItems(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* a : menu.actions())
+        if (a->isVisible() && !a->isSeparator()) out << a->text();
+    return out;
+}
+
+QMenu* menuNamed(QMenuBar& bar, const QString& title) {
+    for (QAction* a : bar.actions())
+        if (a->text() == title) return a->menu();
+    return nullptr;
+}
+
 std::string readAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -41,7 +72,12 @@ class MainWindowTest : public QObject {
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void aSummaryStaysWithItsDirectory();
     void theLocationShowsNamesAsPlainText();
+    void theLocationFollowsRenamesAndItsNamesShowTheirDirectories();
     void closingAReadingModeBookChangesNothing();
+    void disabledMenusLookDisabledAndEmptyOnesAreNotShown();
+    void aBookOpenForReadingOffersNoAuthorsCommands();
+    void theWindowComesBackAsItWasClosed();
+    void thePasswordPanelShowsItsWholeTitle();
     void aSecondStartFindsTheInstanceByTheFile();
 
     // Qt's own buttons and dialogs speak Chinese.
@@ -192,6 +228,41 @@ void MainWindowTest::theLocationShowsNamesAsPlainText() {
     QCOMPARE(f.window->width(), width);
 }
 
+void MainWindowTest::theLocationFollowsRenamesAndItsNamesShowTheirDirectories() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.addDirectories({"书"});
+    {
+        auto& book = f.window->book();
+        tree::TreeEditor editor(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                                book.state());
+        QVERIFY(editor.add(tree::AddMode::Child, 0, {.name = gbk("章")}).ok());
+        QVERIFY(editor.add(tree::AddMode::Child, 1, {.name = gbk("节")}).ok());
+        f.window->treeControl().showBook();
+    }
+    QVERIFY(f.showAgain(2, 0));
+    auto& location = f.window->locationBar();
+    QCOMPARE(location.names(), (QStringList{"书", "章", "节"}));
+
+    // Renamed in the tree: the trail follows without choosing again.
+    auto& model = f.window->treeControl().mainModel();
+    QVERIFY(model.setData(model.indexForCore(1), QStringLiteral("第一章"), Qt::EditRole));
+    QCOMPARE(location.names(), (QStringList{"书", "第一章", "节"}));
+    QCOMPARE(location.nameLabel(1)->text(), QStringLiteral("第一章"));
+    // So does the Directory shown.
+    QVERIFY(model.setData(model.indexForCore(2), QStringLiteral("第一节"), Qt::EditRole));
+    QCOMPARE(location.names(), (QStringList{"书", "第一章", "第一节"}));
+    QCOMPARE(f.window->book().tree().current(), 2L);
+
+    // An ancestor's name shows that Directory, through the tree.
+    QTest::mouseClick(location.nameLabel(0), Qt::LeftButton);
+    QCOMPARE(f.window->book().tree().current(), 0L);
+    QCOMPARE(f.window->treeView().currentCoreIndex(), 0L);
+    QCOMPARE(location.names(), QStringList{"书"});
+}
+
 void MainWindowTest::closingAReadingModeBookChangesNothing() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
@@ -245,6 +316,149 @@ void MainWindowTest::aSecondStartFindsTheInstanceByTheFile() {
         QVERIFY(!g.window->startUp(settings::requestFromArguments({f.file(name).string()})));
         QCOMPARE(g.window->prompter().shown.value(0), QString::fromUtf8(store::msg::kBadFormat));
     }
+}
+
+void MainWindowTest::disabledMenusLookDisabledAndEmptyOnesAreNotShown() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QMenuBar& bar = *f.window->menuBar();
+    // Menus of features still to come are not offered; every menu shown
+    // has something to choose.
+    for (QAction* top : bar.actions()) {
+        QVERIFY(top->menu());
+        QCOMPARE(top->isVisible(), !shownItems(*top->menu()).isEmpty());
+    }
+    for (const char* title : {"生成chm文件", "翻页预览", "打印(&P)"}) {
+        QVERIFY(menuNamed(bar, QString::fromUtf8(title)));
+        QVERIFY2(!menuNamed(bar, QString::fromUtf8(title))->menuAction()->isVisible(), title);
+    }
+    // The menu colours of the settings leave disabled items their own.
+    const QPalette p = bar.palette();
+    QVERIFY(p.color(QPalette::Disabled, QPalette::ButtonText) !=
+            p.color(QPalette::Active, QPalette::ButtonText));
+    QVERIFY(p.color(QPalette::Disabled, QPalette::WindowText) !=
+            p.color(QPalette::Active, QPalette::WindowText));
+    // As drawn: a disabled item's text is lighter than an enabled one's.
+    QAction* on = bar.addAction(QStringLiteral("可用"));
+    QAction* off = bar.addAction(QStringLiteral("停用"));
+    off->setEnabled(false);
+    const QImage drawn = bar.grab().toImage();
+    QVERIFY(darkest(drawn, bar.actionGeometry(off)) > darkest(drawn, bar.actionGeometry(on)) + 40);
+}
+
+// A Book published for reading: the commands that would change it are not
+// offered, and keys for them say why nothing happens.
+void MainWindowTest::aBookOpenForReadingOffersNoAuthorsCommands() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲", "乙"});
+    auto toolButtons = [](app::MainWindow& w) {
+        QStringList out;
+        for (auto* bar : w.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+            for (QAction* a : bar->actions())
+                if (a->isVisible()) out << a->text();
+        return out;
+    };
+    QVERIFY(toolButtons(*f.window).contains(QStringLiteral("添加")));
+    const auto path = f.file("read.qzd");
+    f.window->book().header().setOpenMode(store::OpenMode::ReadOnly);
+    QVERIFY(f.saveAndClose(path));
+
+    Fixture g;
+    QVERIFY(g.startWith(path));
+    QVERIFY(g.window->book().readingMode());
+    g.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(g.window.get()));
+    const QStringList buttons = toolButtons(*g.window);
+    for (const char* author : {"添加", "子目录", "删除", "回收站", "S", "TXT"})
+        QVERIFY2(!buttons.contains(QString::fromUtf8(author)), author);
+    QVERIFY(buttons.contains(QStringLiteral("查找")));
+    QVERIFY(g.show(1));
+    for (auto* button : g.window->findChildren<QPushButton*>())
+        QVERIFY(!button->isVisible() || button->text() != QStringLiteral("确定"));  // the summary's
+    QMenuBar& bar = *g.window->menuBar();
+    const QStringList settings = shownItems(*menuNamed(bar, QStringLiteral("设置(&S)")));
+    for (const char* author : {"添加新目录(&N)", "删除目录(&D)", "重命名目录(&F)", "升序",
+                               "属性设置(&S)", "确认修改文档(&W)", "清空搜索索引"})
+        QVERIFY2(!settings.contains(QString::fromUtf8(author)), author);
+    QVERIFY(settings.contains(QStringLiteral("目录跳转")));
+    const QStringList file = shownItems(*menuNamed(bar, QStringLiteral("文件(&F)")));
+    QVERIFY(!file.contains(QStringLiteral("保存(&S)")));
+    QVERIFY(!file.contains(QStringLiteral("新建(&N)")));
+    QVERIFY(!file.contains(QStringLiteral("批量导入文件(&P)")));
+    QVERIFY(file.contains(QStringLiteral("打开(&O)")));
+    // The edit password still opens it for editing.
+    QVERIFY(shownItems(*menuNamed(bar, QStringLiteral("密码修改(&M)")))
+                .contains(QStringLiteral("编辑文书密码(&M)")));
+
+    // The tree's keys for the author's commands say why nothing happens.
+    auto& view = g.window->treeView();
+    view.setFocus();
+    const int directories = int(g.window->book().tree().main().size());
+    for (int key : {int(Qt::Key_Delete), int(Qt::Key_Insert), int(Qt::Key_F2)}) {
+        g.window->prompter().shown.clear();
+        QTest::keyClick(&view, Qt::Key(key));
+        QCOMPARE(g.window->prompter().shown, QStringList{"文书为浏览模式打开，不可编辑!"});
+        QVERIFY(!view.findChild<QLineEdit*>());  // no name being edited
+    }
+    QCOMPARE(int(g.window->book().tree().main().size()), directories);
+}
+
+// Maximised stays maximised at the next start; a window of its own size
+// keeps it.
+void MainWindowTest::theWindowComesBackAsItWasClosed() {
+    Fixture f;
+    auto restart = [&] {
+        auto w = std::make_unique<app::MainWindow>(app::AppPaths::standard());  // f's home
+        w->prompter().script = [](const QString&, Buttons) { return Answer::No; };
+        return w;
+    };
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->resize(900, 600);
+    QTRY_COMPARE(f.window->size(), QSize(900, 600));
+    QVERIFY(f.window->close());
+    auto again = restart();
+    QVERIFY(again->startUp({}));
+    again->show();
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    QCOMPARE(again->size(), QSize(900, 600));
+    QVERIFY(!again->isMaximized());
+
+    again->showMaximized();
+    QTRY_VERIFY(again->isMaximized());
+    QVERIFY(again->close());
+    auto third = restart();
+    QVERIFY(third->startUp({}));
+    third->show();
+    QVERIFY(QTest::qWaitForWindowExposed(third.get()));
+    QTRY_VERIFY(third->isMaximized());
+}
+
+// The open password's panel is titled with what it opens, and is wide
+// enough for that title beside the title bar's buttons.
+void MainWindowTest::thePasswordPanelShowsItsWholeTitle() {
+    app::QtPrompter prompter(nullptr, QStringLiteral("qzdoc"));
+    const QString caption = QStringLiteral("打开二〇二六年度工作总结与来年计划汇编");
+    QString title;
+    int width = 0;
+    int wanted = 0;
+    QTimer::singleShot(300, [&] {
+        if (auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = panel->windowTitle();
+            width = panel->width();
+            QFont bold = panel->font();
+            bold.setBold(true);
+            wanted = QFontMetrics(bold).horizontalAdvance(title) + 100;
+            panel->reject();
+        }
+    });
+    QVERIFY(!prompter.password(caption.toStdString()));
+    QCOMPARE(title, caption);
+    QVERIFY2(width >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(wanted)));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,12 +1,18 @@
 // The Directory tree: names typed into it and the properties dialog.
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/desktop_look.h"
 #include "app/dialogs/properties_dialog.h"
+#include "app/editor/rich_text_editor.h"
+#include "app/viewer/text_page_view.h"
 #include "gui_fixture.h"
 #include "tree/properties.h"
 
@@ -20,6 +26,10 @@ class TreeControllerTest : public QObject {
     void propertiesKeepALinkThroughOk();
     void aLinkGbkCannotHoldIsRefusedNotCut();
     void namesGbkCannotHoldAreRefused();
+    void cancellingTheQuestionKeepsTheEditedDirectorySelected();
+    void shiftF10OpensTheContextMenu();
+    void aSortScrollsToTheSelectedDirectory();
+    void f2WorksAgainAfterARefusedRename();
 };
 
 void TreeControllerTest::propertiesKeepALinkThroughOk() {
@@ -81,6 +91,127 @@ void TreeControllerTest::namesGbkCannotHoldAreRefused() {
     QVERIFY(f.window->prompter().shown.last().contains(QStringLiteral("한글😀")));
     QVERIFY(model.setData(model.indexForCore(0), QStringLiteral("Ab€"), Qt::EditRole));
     QCOMPARE(f.names(), QStringList{QStringLiteral("Ab€")});
+}
+
+// A click on another Directory while the Page is edited, answered 取消:
+// the tree's highlight goes back to the Directory still shown.
+void TreeControllerTest::cancellingTheQuestionKeepsTheEditedDirectorySelected() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    QTest::keyClicks(editor.text(), QStringLiteral("typed"));
+    QVERIFY(editor.changed());
+
+    auto& view = f.window->treeView();
+    auto& model = f.window->treeControl().mainModel();
+    f.answer = Answer::Cancel;
+    const QPoint other = view.visualRect(model.indexForCore(1)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, other);
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("目录:\"甲\"的内容已修改，是否保存?"));
+    QCOMPARE(f.window->book().tree().current(), 0L);
+    QTest::qWait(50);  // nothing queued moves it afterwards
+    QCOMPARE(view.currentCoreIndex(), 0L);
+    const auto selected = view.selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(model.coreIndex(selected.first()), 0L);
+    QVERIFY(editor.changed());
+
+    // Yes the next time: the click goes through.
+    f.answer = Answer::Yes;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, other);
+    QCOMPARE(f.window->book().tree().current(), 1L);
+    QCOMPARE(model.coreIndex(view.selectionModel()->selectedIndexes().value(0)), 1L);
+}
+
+void TreeControllerTest::shiftF10OpensTheContextMenu() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.addDirectories({"甲"});
+    auto& view = f.window->treeView();
+    view.setFocus();
+    QStringList offered;
+    QTimer::singleShot(200, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) offered << a->text();
+            menu->close();
+        }
+    });
+    QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(offered.contains(QStringLiteral("添加新目录(&N)")));
+}
+
+void TreeControllerTest::aSortScrollsToTheSelectedDirectory() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("n" + std::to_string(1000 + i));
+    {
+        auto& book = f.window->book();
+        tree::TreeEditor editor(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                                book.state());
+        for (const auto& n : names)
+            QVERIFY(editor.addtreeml(tree::AddMode::After, {.name = n}).ok());
+    }
+    f.window->treeControl().showBook();
+    auto& view = f.window->treeView();
+    auto& model = f.window->treeControl().mainModel();
+    view.setCurrentIndex(model.indexForCore(0));  // "n1000", at the top
+    view.scrollToTop();
+    QVERIFY(view.viewport()->rect().contains(view.visualRect(view.currentIndex())));
+    f.window->treeControl().sort(true);  // now the last of 200
+    const QString name = QStringLiteral("n1000");
+    QCOMPARE(view.currentIndex().data().toString(), name);
+    QTRY_VERIFY(view.viewport()->rect().contains(view.visualRect(view.currentIndex())));
+}
+
+// A name refused (a character GBK lacks): F2 edits the name again.
+void TreeControllerTest::f2WorksAgainAfterARefusedRename() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.addDirectories({"原名"});
+    auto& view = f.window->treeView();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    view.setFocus();
+    auto editorOpen = [&] {
+        auto* e = view.findChild<QLineEdit*>();
+        return e && e->isVisible() ? e : nullptr;
+    };
+    QTest::keyClick(&view, Qt::Key_F2);
+    QTRY_VERIFY(editorOpen());
+    editorOpen()->setText(QStringLiteral("坏\U0001F600"));
+    // The refusal in its own message box, as the user sees it.
+    auto script = std::exchange(f.window->prompter().script, nullptr);
+    QString said;
+    QTimer::singleShot(300, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said = box->text();
+            box->accept();
+        }
+    });
+    QTest::keyClick(editorOpen(), Qt::Key_Return);
+    QTRY_VERIFY(!said.isEmpty());
+    f.window->prompter().script = script;
+    QVERIFY(said.contains(QStringLiteral("\U0001F600")));
+    QTRY_VERIFY(!editorOpen());
+    QCOMPARE(f.names(), QStringList{QStringLiteral("原名")});
+    // The keys go to the tree again, where they went before.
+    QTRY_COMPARE(f.window->focusWidget(), static_cast<QWidget*>(&view));
+    QTest::keyClick(&view, Qt::Key_F2);
+    QTRY_VERIFY(editorOpen());
+    editorOpen()->setText(QStringLiteral("新名"));
+    QTest::keyClick(editorOpen(), Qt::Key_Return);
+    QTRY_COMPARE(f.names(), QStringList{QStringLiteral("新名")});
 }
 
 QTEST_MAIN(TreeControllerTest)

@@ -12,6 +12,7 @@
 #include "app/directory_tree_view.h"
 #include "app/error_reporter.h"
 #include "app/gbk_text.h"
+#include "app/reading_mode.h"
 #include "app/session/book_session.h"
 #include "app/single_instance.h"
 #include "app/viewer/page_display.h"
@@ -41,17 +42,18 @@ FileController::FileController(BookSession& session, TreeController& trees,
       registry_(session.paths().settingsFolder / "opfileOneAfile") {}
 
 void FileController::fillMenu(QMenu& menu) {
-    menu.addAction(QStringLiteral("新建(&N)"), this, &FileController::newBook);
+    markAuthorOnly(menu.addAction(QStringLiteral("新建(&N)"), this, &FileController::newBook));
     menu.addAction(QStringLiteral("打开(&O)"), QKeySequence::Open, this,
                    &FileController::openDialog);
-    menu.addAction(QStringLiteral("保存(&S)"), QKeySequence::Save, this, [this] { (void)save(); });
-    menu.addAction(QStringLiteral("另存为(&A)"), this, [this] { (void)saveAs(); });
+    markAuthorOnly(menu.addAction(QStringLiteral("保存(&S)"), QKeySequence::Save, this,
+                                  [this] { (void)save(); }));
+    markAuthorOnly(menu.addAction(QStringLiteral("另存为(&A)"), this, [this] { (void)saveAs(); }));
     recentMenu_ = menu.addMenu(QStringLiteral("重新打开(&R)"));
-    menu.addAction(QStringLiteral("清空打开文书记录(&C)"), this, [this] {
+    markAuthorOnly(menu.addAction(QStringLiteral("清空打开文书记录(&C)"), this, [this] {
         if (s_.prompter().ask("是否清空打开文书的记录?", Buttons::YesNo) != Answer::Yes) return;
         recent_.clear();
         refreshRecent();
-    });
+    }));
     menu.addSeparator();
     menu.addAction(QStringLiteral("退出(&X)"), &parent_, &QWidget::close);
     refreshRecent();

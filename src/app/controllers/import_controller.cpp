@@ -1,7 +1,10 @@
 #include "app/controllers/import_controller.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "app/controllers/tree_controller.h"
@@ -30,6 +33,25 @@ QString dialogFilterText() {
                      QStringLiteral(")");
     }
     return lines.join(QStringLiteral(";;"));
+}
+
+// Names typed in quotes into the file dialog's name box ("a.htm" "b.txt")
+// are taken whatever the file type shown: Qt's dialog keeps only those
+// its type filter lists. Added to `chosen` unless there already.
+QStringList withTypedNames(QStringList chosen, const QString& typed, const QDir& folder) {
+    if (!typed.contains(QLatin1Char('"'))) return chosen;
+    QStringList known;
+    for (const QString& c : chosen) known << QFileInfo(c).absoluteFilePath();
+    const QStringList parts = typed.split(QLatin1Char('"'));
+    for (qsizetype k = 1; k < parts.size(); k += 2) {  // the odd parts are the names
+        const QFileInfo file(folder, parts[k].trimmed());
+        if (parts[k].trimmed().isEmpty() || !file.isFile() ||
+            known.contains(file.absoluteFilePath()))
+            continue;
+        known << file.absoluteFilePath();
+        chosen << file.absoluteFilePath();
+    }
+    return chosen;
 }
 
 }  // namespace
@@ -107,11 +129,17 @@ Outcome ImportController::importFiles() {
         chosen = chooseFiles(folder, filter);
     } else {
         const QStringList filters = dialogFilterText().split(QStringLiteral(";;"));
-        QString selected = filters.value(filter - 1, filters.first());
-        chosen = QFileDialog::getOpenFileNames(
+        QFileDialog dialog(
             &parent_, QStringLiteral("批量导入文档--选择要导入的文件类型;按住ctrl键可进行多选"),
-            folder, dialogFilterText(), &selected);
-        const int index = static_cast<int>(filters.indexOf(selected));
+            folder, dialogFilterText());
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.selectNameFilter(filters.value(filter - 1, filters.first()));
+        if (dialog.exec() == QDialog::Accepted) {
+            chosen = dialog.selectedFiles();
+            if (auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                chosen = withTypedNames(chosen, box->text(), dialog.directory());
+        }
+        const int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
         if (!chosen.isEmpty() && index >= 0)
             text::iniWriteString(ini, "dlfile", "dlfilter", std::to_string(index + 1));
     }

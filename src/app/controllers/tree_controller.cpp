@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 
 #include "app/attachment_panel.h"
 #include "app/dialogs/bin_dialog.h"
@@ -13,6 +14,7 @@
 #include "app/gbk_text.h"
 #include "app/models/directory_tree_model.h"
 #include "app/models/tree_icons.h"
+#include "app/reading_mode.h"
 #include "app/session/book_session.h"
 #include "tree/properties.h"
 
@@ -47,10 +49,16 @@ TreeController::TreeController(BookSession& session, DirectoryTreeView& view,
     connect(&view, &DirectoryTreeView::plainClick, this, [this](long) {
         if (s_.book().tree().multiSelecting()) s_.book().tree().clearMarks();
     });
+    // Keys for the author's commands; in reading mode they say why nothing happens.
     connect(&view, &DirectoryTreeView::deletePressed, this, [this] {
-        if (editing()) remove();
+        if (!refusedForReading()) remove();
     });
-    connect(&view, &DirectoryTreeView::insertPressed, this, [this] { add(tree::AddMode::Before); });
+    connect(&view, &DirectoryTreeView::insertPressed, this, [this] {
+        if (!refusedForReading()) add(tree::AddMode::Before);
+    });
+    connect(&view, &DirectoryTreeView::renamePressed, this, [this] {
+        if (!refusedForReading()) rename();
+    });
     connect(&view, &QWidget::customContextMenuRequested, this, &TreeController::contextMenu);
     connect(mainModel_.get(), &DirectoryTreeModel::renameRequested, this,
             qOverload<long, const QString&>(&TreeController::rename));
@@ -77,21 +85,30 @@ bool TreeController::editing() const {
     return !s_.book().readingMode();
 }
 
+bool TreeController::refusedForReading() {
+    if (editing()) return false;
+    s_.prompter().message(kReadingModeRefusal);
+    return true;
+}
+
 void TreeController::fillMenu(QMenu& menu) {
     commands_ = &menu;
-    menu.addAction(QStringLiteral("添加新目录(&N)"), this, [this] { add(tree::AddMode::After); });
-    menu.addAction(QStringLiteral("添加子目录(&Z)"), this, [this] { add(tree::AddMode::Child); });
-    menu.addAction(QStringLiteral("插入目录(前)(&I)"), this,
-                   [this] { add(tree::AddMode::Before); });
-    menu.addAction(QStringLiteral("重命名目录(&F)"), this, qOverload<>(&TreeController::rename));
-    menu.addAction(QStringLiteral("删除目录(&D)"), this, &TreeController::remove);
-    menu.addAction(QStringLiteral("移动目录(&M)"), this, [this] {
+    markAuthorOnly(menu.addAction(QStringLiteral("添加新目录(&N)"), this,
+                                  [this] { add(tree::AddMode::After); }));
+    markAuthorOnly(menu.addAction(QStringLiteral("添加子目录(&Z)"), this,
+                                  [this] { add(tree::AddMode::Child); }));
+    markAuthorOnly(menu.addAction(QStringLiteral("插入目录(前)(&I)"), this,
+                                  [this] { add(tree::AddMode::Before); }));
+    markAuthorOnly(menu.addAction(QStringLiteral("重命名目录(&F)"), this,
+                                  qOverload<>(&TreeController::rename)));
+    markAuthorOnly(menu.addAction(QStringLiteral("删除目录(&D)"), this, &TreeController::remove));
+    markAuthorOnly(menu.addAction(QStringLiteral("移动目录(&M)"), this, [this] {
         if (editing()) view_.dragCurrent();
-    });
-    menu.addAction(QStringLiteral("回收站"), this, &TreeController::showBin);
+    }));
+    markAuthorOnly(menu.addAction(QStringLiteral("回收站"), this, &TreeController::showBin));
     menu.addSeparator();
-    menu.addAction(QStringLiteral("升序"), this, [this] { sort(false); });
-    menu.addAction(QStringLiteral("降序"), this, [this] { sort(true); });
+    markAuthorOnly(menu.addAction(QStringLiteral("升序"), this, [this] { sort(false); }));
+    markAuthorOnly(menu.addAction(QStringLiteral("降序"), this, [this] { sort(true); }));
     menu.addAction(QStringLiteral("展开全部目录(&O)"), this, [this] {
         auto& view = view_;
         view.setUpdatesEnabled(false);
@@ -111,39 +128,43 @@ void TreeController::fillMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("目录数统计"), this, &TreeController::counts);
     menu.addAction(QStringLiteral("目录跳转"), this, &TreeController::jump);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("清空当前目录及子目录内容"), this, [this] {
+    markAuthorOnly(menu.addAction(QStringLiteral("清空当前目录及子目录内容"), this, [this] {
         long i = s_.book().tree().current();
         if (i < 0) return;
         (void)editor().clearContents(static_cast<std::size_t>(i));
         afterEdit();
-    });
-    menu.addAction(QStringLiteral("清空所有目录内容"), this, [this] {
+    }));
+    markAuthorOnly(menu.addAction(QStringLiteral("清空所有目录内容"), this, [this] {
         (void)editor().clearAll();
         afterEdit();
-    });
-    menu.addAction(QStringLiteral("删除空文档的目录"), this, [this] {
+    }));
+    markAuthorOnly(menu.addAction(QStringLiteral("删除空文档的目录"), this, [this] {
         (void)editor().deleteEmpty();
         afterEdit();
-    });
-    menu.addAction(QStringLiteral("恢复全部目录为不隐藏"), this, [this] {
+    }));
+    markAuthorOnly(menu.addAction(QStringLiteral("恢复全部目录为不隐藏"), this, [this] {
         (void)editor().unhideAll();
         afterEdit();
-    });
-    menu.addAction(QStringLiteral("批量修改目录名"), this, &TreeController::batchRename);
+    }));
+    markAuthorOnly(
+        menu.addAction(QStringLiteral("批量修改目录名"), this, &TreeController::batchRename));
     menu.addAction(QStringLiteral("附件另存为"), this, [this] { attachments_.saveSelectedAs(); });
     more_ = menu.addMenu(QStringLiteral("更多目录操作"));
     menu.addSeparator();
-    menu.addAction(QStringLiteral("属性设置(&S)"), this, &TreeController::properties);
+    markAuthorOnly(
+        menu.addAction(QStringLiteral("属性设置(&S)"), this, &TreeController::properties));
 }
 
 void TreeController::fillToolBar(QToolBar& bar) {
-    bar.addAction(QStringLiteral("添加"), this, [this] { add(tree::AddMode::After); });
-    bar.addAction(QStringLiteral("子目录"), this, [this] { add(tree::AddMode::Child); });
-    bar.addAction(QStringLiteral("删除"), this, &TreeController::remove);
-    binAction_ = bar.addAction(TreeIcons::binFace(false), QStringLiteral("回收站"), this,
-                               &TreeController::showBin);
+    markAuthorOnly(
+        bar.addAction(QStringLiteral("添加"), this, [this] { add(tree::AddMode::After); }));
+    markAuthorOnly(
+        bar.addAction(QStringLiteral("子目录"), this, [this] { add(tree::AddMode::Child); }));
+    markAuthorOnly(bar.addAction(QStringLiteral("删除"), this, &TreeController::remove));
+    binAction_ = markAuthorOnly(bar.addAction(TreeIcons::binFace(false), QStringLiteral("回收站"),
+                                              this, &TreeController::showBin));
     binAction_->setToolTip(QStringLiteral("回收站"));
-    bar.addAction(QStringLiteral("S"), this, &TreeController::properties)
+    markAuthorOnly(bar.addAction(QStringLiteral("S"), this, &TreeController::properties))
         ->setToolTip(QStringLiteral("目录属性设置"));
     updateBinFace();
 }
@@ -230,6 +251,9 @@ void TreeController::rename() {
 }
 
 void TreeController::rename(long index, const QString& name) {
+    // A refusal's message box takes the focus from the name's editor, which
+    // then goes: the keys (F2 again) must find the tree.
+    const auto keysToTree = qScopeGuard([this] { view_.setFocus(); });
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return;
     // A name GBK cannot hold would be cut on saving: refused, naming the
@@ -285,8 +309,13 @@ void TreeController::jump() {
                               "之间的目录序号!");
         return;
     }
+    select(static_cast<long>(*i));
+}
+
+void TreeController::select(long index) {
     // Shown by the tree's change handling, as a click would.
-    view_.setCurrentIndex(mainModel_->indexForCore(static_cast<long>(*i)));
+    const QModelIndex item = mainModel_->indexForCore(index);
+    if (item.isValid()) view_.setCurrentIndex(item);
 }
 
 void TreeController::showBin() {

@@ -52,6 +52,9 @@ class TreeController : public QObject {
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }
 
+    // Shows Directory `index` as a click in the tree would: the checks
+    // before leaving the Page shown apply.
+    void select(long index);
     void add(tree::AddMode mode);
     void rename();
     void remove();
@@ -73,6 +76,8 @@ class TreeController : public QObject {
   private:
     tree::TreeEditor editor();
     bool editing() const;
+    // In reading mode: tells the user the Book may not be changed (true).
+    bool refusedForReading();
     void choose(long index, long previous, bool passwordChecked = false);
     void rename(long index, const QString& name);
     void contextMenu(const QPoint& pos);

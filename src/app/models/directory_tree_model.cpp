@@ -5,6 +5,7 @@
 #include "app/bgr_colour.h"
 #include "app/gbk_text.h"
 #include "app/models/tree_icons.h"
+#include "format/page_kinds.h"
 #include "tree/icons.h"
 
 namespace qz::app {
@@ -302,6 +303,19 @@ QModelIndex DirectoryTreeModel::indexForCore(long i) const {
     return indexOf(byIndex_[static_cast<std::size_t>(i)]);
 }
 
+namespace {
+
+// The kind table numbers icons for JPEG, GIF and BMP only; every other
+// picture (PNG, TIFF, icons) would look like a plain sheet, so the tree
+// draws the picture icon for them too.
+int pictureFace(int icon, std::uint8_t kind) {
+    if (icon != store::kind_icon::kSheet) return icon;
+    const auto* k = store::pageKind(kind);
+    return k && k->surface == store::PageSurface::Picture ? store::kind_icon::kJpeg : icon;
+}
+
+}  // namespace
+
 QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
     if (!attached_) return {};
     const long at = coreIndex(index);
@@ -317,9 +331,12 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole: {
             if (!icons_) return {};
             if (part_ == tree::TreePart::Main)
-                return icons_->icon(tree_.icon(i), tree_.selectedIcon(i));
+                return icons_->icon(pictureFace(tree_.icon(i), r.istxt()),
+                                    pictureFace(tree_.selectedIcon(i), r.istxt()));
             const auto shown = tree::treeinitb1(r.icon(), r.istxt(), t.hasChildren(i), false);
-            return icons_->icon(shown, tree::selecttreeinitb1(r.selectedIcon(), shown, false));
+            return icons_->icon(
+                pictureFace(shown, r.istxt()),
+                pictureFace(tree::selecttreeinitb1(r.selectedIcon(), shown, false), r.istxt()));
         }
         case Qt::FontRole: {
             if (r.itemFontSize() <= 0) return {};

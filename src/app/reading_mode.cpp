@@ -1,0 +1,34 @@
+#include "app/reading_mode.h"
+
+#include <QMenu>
+
+namespace qz::app {
+
+namespace {
+
+constexpr const char* kAuthorOnly = "qzAuthorOnly";
+
+bool usable(const QMenu& menu) {
+    for (const QAction* a : menu.actions()) {
+        if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+        if (!a->menu() || usable(*a->menu())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QAction* markAuthorOnly(QAction* action) {
+    action->setProperty(kAuthorOnly, true);
+    return action;
+}
+
+void applyReadingMode(QWidget& window, QMenuBar& bar, bool reading) {
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->property(kAuthorOnly).toBool()) a->setVisible(!reading);
+    // A menu left empty (or made before its feature) is not offered.
+    for (QAction* top : bar.actions())
+        if (top->menu()) top->setVisible(usable(*top->menu()));
+}
+
+}  // namespace qz::app
