@@ -102,10 +102,10 @@ void PageDisplayTest::eachKindOfPageIsShownByItsView() {
              QStringLiteral("这是UTF-8的文本文件，没有字节顺序标记。"));
     QVERIFY(f.show(3));
     QCOMPARE(display.text().editor()->toPlainText().trimmed(), QStringLiteral("Chapter"));
-    // Nothing here opens a drawing: the message says so.
+    // Nothing here opens a drawing: the message names the program missing.
     QVERIFY(f.show(4));
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.message()));
-    QVERIFY(display.message().text().startsWith(QStringLiteral("本机没有能打开该文件的程序")));
+    QCOMPARE(display.message().text(), QStringLiteral("本机未安装AutoCAD软件,不能显示CAD文件!"));
 }
 
 void PageDisplayTest::aStalePageIsNeverShown() {
