@@ -28,6 +28,23 @@ using namespace qz;
 using test::Fixture;
 using test::gbk;
 
+namespace {
+
+// A window with a new Book of 甲 and 乙, 甲's Page in the web editor ("HTM")
+// and loaded there.
+bool openWebEditor(Fixture& f) {
+    if (!f.window->startUp({})) return false;
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    if (!f.show(0)) return false;
+    auto& web = f.window->pageDisplay().web();
+    QSignalSpy loaded(web.page(), &QWebEnginePage::loadFinished);
+    emit f.window->pageDisplay().text().richEditor().webEditorAsked();
+    return f.window->pageEdits().webEditing() && (loaded.count() > 0 || loaded.wait(10000));
+}
+
+}  // namespace
+
 class PageEditTest : public QObject {
     Q_OBJECT
   private slots:
@@ -317,16 +334,9 @@ void PageEditTest::plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat(
 // Directory's web Page on "确认修改" or when the Page is left with Yes.
 void PageEditTest::theWebEditorMakesADirectoryAWebPage() {
     Fixture f;
-    QVERIFY(f.window->startUp({}));
-    f.window->show();
-    f.addDirectories({"甲", "乙"});
-    QVERIFY(f.show(0));
+    QVERIFY(openWebEditor(f));
     auto& edits = f.window->pageEdits();
     auto& web = f.window->pageDisplay().web();
-    QSignalSpy loaded(web.page(), &QWebEnginePage::loadFinished);
-    emit f.window->pageDisplay().text().richEditor().webEditorAsked();  // "HTM"
-    QVERIFY(edits.webEditing());
-    QVERIFY(loaded.count() > 0 || loaded.wait(10000));
     // What the page holds, as the editor would learn it.
     auto edited = [&] {
         std::optional<bool> answer;
@@ -374,16 +384,10 @@ void PageEditTest::theWebEditorMakesADirectoryAWebPage() {
 // answer and then arrive in order, after the edit was stored.
 void PageEditTest::leavingTheWebEditorWaitsForItsPageWithoutANestedLoop() {
     Fixture f;
-    QVERIFY(f.window->startUp({}));
-    f.window->show();
-    f.addDirectories({"甲", "乙"});
-    QVERIFY(f.show(0));
+    QVERIFY(openWebEditor(f));
     auto& edits = f.window->pageEdits();
     auto& web = f.window->pageDisplay().web();
     auto& session = f.window->session();
-    QSignalSpy loaded(web.page(), &QWebEnginePage::loadFinished);
-    emit f.window->pageDisplay().text().richEditor().webEditorAsked();
-    QVERIFY(loaded.count() > 0 || loaded.wait(10000));
     QSignalSpy titled(web.page(), &QWebEnginePage::titleChanged);
     web.page()->runJavaScript(
         "document.body.innerHTML += '<p>最后一段</p>';"

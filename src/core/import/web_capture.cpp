@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -180,10 +181,13 @@ std::optional<fs::path> listedFile(const fs::path& folder, std::string_view gbkN
 
 // Copies a side folder: regular files and folders only (links are not
 // followed, so a loop cannot make it endless).
-bool copySideFolder(const fs::path& from, const fs::path& to) {
+// Copies the folder tree at `from` to `to` through `makeFolder` and
+// `copyFile`; links inside it are left out.
+bool copyFolderTree(const fs::path& from, const fs::path& to,
+                    const std::function<bool(const fs::path&)>& makeFolder,
+                    const std::function<bool(const fs::path&, const fs::path&)>& copyFile) {
+    if (!makeFolder(to)) return false;
     std::error_code ec;
-    fs::create_directories(to, ec);
-    if (ec) return false;
     for (auto it = fs::recursive_directory_iterator(from, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path rel = it->path().lexically_relative(from);
@@ -191,13 +195,29 @@ bool copySideFolder(const fs::path& from, const fs::path& to) {
             it.disable_recursion_pending();
             continue;
         }
-        if (it->is_directory(ec))
-            fs::create_directories(to / rel, ec);
-        else if (it->is_regular_file(ec))
-            fs::copy_file(it->path(), to / rel, fs::copy_options::overwrite_existing, ec);
+        if (it->is_directory(ec)) {
+            if (!makeFolder(to / rel)) return false;
+        } else if (it->is_regular_file(ec) && !copyFile(it->path(), to / rel)) {
+            return false;
+        }
         if (ec) return false;
     }
     return !ec;
+}
+
+bool copySideFolder(const fs::path& from, const fs::path& to) {
+    return copyFolderTree(
+        from, to,
+        [](const fs::path& p) {
+            std::error_code ec;
+            fs::create_directories(p, ec);
+            return !ec;
+        },
+        [](const fs::path& a, const fs::path& b) {
+            std::error_code ec;
+            fs::copy_file(a, b, fs::copy_options::overwrite_existing, ec);
+            return !ec;
+        });
 }
 
 // Where a capture puts the page and its side folder: on disk, or held in
@@ -353,22 +373,13 @@ class HeldPlace final : public Place {
         });
     }
     bool copyFolderIn(const fs::path& from, const fs::path& to) override {
-        makeFolder(to);
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(from, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            const fs::path rel = it->path().lexically_relative(from);
-            if (it->is_symlink(ec)) {
-                it.disable_recursion_pending();
-                continue;
-            }
-            if (it->is_directory(ec))
-                makeFolder(to / rel);
-            else if (it->is_regular_file(ec) && !copyIn(it->path(), to / rel))
-                return false;
-            if (ec) return false;
-        }
-        return !ec;
+        return copyFolderTree(
+            from, to,
+            [this](const fs::path& p) {
+                makeFolder(p);
+                return true;
+            },
+            [this](const fs::path& a, const fs::path& b) { return copyIn(a, b); });
     }
     std::optional<fs::path> listed(const fs::path& folder, std::string_view gbkName) override {
         if (gbkName.find_first_of("/\\") != std::string_view::npos ||
