@@ -28,6 +28,7 @@ class SearchControllerTest : public QObject {
     void searchListsHitsAndMarksTheKeywordInThePage();
     void hitsOpenWhereTheKeywordIsMarked();
     void findInAPageStartsFromTheSelectionAndGoesRound();
+    void aHitOnAnEmptyDirectoryIsNotOpenedWhenTheBookSaysSo();
 };
 
 namespace {
@@ -242,6 +243,28 @@ void SearchControllerTest::findInAPageStartsFromTheSelectionAndGoesRound() {
     searches.findInPage(QStringLiteral("qzdoc"), true);
     QCOMPARE(pdf.view().marked().page(), first.page());
     QCOMPARE(pdf.view().marked().rectangles(), first.rectangles());
+}
+
+// "26.内容为空时不显示": a name hit on a Directory without content is
+// listed but not opened; without the setting it is.
+void SearchControllerTest::aHitOnAnEmptyDirectoryIsNotOpenedWhenTheBookSaysSo() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "空目录"});
+    auto& panel = f.window->searchPanel();
+    auto& searches = f.window->searches();
+    auto& book = f.window->book();
+    f.window->leftTabs().setCurrentWidget(&panel);
+    panel.queryBox().setText(QStringLiteral("空"));
+    for (const bool hide : {true, false}) {
+        QVERIFY(f.showAgain(0, 1));
+        book.settings().setHideEmptyPages(hide);
+        QVERIFY(test::Fixture::done(searches.search()));
+        QCOMPARE(panel.pathList().topLevelItemCount(), 1);
+        emit panel.hitChosen(1);
+        QCOMPARE(book.tree().current(), hide ? 0L : 1L);
+    }
 }
 
 QTEST_MAIN(SearchControllerTest)

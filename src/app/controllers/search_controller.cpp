@@ -173,6 +173,11 @@ Outcome SearchController::search() {
 void SearchController::openHit(long index) {
     auto& book = s_.book();
     if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main().size()) return;
+    // A Book that does not show Directories without content does not open
+    // a hit on one either.
+    if (const auto& r = book.tree().main()[static_cast<std::size_t>(index)].record;
+        book.settings().hideEmptyPages() && r.linkType() == 0 && r.flen() < 1)
+        return;
     const QString query = panel_.query().trimmed();
     if (index == book.tree().current() && query == lastOpened_) return;
     lastOpened_ = query;
