@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "format/content_kind.h"
 #include "import/import_sources.h"
 #include "support/book_builder.h"
@@ -372,6 +374,36 @@ TEST_F(Importing, ADirectoryLimitStopsTheImportThere) {
     auto report = runImport(*book, e, {.files = {a, b, c}});
     EXPECT_TRUE(report.stopped);
     EXPECT_EQ(book->tree().main().size(), 2u);
+}
+
+// Stopped at the limit, an import names every file it left out, also
+// those deep in folders the walk had not reached when it stopped.
+TEST_F(Importing, AFullBookReportsEveryFileLeftOut) {
+    std::set<fs::path> all;
+    for (int f = 0; f < 4; ++f)
+        for (int i = 0; i < 50; ++i)
+            all.insert(touch(dir / "in" / ("sub" + std::to_string(f)) /
+                             ("p" + std::to_string(i) + ".txt")));
+    auto e = editor();
+    e.setLimit(20);
+    ImportRequest request;
+    request.folder = dir / "in";
+    request.typeFilter = allTypes();
+    request.threads = 2;
+    auto report = runImport(*book, e, request);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(book->tree().main().size(), 20u);
+    std::set<fs::path> left;
+    for (const auto& f : report.failures) left.insert(f.file);
+    EXPECT_EQ(left.size(), report.failures.size());
+    // Those imported (the Directories named after a file) and those left
+    // out make up the whole folder.
+    std::size_t imported = 0;
+    for (std::size_t i = 0; i < book->tree().main().size(); ++i)
+        if (book->tree().main()[i].name.starts_with("p")) ++imported;
+    EXPECT_GT(imported, 0u);
+    EXPECT_EQ(left.size() + imported, all.size());
+    for (const auto& f : left) EXPECT_TRUE(all.count(f)) << f;
 }
 
 }  // namespace

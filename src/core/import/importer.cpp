@@ -136,6 +136,9 @@ std::string linkedPath(const fs::path& file, const fs::path& bookFolder, bool re
     return toGbk(real);
 }
 
+// Why the files after a full Book's last Directory were not taken in.
+constexpr const char* kBookFull = "文书已满，未导入";
+
 struct ImportJob::Shared {
     std::mutex m;
     std::condition_variable cv;
@@ -145,6 +148,9 @@ struct ImportJob::Shared {
     std::size_t claim = 0;
     std::size_t files = 0;
     std::atomic<bool> cancelled{false};
+    // The Book is full: nothing more is prepared, but the walk goes on so
+    // that every file left out can be named.
+    bool listingOnly = false;
     std::vector<std::thread> threads;
     fs::path scratch;            // working copies of captured pages
     store::RecordCache records;  // files stored more than once, compressed once
@@ -419,10 +425,10 @@ void ImportJob::start() {
             for (;;) {
                 std::unique_lock lock(shared->m);
                 shared->cv.wait(lock, [&] {
-                    return shared->cancelled || shared->claim < shared->steps.size() ||
-                           shared->walked;
+                    return shared->cancelled || shared->listingOnly ||
+                           shared->claim < shared->steps.size() || shared->walked;
                 });
-                if (shared->cancelled) return;
+                if (shared->cancelled || shared->listingOnly) return;
                 while (shared->claim < shared->steps.size() &&
                        shared->steps[shared->claim].kind != Step::Kind::File)
                     ++shared->claim;
@@ -464,8 +470,17 @@ bool ImportJob::apply(tree::TreeEditor& editor, bool wait) {
         return false;
     };
     auto& tree = book_.tree().main();
+    // The Book is full: every file not taken in is reported, those the
+    // walk had not reached yet too.
     auto stop = [&] {
         report_.stopped = true;
+        if (!lock.owns_lock()) lock.lock();
+        s.listingOnly = true;
+        s.cv.notify_all();
+        s.cv.wait(lock, [&] { return s.walked || s.cancelled.load(); });
+        for (std::size_t i = next_; i < s.steps.size(); ++i)
+            if (s.steps[i].kind == Step::Kind::File)
+                report_.failures.push_back({s.steps[i].path, kBookFull});
         return end(false);
     };
     for (int turn = 0; turn < kStepsPerTurn; ++turn) {
