@@ -13,6 +13,8 @@
 #include "format/book_writer.h"
 #include "format/data_file.h"
 #include "format/page_kinds.h"
+#include "import/import_sources.h"
+#include "import/importer.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
 #include "pages/text_encoding.h"
@@ -174,6 +176,31 @@ int cmdAdd(int argc, char** argv) {
         auto g = toGbk(*title);
         if (!g) return kFailed;
         wanted.name = *g;
+    }
+    // A web page comes with the pictures and files it uses, as an import
+    // takes it.
+    if (store::importForm(file.extension().string()) == store::ImportForm::WebPage) {
+        import::ImportRequest request;
+        request.files = {file};
+        request.placement = static_cast<import::Placement>(static_cast<int>(where->mode));
+        request.anchor = where->anchor;
+        request.keepFileNames = true;
+        request.typeFilter = import::allTypes();
+        request.outside = import::OutsidePolicy::Leave;
+        auto editor = s.editor();
+        const auto report = import::runImport(*s.book, editor, std::move(request));
+        for (const auto& note : report.notes) std::fprintf(stderr, "qzdoc-cli: %s\n", note.c_str());
+        if (!report.first || !report.failures.empty()) {
+            for (const auto& f : report.failures)
+                std::fprintf(stderr, "qzdoc-cli: not added: %s: %s\n", f.file.c_str(),
+                             f.reason.c_str());
+            return kFailed;
+        }
+        if (wanted.name)
+            if (auto r = editor.rename(*report.first, *wanted.name); !r) return failWith(r.error());
+        if (int rc = saveBack(s); rc != kOk) return rc;
+        writeOut(std::to_string(*report.first) + "\n");
+        return kOk;
     }
     auto added = s.editor().add(where->mode, where->anchor, wanted);
     if (!added) return failWith(added.error());

@@ -148,6 +148,17 @@ check "indexed and found" "6 w" "$("$cli" search i.qzd needle | cut -f1,2 | tr '
 check "cleared" "1 indexes cleared" "$("$cli" index i.qzd --clear)"
 "$cli" check i.qzd >/dev/null; check "the Book is sound" 0 $?
 
+# add of a web page takes it as import does: with the picture it shows,
+# named after its file or --title.
+mkdir -p addweb && printf '\x89PNG picture' > addweb/pic.png
+printf '<html><body><img src="pic.png"></body></html>' > addweb/page.htm
+"$cli" new w.qzd
+check "add a web page" 0 "$("$cli" add w.qzd addweb/page.htm)"
+check "add a web page before it, titled" 0 "$("$cli" add w.qzd addweb/page.htm --before 0 --title 网页)"
+check "their names" "0 网页|1 page" "$("$cli" tree w.qzd | awk '{print $1, $2}' | paste -sd'|')"
+"$cli" extract w.qzd 1 wout >/dev/null && cmp -s wout/page.files/picqz1.png addweb/pic.png
+check "the page came with its picture" 0 $?
+
 # QZDOC_HOME moves the work root, as it does for the program.
 QZDOC_HOME="$dir/home" XDG_CACHE_HOME="$dir/other" "$cli" check c.qzd >/dev/null
 [ -d "$dir/home/cache/qztmp1" ] && [ ! -e "$dir/other/qztmp1" ]; check "QZDOC_HOME honoured" 0 $?
