@@ -209,7 +209,7 @@ void MainWindow::buildPanels() {
     pages_ = new PageDisplay(right);
     // Zoom for the Page shown, whatever its view.
     for (const auto& [text, tip, steps] :
-         {std::tuple{"+", "放大", 1}, std::tuple{"-", "缩小", -1}}) {
+         {std::tuple{"+", "放大字体", 1}, std::tuple{"-", "缩小字体", -1}}) {
         auto* button = new QToolButton(right);
         button->setText(QString::fromUtf8(text));
         button->setToolTip(QString::fromUtf8(tip));
