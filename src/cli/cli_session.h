@@ -128,4 +128,10 @@ inline int usage(const char* text) {
     return kUsage;
 }
 
+// A web page as a new Directory, taken with the files it uses as `import`
+// takes it (what it left out told on stderr); its index, nullopt when it
+// was not taken.
+std::optional<std::size_t> addWebPage(Session& s, const std::filesystem::path& file,
+                                      tree::AddMode mode, std::optional<std::size_t> anchor);
+
 }  // namespace qz::cli

@@ -179,34 +179,21 @@ int cmdAdd(int argc, char** argv) {
     }
     // A web page comes with the pictures and files it uses, as an import
     // takes it.
+    std::size_t index = 0;
     if (store::importForm(file.extension().string()) == store::ImportForm::WebPage) {
-        import::ImportRequest request;
-        request.files = {file};
-        request.placement = static_cast<import::Placement>(static_cast<int>(where->mode));
-        request.anchor = where->anchor;
-        request.keepFileNames = true;
-        request.typeFilter = import::allTypes();
-        request.outside = import::OutsidePolicy::Leave;
-        auto editor = s.editor();
-        const auto report = import::runImport(*s.book, editor, std::move(request));
-        for (const auto& note : report.notes) std::fprintf(stderr, "qzdoc-cli: %s\n", note.c_str());
-        if (!report.first || !report.failures.empty()) {
-            for (const auto& f : report.failures)
-                std::fprintf(stderr, "qzdoc-cli: not added: %s: %s\n", f.file.c_str(),
-                             f.reason.c_str());
-            return kFailed;
-        }
+        auto taken = addWebPage(s, file, where->mode, where->anchor);
+        if (!taken) return kFailed;
+        index = *taken;
         if (wanted.name)
-            if (auto r = editor.rename(*report.first, *wanted.name); !r) return failWith(r.error());
-        if (int rc = saveBack(s); rc != kOk) return rc;
-        writeOut(std::to_string(*report.first) + "\n");
-        return kOk;
+            if (auto r = s.editor().rename(index, *wanted.name); !r) return failWith(r.error());
+    } else {
+        auto added = s.editor().add(where->mode, where->anchor, wanted);
+        if (!added) return failWith(added.error());
+        index = *added;
+        if (auto r = storeFilePage(s, index, file); !r) return failWith(r.error());
     }
-    auto added = s.editor().add(where->mode, where->anchor, wanted);
-    if (!added) return failWith(added.error());
-    if (auto r = storeFilePage(s, *added, file); !r) return failWith(r.error());
     if (int rc = saveBack(s); rc != kOk) return rc;
-    writeOut(std::to_string(*added) + "\n");
+    writeOut(std::to_string(index) + "\n");
     return kOk;
 }
 

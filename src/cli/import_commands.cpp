@@ -20,6 +20,22 @@ void tellReport(const import::ImportReport& r) {
 
 }  // namespace
 
+std::optional<std::size_t> addWebPage(Session& s, const fs::path& file, tree::AddMode mode,
+                                      std::optional<std::size_t> anchor) {
+    import::ImportRequest request;
+    request.files = {file};
+    request.placement = static_cast<import::Placement>(static_cast<int>(mode));
+    request.anchor = anchor;
+    request.keepFileNames = true;  // named as add names every file
+    request.typeFilter = import::allTypes();
+    request.outside = import::OutsidePolicy::Leave;
+    auto editor = s.editor();
+    const auto report = import::runImport(*s.book, editor, std::move(request));
+    tellReport(report);
+    if (!report.first || !report.failures.empty()) return std::nullopt;
+    return report.first;
+}
+
 int cmdImport(int argc, char** argv) {
     constexpr const char* kHow =
         "import BOOK PATH... [--parent N] [--child|--before] [--linked [--relative]]\n"

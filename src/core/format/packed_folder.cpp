@@ -346,7 +346,7 @@ Result<std::uint64_t> packedFolderSize(const DataFile& in, std::uint64_t positio
 
 namespace {
 
-// How much of a packed folder is read at once when one file is wanted.
+// The largest packed folder read whole when one file of it is wanted.
 constexpr std::uint64_t kHeadBytes = 128u << 10;
 
 // The first file entry `wanted` picks (told each entry's type, stored name
@@ -359,18 +359,20 @@ Result<std::optional<std::vector<std::uint8_t>>> firstFileWhere(const DataFile& 
                                                                 const EntryChoice& wanted) {
     std::optional<std::vector<std::uint8_t>> found;
     bool inFolder = false;
-    // The folder's first bytes in one read: the entries and the file a
-    // reader wants (a web page's main file comes first) mostly lie there,
-    // and a small folder lies there whole and is walked in memory.
-    std::vector<std::uint8_t> head;
+    // A small folder (most web pages) is read in one piece and walked in
+    // memory; a larger one is walked in the file.
+    std::vector<std::uint8_t> whole;
     if (const std::uint64_t size = in.size(); position < size) {
-        head.resize(static_cast<std::size_t>(std::min({length, size - position, kHeadBytes})));
-        if (!in.readAt(position, head)) head.clear();
+        const std::uint64_t n = std::min(length, size - position);
+        if (n <= kHeadBytes) {
+            whole.resize(static_cast<std::size_t>(n));
+            if (!in.readAt(position, whole)) whole.clear();
+        }
     }
-    const bool whole = !head.empty() && head.size() == std::min(length, in.size() - position);
+    const bool inMemory = !whole.empty();
     const RecordSource src =
-        whole ? RecordSource(std::span<const std::uint8_t>(head)) : RecordSource(in);
-    auto walked = walkPackedFolder(src, whole ? 0 : position, length,
+        inMemory ? RecordSource(std::span<const std::uint8_t>(whole)) : RecordSource(in);
+    auto walked = walkPackedFolder(src, inMemory ? 0 : position, length,
                                    [&](std::uint8_t type, const std::string& name, std::uint64_t at,
                                        std::uint32_t stored) -> Status {
                                        const bool pick = !found && type == kFileEntry &&
