@@ -209,16 +209,43 @@ std::uint8_t drawRecordKey() {
     return static_cast<std::uint8_t>(dist(rng));
 }
 
+namespace {
+
+// The zlib stream of `source` written at `out`, its length returned. Stored
+// blocks come from zlib; compressed ones from libdeflate, which writes a
+// zlib stream of the same level at about twice zlib's speed, the larger part
+// of what an import spends on a web page's text.
+std::size_t deflateInto(std::span<const std::uint8_t> source, Compression level,
+                        std::vector<std::uint8_t>& out) {
+    if (level == Compression::Stored) {
+        uLongf streamLength = compressBound(static_cast<uLong>(source.size()));
+        out.resize(kSizeFieldBytes + streamLength + kTrailerBytes);
+        if (compress2(out.data() + kSizeFieldBytes, &streamLength, source.data(),
+                      static_cast<uLong>(source.size()), kStoredLevel) != Z_OK)
+            throw std::bad_alloc();
+        return streamLength;
+    }
+    struct Free {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local std::unique_ptr<libdeflate_compressor, Free> deflater(
+        libdeflate_alloc_compressor(kDefaultLevel));
+    if (!deflater) throw std::bad_alloc();
+    const std::size_t bound = libdeflate_zlib_compress_bound(deflater.get(), source.size());
+    out.resize(kSizeFieldBytes + bound + kTrailerBytes);
+    const std::size_t streamLength = libdeflate_zlib_compress(
+        deflater.get(), source.data(), source.size(), out.data() + kSizeFieldBytes, bound);
+    if (streamLength == 0) throw std::bad_alloc();  // the bound always fits
+    return streamLength;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> encodeRecord(std::span<const std::uint8_t> source, Compression level,
                                        std::uint8_t key) {
-    uLong bound = compressBound(static_cast<uLong>(source.size()));
-    std::vector<std::uint8_t> out(kSizeFieldBytes + bound + kTrailerBytes);
+    std::vector<std::uint8_t> out;
+    const std::size_t streamLength = deflateInto(source, level, out);
     writeLE<std::uint32_t>(out, 0, static_cast<std::uint32_t>(source.size()));
-    uLongf streamLength = bound;
-    int rc = compress2(out.data() + kSizeFieldBytes, &streamLength, source.data(),
-                       static_cast<uLong>(source.size()),
-                       level == Compression::Stored ? kStoredLevel : kDefaultLevel);
-    if (rc != Z_OK) throw std::bad_alloc();
     std::size_t length = kSizeFieldBytes + streamLength;
     out.resize(length + kTrailerBytes);
     for (std::size_t i = 0; i < kTrailerBytes; ++i)
