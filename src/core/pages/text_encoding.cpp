@@ -54,7 +54,13 @@ std::string utf16ToUtf8(std::string_view bytes, bool littleEndian) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view s) {
+namespace {
+
+constexpr std::size_t kSurelyUtf8 = 32;
+
+// How many multi-byte sequences `s` holds, or nullopt when it is not UTF-8.
+std::optional<std::size_t> utf8Sequences(std::string_view s) {
+    std::size_t sequences = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t size = s.size();
     for (std::size_t i = 0; i < size;) {
@@ -76,6 +82,7 @@ bool isValidUtf8(std::string_view s) {
         if (c >= 0xE1 && c != 0xED && c <= 0xEF && size - i > 2 && (p[i + 1] & 0xC0) == 0x80 &&
             (p[i + 2] & 0xC0) == 0x80) {
             i += 3;
+            ++sequences;
             continue;
         }
         if (c >= 0xC2 && c <= 0xDF)
@@ -85,18 +92,25 @@ bool isValidUtf8(std::string_view s) {
         else if (c >= 0xF0 && c <= 0xF4)
             n = 3;
         else
-            return false;
-        if (size - i <= n) return false;
+            return std::nullopt;
+        if (size - i <= n) return std::nullopt;
         for (std::size_t k = 1; k <= n; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return false;
+            if ((p[i + k] & 0xC0) != 0x80) return std::nullopt;
         // No overlong forms, no surrogates, nothing above U+10FFFF.
         const unsigned char d = p[i + 1];
         if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) ||
             (c == 0xF4 && d >= 0x90))
-            return false;
+            return std::nullopt;
         i += n + 1;
+        ++sequences;
     }
-    return true;
+    return sequences;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    return utf8Sequences(s).has_value();
 }
 
 TextEncoding detectEncoding(std::string_view bytes) {
@@ -104,7 +118,11 @@ TextEncoding detectEncoding(std::string_view bytes) {
     if (startsWith(bytes, "\xFF\xFE")) return TextEncoding::Utf16LE;
     if (startsWith(bytes, "\xFE\xFF")) return TextEncoding::Utf16BE;
     if (isAscii(bytes)) return TextEncoding::Gbk;  // the same bytes either way
-    if (!isValidUtf8(bytes)) return TextEncoding::Gbk;
+    const auto sequences = utf8Sequences(bytes);
+    if (!sequences) return TextEncoding::Gbk;
+    // Double-byte Chinese text passes for UTF-8 only by chance, over a few
+    // characters at most: past those the detector would only agree.
+    if (*sequences >= kSurelyUtf8) return TextEncoding::Utf8;
     const std::string guess = detectCharset(bytes);
     const bool gbk = guess == "GB18030" || guess == "GBK" || guess == "GB2312";
     return gbk ? TextEncoding::Gbk : TextEncoding::Utf8;
