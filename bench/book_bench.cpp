@@ -118,16 +118,24 @@ void BM_Save1GiBAgainstCp(benchmark::State& state) {
         state.SkipWithError("open failed");
         return;
     }
-    double save = 0, cp = 0;
+    // The first save after opening decodes every item it copies; later ones
+    // only what the session added (nothing here).
+    double first = 0, save = 0, cp = 0;
     for (auto _ : state) {
-        save += secondsOf([&] { (void)book.save(path, store::SaveMode::Save); });
+        const double s = secondsOf([&] { (void)book.save(path, store::SaveMode::Save); });
+        (first == 0 ? first : save) += s;
         state.PauseTiming();
         cp += secondsOf([&] { copyAndSync(path, scratch() / "copy.qzd"); });
         state.ResumeTiming();
     }
+    const double n = static_cast<double>(state.iterations());
+    cp /= n;
+    save = n > 1 ? save / (n - 1) : first;
     state.counters["book_MB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
-    state.counters["save_s"] = save / static_cast<double>(state.iterations());
-    state.counters["cp_s"] = cp / static_cast<double>(state.iterations());
+    state.counters["first_save_s"] = first;
+    state.counters["save_s"] = save;
+    state.counters["cp_s"] = cp;
+    state.counters["first_save_per_cp"] = cp > 0 ? first / cp : 0;
     state.counters["save_per_cp"] = cp > 0 ? save / cp : 0;
 }
 BENCHMARK(BM_Save1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -265,6 +265,34 @@ TEST_F(DataSafety, EverySaveVerifiesTheItemsItCopies) {
     EXPECT_TRUE(book->savePartial(dir / "part.qzd", 2).ok());
 }
 
+// A save decodes the items of the Book file it wrote itself only once: the
+// next save checks what the session added since, and only that.
+TEST_F(DataSafety, ASaveAfterASaveStillVerifiesWhatTheSessionAdded) {
+    auto book = makeBook();
+    ASSERT_TRUE(book->createNew().ok());
+    addPage(*book, "a.txt", test::textBytes(1000));
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
+    const fs::path pages = book->session().file(SessionFileKind::Pages);
+    const std::uint64_t before = fs::file_size(pages);
+    addPage(*book, "b.htm", test::randomBytes(3 * 1024 * 1024, 5));
+    {
+        auto f = DataFile::open(pages, DataFile::Mode::ReadWrite);
+        std::array<std::uint8_t, 1> b{};
+        const std::uint64_t at = before + 2600000;
+        ASSERT_TRUE(f->readAt(at, b));
+        b[0] ^= 0x10;
+        ASSERT_TRUE(f->writeAt(at, b));
+    }
+    auto r = book->save(path(), SaveMode::Save);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, ErrorCode::Item);
+    EXPECT_NE(r.error().message.find("第2个目录"), std::string::npos) << r.error().message;
+    // The first Directory, verified at the first save, saves on its own.
+    EXPECT_TRUE(book->savePartial(dir / "part.qzd", 0).ok());
+    auto part = openBook(dir / "part.qzd");
+    EXPECT_TRUE(part->readPage(0).ok());
+}
+
 TEST_F(DataSafety, OfTwoSavesToOneTargetOnlyOneIsReportedDone) {
     const auto pagesA = makeSavedBook(dir / "a.qzd");
     makeSavedBook(dir / "b.qzd");

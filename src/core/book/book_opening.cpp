@@ -133,6 +133,7 @@ Status OpenBook::enterBrowseFolder() {
 
 void OpenBook::takeOver(OpenedBook&& b) {
     file_ = std::move(b.file);
+    bookItemsVerified_ = false;
     path_ = std::move(b.path);
     start_ = b.start;
     bookLength_ = b.length;

@@ -212,6 +212,7 @@ SaveSnapshot OpenBook::snapshot(std::size_t first, std::size_t end, bool copy) c
     snap.annotationRecord = annotationRecord_;
     snap.open = open_;
     snap.dataError = dataError_;
+    snap.bookItemsVerified = bookItemsVerified_ && open_;
     snap.changes = static_cast<const ChangeTracker&>(state_).changes();
     snap.bookmarkMarks = bookmarkMarks_;
     snap.closings = closings_;

@@ -93,6 +93,7 @@ Status OpenBook::rewriteHeldFile(const std::function<bool(DataFile&)>& patch) {
 
 void OpenBook::holdFile(DataFile file) {
     file_ = std::make_shared<DataFile>(std::move(file));
+    bookItemsVerified_ = false;
     recorded_ = file_->identity();
     refreshReader();
 }

@@ -47,6 +47,7 @@ void OpenBook::close() {
     ++closings_;
     // A reader still held elsewhere (a save being written) keeps its file.
     file_ = std::make_shared<DataFile>();
+    bookItemsVerified_ = false;
     // Only the folder this process made goes; in browse mode the random
     // levels above it go too once empty.
     if (workLock_.held()) {

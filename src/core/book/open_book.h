@@ -378,6 +378,9 @@ class OpenBook : public tree::ItemWriter {
     bool bookmarksChanged_ = false;
     bool headerUpgraded_ = false;   // a header below "2.2" upgraded in memory
     bool pagesInBookFile_ = false;  // the held file's Page area is not empty
+    // The held file was written by a whole save of ours, which decoded
+    // every item it copied: the next save need not decode them again.
+    bool bookItemsVerified_ = false;
     OpenMode openMode_ = OpenMode::Normal;
     ChangeTracker state_ = ChangeState::NewUnsaved;
     bool dataError_ = false;

@@ -190,6 +190,7 @@ void OpenBook::adopt(WrittenBook&& w, const SaveSnapshot& snap, const fs::path& 
         (void)locateTrailingAreas(layout_, w.settings, w.header.version());
     }
     pagesInBookFile_ = layout_.pageArea.length > 0;
+    bookItemsVerified_ = !snap.partial;
     refreshReader();
     open_ = true;
     if (!edited) {

@@ -225,6 +225,12 @@ class SaveWriter {
         s_.tree.reserve(snap_.nodes().size());
     }
 
+    // Whether a copied item is to be decoded beside the copy: not when it
+    // lies in a Book file whose items were all verified already.
+    bool toVerify(const FileRange& range) const {
+        return !(snap_.bookItemsVerified && range.file == &book_.file());
+    }
+
     // The byte range of an item that `where` located.
     Result<FileRange> itemRange(const Result<ItemLocation>& where, std::uint64_t length) {
         return where ? files_.range(*where, length) : Result<FileRange>(where.error());
@@ -240,30 +246,32 @@ class SaveWriter {
         const tree::TreeNode& node = snap_.nodes()[k];
         DirectoryRecord& r = s_.records.emplace_back(node.record);
         const std::size_t number = snap_.first + k + 1;
-        StoredItems kept{
+        // The items copied that are decoded beside the copy.
+        StoredItems verify{
             .page = false, .link = false, .music = false, .summary = false, .attachments = false};
-        if (auto a = addPage(r, node, number, kept); !a) return a;
-        if (auto a = addLink(r, node, number, kept); !a) return a;
-        if (auto a = addMusic(r, node, number, kept); !a) return a;
-        if (auto a = addAttachments(r, node, number, kept); !a) return a;
-        if (auto a = addSummary(r, node, number, kept); !a) return a;
+        if (auto a = addPage(r, node, number, verify); !a) return a;
+        if (auto a = addLink(r, node, number, verify); !a) return a;
+        if (auto a = addMusic(r, node, number, verify); !a) return a;
+        if (auto a = addAttachments(r, node, number, verify); !a) return a;
+        if (auto a = addSummary(r, node, number, verify); !a) return a;
         r.setSummarySelector(0);
         r.setLinkSelector(0);
         r.setPageSelector(0);
-        if (kept.page || kept.link || kept.music || kept.summary || kept.attachments)
-            copied_.push_back({k, kept});
+        if (verify.page || verify.link || verify.music || verify.summary || verify.attachments)
+            copied_.push_back({k, verify});
         addTreeLine(node);
         return Ok{};
     }
 
     Status addPage(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                   StoredItems& kept) {
+                   StoredItems& verify) {
         const TurningPage turning = turningPage(r.istxt());
         const bool hasPage = r.flen() > 0 && r.ft() > 0;
-        kept.page = hasPage && (!onlyPageable_ ||
-                                (turning != TurningPage::Dropped && turning != TurningPage::Web));
-        if (hasPage && !kept.page) leftOut_.push_back(number - 1);
-        if (!kept.page) {
+        const bool keep =
+            hasPage &&
+            (!onlyPageable_ || (turning != TurningPage::Dropped && turning != TurningPage::Web));
+        if (hasPage && !keep) leftOut_.push_back(number - 1);
+        if (!keep) {
             r.setFt(0);
             r.setFlen(0);
             r.setHtl(0);
@@ -282,6 +290,7 @@ class SaveWriter {
                     "件！\n目录名：" +
                     titleUtf8(node.name));
         s_.pageArea.add(*range);
+        verify.page = toVerify(*range);
         r.setFt(static_cast<std::uint32_t>(pageSum_ + 1));
         r.setPageSelector(0);
         pageSum_ += size;
@@ -289,7 +298,7 @@ class SaveWriter {
     }
 
     Status addLink(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                   StoredItems& kept) {
+                   StoredItems& verify) {
         const TurningPage turning = turningPage(r.istxt());
         const bool linkKept =
             r.lks() > 0 && r.linkLength() > 0 &&
@@ -299,7 +308,7 @@ class SaveWriter {
             auto range = itemRange(loc_.link(r), 4 + std::uint64_t{r.linkLength()});
             if (!range) return unreadable(number, node.name, "链接数据", range.error());
             s_.linkArea.add(*range);
-            kept.link = true;
+            verify.link = toVerify(*range);
             r.setLks(static_cast<std::int32_t>(linkSum_ + 1));
             r.setLinkSelector(0);
             linkSum_ += 4 + r.linkLength();
@@ -311,12 +320,12 @@ class SaveWriter {
     }
 
     Status addMusic(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                    StoredItems& kept) {
+                    StoredItems& verify) {
         if (r.musicLength() > 0 && r.musicPosition() > 0) {
             auto range = itemRange(loc_.music(r), r.musicLength());
             if (!range) return unreadable(number, node.name, "音乐", range.error());
             s_.musicArea.add(*range);
-            kept.music = true;
+            verify.music = toVerify(*range);
             r.setMusicPosition(static_cast<std::uint32_t>(musicSum_ + 1));
             musicSum_ += r.musicLength();
         }
@@ -327,7 +336,7 @@ class SaveWriter {
     // Attachments: entries get the positions of their data in the new data
     // section.
     Status addAttachments(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                          StoredItems& kept) {
+                          StoredItems& verify) {
         if (r.attachmentCount() > 0) {
             const std::uint64_t count = r.attachmentCount();
             auto entries = itemRange(loc_.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
@@ -341,6 +350,7 @@ class SaveWriter {
                                   makeError(ErrorCode::Io, "read failed"));
             std::vector<FileRange> data;
             bool broken = false;
+            bool verifyThese = toVerify(*entries);
             std::uint64_t localSum = dataSum_;
             for (std::uint64_t a = 0; a < count; ++a) {
                 std::span<std::uint8_t> entry(mine.data() + a * kAttachmentEntryBytes,
@@ -360,6 +370,7 @@ class SaveWriter {
                 if (!range) return unreadable(number, node.name, "附件", range.error());
                 writeLE<std::uint32_t>(entry, 0, static_cast<std::uint32_t>(localSum));
                 data.push_back(*range);
+                verifyThese = verifyThese || toVerify(*range);
                 localSum += kAttachmentHeaderBytes + static_cast<std::uint64_t>(length);
             }
             if (broken) {
@@ -370,7 +381,7 @@ class SaveWriter {
                 r.setAttachmentIndexPosition(static_cast<std::uint32_t>(indexSum_));
                 attachmentIndex_.insert(attachmentIndex_.end(), mine.begin(), mine.end());
                 for (const auto& d : data) s_.attachmentData.add(d);
-                kept.attachments = true;
+                verify.attachments = verifyThese;
                 indexSum_ += count * kAttachmentEntryBytes;
                 dataSum_ = localSum;
             }
@@ -380,12 +391,12 @@ class SaveWriter {
     }
 
     Status addSummary(DirectoryRecord& r, const tree::TreeNode& node, std::size_t number,
-                      StoredItems& kept) {
+                      StoredItems& verify) {
         if (r.summaryLength() > 0 && r.summaryPosition() > 0) {
             auto range = itemRange(loc_.summary(r), 4 + std::uint64_t{r.summaryLength()});
             if (!range) return unreadable(number, node.name, "摘要", range.error());
             s_.summaryArea.add(*range);
-            kept.summary = true;
+            verify.summary = toVerify(*range);
             r.setSummaryPosition(static_cast<std::uint32_t>(summarySum_ + 1));
             summarySum_ += 4 + r.summaryLength();
         }

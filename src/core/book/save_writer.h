@@ -43,6 +43,9 @@ struct SaveSnapshot {
     std::vector<std::uint8_t> annotationRecord;
     bool open = false;          // a Book file is held (its kept sections are copied)
     bool dataError = false;     // a Book with a data error is saved as Normal
+    // Every item in the held Book file was read back whole since it was
+    // held: a save verifies only what it copies from elsewhere.
+    bool bookItemsVerified = false;
     std::uint64_t changes = 0;  // the change count when it was taken
     std::uint64_t bookmarkMarks = 0;
     std::uint64_t closings = 0;  // the Book it was taken of is still open while equal
