@@ -133,5 +133,8 @@ inline int usage(const char* text) {
 // was not taken.
 std::optional<std::size_t> addWebPage(Session& s, const std::filesystem::path& file,
                                       tree::AddMode mode, std::optional<std::size_t> anchor);
+// A web page, taken the same way, as main-tree Directory `index`'s Page;
+// false when it was not taken (the old Page stays).
+bool putWebPage(Session& s, std::size_t index, const std::filesystem::path& file);
 
 }  // namespace qz::cli

@@ -20,13 +20,11 @@ void tellReport(const import::ImportReport& r) {
 
 }  // namespace
 
-std::optional<std::size_t> addWebPage(Session& s, const fs::path& file, tree::AddMode mode,
-                                      std::optional<std::size_t> anchor) {
-    import::ImportRequest request;
-    request.files = {file};
-    request.placement = static_cast<import::Placement>(static_cast<int>(mode));
-    request.anchor = anchor;
-    request.keepFileNames = true;  // named as add names every file
+namespace {
+
+// One web page taken as import takes it: with the pictures and files it
+// uses, those outside its folder left as links (told on stderr).
+std::optional<std::size_t> takeWebPage(Session& s, import::ImportRequest request) {
     request.typeFilter = import::allTypes();
     request.outside = import::OutsidePolicy::Leave;
     auto editor = s.editor();
@@ -34,6 +32,25 @@ std::optional<std::size_t> addWebPage(Session& s, const fs::path& file, tree::Ad
     tellReport(report);
     if (!report.first || !report.failures.empty()) return std::nullopt;
     return report.first;
+}
+
+}  // namespace
+
+std::optional<std::size_t> addWebPage(Session& s, const fs::path& file, tree::AddMode mode,
+                                      std::optional<std::size_t> anchor) {
+    import::ImportRequest request;
+    request.files = {file};
+    request.placement = static_cast<import::Placement>(static_cast<int>(mode));
+    request.anchor = anchor;
+    request.keepFileNames = true;  // named as add names every file
+    return takeWebPage(s, std::move(request));
+}
+
+bool putWebPage(Session& s, std::size_t index, const fs::path& file) {
+    import::ImportRequest request;
+    request.files = {file};
+    request.into = index;
+    return takeWebPage(s, std::move(request)).has_value();
 }
 
 int cmdImport(int argc, char** argv) {

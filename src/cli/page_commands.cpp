@@ -129,9 +129,9 @@ int cmdExtract(int argc, char** argv) {
 
 namespace qz::cli {
 
-// put: a file becomes Directory N's Page: rich text through the editor's
-// store, text in GBK (or UTF-8 where GBK lacks characters), any other file
-// as it is.
+// put: a file becomes Directory N's Page: a web page with the files it
+// uses, rich text through the editor's store, text in GBK (or UTF-8 where
+// GBK lacks characters), any other file as it is.
 int cmdPut(int argc, char** argv) {
     auto a = parseArgs(argc, argv, 2, {});
     if (!a || a->positional.size() != 3) return usage("put BOOK N FILE");
@@ -169,7 +169,10 @@ int cmdPut(int argc, char** argv) {
             page->text = pages::rtf::rtfToPlainText(page->content);
         }
     }
-    if (page) {
+    if (store::importForm(file.extension().string()) == store::ImportForm::WebPage) {
+        // With the pictures and files it uses, as import and add take it.
+        if (!putWebPage(s, *index, file)) return kFailed;
+    } else if (page) {
         auto stored = s.book->storeRichTextPage(*index, *page);
         if (!stored) return failWith(stored.error());
         if (!*stored) {

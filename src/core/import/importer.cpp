@@ -483,6 +483,27 @@ bool ImportJob::apply(tree::TreeEditor& editor, bool wait) {
                 report_.failures.push_back({s.steps[i].path, kBookFull});
         return end(false);
     };
+    // A Page taken into an existing Directory: its old Page is dropped only
+    // now that the new one is wholly stored.
+    auto replacePage = [&](const Step& step, Prepared& result) {
+        const std::size_t index = *request_.into;
+        Status stored =
+            index < tree.size() ? Status(Ok{}) : makeError(ErrorCode::Index, "no such Directory");
+        if (stored && result.page) stored = book_.adoptPage(index, *result.page);
+        if (!stored || !result.page) {
+            report_.failures.push_back(
+                {step.path, stored ? std::string("nothing stored") : stored.error().message});
+            return;
+        }
+        // A redirect page's links are never rewritten; any other page's may be.
+        tree[index].record.setInternalLinksFlag(result.internalLinks ? 1 : 0);
+        book_.tree().dataChanged(index);
+        report_.first = index;
+        if (!result.note.empty()) report_.notes.push_back(result.note);
+        for (auto& l : result.left) report_.notes.push_back(std::move(l));
+        ++report_.pages;
+        if (progress_) progress_->step();
+    };
     for (int turn = 0; turn < kStepsPerTurn; ++turn) {
         if (progress_ && progress_->cancelled()) return end(true);
         lock.lock();
@@ -535,6 +556,10 @@ bool ImportJob::apply(tree::TreeEditor& editor, bool wait) {
             text::appendPrivately(
                 book_.context().workRoot / kErrorListName,
                 text::utf8ToGbk(kErrorListPrefix).text + toGbk(step.path) + "\r\n");
+            continue;
+        }
+        if (request_.into) {
+            replacePage(step, *result);
             continue;
         }
         tree::NewDirectory wanted;

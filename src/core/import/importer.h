@@ -41,7 +41,10 @@ struct ImportRequest {
     CaptureOptions capture{};
     OutsidePolicy outside = OutsidePolicy::Leave;
     bool keepFileNames = false;  // web pages keep their file names, not their titles
-    unsigned threads = 0;        // 0: one per core
+    // One file, stored (not linked), whose Page replaces this Directory's
+    // (main tree): no Directory is made and the Directory keeps its name.
+    std::optional<std::size_t> into{};
+    unsigned threads = 0;  // 0: one per core
 };
 
 struct ImportFailure {
