@@ -186,7 +186,7 @@ void PageDisplay::setLook(const pages::PageLook& look) {
 }
 
 void PageDisplay::showAddress(const QUrl& url, const std::vector<fs::path>& readable) {
-    web_->page()->setReadableFolders(readable);
+    if (!readable.empty()) web_->page()->setReadableFolders(readable);
     web_->view()->setUrl(url);
     showIn(*web_);
 }

@@ -35,7 +35,8 @@ class PageDisplay : public QStackedWidget {
     void showDirectory(const store::OpenBook& book, long index, const QString& programName);
     void clearPage();
     // Shows a page (or media) the Page's own links lead to, in the web
-    // view; it may read the files below `readable` and its own folder.
+    // view; it may read its own folder, and, when `readable` is given,
+    // the files below those folders instead of the last Page's.
     void showAddress(const QUrl& url, const std::vector<std::filesystem::path>& readable = {});
     // Stops work in flight and waits for it (before the Book changes).
     void settle();
