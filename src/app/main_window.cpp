@@ -257,9 +257,7 @@ void MainWindow::buildPanels() {
     pages_->web().page()->linkAsked = [this](const pages::Navigation& n) {
         return links_->follow(n);
     };
-    pages_->web().page()->fileLinkAsked = [this](const QUrl& url) {
-        return links_->openOutside(url);
-    };
+    pages_->web().page()->fileLinkAsked = [this](const QUrl& url) { return links_->clicked(url); };
     pages_->web().page()->otherProgramAsked = [](const QUrl& url) {
         platform::openOtherAddress(url.toString(QUrl::FullyEncoded).toStdString());
     };
@@ -568,11 +566,16 @@ void MainWindow::applyBookLook() {
     look.effectSwitch = look.readingMode ? b.effectSwitch() : p.effectSwitch();
     look.effectNumber = static_cast<int>(look.readingMode ? b.effectNumber() : p.effectNumber());
     look.wheelZoom = (look.readingMode ? b.wheelZoom() : p.wheelZoom()) != 0;
+    look.officeOnly = b.officeOnlyInOffice();
+    look.fixedWatermark = programName().toStdString();
+    look.bookWatermark =
+        fromGbk(text::iniReadString(paths_.settingsFolder / "qzdinid.files" / "bookset.ini", "PDF",
+                                    "settxt", ""))
+            .toStdString();
     pages_->setLook(look);
     // The attachment list as the Book last showed it (kept when none is set).
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
-    pages_->pdf().setWatermark(look.readingMode ? programName() : QString());
     applyReadingMode(*this, *menuBar(), look.readingMode);
     applyBookTextFormat();
 }

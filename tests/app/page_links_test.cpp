@@ -1,5 +1,7 @@
 // Links followed from a shown Page.
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -7,9 +9,12 @@
 
 #include "app/controllers/page_links.h"
 #include "app/desktop_look.h"
+#include "app/editor/rich_text_editor.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "gui_fixture.h"
+#include "pages/page_plan.h"
+#include "web_click.h"
 
 using namespace qz;
 using test::Fixture;
@@ -19,6 +24,12 @@ class PageLinksTest : public QObject {
   private slots:
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void linksOfAPageMarkedToOpenOutsideGoToTheDesktop();
+    void deadPagesOfTheWorkFolderDoNothingAnchorsJump();
+    void fileLinksPlayMediaAndOpenFolders();
+    void directoryLinksFindTheirWord();
+    void readingModeWatermarkFollowsTheBookAndTheDirectory();
+    void officeOnlySettingLeavesOfficePagesToOffice();
+    void aPdfPageOpensWithItsDirectorysPassword();
 };
 
 // In a Page whose Directory opens its links outside (lks -1), a link to a
@@ -52,6 +63,257 @@ void PageLinksTest::linksOfAPageMarkedToOpenOutsideGoToTheDesktop() {
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
     QCOMPARE(display.web().view()->url(),
              QUrl::fromLocalFile(QString::fromStdString(f.file("other.htm").string())));
+}
+
+// Inside the work folder a link to a page that is not there leaves the
+// Page as it is (no error page); a link to an anchor of the page jumps.
+void PageLinksTest::deadPagesOfTheWorkFolderDoNothingAnchorsJump() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();  // the links are clicked
+    f.addDirectories({"网页", "空"});
+    std::ofstream(f.file("page.htm"))
+        << "<html><body><a id=\"dead\" href=\"gone.htm\">dead</a> "
+           "<a id=\"jump\" href=\"page.htm#end\">jump</a>"
+           "<div style=\"height:3000px\"></div><p id=\"end\">end</p></body></html>";
+    QVERIFY(f.window->book().storePageFile(0, f.file("page.htm")).ok());
+    auto& web = f.window->pageDisplay().web();
+    QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
+    QVERIFY(f.showAgain(0, 1));
+    QCOMPARE(f.window->pageDisplay().current(), static_cast<app::PageView*>(&web));
+    QVERIFY(web.file().string().starts_with(f.window->book().session().folder().string()));
+    QVERIFY(loaded.wait(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(web.view()->url().fileName() == QStringLiteral("page.htm"), 10000);
+    const QUrl page = web.view()->url();
+    QVERIFY(test::clickElement(*web.view(), QStringLiteral("dead")));
+    QTest::qWait(1000);
+    QCOMPARE(web.view()->url(), page);
+    // The page itself stays what it was: the link is there to click again.
+    QVERIFY(test::clickElement(*web.view(), QStringLiteral("dead")));
+    // An anchor of a page that exists is followed.
+    QVERIFY(test::clickElement(*web.view(), QStringLiteral("jump")));
+    QTRY_COMPARE_WITH_TIMEOUT(web.view()->url().fragment(), QStringLiteral("end"), 5000);
+}
+
+// "vi-" links: media with the marker play in the Page area (its folder
+// readable), "…/folder" opens the folder before it, found below the Book's
+// folder; a name leaving it opens nothing.
+void PageLinksTest::fileLinksPlayMediaAndOpenFolders() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"网页"});
+    const auto book = f.file("book.qzd");
+    QVERIFY(f.window->book().save(book, store::SaveMode::Save).ok());
+    // A second of silence, which the browser plays itself.
+    QByteArray wav;
+    auto le = [&wav](quint32 v, int bytes) {
+        for (int b = 0; b < bytes; ++b) wav.append(char((v >> (8 * b)) & 0xff));
+    };
+    wav.append("RIFF");
+    le(36 + 8000, 4);
+    wav.append("WAVEfmt ");
+    for (auto [v, bytes] :
+         {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {8000u, 4}, {1u, 2}, {8u, 2}})
+        le(v, bytes);  // PCM, mono, 8000 Hz, 8 bits
+    wav.append("data");
+    le(8000, 4);
+    wav.append(QByteArray(8000, '\x80'));
+    f.put(QStringLiteral("data/clip.wav"), wav);
+    QDir().mkpath(f.home.path() + QStringLiteral("/Manuals/Part1"));
+    QDir().mkpath(f.home.path() + QStringLiteral("/../outside-") +
+                  QFileInfo(f.home.path()).fileName());
+    auto& links = f.window->pageLinks();
+    std::vector<std::filesystem::path> opened;
+    links.openWithDesktop = [&](const std::filesystem::path& p) {
+        opened.push_back(p);
+        return true;
+    };
+    auto& display = f.window->pageDisplay();
+    using A = pages::Navigation::Action;
+
+    QVERIFY(links.follow(pages::classifyNavigation("http:vi-clip.wav##3")));
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.web()));
+    const QUrl clip = QUrl::fromLocalFile(QString::fromStdString(f.file("data/clip.wav").string()));
+    QTRY_COMPARE_WITH_TIMEOUT(display.web().view()->url(), clip, 5000);
+    QVERIFY(display.web().page()->mayRead(clip));
+    QVERIFY(opened.empty());
+
+    // Without the marker the desktop plays it.
+    QVERIFY(links.follow(pages::classifyNavigation("http:vi-clip.wav")));
+    QCOMPARE(opened.size(), std::size_t(1));
+    QCOMPARE(opened.back(), f.file("data/clip.wav"));
+
+    pages::Navigation n;
+    n.action = A::OpenFile;
+    n.target = "manuals/part1/folder";
+    QVERIFY(links.follow(n));
+    QCOMPARE(opened.size(), std::size_t(2));
+    QCOMPARE(opened.back(), f.file("Manuals/Part1"));
+
+    const auto shown = f.window->prompter().shown.size();
+    n.target = "../outside-" + QFileInfo(f.home.path()).fileName().toStdString() + "/folder";
+    QVERIFY(links.follow(n));
+    QCOMPARE(opened.size(), std::size_t(2));
+    QCOMPARE(f.window->prompter().shown.size(), shown + 1);
+    QVERIFY(f.window->prompter().shown.last().startsWith(QStringLiteral("不存在文件 ")));
+    QDir(f.home.path() + QStringLiteral("/../outside-") + QFileInfo(f.home.path()).fileName())
+        .removeRecursively();
+}
+
+// "http:ml-目录##词" and "http:zs-词": the Directory is shown with the word
+// found in its Page, also when it is shown already.
+void PageLinksTest::directoryLinksFindTheirWord() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"第一", "第二"});
+    std::ofstream(f.file("two.txt")) << "alpha\nbeta needle gamma\n";
+    QVERIFY(f.window->book().storePageFile(1, f.file("two.txt")).ok());
+    QVERIFY(f.show(0));
+    auto& links = f.window->pageLinks();
+    auto& display = f.window->pageDisplay();
+    QSignalSpy shown(&display, &app::PageDisplay::shown);
+    QVERIFY(links.follow(pages::classifyNavigation("http:ml-第二##needle")));
+    QVERIFY(shown.count() > 0 || shown.wait(10000));
+    QCOMPARE(f.window->book().tree().current(), 1L);
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.text()));
+    auto* edit = display.text().richEditor().text();
+    QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("needle"));
+    QVERIFY(links.pendingWord().isEmpty());
+
+    // Shown already: found at once, from the top.
+    QTextCursor end = edit->textCursor();
+    end.movePosition(QTextCursor::End);
+    edit->setTextCursor(end);
+    QVERIFY(links.follow(pages::classifyNavigation("http://ml-第二/gjzgamma")));
+    QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("gamma"));
+    QVERIFY(links.follow(pages::classifyNavigation("http:ml-第二%%beta")));
+    QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("beta"));
+}
+
+namespace {
+
+// A Book with a PDF Page in Directory 0 (watermark flag `flag`), saved
+// for reading at `path`.
+bool makeReadingBook(const std::filesystem::path& path, std::uint8_t flag) {
+    const std::filesystem::path samples = QZ_SAMPLES_DIR;
+    Fixture f;
+    if (!f.window->startUp({})) return false;
+    f.addDirectories({"说明书", "空"});
+    if (!f.window->book().storePageFile(0, samples / "说明书.pdf").ok()) return false;
+    f.window->book().tree().main()[0].record.setPdfWatermark(flag);
+    f.window->book().header().setOpenMode(store::OpenMode::ReadOnly);
+    return f.saveAndClose(path);
+}
+
+}  // namespace
+
+// Reading mode: the Book's watermark text on PDF Directories flagged for
+// it, none on the others; the program's own when the Book sets none.
+void PageLinksTest::readingModeWatermarkFollowsTheBookAndTheDirectory() {
+    QTemporaryDir dir;
+    const std::filesystem::path flagged = (dir.path() + "/flagged.qzd").toStdString();
+    const std::filesystem::path plain = (dir.path() + "/plain.qzd").toStdString();
+    QVERIFY(makeReadingBook(flagged, 1));
+    QVERIFY(makeReadingBook(plain, 0));
+    const QString mark = QStringLiteral("内部资料 请勿外传");
+    const struct {
+        const std::filesystem::path* book;
+        bool bookText;
+        QString shown;
+    } cases[] = {
+        {&flagged, true, mark},
+        {&plain, true, QString()},
+        {&flagged, false, QStringLiteral("qzdoc")},
+        {&plain, false, QStringLiteral("qzdoc")},
+    };
+    for (const auto& c : cases) {
+        Fixture g;
+        if (c.bookText)
+            g.put(QStringLiteral("config/QZebookset/qzdinid.files/bookset.ini"),
+                  QByteArray::fromStdString("[PDF]\r\nsettxt=" + test::gbk("内部资料 请勿外传") +
+                                            "\r\n"));
+        QVERIFY(g.startWith(*c.book));
+        QVERIFY(g.show(1));
+        QVERIFY(g.show(0));
+        auto& display = g.window->pageDisplay();
+        QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
+        QCOMPARE(display.pdf().watermark(), c.shown);
+    }
+}
+
+// "35、Office文档只允许Office软件打开": in a Book read with it on, an
+// Office Page says that Office is missing instead of being converted.
+void PageLinksTest::officeOnlySettingLeavesOfficePagesToOffice() {
+    const std::filesystem::path samples = QZ_SAMPLES_DIR;
+    for (const bool officeOnly : {false, true}) {
+        QTemporaryDir dir;
+        const std::filesystem::path path = (dir.path() + "/office.qzd").toStdString();
+        {
+            Fixture f;
+            QVERIFY(f.window->startUp({}));
+            f.addDirectories({"文档", "空"});
+            QVERIFY(f.window->book().storePageFile(0, samples / "文档.docx").ok());
+            f.window->book().header().setOpenMode(store::OpenMode::ReadOnly);
+            f.window->book().settings().setOfficeOnlyInOffice(officeOnly);
+            QVERIFY(f.saveAndClose(path));
+        }
+        Fixture g;
+        QVERIFY(g.startWith(path));
+        auto& display = g.window->pageDisplay();
+        // Any converter stands in for LibreOffice: it hands over a PDF.
+        display.convertToPdf = [samples](const std::filesystem::path&,
+                                         const std::filesystem::path& pdf, const std::atomic<bool>&,
+                                         bool) -> Status {
+            std::filesystem::copy_file(samples / "说明书.pdf", pdf);
+            return Ok{};
+        };
+        display.openOutside = [](const std::filesystem::path&) { return false; };
+        QVERIFY(g.show(1));
+        QVERIFY(g.show(0));
+        if (officeOnly) {
+            QCOMPARE(display.current(), static_cast<app::PageView*>(&display.message()));
+            QCOMPARE(display.message().text(),
+                     QString::fromStdString(pages::notInstalledMessage(42)));
+        } else {
+            QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
+        }
+    }
+}
+
+// A PDF with an open password opens with the password its Directory
+// keeps, and asks for one only when that is missing.
+void PageLinksTest::aPdfPageOpensWithItsDirectorysPassword() {
+    const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+    if (gs.isEmpty()) QSKIP("Ghostscript makes the encrypted PDF");
+    const std::filesystem::path samples = QZ_SAMPLES_DIR;
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    const auto locked = f.file("locked.pdf");
+    QProcess make;
+    make.start(gs, {QStringLiteral("-q"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+                    QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-sOwnerPassword=owner"),
+                    QStringLiteral("-sUserPassword=pdfpw"), QStringLiteral("-dEncryptionR=3"),
+                    QStringLiteral("-dKeyLength=128"),
+                    QStringLiteral("-sOutputFile=") + QString::fromStdString(locked.string()),
+                    QString::fromStdString((samples / "说明书.pdf").string())});
+    QVERIFY(make.waitForFinished(60000));
+    if (!std::filesystem::exists(locked)) QSKIP("Ghostscript made no encrypted PDF");
+    f.addDirectories({"加密", "空"});
+    QVERIFY(f.window->book().storePageFile(0, locked).ok());
+    auto& display = f.window->pageDisplay();
+    int asked = 0;
+    display.pdf().askPassword = [&asked] {
+        ++asked;
+        return QString();
+    };
+    QVERIFY(f.show(0));
+    QCOMPARE(asked, 1);  // no password kept: the user is asked
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.message()));
+    f.window->book().tree().main()[0].record.setPdfPassword("pdfpw");
+    QVERIFY(f.showAgain(0, 1));
+    QCOMPARE(asked, 1);
+    QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
+    QVERIFY(display.pdf().document().pageCount() >= 1);
 }
 
 QTEST_MAIN(PageLinksTest)

@@ -37,5 +37,28 @@ TEST(LinkFiles, ThePlacesInTheirOrder) {
     EXPECT_FALSE(isWebAddress("data/a.htm"));
 }
 
+// A "…/folder" link opens a folder below the Book or the program folder, or
+// one named in full; a name climbing out of them finds nothing.
+TEST(LinkFiles, LinkedFolders) {
+    test::TempDir dir;
+    for (const char* f : {"book/Docs/Manuals", "program/tools", "outside"})
+        fs::create_directories(dir / f);
+    test::writeFile(dir / "book/plain.txt", "x");
+    const LinkPlaces at{dir / "book", dir / "program", {}, {}};
+    const struct {
+        std::string target;
+        std::optional<fs::path> found;
+    } cases[] = {
+        {"docs\\manuals", dir / "book/Docs/Manuals"},
+        {"tools", dir / "program/tools"},
+        {(dir / "outside").string(), dir / "outside"},
+        {"../outside", std::nullopt},
+        {"docs/../../outside", std::nullopt},
+        {"plain.txt", std::nullopt},  // a file is no folder
+        {"http://example.org/x", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linkedFolder(c.target, at), c.found) << c.target;
+}
+
 }  // namespace
 }  // namespace qz::pages

@@ -62,6 +62,31 @@ TEST(PagePlan, OfficePagesWithoutAViewer) {
     EXPECT_NE(officePdfName(r), name);
 }
 
+// "35、Office文档只允许Office软件打开" keeps a read Book's Office Pages
+// from any program but Office: its message stands in.
+TEST(PagePlan, OfficeOnlyByOffice) {
+    const struct {
+        std::uint8_t kind;
+        bool reading, officeOnly;
+        Surface surface;
+    } cases[] = {
+        {2, true, true, Surface::Message},  {43, true, true, Surface::Message},
+        {47, true, true, Surface::Message}, {2, false, true, Surface::Office},
+        {2, true, false, Surface::Office},  {4, true, true, Surface::Pdf},
+        {17, true, true, Surface::Outside},
+    };
+    TempNames names;
+    for (const auto& c : cases) {
+        auto p = planPage(storedPage(c.kind), 1, names, "", "");
+        keepOfficeToOffice(p, c.reading, c.officeOnly);
+        EXPECT_EQ(p.surface, c.surface) << int(c.kind);
+        if (c.surface == Surface::Message) {
+            EXPECT_EQ(p.message, notInstalledMessage(c.kind));
+            EXPECT_TRUE(p.fileName.empty());
+        }
+    }
+}
+
 TEST(PagePlan, LinksPlainTextAndEmptyPages) {
     TempNames names;
     auto plain = storedPage(0);

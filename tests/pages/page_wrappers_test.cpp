@@ -122,5 +122,26 @@ TEST(PageTemplate, DressingForReading) {
     EXPECT_FALSE(withMediaFolder("none", "/p/"));
 }
 
+// The PDF watermark: the Book's text only on Directories flagged for it,
+// the fixed text when the Book has none, nothing in edit mode.
+TEST(PageTemplate, PdfWatermark) {
+    const struct {
+        bool reading;
+        const char* book;
+        std::uint8_t flag;
+        const char* shown;
+    } cases[] = {
+        {true, "机密", 1, "机密"}, {true, "机密", 0, ""},  {true, "", 1, "fixed"},
+        {true, "", 0, "fixed"},    {false, "机密", 1, ""}, {false, "", 1, ""},
+    };
+    for (const auto& c : cases) {
+        PageLook look;
+        look.readingMode = c.reading;
+        look.bookWatermark = c.book;
+        look.fixedWatermark = "fixed";
+        EXPECT_EQ(pdfWatermark(look, c.flag), c.shown) << c.book << int(c.flag);
+    }
+}
+
 }  // namespace
 }  // namespace qz::pages

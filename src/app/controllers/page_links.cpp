@@ -1,14 +1,17 @@
 #include "app/controllers/page_links.h"
 
+#include <QTextCursor>
 #include <filesystem>
+#include <utility>
 
+#include "app/bgr_colour.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
 #include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
+#include "common/confined_path.h"
 #include "pages/link_files.h"
 #include "platform/program_launcher.h"
-#include "text/gbk_bytes.h"
 #include "tree/link_target.h"
 
 namespace qz::app {
@@ -17,7 +20,41 @@ namespace fs = std::filesystem;
 
 PageLinks::PageLinks(BookSession& session, PageDisplay& display, DirectoryTreeView& view,
                      QObject* parent)
-    : QObject(parent), s_(session), display_(display), view_(view) {}
+    : QObject(parent),
+      openWithDesktop(platform::openWithDesktop),
+      s_(session),
+      display_(display),
+      view_(view) {
+    // The word waits for its Page: the Page is shown after a read that may
+    // take a while, or not at all (another Directory chosen meanwhile).
+    connect(&display_, &PageDisplay::shown, this, [this](long index) {
+        if (word_.isEmpty()) return;
+        const QString word = std::exchange(word_, QString());
+        if (index == wordFor_) findWord(word);
+    });
+}
+
+void PageLinks::findWord(const QString& word) {
+    PageView* shown = display_.current();
+    if (!shown) return;
+    if (shown == &display_.web()) {
+        const auto& settings = s_.softwareSettings();
+        display_.web().markWords({word}, fromBgr(settings.searchKeywordColour()),
+                                 fromBgr(settings.searchKeywordBackground()), {});
+        return;
+    }
+    if (shown == &display_.pdf()) {
+        display_.pdf().findFirst(word);
+        return;
+    }
+    if (shown == &display_.text()) {
+        auto* edit = display_.text().richEditor().text();
+        QTextCursor start = edit->textCursor();
+        start.movePosition(QTextCursor::Start);
+        edit->setTextCursor(start);
+    }
+    shown->find(word, false);
+}
 
 void PageLinks::select(long index) {
     auto& t = s_.book().tree();
@@ -55,32 +92,83 @@ bool PageLinks::follow(const pages::Navigation& n) {
             return true;
         }
         case A::GoToDirectory:
-        case A::GoToAnnotation:
+        case A::GoToAnnotation: {
             // A target GBK cannot hold names no Directory.
-            if (auto target = toGbk(QString::fromStdString(n.target)))
-                if (auto i = tree::findLinkTarget(t, *target)) select(static_cast<long>(*i));
+            auto target = toGbk(QString::fromStdString(n.target));
+            auto i = target ? tree::findLinkTarget(t, *target) : std::nullopt;
+            if (!i) return true;
+            const long index = static_cast<long>(*i);
+            const QString word = QString::fromStdString(n.word).trimmed();
+            if (index == t.current()) {
+                // Shown already: the word is found at once.
+                if (!word.isEmpty()) findWord(word);
+                return true;
+            }
+            word_ = word;
+            wordFor_ = index;
+            select(index);
+            if (t.current() != index) word_.clear();  // refused (its password)
             return true;
+        }
         case A::ExitProgram:
             if (closeWindow) closeWindow();
             return true;
-        case A::OpenFile: {
-            if (pages::isWebAddress(n.target) || n.target.rfind("www.", 0) == 0) {
-                platform::openAddress(n.target);
-                return true;
-            }
-            auto found = pages::getexistsfile(n.target, "data", display_.linkPlaces(s_.book()));
-            // "/gjz", "%%3", "##3": a page is shown here, in the Page area.
-            const std::string ext = found ? text::lowerAscii(found->extension().string()) : "";
-            if (found && n.inside && (ext == ".htm" || ext == ".html")) {
-                display_.showAddress(QUrl::fromLocalFile(QString::fromStdString(found->string())));
-                return true;
-            }
-            if (found && platform::openWithDesktop(*found)) return true;
-            s_.prompter().message("不存在文件 " + n.target + "\r" + "或不存在打开程序");
+        case A::OpenFile:
+            openFile(n);
             return true;
-        }
     }
     return false;
+}
+
+void PageLinks::openFile(const pages::Navigation& n) {
+    using F = pages::FileLink::Action;
+    const auto places = display_.linkPlaces(s_.book());
+    const auto found = pages::getexistsfile(n.target, "data", places);
+    const auto plan = pages::planFileLink(n.target, n.inside, found ? found->string() : "");
+    const bool address = !found;  // found or an address, unless Missing/OpenFolder
+    auto urlOf = [&](const std::string& p) {
+        return address ? QUrl::fromUserInput(QString::fromStdString(p))
+                       : QUrl::fromLocalFile(QString::fromStdString(p));
+    };
+    switch (plan.action) {
+        case F::ShowInPage:
+        case F::Play: {
+            // "/gjz", "%%3", "##3": shown here, in the Page area; a media
+            // file in the browser's own player. Its folder may be read.
+            std::vector<fs::path> readable;
+            if (found) readable.push_back(found->parent_path());
+            display_.showAddress(urlOf(plan.path), readable);
+            return;
+        }
+        case F::OpenWithDesktop:
+            if (address ? platform::openAddress(plan.path) : openWithDesktop(plan.path)) return;
+            break;
+        case F::OpenFolder:
+            if (auto folder = pages::linkedFolder(plan.path, places);
+                folder && openWithDesktop(*folder))
+                return;
+            break;
+        case F::Missing:
+            break;
+    }
+    s_.prompter().message("不存在文件 " + n.target + "\r" + "或不存在打开程序");
+}
+
+bool PageLinks::clicked(const QUrl& url) {
+    if (openOutside(url)) return true;
+    // Inside the work folder an anchor jump goes on and a dead page does
+    // nothing (the browser would show its error page).
+    const auto& t = s_.book().tree();
+    if (!url.isLocalFile() || t.current() < 0) return false;
+    const auto* node = t.node(static_cast<std::size_t>(t.current()));
+    if (!node) return false;
+    const fs::path file = url.toLocalFile().toStdString();
+    const fs::path work = s_.book().session().folder();
+    if (!isInside(file, work)) return false;
+    std::string path = file.string();
+    if (url.hasFragment()) path += "#" + url.fragment().toStdString();
+    std::error_code ec;
+    return !pages::followWorkFolderLink(path, fs::exists(file, ec), node->record.istxt());
 }
 
 bool PageLinks::openOutside(const QUrl& url) {
@@ -91,7 +179,7 @@ bool PageLinks::openOutside(const QUrl& url) {
     auto found = pages::getexistsfile(url.toLocalFile().toStdString(), "qzdata",
                                       display_.linkPlaces(s_.book()));
     if (!found) return false;
-    if (!platform::openWithDesktop(*found))
+    if (!openWithDesktop(*found))
         s_.prompter().message("不存在文件 " + found->string() + "\r" + "或不存在打开程序");
     return true;
 }

@@ -1,10 +1,13 @@
 // What a link inside a shown Page leads to, once the Page view has caught
 // it: another Directory (by ID or name), the next Directory, a file or a
-// web address for the desktop's program, or the end of the program.
+// web address for the desktop's program, media played in the Page area,
+// or the end of the program. A Directory link's word is found in the Page
+// it leads to.
 #pragma once
 
 #include <QObject>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 
 #include "pages/navigation.h"
@@ -24,6 +27,8 @@ class PageLinks : public QObject {
     // ends the program closes the window.
     std::function<bool(long index)> passwordCheck;
     std::function<void()> closeWindow;
+    // Opens a file or folder with the desktop's program (false: none).
+    std::function<bool(const std::filesystem::path&)> openWithDesktop;
     // True when the link was the program's to follow.
     bool follow(const pages::Navigation& n);
     // A link to a file clicked in the Page of a Directory whose links open
@@ -31,12 +36,24 @@ class PageLinks : public QObject {
     // goes to the desktop's program. True when it was found (the browser
     // then stays).
     bool openOutside(const QUrl& url);
+    // A link clicked in a shown Page that the browser would follow: true
+    // when it stays (opened outside as above, or a dead page of the work
+    // folder, which does nothing).
+    bool clicked(const QUrl& url);
+    // The word a Directory link asked to find, until its Page is shown.
+    QString pendingWord() const { return word_; }
 
   private:
     void select(long index);
+    // Marks `word` in the Page shown: every one in a web Page, the first
+    // one from the top in other Pages.
+    void findWord(const QString& word);
+    void openFile(const pages::Navigation& n);
     BookSession& s_;
     PageDisplay& display_;
     DirectoryTreeView& view_;
+    QString word_;
+    long wordFor_ = -1;  // the Directory whose Page the word is for
 };
 
 }  // namespace qz::app

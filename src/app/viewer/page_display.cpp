@@ -179,7 +179,14 @@ void PageDisplay::clearPage() {
     showIn(*text_);
 }
 
-void PageDisplay::showAddress(const QUrl& url) {
+void PageDisplay::setLook(const pages::PageLook& look) {
+    look_ = look;
+    // As a Directory made now has it (flag 1), until a PDF Page is shown.
+    pdf_->setWatermark(QString::fromStdString(pages::pdfWatermark(look_, 1)));
+}
+
+void PageDisplay::showAddress(const QUrl& url, const std::vector<fs::path>& readable) {
+    if (!readable.empty()) web_->page()->setReadableFolders(readable);
     web_->view()->setUrl(url);
     showIn(*web_);
 }
@@ -195,6 +202,10 @@ void PageDisplay::present(long index, ShownPage page) {
     for (PageView* v : views_) {
         if (!v->shows(page.plan.surface)) continue;
         QString why;
+        // The Directory's watermark flag decides, in reading mode.
+        if (v == pdf_.get())
+            pdf_->setWatermark(
+                QString::fromStdString(pages::pdfWatermark(look_, page.record.pdfWatermark())));
         if (!v->show(page, why)) {
             fail(index, why);
             return;
@@ -245,6 +256,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     page.plan = pages::planPage(
         node->record, static_cast<std::size_t>(index), names_,
         QTime::currentTime().toString(QStringLiteral("hhmmsszz")).toStdString(), newer);
+    pages::keepOfficeToOffice(page.plan, look_.readingMode, look_.officeOnly);
     const auto& plan = page.plan;
 
     if (plan.surface == pages::Surface::Export && plan.source == pages::PageSource::Stored) {

@@ -34,8 +34,10 @@ class PageDisplay : public QStackedWidget {
     // Shows the Page of Directory `index` (absolute) of `book`.
     void showDirectory(const store::OpenBook& book, long index, const QString& programName);
     void clearPage();
-    // Shows a page the Page's own links lead to, in the web view.
-    void showAddress(const QUrl& url);
+    // Shows a page (or media) the Page's own links lead to, in the web
+    // view; it may read its own folder, and, when `readable` is given,
+    // the files below those folders instead of the last Page's.
+    void showAddress(const QUrl& url, const std::vector<std::filesystem::path>& readable = {});
     // Stops work in flight and waits for it (before the Book changes).
     void settle();
     // Whether a Page was being made ready when settle() stopped it, so
@@ -55,7 +57,7 @@ class PageDisplay : public QStackedWidget {
     }
 
     // The interface settings the Page area follows (reading mode, effects).
-    void setLook(const pages::PageLook& look) { look_ = look; }
+    void setLook(const pages::PageLook& look);
 
     // Opens a file with the desktop's program for it; false when there is none.
     std::function<bool(const std::filesystem::path&)> openOutside;

@@ -93,6 +93,10 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     // not opened.
     bool hideEmptyPages() const { return bytes_[556] == 1; }
     void setHideEmptyPages(bool on) { bytes_[556] = on ? 1 : 0; }
+    // "35、Office文档只允许Office软件打开": Office Pages of the Book read
+    // are shown by Office only.
+    bool officeOnlyInOffice() const { return bytes_[604] == 1; }
+    void setOfficeOnlyInOffice(bool on) { bytes_[604] = on ? 1 : 0; }
     std::uint8_t pinyinSearch() const { return bytes_[600]; }
     void setPinyinSearch(std::uint8_t v) { bytes_[600] = v; }
 

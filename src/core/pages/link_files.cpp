@@ -13,10 +13,10 @@ bool isWebAddress(std::string_view target) {
            target.find("://") != std::string_view::npos;
 }
 
-std::optional<fs::path> getexistsfile(std::string_view target, std::string_view subFolder,
-                                      const LinkPlaces& at) {
-    if (target.empty() || isWebAddress(target)) return std::nullopt;
-    // "\\" between names and "%20" for a blank, as Windows links write them.
+namespace {
+
+// "\\" between names and "%20" for a blank, as Windows links write them.
+std::string writtenPath(std::string_view target) {
     std::string written;
     written.reserve(target.size());
     for (std::size_t i = 0; i < target.size(); ++i) {
@@ -27,7 +27,33 @@ std::optional<fs::path> getexistsfile(std::string_view target, std::string_view 
             written.push_back(target[i] == '\\' ? '/' : target[i]);
         }
     }
-    const fs::path path(written);
+    return written;
+}
+
+}  // namespace
+
+std::optional<fs::path> linkedFolder(std::string_view target, const LinkPlaces& at) {
+    if (target.empty() || isWebAddress(target)) return std::nullopt;
+    const fs::path path(writtenPath(target));
+    std::error_code ec;
+    std::vector<fs::path> bases;
+    if (path.is_absolute())
+        bases.push_back(path.root_path());
+    else
+        bases = {at.bookFolder, at.programFolder};
+    for (const auto& base : bases) {
+        if (base.empty()) continue;
+        // resolveNoCase refuses "..": a relative name stays below its base.
+        auto found = resolveNoCase(base, path.is_absolute() ? path.relative_path() : path);
+        if (found && fs::is_directory(*found, ec)) return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> getexistsfile(std::string_view target, std::string_view subFolder,
+                                      const LinkPlaces& at) {
+    if (target.empty() || isWebAddress(target)) return std::nullopt;
+    const fs::path path(writtenPath(target));
     const fs::path name = path.filename();
     const fs::path sub(subFolder);
 

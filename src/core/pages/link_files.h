@@ -32,4 +32,10 @@ std::optional<std::filesystem::path> getexistsfile(std::string_view target,
                                                    std::string_view subFolder,
                                                    const LinkPlaces& places);
 
+// The existing folder a link's "…/folder" names: an absolute path as
+// written, else a path below the Book folder or the program folder (never
+// above them). nullopt when there is none.
+std::optional<std::filesystem::path> linkedFolder(std::string_view target,
+                                                  const LinkPlaces& places);
+
 }  // namespace qz::pages

@@ -17,7 +17,55 @@ bool startsWith(std::string_view s, std::string_view p) {
     return s.substr(0, p.size()) == p;
 }
 
+bool endsWith(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+bool isAddress(std::string_view t) {
+    return t.find("://") != std::string_view::npos || startsWith(t, "www.");
+}
+
 }  // namespace
+
+bool followWorkFolderLink(std::string_view raw, bool exists, std::uint8_t pageKind) {
+    const std::string path = lower(raw);
+    if (path.find(".htm#") != std::string::npos || path.find(".html#") != std::string::npos)
+        return true;
+    if (exists || pageKind == 1) return true;
+    // Only pages count as dead; other files go on to their own rules.
+    const std::string_view file = std::string_view(path).substr(0, path.find('#'));
+    return !(endsWith(file, ".htm") || endsWith(file, ".html"));
+}
+
+bool isMediaTarget(std::string_view raw) {
+    const std::string t = lower(raw);
+    if (isAddress(t)) return true;
+    for (std::string_view ext : {".rm", ".rmvb", ".asf", ".mpg", ".mpeg", ".wmv", ".avi", ".wma",
+                                 ".mp4", ".mid", ".mp3", ".wav"})
+        if (endsWith(t, ext)) return true;
+    return false;
+}
+
+FileLink planFileLink(std::string_view raw, bool inside, std::string_view found) {
+    using A = FileLink::Action;
+    const std::string target = lower(raw);
+    FileLink f;
+    if (found.empty() && !isAddress(target)) {
+        if (auto at = target.find("/folder"); at != std::string::npos && at > 0) {
+            f.action = A::OpenFolder;
+            f.path = std::string(text::trim(std::string_view(raw).substr(0, at)));
+        }
+        return f;
+    }
+    f.path = found.empty() ? std::string(raw) : std::string(found);
+    f.action = A::OpenWithDesktop;
+    if (!inside) return f;
+    if (endsWith(target, ".htm") || endsWith(target, ".html") || endsWith(target, ".swf"))
+        f.action = A::ShowInPage;
+    else if (isMediaTarget(target))
+        f.action = A::Play;
+    return f;
+}
 
 Navigation classifyNavigation(std::string_view raw) {
     using A = Navigation::Action;

@@ -57,6 +57,13 @@ std::string notInstalledMessage(std::uint8_t kind) {
     return k ? std::string(k->notInstalled) : std::string();
 }
 
+void keepOfficeToOffice(PagePlan& plan, bool readingMode, bool officeOnly) {
+    if (!readingMode || !officeOnly || plan.surface != Surface::Office) return;
+    plan.surface = Surface::Message;
+    plan.message = notInstalledMessage(plan.kind);
+    plan.fileName.clear();
+}
+
 bool pictureInWrapper(const store::DirectoryRecord& r) {
     const store::PageKind* k = store::pageKind(r.istxt());
     switch (k ? k->wrapper : store::PictureWrapper::Never) {

@@ -58,6 +58,12 @@ bool pictureInWrapper(const store::DirectoryRecord& r);
 // nothing here can show it; empty for other kinds.
 std::string notInstalledMessage(std::uint8_t kind);
 
+// "35、Office文档只允许Office软件打开": a Book read with this setting on
+// wants its Office Pages shown by Office itself, which this system does
+// not have, so no other program stands in: the plan becomes the kind's
+// "not installed" message. Other Pages, and edit mode, stay as planned.
+void keepOfficeToOffice(PagePlan& plan, bool readingMode, bool officeOnly);
+
 // The work-folder name of an Office Page shown as PDF: one per Directory
 // and Page length, so a second showing reuses it.
 std::string officePdfName(const store::DirectoryRecord& r);

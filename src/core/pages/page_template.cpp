@@ -95,4 +95,10 @@ std::optional<std::string> withMediaFolder(std::string_view page, std::string_vi
     return text::replaceAll(page, kMark, folder);
 }
 
+std::string pdfWatermark(const PageLook& look, std::uint8_t directoryFlag) {
+    if (!look.readingMode) return {};
+    if (look.bookWatermark.empty()) return look.fixedWatermark;
+    return directoryFlag == 1 ? look.bookWatermark : std::string();
+}
+
 }  // namespace qz::pages

@@ -3,6 +3,7 @@
 // template's own charset governs); markers are GBK.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +53,19 @@ struct PageLook {
     int effectSwitch = 0;   // see transitionWanted
     int effectNumber = 50;  // 50: a random transition
     bool wheelZoom = false;
+    // PDF Pages in reading mode: the Book's watermark text (empty when the
+    // Book sets none) and the program's own, used when it does not.
+    std::string bookWatermark;
+    std::string fixedWatermark;
+    // "35、Office文档只允许Office软件打开"
+    bool officeOnly = false;
 };
+
+// What is written across a PDF Page's pages: nothing in edit mode; in
+// reading mode the Book's text on Directories whose watermark flag
+// (`directoryFlag`) is 1, nothing on the others, and the fixed text when
+// the Book sets none.
+std::string pdfWatermark(const PageLook& look, std::uint8_t directoryFlag);
 
 // A web Page (or a picture's wrapper page) as the browser shows it in
 // reading mode: poured into `templ` when one is given, then given the
