@@ -114,13 +114,13 @@ Outcome SearchController::search() {
     search::SearchRequest request;
     request.query = toGbkStandIn(typed);
     request.mode = panel_.mode();
-    request.initials = panel_.initials() && !panel_.initialsBox().isHidden();
+    request.initials = panel_.initials();
     const auto options = liveOptions();
     request.wholeQuery = options.plusIsPlain;
     request.grammar = request.mode == search::SearchMode::Content && grammarOn();
     request.firstHitOnly = panel_.firstHitOnly() && panel_.display() != SearchPanel::Display::Tree;
     const long current = book.tree().current();
-    if (panel_.underCurrent() && !panel_.underCurrentBox().isHidden() && current >= 0 &&
+    if (panel_.underCurrent() && current >= 0 &&
         static_cast<std::size_t>(current) < book.tree().absoluteCount())
         request.under = static_cast<std::size_t>(current);
     const auto scope = search::searchScope(book.tree(), request.mode, request.under);
