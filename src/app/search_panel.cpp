@@ -27,8 +27,8 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent) {
     byName_->setChecked(true);
     for (auto* b : {byName_, byContent_, bySummary_}) kinds->addWidget(b);
     layout->addLayout(kinds);
-    auto* hint = new QLabel(QStringLiteral("(用+表示查找几个关键词)"), this);
-    layout->addWidget(hint);
+    hint_ = new QLabel(QStringLiteral("(用+表示查找几个关键词)"), this);
+    layout->addWidget(hint_);
     initials_ = new QCheckBox(QStringLiteral("启用汉字拼音首字母搜索"), this);
     firstOnly_ = new QCheckBox(QStringLiteral("搜索到一项止"), this);
     firstOnly_->setEnabled(false);
@@ -89,7 +89,21 @@ void SearchPanel::setMode(search::SearchMode m) {
 void SearchPanel::setDisplay(Display d) {
     display_ = d;
     displays_->setCurrentIndex(static_cast<int>(d));
-    order_->setVisible(d == Display::SingleList);
+    order_->setVisible(orderAllowed_ && d == Display::SingleList);
+}
+
+void SearchPanel::applyOptions(const search::SearchOptions& o) {
+    const bool content = !o.noContentSearch;
+    byContent_->setVisible(content);
+    under_->setVisible(content);
+    firstOnly_->setVisible(content);
+    hint_->setVisible(content && !o.plusIsPlain);
+    if (!content) setMode(search::SearchMode::Name);
+    initials_->setVisible(!o.noInitialsOption);
+    orderAllowed_ = o.orderBox && !o.noInitialsOption;
+    setDisplay(o.display == search::SearchOptions::Display::Tree         ? Display::Tree
+               : o.display == search::SearchOptions::Display::SingleList ? Display::SingleList
+                                                                         : Display::PathList);
 }
 
 void SearchPanel::clearResults() {

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "search/search_job.h"
+#include "search/search_options.h"
 
 namespace qz::app {
 
@@ -37,6 +38,14 @@ class SearchPanel : public QWidget {
 
     Display display() const { return display_; }
     void setDisplay(Display d);
+    // What the settings show and hide: content search with its hint and the
+    // sub-tree option, the pinyin option, the order box; the hidden boxes
+    // leave their room to the others.
+    void applyOptions(const search::SearchOptions& o);
+    bool orderBoxShown() const { return !order_->isHidden(); }
+    QComboBox& orderBox() { return *order_; }
+    QLabel& plusHint() { return *hint_; }
+    QRadioButton& contentButton() { return *byContent_; }
     // Clears the displayed results.
     void clearResults();
     // A hit added at the end of the shown display: its index, name and the
@@ -65,6 +74,7 @@ class SearchPanel : public QWidget {
     QRadioButton* byName_;
     QRadioButton* byContent_;
     QRadioButton* bySummary_;
+    QLabel* hint_;
     QCheckBox* initials_;
     QCheckBox* firstOnly_;
     QCheckBox* under_;
@@ -74,6 +84,7 @@ class SearchPanel : public QWidget {
     QTreeWidget* paths_;
     QTreeWidget* tree_;
     Display display_ = Display::PathList;
+    bool orderAllowed_ = false;  // the order box, beside the single list
 };
 
 }  // namespace qz::app

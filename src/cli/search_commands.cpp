@@ -79,8 +79,9 @@ int cmdSearch(int argc, char** argv) {
         more = job.take(hits, true);
         for (; shown < hits.size(); ++shown) {
             const auto& h = hits[shown];
+            // Past the main tree: a hidden Directory of a Book open for reading.
             std::string line = std::to_string(h.index) + "\t" +
-                               forTerminal(toUtf8(s.book->tree().main()[h.index].name));
+                               forTerminal(toUtf8(s.book->tree().node(h.index)->name));
             if (!h.snippet.empty()) line += "\t" + forTerminal(toUtf8(h.snippet));
             if (!writeOut(line + "\n")) {
                 job.cancel();

@@ -29,7 +29,7 @@ bool openAddress(const std::string& address) {
     if (!url.isValid() ||
         (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
         return false;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 bool openOtherAddress(const std::string& address) {

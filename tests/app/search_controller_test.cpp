@@ -17,6 +17,8 @@
 #include "app/viewer/web_page_view.h"
 #include "gui_fixture.h"
 #include "platform/document_converter.h"
+#include "text/ini_file.h"
+#include "tree/tree_editor.h"
 
 using namespace qz;
 using test::Fixture;
@@ -29,6 +31,9 @@ class SearchControllerTest : public QObject {
     void hitsOpenWhereTheKeywordIsMarked();
     void findInAPageStartsFromTheSelectionAndGoesRound();
     void aHitOnAnEmptyDirectoryIsNotOpenedWhenTheBookSaysSo();
+    void theSettingsShapeTheSearchPanel();
+    void aSearchThatFindsNothingGoesOnTheWebWhenSet();
+    void hiddenDirectoriesAreFoundAndOpened();
 };
 
 namespace {
@@ -39,6 +44,20 @@ QVariant inPage(app::WebPageView& web, const QString& script) {
     web.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                               [answer](const QVariant& v) { *answer = v; });
     return QTest::qWaitFor([&] { return answer->has_value(); }, 10000) ? **answer : QVariant();
+}
+
+// The settings file a start reads.
+bool writeSettings(Fixture& f, settings::SoftwareSettings s) {
+    const auto folder = f.window->session().paths().settingsFolder;
+    std::filesystem::create_directories(folder);
+    return s.save(folder / "qzwsini1.ini", false);
+}
+
+QLineEdit& filterBox(app::MainWindow& w) {
+    for (auto* box : w.findChildren<QLineEdit*>())
+        if (box->placeholderText() == QStringLiteral("按回车进行搜索，清空后回车显示全部目录"))
+            return *box;
+    throw std::runtime_error("no filter box");
 }
 
 QByteArray sampleBytes(const char* name) {
@@ -265,6 +284,183 @@ void SearchControllerTest::aHitOnAnEmptyDirectoryIsNotOpenedWhenTheBookSaysSo() 
         emit panel.hitChosen(1);
         QCOMPARE(book.tree().current(), hide ? 0L : 1L);
     }
+}
+
+// The search settings, from the settings file a start reads:
+// "17." leaves Directory-name search alone, "21." drops the pinyin option
+// (and the order box with it), "25." shows the order box beside the single
+// list, "30." takes "+" as a character, "43." starts with content search.
+void SearchControllerTest::theSettingsShapeTheSearchPanel() {
+    using S = settings::SoftwareSettings;
+    Fixture f;
+    {
+        auto written = S::load({});
+        written.setByteAt(S::kContentByDefault, 1);
+        written.setByteAt(S::kPlusIsPlain, 1);
+        written.setByteAt(S::kSearchOrderBox, 1);
+        written.setByteAt(1058, 1);  // the single list
+        QVERIFY(writeSettings(f, written));
+    }
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.window->files().newBook();  // "新建": a Book takes the settings as it opens
+    QVERIFY(test::Fixture::done(f.window->imports().importDropped(
+        {f.put("in/a.txt", "x a+b y"), f.put("in/b.txt", "a then b")}, -1,
+        import::Placement::After)));
+    auto& panel = f.window->searchPanel();
+    auto& searches = f.window->searches();
+    QCOMPARE(panel.mode(), search::SearchMode::Name);
+    f.window->leftTabs().setCurrentWidget(&panel);
+    QCOMPARE(panel.mode(), search::SearchMode::Content);  // "43." on first showing
+    QVERIFY(panel.plusHint().isHidden());
+    QVERIFY(panel.orderBoxShown());
+    QVERIFY(!panel.contentButton().isHidden() && !panel.initialsBox().isHidden());
+
+    // "a+b" is one keyword: only the Page that holds it literally.
+    panel.queryBox().setText(QStringLiteral("a+b"));
+    QVERIFY(test::Fixture::done(searches.search()));
+    QCOMPARE(panel.singleList().count(), 1);
+    QCOMPARE(panel.singleList().item(0)->text(), QStringLiteral("a"));
+
+    // Applied again with other values (as a newly opened Book does).
+    auto& mine = f.window->session().softwareSettings();
+    const struct {
+        std::size_t offset;
+        std::uint8_t value;
+        bool content, initials, order, hint;
+    } cases[] = {
+        {S::kNoContentSearch, 1, false, true, true, false},
+        {S::kNoInitialsOption, 1, true, false, false, false},
+        {S::kSearchOrderBox, 0, true, true, false, false},
+        {S::kPlusIsPlain, 0, true, true, true, true},
+        {1058, 2, true, true, false, false},  // the list with paths: no order box
+    };
+    for (const auto& c : cases) {
+        const std::uint8_t was = mine.byteAt(c.offset);
+        mine.setByteAt(c.offset, c.value);
+        searches.applyOptions();
+        QCOMPARE(!panel.contentButton().isHidden(), c.content);
+        QCOMPARE(!panel.underCurrentBox().isHidden(), c.content);
+        QCOMPARE(!panel.initialsBox().isHidden(), c.initials);
+        QCOMPARE(panel.orderBoxShown(), c.order);
+        QCOMPARE(!panel.plusHint().isHidden(), c.hint);
+        if (!c.content) QCOMPARE(panel.mode(), search::SearchMode::Name);
+        mine.setByteAt(c.offset, was);
+        searches.applyOptions();
+    }
+    // With "+" back as the separator, "a+b" finds both Pages.
+    mine.setByteAt(S::kPlusIsPlain, 0);
+    searches.applyOptions();
+    panel.setMode(search::SearchMode::Content);
+    QVERIFY(test::Fixture::done(searches.search()));
+    QCOMPARE(panel.singleList().count(), 2);
+}
+
+// "38.": a search that lists nothing opens its address in the browser:
+// the configured search address asked for the query (encoded), or the
+// query when it is an address; nothing when the setting is off.
+void SearchControllerTest::aSearchThatFindsNothingGoesOnTheWebWhenSet() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲"});
+    auto& panel = f.window->searchPanel();
+    auto& searches = f.window->searches();
+    std::filesystem::create_directories(f.window->session().paths().settingsFolder);
+    QVERIFY(text::iniWriteString(f.window->session().paths().settingsFolder / "qzdinipz.ini",
+                                 "search", "webaddress", "search.example/find"));
+    QStringList opened;
+    searches.openWeb = [&](const std::string& address) {
+        opened << QString::fromStdString(address);
+        return true;
+    };
+    f.window->leftTabs().setCurrentWidget(&panel);
+    auto& mine = f.window->session().softwareSettings();
+    const QString id = QString::fromStdString(f.window->book().bookId());
+    const struct {
+        std::uint8_t setting;  // 0: on
+        const char* query;
+        QString address;
+    } cases[] = {
+        {1, "没有 & 这个", QString()},
+        {0, "没有 & 这个",
+         QStringLiteral("http://search.example/find?linkcs=%E6%B2%A1%E6%9C%89%20%26%20%E8%BF%99%E4%"
+                        "B8%AA&bkid=") +
+             id},
+        {0, "www.example.org", QStringLiteral("http://www.example.org")},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        mine.setByteAt(settings::SoftwareSettings::kNoWebSearch, c.setting);
+        searches.applyOptions();
+        panel.queryBox().setText(QString::fromUtf8(c.query));
+        QVERIFY(!test::Fixture::done(searches.search()));
+        QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("没有找到记录"));
+        QCOMPARE(opened, c.address.isEmpty() ? QStringList() : QStringList{c.address});
+    }
+}
+
+// A Book open for reading: the hidden tree's Directories are found, listed
+// with their path and shown when chosen; the Book brings its author's
+// result display, and "22." puts the filter box over the tree.
+void SearchControllerTest::hiddenDirectoriesAreFoundAndOpened() {
+    const QTemporaryDir keep;
+    const std::filesystem::path path = (keep.path() + "/h.qzd").toStdString();
+    {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        QVERIFY(test::Fixture::done(f.window->imports().importDropped(
+            {f.put("in/可见.txt", "needle"), f.put("in/隐藏.txt", "needle too")}, -1,
+            import::Placement::After)));
+        QVERIFY(test::Fixture::done(f.window->imports().importDropped(
+            {f.put("in/下级.txt", "a needle below")}, 1, import::Placement::Child)));
+        auto& book = f.window->book();
+        tree::TreeEditor editor(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                                book.state());
+        QVERIFY(editor.setHidden(1, 1).ok());
+        book.header().setOpenMode(store::OpenMode::Browse);
+        f.window->session().softwareSettings().setByteAt(1058, 1);  // the single list
+        QVERIFY(test::Fixture::done(f.window->files().saveAsPath(path)));
+    }
+    Fixture f;
+    auto written = settings::SoftwareSettings::load({});
+    written.setByteAt(1058, 2);  // the reader's own: the list with paths
+    written.setByteAt(settings::SoftwareSettings::kTreeFilterBox, 1);
+    QVERIFY(writeSettings(f, written));
+    QVERIFY(f.startWith(path));
+    f.window->show();
+    auto& book = f.window->book();
+    QCOMPARE(book.tree().main().size(), 1u);
+    QCOMPARE(book.tree().hidden().size(), 2u);
+    QVERIFY(!filterBox(*f.window).isHidden());
+    auto& panel = f.window->searchPanel();
+    auto& searches = f.window->searches();
+    QCOMPARE(panel.display(), app::SearchPanel::Display::SingleList);  // the Book's copy
+
+    f.window->leftTabs().setCurrentWidget(&panel);
+    panel.setMode(search::SearchMode::Content);
+    panel.setDisplay(app::SearchPanel::Display::PathList);
+    panel.queryBox().setText(QStringLiteral("needle"));
+    QVERIFY(test::Fixture::done(searches.search()));
+    QCOMPARE(panel.pathList().topLevelItemCount(), 3);
+    QCOMPARE(panel.pathList().topLevelItem(2)->text(0), QStringLiteral("2"));
+    QCOMPARE(panel.pathList().topLevelItem(2)->text(1), QStringLiteral("下级"));
+    QCOMPARE(panel.pathList().topLevelItem(2)->text(2), QStringLiteral("隐藏/"));
+    QCOMPARE(book.tree().current(), 0L);
+
+    QSignalSpy shown(&f.window->pageDisplay(), &app::PageDisplay::shown);
+    emit panel.hitChosen(2);
+    QCOMPARE(book.tree().current(), 2L);
+    QVERIFY(shown.count() > 0 || shown.wait(10000));
+    QCOMPARE(shown.last().at(0).toLongLong(), 2LL);
+
+    // The result tree copies the hidden Directory under its hidden parent.
+    panel.setDisplay(app::SearchPanel::Display::Tree);
+    panel.queryBox().setText(QStringLiteral("below"));
+    QVERIFY(test::Fixture::done(searches.search()));
+    QCOMPARE(panel.resultTree().topLevelItemCount(), 1);
+    QCOMPARE(panel.resultTree().topLevelItem(0)->text(0), QStringLiteral("隐藏"));
+    QCOMPARE(panel.resultTree().topLevelItem(0)->child(0)->text(0), QStringLiteral("下级"));
 }
 
 QTEST_MAIN(SearchControllerTest)

@@ -310,5 +310,39 @@ TEST_F(Searching, ABookPublishedForReadingCarriesItsSummaryList) {
               (std::vector<std::size_t>{0}));
 }
 
+// A Book open for reading keeps its hidden Directories out of the tree but
+// not out of searches: their hits carry indexes past the main tree.
+TEST_F(Searching, HiddenDirectoriesOfABookOpenForReadingAreSearched) {
+    take({test::touch(dir / "a.txt", "needle one"), test::touch(dir / "b.txt", "needle two"),
+          test::touch(dir / "c.txt", "three")});
+    take({test::touch(dir / "d.txt", "needle four")}, 1);  // under b
+    {
+        tree::TreeEditor editor(book->tree(), settings, prompter, book->state());
+        ASSERT_TRUE(editor.setHidden(1, 1).ok());
+    }
+    book->header().setOpenMode(store::OpenMode::Browse);
+    ASSERT_TRUE(book->save(dir / "h.qzd", store::SaveMode::Save).ok());
+    book.reset();
+    book = makeBook();
+    ASSERT_TRUE(book->open(dir / "h.qzd").ok());
+    ASSERT_EQ(book->tree().main().size(), 2u);  // a, c; then b and d hidden
+    ASSERT_EQ(book->tree().hidden().size(), 2u);
+    const struct {
+        SearchRequest request;
+        std::vector<std::size_t> hits;
+    } cases[] = {
+        {{.query = "needle"}, {0, 2, 3}},
+        {{.query = "needle", .under = 2}, {2, 3}},  // b and its sub-Directory
+        {{.query = "needle", .under = 3}, {3}},
+        {{.query = "needle", .under = 0}, {0}},
+        {{.query = "d", .mode = SearchMode::Name}, {3}},
+        {{.query = "b", .mode = SearchMode::Name, .under = 2}, {2}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(find(c.request), c.hits) << c.request.query;
+    const auto scope = searchScope(book->tree(), SearchMode::Name, 2);
+    EXPECT_EQ(scope.first, 0u);
+    EXPECT_EQ(scope.last, 3u);
+}
+
 }  // namespace
 }  // namespace qz::search

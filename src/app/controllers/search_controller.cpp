@@ -24,9 +24,11 @@
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "platform/document_converter.h"
+#include "platform/program_launcher.h"
 #include "search/keywords.h"
 #include "search/matching.h"
 #include "text/gbk_bytes.h"
+#include "text/ini_file.h"
 
 namespace qz::app {
 
@@ -49,6 +51,7 @@ SearchController::SearchController(BookSession& session, SearchPanel& panel, QLi
             return platform::documentText(file, work / "office-profile", 120000);
         };
     }
+    openWeb = [](const std::string& address) { return platform::openAddress(address); };
     connect(&panel_, &SearchPanel::searchRequested, this, [this] { (void)search(); });
     connect(&panel_, &SearchPanel::hitChosen, this, [this](long i) { openHit(i); });
     connect(&filter_, &QLineEdit::returnPressed, this, [this] { filterTree(filter_.text()); });
@@ -57,6 +60,12 @@ SearchController::SearchController(BookSession& session, SearchPanel& panel, QLi
     connect(&tabs_, &QTabWidget::currentChanged, this, [this](int) {
         const std::size_t now = s_.book().tree().main().size();
         if (panel_.isVisible() && now != countWhenListed_) panel_.clearResults();
+        // "43.": content search the first time the panel is shown.
+        if (tabs_.currentWidget() == &panel_ && !panelShown_) {
+            panelShown_ = true;
+            if (options_.contentByDefault && !options_.noContentSearch)
+                panel_.setMode(search::SearchMode::Content);
+        }
     });
     // Keywords are marked once the opened hit's Page is on screen.
     connect(&display_, &PageDisplay::shown, this, [this](long) {
@@ -71,15 +80,21 @@ bool SearchController::grammarOn() const {
     return fs::exists(s_.paths().programFolder / "qzsearch", ec);
 }
 
+search::SearchOptions SearchController::liveOptions() const {
+    const auto& book = s_.book();
+    return search::searchOptions(s_.softwareSettings(), book.settings(), book.openMode());
+}
+
+void SearchController::applyOptions() {
+    options_ = liveOptions();
+    panel_.applyOptions(options_);
+    if (options_.initialsByDefault) panel_.initialsBox().setChecked(true);
+    filter_.setVisible(options_.treeFilterBox);
+}
+
 void SearchController::bookChanged() {
-    filter_.setVisible(s_.book().readingMode());
-    // The settings' result display and pinyin default.
-    const auto& settings = s_.softwareSettings();
-    const std::uint8_t display = settings.searchDisplay();
-    panel_.setDisplay(display == 0   ? SearchPanel::Display::Tree
-                      : display == 1 ? SearchPanel::Display::SingleList
-                                     : SearchPanel::Display::PathList);
-    if (settings.initialsByDefault()) panel_.initialsBox().setChecked(true);
+    applyOptions();
+    panelShown_ = tabs_.currentWidget() == &panel_;
     cache_.clear();
     panel_.clearResults();
     lastOpened_.clear();
@@ -100,14 +115,17 @@ Outcome SearchController::search() {
     request.query = toGbkStandIn(typed);
     request.mode = panel_.mode();
     request.initials = panel_.initials();
+    const auto options = liveOptions();
+    request.wholeQuery = options.plusIsPlain;
     request.grammar = request.mode == search::SearchMode::Content && grammarOn();
     request.firstHitOnly = panel_.firstHitOnly() && panel_.display() != SearchPanel::Display::Tree;
     const long current = book.tree().current();
     if (panel_.underCurrent() && current >= 0 &&
-        static_cast<std::size_t>(current) < book.tree().main().size())
+        static_cast<std::size_t>(current) < book.tree().absoluteCount())
         request.under = static_cast<std::size_t>(current);
     const auto scope = search::searchScope(book.tree(), request.mode, request.under);
-    const auto keywords = search::splitKeywords(text::upperAscii(request.query));
+    const auto keywords =
+        search::splitKeywords(text::upperAscii(request.query), request.wholeQuery);
     firstKeyword_ = keywords.empty() ? std::string() : keywords.front();
     lastOpened_.clear();
 
@@ -123,20 +141,13 @@ Outcome SearchController::search() {
     };
     auto run = std::make_shared<Run>();
     auto addHit = [this, scope](std::size_t index) {
-        const auto& m = s_.book().tree().main();
-        const QString name = fromGbk(m[index].name);
+        const QString name = nameOf(index);
         if (panel_.display() == SearchPanel::Display::Tree) {
-            std::vector<std::pair<long, QString>> ancestors;
-            for (long p = m.parent(index); p >= static_cast<long>(scope.first);
-                 p = m.parent(static_cast<std::size_t>(p)))
-                ancestors.insert(ancestors.begin(),
-                                 {p, fromGbk(m[static_cast<std::size_t>(p)].name)});
-            panel_.addTreeHit(static_cast<long>(index), ancestors, name);
+            panel_.addTreeHit(static_cast<long>(index), ancestorsOf(index, scope.first), name);
             return;
         }
         QString path;
-        for (long p = m.parent(index); p >= 0; p = m.parent(static_cast<std::size_t>(p)))
-            path.prepend(fromGbk(m[static_cast<std::size_t>(p)].name) + QStringLiteral("/"));
+        for (const auto& a : ancestorsOf(index, 0)) path += a.second + QStringLiteral("/");
         panel_.addHit(static_cast<long>(index), name, path);
     };
     auto job = Job::inTurns(
@@ -154,13 +165,17 @@ Outcome SearchController::search() {
         },
         20);
     OutcomePromise promise;
-    const bool started = s_.start(std::move(job), [this, run, promise](Job& done) {
+    const bool web = options.webSearch;
+    const bool started = s_.start(std::move(job), [this, run, promise, typed, web](Job& done) {
         const bool badRule = run->job->badRule();
         run->job.reset();
         if (badRule) s_.prompter().message(search::kBadRule);
         panel_.applyOrder();
         if (run->hits.empty()) {
-            if (!done.tracker().cancelled()) s_.prompter().message("没有找到记录");
+            if (!done.tracker().cancelled()) {
+                s_.prompter().message("没有找到记录");
+                if (web) searchTheWeb(typed);
+            }
             return promise.set(false);
         }
         openHit(static_cast<long>(run->hits.front().index));
@@ -170,12 +185,40 @@ Outcome SearchController::search() {
     return promise.future();
 }
 
+QString SearchController::nameOf(std::size_t index) const {
+    const auto* node = s_.book().tree().node(index);
+    return node ? fromGbk(node->name) : QString();
+}
+
+std::vector<std::pair<long, QString>> SearchController::ancestorsOf(std::size_t index,
+                                                                    std::size_t from) const {
+    // A hidden Directory's ancestors are in the hidden tree, after the main's.
+    const auto& t = s_.book().tree();
+    const bool hidden = index >= t.main().size();
+    const auto& tree = hidden ? t.hidden() : t.main();
+    const std::size_t base = hidden ? t.main().size() : 0;
+    std::vector<std::pair<long, QString>> out;
+    for (long p = tree.parent(index - base); p >= 0 && static_cast<std::size_t>(p) + base >= from;
+         p = tree.parent(static_cast<std::size_t>(p)))
+        out.insert(out.begin(), {static_cast<long>(static_cast<std::size_t>(p) + base),
+                                 fromGbk(tree[static_cast<std::size_t>(p)].name)});
+    return out;
+}
+
+void SearchController::searchTheWeb(const QString& query) {
+    const std::string configured =
+        text::iniReadString(s_.paths().settingsFolder / "qzdinipz.ini", "search", "webaddress", "");
+    const std::string address =
+        search::webSearchAddress(configured, query.toStdString(), s_.book().bookId());
+    if (!address.empty() && openWeb) openWeb(address);
+}
+
 void SearchController::openHit(long index) {
     auto& book = s_.book();
-    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main().size()) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().absoluteCount()) return;
     // A Book that does not show Directories without content does not open
     // a hit on one either.
-    if (const auto& r = book.tree().main()[static_cast<std::size_t>(index)].record;
+    if (const auto& r = book.tree().node(static_cast<std::size_t>(index))->record;
         book.settings().hideEmptyPages() && r.linkType() == 0 && r.flen() < 1)
         return;
     const QString query = panel_.query().trimmed();
@@ -186,6 +229,14 @@ void SearchController::openHit(long index) {
         markKeywords();
         return;
     }
+    if (static_cast<std::size_t>(index) >= book.tree().main().size()) {
+        // The hidden tree is not on screen: shown directly, after its
+        // password (a Book open for reading has no edits to keep).
+        if (trees_.passwordCheck && !trees_.passwordCheck(index)) return;
+        book.tree().setCurrent(index);
+        s_.announceCurrent(index);
+        return;
+    }
     // Choosing it in the tree shows it (after its password and the edit check).
     view_.setCurrentIndex(trees_.mainModel().indexForCore(index));
 }
@@ -194,19 +245,22 @@ void SearchController::markKeywords() {
     if (firstKeyword_.empty() || panel_.mode() != search::SearchMode::Content) return;
     // The keywords as typed (their letter case is the views' business).
     QStringList keywords;
-    for (const QString& k :
-         panel_.query().trimmed().split(QRegularExpression(QStringLiteral("[+＋]"))))
-        if (!k.trimmed().isEmpty()) keywords << k.trimmed();
+    const QString query = panel_.query().trimmed();
+    const auto options = liveOptions();
+    if (options.plusIsPlain)
+        keywords << query;
+    else
+        for (const QString& k : query.split(QRegularExpression(QStringLiteral("[+＋]"))))
+            if (!k.trimmed().isEmpty()) keywords << k.trimmed();
     if (keywords.isEmpty()) return;
     auto& display = display_;
     if (!display.current()) return;
     if (display.current() == &display.web()) {
         // Every keyword in the settings' colours; the count in the query
         // box's hint.
-        const auto& settings = s_.softwareSettings();
         QPointer<QLineEdit> box(&panel_.queryBox());
-        display.web().markWords(keywords, fromBgr(settings.searchKeywordColour()),
-                                fromBgr(settings.searchKeywordBackground()), [box](int count) {
+        display.web().markWords(keywords, fromBgr(options.keywordColour),
+                                fromBgr(options.keywordBackground), [box](int count) {
                                     if (!box) return;
                                     const QString hint = QStringLiteral("关键字：%1个").arg(count);
                                     box->setToolTip(hint);

@@ -15,6 +15,7 @@
 #include "search/full_text_index.h"
 #include "search/page_text.h"
 #include "search/search_job.h"
+#include "search/search_options.h"
 
 class QLineEdit;
 class QTabWidget;
@@ -66,8 +67,25 @@ class SearchController : public QObject {
     // Whether the operator grammar is on ("qzsearch" beside the program).
     bool grammarOn() const;
 
+    // The settings as they apply to the open Book, applied to the panel,
+    // the tree filter box and the marking colours.
+    const search::SearchOptions& options() const { return options_; }
+    void applyOptions();
+    // A search that listed nothing goes on to the web when the settings
+    // say so: the query's address, or the configured search address asked
+    // for it, in the desktop's browser (tests answer it themselves).
+    std::function<bool(const std::string& address)> openWeb;
+
   private:
     void markKeywords();
+    void searchTheWeb(const QString& query);
+    // The settings as they stand now (the panel shows those of the Book's
+    // opening).
+    search::SearchOptions liveOptions() const;
+    // The Directory at an absolute index (main tree, then hidden tree),
+    // its name and its ancestors' names from the top ("a/b/").
+    QString nameOf(std::size_t index) const;
+    std::vector<std::pair<long, QString>> ancestorsOf(std::size_t index, std::size_t from) const;
     QString findText() const;
 
     BookSession& s_;
@@ -83,6 +101,8 @@ class SearchController : public QObject {
     QString lastFind_;                 // what "查找" looked for last
     std::string firstKeyword_;         // GBK, upper-cased
     std::size_t countWhenListed_ = 0;  // Directories when the results were listed
+    search::SearchOptions options_;
+    bool panelShown_ = false;  // the panel was shown for this Book
 };
 
 }  // namespace qz::app

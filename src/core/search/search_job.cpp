@@ -14,14 +14,19 @@ namespace qz::search {
 
 SearchScope searchScope(const tree::BookTree& tree, SearchMode mode,
                         std::optional<std::size_t> under) {
-    const auto& m = tree.main();
+    // The hidden tree's Directories follow the main tree's: a Book open for
+    // reading finds them too.
+    const std::size_t count = tree.absoluteCount();
     SearchScope s;
-    if (m.empty()) return s;
+    if (count == 0) return s;
     s.empty = false;
     s.first = 0;
-    s.last = m.size() - 1;
-    if (under && *under < m.size()) {
-        s.last = m.subtreeEnd(*under) - 1;
+    s.last = count - 1;
+    if (under && *under < count) {
+        const bool hidden = *under >= tree.main().size();
+        const std::size_t base = hidden ? tree.main().size() : 0;
+        const auto& t = hidden ? tree.hidden() : tree.main();
+        s.last = base + t.subtreeEnd(*under - base) - 1;
         if (mode == SearchMode::Content) s.first = *under;
     }
     return s;
@@ -131,7 +136,7 @@ void SearchJob::cancel() {
 }
 
 std::optional<SearchHit> SearchJob::test(std::size_t index) {
-    const auto& node = book_.tree().main()[index];
+    const auto& node = *book_.tree().node(index);
     const auto& r = node.record;
     switch (request_.mode) {
         case SearchMode::Name:

@@ -90,6 +90,17 @@ class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
     std::uint8_t searchDisplay() const { return bytes_[1058]; }
     // "34.2 默认启用汉字拼音首字母搜索功能".
     bool initialsByDefault() const { return bytes_[1123] != 0; }
+    // Where the search panel's switches lie (byteAt): "25.显示搜索排序选项",
+    // "43.搜索选项默认为全文搜索", "17.不显示内容搜索选项", "21.不显示启用汉字
+    // 拼音首字母搜索", "30.搜索不启用+功能"; "38.搜索不到时自动进行网络搜索"
+    // is on at 0.
+    static constexpr std::size_t kSearchOrderBox = 1004, kContentByDefault = 1056,
+                                 kNoContentSearch = 1057, kNoInitialsOption = 1059,
+                                 kPlusIsPlain = 1098, kNoWebSearch = 1112,
+                                 // "22.浏览模式时在目录上方显示目录搜索框": not
+                                 // carried by Books, kept in a byte no other
+                                 // setting uses.
+        kTreeFilterBox = 1060;
     void setTreeItemSpacing(std::uint8_t v) { bytes_[1133] = v; }
     // The menu font colour as applied: black, or white on a black menu,
     // when it equals the menu background.
