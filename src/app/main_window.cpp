@@ -384,6 +384,7 @@ void MainWindow::buildMenus() {
                                            [this] { pageEdits_->tidyPages(false); }));
     markAuthorOnly(settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
                                            [this] { pageEdits_->tidyPages(true); }));
+    markAuthorOnly(pageEdits_->fillMenu(*settingsMenu));
     settingsMenu->addSeparator();
     markAuthorOnly(settingsMenu->addAction(
         QStringLiteral("网页文档生成全文搜索索引"), this,

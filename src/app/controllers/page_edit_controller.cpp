@@ -1,16 +1,21 @@
 #include "app/controllers/page_edit_controller.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
 
 #include "app/controllers/import_controller.h"
+#include "app/editor/rich_link_dialog.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/error_reporter.h"
 #include "app/gbk_text.h"
@@ -23,6 +28,8 @@
 #include "format/page_kinds.h"
 #include "import/edited_web_page.h"
 #include "pages/annotations.h"
+#include "pages/edit_rules.h"
+#include "pages/page_plan.h"
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_writer.h"
 #include "text/atomic_file.h"
@@ -52,9 +59,21 @@ PageEditController::PageEditController(BookSession& session, PageDisplay& displa
             shown_ = main[static_cast<std::size_t>(index)].id;
         else
             shown_.reset();
+        linkData_.reset();
     });
     auto& e = editor();
     connect(&e, &RichTextEditor::annotationAsked, this, &PageEditController::annotate);
+    connect(&e, &RichTextEditor::linkAsked, this, &PageEditController::makeLink);
+    connect(&e, &RichTextEditor::specialLinkInserted, this,
+            [this](const QString& words, const QString& target) {
+                if (target.isEmpty() || shownIndex() < 0) return;
+                const auto w = toGbk(words), t = toGbk(target);
+                if (!w || !t) return;
+                if (auto data = pages::setRichLink(linkData(), *w, *t)) linkData_ = *data;
+            });
+    startProgram = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
     connect(&e, &RichTextEditor::webEditorAsked, this, &PageEditController::switchEditors);
     auto& web = display_.web();
     web.backToText = [this] { switchEditors(); };
@@ -229,6 +248,7 @@ bool PageEditController::store(long index) {
     store::RichTextPage page;
     page.plainText = s_.softwareSettings().plainTextPages();
     page.text = toGbkStandIn(withCrLf(doc->toPlainText()));
+    if (linkData_) page.linkData = *linkData_;
     if (!doc->isEmpty())
         page.content = page.plainText ? page.text : pages::rtf::writeRtf(fromTextDocument(*doc));
     auto stored = book.storeRichTextPage(static_cast<std::size_t>(index), page);
@@ -307,16 +327,80 @@ void PageEditController::tidyPages(bool underCurrentOnly) {
     });
 }
 
+std::string& PageEditController::linkData() {
+    if (!linkData_) {
+        const long index = shownIndex();
+        auto kept = index >= 0 ? s_.book().readPageLinkData(static_cast<std::size_t>(index))
+                               : Result<std::string>(std::string());
+        linkData_ = kept ? std::move(*kept) : std::string();
+    }
+    return *linkData_;
+}
+
+bool PageEditController::officeShown() const {
+    auto& book = s_.book();
+    const long index = book.tree().current();
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main().size()) return false;
+    const auto& record = book.tree().main()[static_cast<std::size_t>(index)].record;
+    pages::TempNames names;  // the name's form is all that counts here
+    const auto plan = pages::planPage(record, static_cast<std::size_t>(index), names, {}, {});
+    std::string name = plan.fileName;
+    if (plan.source == pages::PageSource::LinkedFile) {
+        auto link = book.readLinkText(static_cast<std::size_t>(index));
+        if (link) name = *link;
+    }
+    return pages::isOfficeSumFile(name);
+}
+
 void PageEditController::sumSelection() {
-    const auto s = editor().sumOfSelection();
-    s_.prompter().message("所选的数字总和为: " + QString::number(s.sum, 'g', 15).toStdString() +
-                          " 平均值：" + QString::number(s.average(), 'g', 15).toStdString());
+    QString text;
+    bool office = false;
+    if (display_.current() == &display_.text() && editor().isVisible()) {
+        text = editor().text()->textCursor().selectedText();
+    } else if (officeShown()) {
+        // The document's own program holds the selection: the user copies
+        // it first.
+        office = true;
+        text = QGuiApplication::clipboard()->text();
+        if (text.isEmpty()) {
+            s_.prompter().message(std::string(pages::kOfficeSumNothingCopied));
+            return;
+        }
+    } else if (display_.current() == &display_.web()) {
+        text = display_.web().view()->selectedText();
+    }
+    text.replace(QChar::ParagraphSeparator, QChar('\n'));
+    s_.prompter().message(pages::sumMessage(pages::sumOfNumbers(text.toStdString()), office));
 }
 
 void PageEditController::annotate(const QString& name) {
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return;
     s_.prompter().message("为了能与win7等系统兼容,注释的内容最好转换成网页格式后再注释!!");
+    openAnnotationPanel(name);
+}
+
+void PageEditController::annotateFromMenu() {
+    if (!s_.mayEdit()) return;
+    QTextCursor c = editor().text()->textCursor();
+    c.clearSelection();
+    editor().text()->setTextCursor(c);
+    openAnnotationPanel(QString());
+}
+
+void PageEditController::openHelp(const QString& topic) {
+    // The help Book opens in a program of its own, at the topic's
+    // Directory: the one beside the program, else the one it carries.
+    const fs::path beside =
+        fs::path(QCoreApplication::applicationDirPath().toStdString()) / "qzhelp.qzd";
+    std::error_code ec;
+    const QString book = fs::is_regular_file(beside, ec) ? QString::fromStdString(beside.string())
+                                                         : QStringLiteral("Qzdoc帮助.qzd");
+    if (!startProgram(QCoreApplication::applicationFilePath(), {book, topic}))
+        s_.prompter().message("帮助文件已损坏!");
+}
+
+void PageEditController::openAnnotationPanel(const QString& name) {
     QDialog panel(&parent_);
     panel.setWindowTitle(QStringLiteral("添加注释"));
     auto* layout = new QVBoxLayout(&panel);
@@ -333,11 +417,14 @@ void PageEditController::annotate(const QString& name) {
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("添加"));
     auto* close = new QPushButton(QStringLiteral("关闭"));
+    auto* help = new QPushButton(QStringLiteral("帮助"));
     buttons->addWidget(add);
     buttons->addWidget(close);
+    buttons->addWidget(help);
     layout->addLayout(buttons);
     (name.isEmpty() ? static_cast<QWidget*>(nameEdit) : content)->setFocus();
     connect(close, &QPushButton::clicked, &panel, &QDialog::reject);
+    connect(help, &QPushButton::clicked, &panel, [this] { openHelp(QStringLiteral("添加注释")); });
     connect(add, &QPushButton::clicked, &panel, [&] {
         const QString n = nameEdit->text().trimmed();
         const QString c = content->toPlainText();
@@ -356,19 +443,104 @@ void PageEditController::annotate(const QString& name) {
                                                          *name, toGbkStandIn(c), writable);
         s_.book().setAnnotations(updated);
         box->setPlainText(fromGbk(updated));
-        // The selected name becomes the Annotation's link.
+        // The selected name becomes the Annotation's link; a Page without
+        // link data gets the mark that keeps link data with it.
         QTextCursor cursor = editor().text()->textCursor();
-        if (editor().isVisible() && cursor.selectedText().trimmed() == n) {
+        if (editor().isVisible() && writable && cursor.selectedText().trimmed() == n) {
             QTextCharFormat f;
             const std::uint32_t rgb = pages::kAnnotationColour;
             f.setForeground(QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
             cursor.mergeCharFormat(f);
+            if (shownIndex() >= 0 && linkData().empty()) linkData_ = std::string(pages::kHasLinks);
         }
     });
     if (annotationPanel)
         annotationPanel(panel, *nameEdit, *content, *add);
     else
         panel.exec();
+}
+
+void PageEditController::makeLink() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit() || !editor().editable() || shownIndex() < 0) return;
+    QTextCursor cursor = editor().text()->textCursor();
+    const QString words = cursor.selectedText().trimmed();
+    if (words.isEmpty()) {
+        s_.prompter().message("请先选中要设置超链接的文字!");
+        return;
+    }
+    const auto gbkWords = toGbk(words);
+    if (!gbkWords) {
+        s_.prompter().message(refusalMessage("超链接文字", words));
+        return;
+    }
+    const auto& main = s_.book().tree().main();
+    QStringList names;
+    QList<int> levels;
+    for (const auto& node : main.nodes()) {
+        names << fromGbk(node.name);
+        levels << node.depth;
+    }
+    RichLinkDialog dialog(&parent_);
+    dialog.setDirectories(names, levels);
+    const bool ok = linkDialog ? linkDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!ok) return;
+    const auto v = dialog.values();
+    std::uint32_t colour = pages::kWebLinkColour;
+    QString target;
+    switch (v.kind) {
+        case RichLinkDialog::Kind::Web:
+            target = v.address;
+            break;
+        case RichLinkDialog::Kind::Directory:
+            if (v.directory < 0 || static_cast<std::size_t>(v.directory) >= main.size()) return;
+            colour = pages::kDirectoryLinkColour;
+            target = QString::fromStdString(pages::directoryLinkTarget(
+                main[static_cast<std::size_t>(v.directory)].record.directoryId(),
+                v.searchWord.toStdString()));
+            break;
+        case RichLinkDialog::Kind::File:
+            colour = pages::kFileLinkColour;
+            target =
+                QString::fromStdString(pages::fileLinkTarget(v.file.toStdString(), v.playInside));
+            break;
+    }
+    const auto gbkTarget = toGbk(target);
+    if (!gbkTarget) {
+        s_.prompter().message(refusalMessage("超链接地址", target));
+        return;
+    }
+    const auto data = pages::setRichLink(linkData(), *gbkWords, *gbkTarget);
+    if (!data) {
+        s_.prompter().message("超链接地址太长!");
+        return;
+    }
+    linkData_ = *data;
+    editor().markLink(colour, !v.noUnderline);
+}
+
+QMenu* PageEditController::webFontMenu() {
+    if (webFont_) return webFont_;
+    webFont_ = new QMenu(QStringLiteral("网页字体大小(&N)"), &parent_);
+    auto* group = new QActionGroup(webFont_);
+    static const char* const captions[] = {"最大(&G)", "较大(&L)", "中(&M)", "较小(&S)",
+                                           "最小(&A)"};
+    for (int i = 0; i < 5; ++i) {
+        const int size = 4 - i;
+        QAction* a = webFont_->addAction(QString::fromUtf8(captions[i]), this,
+                                         [this, size] { display_.web().setTextSize(size); });
+        a->setCheckable(true);
+        a->setChecked(size == display_.web().textSize());
+        group->addAction(a);
+    }
+    return webFont_;
+}
+
+QAction* PageEditController::fillMenu(QMenu& menu) {
+    QAction* annotation =
+        menu.addAction(QStringLiteral("添加注释(&T)"), this, [this] { annotateFromMenu(); });
+    menu.addMenu(webFontMenu());
+    return annotation;
 }
 
 }  // namespace qz::app

@@ -101,6 +101,39 @@ void RichTextEditor::removeLink() {
     mergeFormat(f);
 }
 
+void RichTextEditor::markLink(std::uint32_t colour, bool underline) {
+    if (!editable()) return;
+    QTextCursor c = edit_->textCursor();
+    if (!c.hasSelection()) return;
+    c.beginEditBlock();
+    QTextCursor after(edit_->document());
+    after.setPosition(c.selectionEnd());
+    if (after.atBlockEnd()) {
+        after.setCharFormat(defaultCharFormat());
+        after.insertText(QStringLiteral(" "));
+    }
+    QTextCharFormat f;
+    f.setForeground(colourOf(colour));
+    f.setFontUnderline(underline);
+    c.mergeCharFormat(f);
+    c.endEditBlock();
+}
+
+void RichTextEditor::insertLink(const QString& words, std::uint32_t colour) {
+    if (!editable()) return;
+    QTextCursor c = edit_->textCursor();
+    c.beginEditBlock();
+    QTextCharFormat f = c.charFormat();
+    f.setForeground(colourOf(colour));
+    f.setFontUnderline(true);
+    c.insertText(words, f);
+    QTextCharFormat plain = defaultCharFormat();
+    c.insertText(QStringLiteral(" "), plain);
+    c.endEditBlock();
+    edit_->setTextCursor(c);
+    edit_->setCurrentCharFormat(plain);
+}
+
 void RichTextEditor::keepCaretBlockShaped() {
     // The layout drops a paragraph's shaped glyphs once it is laid out, so
     // placing the caret and painting shaped the paragraph typed in again
@@ -136,8 +169,9 @@ void RichTextEditor::buildToolRow() {
     tools_->addAction(QStringLiteral("左对齐"), this, [this] { align(Qt::AlignLeft); });
     tools_->addAction(QStringLiteral("居中"), this, [this] { align(Qt::AlignHCenter); });
     tools_->addAction(QStringLiteral("右对齐"), this, [this] { align(Qt::AlignRight); });
-    // Links between Pages come with the links' own commands.
-    tools_->addAction(QStringLiteral("超链接设置"))->setEnabled(false);
+    tools_->addAction(QStringLiteral("超链接设置"), this, [this] {
+        if (editable()) emit linkAsked();
+    });
     tools_->addAction(QStringLiteral("字体"), this, &RichTextEditor::chooseFont)
         ->setToolTip(QStringLiteral("字体设置"));
     tools_->addAction(QStringLiteral("段落"), this, &RichTextEditor::paragraphSettings)
@@ -295,8 +329,15 @@ void RichTextEditor::setFormatPainter(bool down) {
 
 void RichTextEditor::insertDate(const QDate& day) {
     if (!editable()) return;
+    // The date as the system writes short dates; a system without a
+    // locale of its own writes it the Chinese way.
+    const QLocale locale;
+    const std::string pattern = locale.language() == QLocale::C
+                                    ? std::string(pages::kDefaultShortDate)
+                                    : locale.dateFormat(QLocale::ShortFormat).toStdString();
     QTextCursor c = edit_->textCursor();
-    c.insertText(QLocale().toString(day, QLocale::ShortFormat));
+    c.insertText(QString::fromStdString(
+        pages::formatShortDate(day.year(), day.month(), day.day(), pattern)));
     edit_->setTextCursor(c);  // nothing stays selected
 }
 
@@ -439,6 +480,12 @@ pages::NumberSum RichTextEditor::sumOfSelection() const {
 
 void RichTextEditor::contextMenu(const QPoint& pos) {
     QMenu menu;
+    fillContextMenu(menu);
+    menu.exec(edit_->viewport()->mapToGlobal(pos));
+    wrap_ = nullptr;
+}
+
+void RichTextEditor::fillContextMenu(QMenu& menu) {
     const bool on = editable();
     auto add = [&](const QString& caption, auto slot, bool enabled = true) {
         QAction* a = menu.addAction(caption, this, slot);
@@ -471,6 +518,31 @@ void RichTextEditor::contextMenu(const QPoint& pos) {
     add(QStringLiteral("查找(&F)"), [this] { emit findAsked(); });
     menu.addSeparator();
     add(
+        QStringLiteral("超链接(&K)"), [this] { emit linkAsked(); }, on);
+    QMenu* special = menu.addMenu(QStringLiteral("插入超链接(&I)"));
+    special->setEnabled(on);
+    // Navigation words lead where they say; the two levels need a target.
+    static const struct {
+        const char* caption;
+        const char* words;
+        const char* target;
+    } specials[] = {
+        {"插入首页", "首页", ""},
+        {"插入上一页", "上一页", ""},
+        {"插入下一页", "下一页", ""},
+        {"插入返回顶部", "返回顶部", ""},
+        {"插入返回父目录", "返回父目录", ""},
+        {"插入前一级", "前一级", "pretree"},
+        {"插入后一级", "后一级", "nexttree"},
+    };
+    for (const auto& sp : specials) {
+        const QString words = QString::fromUtf8(sp.words), target = QString::fromUtf8(sp.target);
+        special->addAction(QString::fromUtf8(sp.caption), this, [this, words, target] {
+            insertLink(words, pages::kDirectoryLinkColour);
+            emit specialLinkInserted(words, target);
+        });
+    }
+    add(
         QStringLiteral("取消超链接"), [this] { removeLink(); }, on);
     QAction* closeLinks =
         add(QStringLiteral("关闭超链接(&Q)"), [this](bool checked) { linksClosed_ = checked; });
@@ -480,8 +552,6 @@ void RichTextEditor::contextMenu(const QPoint& pos) {
         QStringLiteral("自动换行"), [this](bool checked) { setWordWrap(checked); }, on);
     wrap_->setCheckable(true);
     wrap_->setChecked(edit_->lineWrapMode() != QTextEdit::NoWrap);
-    menu.exec(edit_->viewport()->mapToGlobal(pos));
-    wrap_ = nullptr;
 }
 
 }  // namespace qz::app
