@@ -17,10 +17,10 @@ class RichLinkDialog : public QDialog {
     enum class Kind { Web, Directory, File };
     struct Values {
         Kind kind = Kind::Web;
-        QString address;
+        QString address{};
         int directory = -1;  // the row of the Directory list (tree order)
-        QString searchWord;
-        QString file;
+        QString searchWord{};
+        QString file{};
         bool playInside = false;  // "外部音乐或视频嵌入主窗体显示"
         bool noUnderline = false;
     };
