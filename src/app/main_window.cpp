@@ -118,6 +118,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     imports_ = std::make_unique<ImportController>(*session_, *treeView_, *treeControl_, *this);
     pageEdits_ =
         std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
+    pageEdits_->followLink = [this](const pages::Navigation& n) { return links_->follow(n); };
     files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
                                               *errors_, *recent_, *this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);

@@ -90,6 +90,7 @@ class PageEditTest : public QObject {
     void linksMadeInTheEditorAreStoredWithThePage();
     void annotationsKeepLinkDataAndOpenTheirHelp();
     void webPagesTakeTheChosenTextSize();
+    void clickedLinksLeadWhereTheyPoint();
 };
 
 // Typing into a new Directory's Page; leaving it asks: Cancel stays, No
@@ -704,6 +705,92 @@ void PageEditTest::webPagesTakeTheChosenTextSize() {
     // The next web Page is shown in the size chosen.
     QVERIFY(showAddress(QUrl::fromLocalFile(f.put(QStringLiteral("c.htm"), "<p>三</p>"))));
     QVERIFY(web.view()->zoomFactor() > normal);
+}
+
+// In a Page read (the editor read-only), a click on linked words follows
+// the link: a Directory (by ID, or by a navigation word), an address, a
+// file, an Annotation shown; "关闭超链接(&Q)" stops it.
+void PageEditTest::clickedLinksLeadWhereTheyPoint() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙", "丙"});
+    QVERIFY(f.show(1));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    auto& edits = f.window->pageEdits();
+    editor.text()->insertPlainText(QStringLiteral("丙丙 网网 档档 注注 "));
+    using Kind = app::RichLinkDialog::Kind;
+    auto link = [&](const QString& words, app::RichLinkDialog::Values v) {
+        edits.linkDialog = [v](app::RichLinkDialog& d) {
+            d.setValues(v);
+            return true;
+        };
+        selectText(editor, words);
+        edits.makeLink();
+    };
+    link(QStringLiteral("丙丙"),
+         {.kind = Kind::Directory, .directory = 0, .searchWord = QStringLiteral("词")});
+    link(QStringLiteral("网网"), {.kind = Kind::Web, .address = QStringLiteral("www.example.com")});
+    link(QStringLiteral("档档"),
+         {.kind = Kind::File, .file = QStringLiteral("/tmp/a.mp3"), .playInside = true});
+    edits.annotationPanel = [](QDialog&, QLineEdit&, QPlainTextEdit& content, QPushButton& add) {
+        content.setPlainText(QStringLiteral("注的说明"));
+        add.click();
+    };
+    selectText(editor, QStringLiteral("注注"));
+    edits.annotate(QStringLiteral("注注"));
+    editor.text()->moveCursor(QTextCursor::End);
+    QMenu menu;
+    editor.fillContextMenu(menu);
+    findAction(menu.actions(), QStringLiteral("插入下一页"))->trigger();
+    editor.setEditable(false);  // as the Page is read
+
+    std::vector<pages::Navigation> followed;
+    edits.followLink = [&](const pages::Navigation& n) {
+        followed.push_back(n);
+        return true;
+    };
+    QSignalSpy annotation(&edits, &app::PageEditController::annotationShown);
+    auto click = [&](const QString& words) {
+        const int at = editor.text()->toPlainText().indexOf(words) + 1;
+        QTextCursor c(editor.text()->document());
+        c.setPosition(at);
+        QTest::mouseClick(editor.text()->viewport(), Qt::LeftButton, {},
+                          editor.text()->cursorRect(c).center());
+        QTest::qWait(50);
+    };
+    const auto& main = f.window->book().tree().main();
+    using A = pages::Navigation::Action;
+    const struct {
+        const char* words;
+        A action;
+        std::string target;
+        std::string word;
+        bool inside;
+    } cases[] = {
+        {"丙丙", A::GoToDirectory, main[0].record.directoryId(), "词", false},
+        {"网网", A::OpenFile, "www.example.com", "", false},
+        {"档档", A::OpenFile, "/tmp/a.mp3", "", true},
+        {"下一页", A::GoToDirectory, main[2].record.directoryId(), "", false},
+    };
+    for (const auto& c : cases) {
+        followed.clear();
+        click(QString::fromUtf8(c.words));
+        QVERIFY2(followed.size() == 1, c.words);
+        QVERIFY2(followed[0].action == c.action, c.words);
+        QCOMPARE(followed[0].target, c.target);
+        QCOMPARE(followed[0].word, c.word);
+        QCOMPARE(followed[0].inside, c.inside);
+    }
+    followed.clear();
+    click(QStringLiteral("注注"));
+    QCOMPARE(annotation.count(), 1);
+    QCOMPARE(annotation[0][0].toString(), QStringLiteral("注的说明"));
+    QVERIFY(followed.empty());
+
+    editor.setLinksClosed(true);
+    click(QStringLiteral("丙丙"));
+    QVERIFY(followed.empty());
 }
 
 QTEST_MAIN(PageEditTest)

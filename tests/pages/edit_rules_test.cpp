@@ -137,6 +137,24 @@ TEST(EditRules, RichTextLinkData) {
     EXPECT_EQ(fileLinkTarget("/m/a.mp3", false), "/m/a.mp3");
 }
 
+TEST(EditRules, LinkCommands) {
+    const std::pair<const char*, LinkCommand> cases[] = {
+        {"上一页", LinkCommand::Previous},
+        {" --WebBot-Next-- ", LinkCommand::Next},
+        {"首页", LinkCommand::Home},
+        {"GoParent", LinkCommand::Parent},
+        {"返回父目录6", LinkCommand::ParentOnly},
+        {"pretree", LinkCommand::SelectedParent},
+        {"nexttree", LinkCommand::SelectedFirstChild},
+        {"gopre", LinkCommand::Forward},
+        {"后退", LinkCommand::Back},
+        {"TOP", LinkCommand::Top},
+        {"下一页面", LinkCommand::None},  // a name, not a command
+        {"{12345678-1234-1234-1234-123456789012}", LinkCommand::None},
+    };
+    for (const auto& [target, want] : cases) EXPECT_EQ(linkCommand(target), want) << target;
+}
+
 TEST(ChineseScript, BothWays) {
     EXPECT_EQ(text::toTraditional("简体中文，发展"), "簡體中文，發展");
     EXPECT_EQ(text::toSimplified("簡體中文，發展"), "简体中文，发展");

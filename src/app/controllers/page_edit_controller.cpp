@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolTip>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -32,6 +34,7 @@
 #include "pages/page_plan.h"
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_writer.h"
+#include "platform/program_launcher.h"
 #include "text/atomic_file.h"
 
 namespace qz::app {
@@ -71,6 +74,7 @@ PageEditController::PageEditController(BookSession& session, PageDisplay& displa
                 if (!w || !t) return;
                 if (auto data = pages::setRichLink(linkData(), *w, *t)) linkData_ = *data;
             });
+    connect(&e, &RichTextEditor::linkClicked, this, &PageEditController::followRichLink);
     startProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     };
@@ -517,6 +521,89 @@ void PageEditController::makeLink() {
     }
     linkData_ = *data;
     editor().markLink(colour, !v.noUnderline);
+}
+
+void PageEditController::followRichLink(const QString& words, std::uint32_t colour) {
+    auto& book = s_.book();
+    const auto gbkWords = toGbk(words);
+    if (!gbkWords || shownIndex() < 0) return;
+    // The link data's entry, else the words themselves.
+    const std::string target =
+        pages::richLinkTarget(linkData(), *gbkWords).value_or(std::string(*gbkWords));
+    using A = pages::Navigation::Action;
+    auto follow = [this](A action, std::string to, std::string word = {}, bool inside = false) {
+        if (followLink)
+            followLink({.action = action, .target = to, .word = word, .inside = inside});
+    };
+    if (colour == pages::kAnnotationColour) {
+        const auto text = pages::findAnnotation(book.annotations(), target);
+        if (!text || text->empty()) return;
+        const QString shown = fromGbk(*text);
+        QToolTip::showText(QCursor::pos(), shown, editor().text());
+        emit annotationShown(shown);
+        return;
+    }
+    if (colour == pages::kWebLinkColour) {
+        const QString address = fromGbk(target);
+        if (address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+            platform::openAddress(address.toStdString());
+        else
+            follow(A::OpenFile, address.toStdString());
+        return;
+    }
+    if (colour == pages::kFileLinkColour) {
+        QString path = fromGbk(target);
+        path = path.left(path.indexOf(QStringLiteral("!!")));  // parameters aside
+        const qsizetype marker = path.indexOf(QStringLiteral("##3"));
+        follow(A::OpenFile, path.left(marker).trimmed().toStdString(), {}, marker >= 0);
+        return;
+    }
+    // A Directory: " ##" brings a word to find there.
+    QString where = fromGbk(target), word;
+    if (const qsizetype at = where.indexOf(QStringLiteral(" ##")); at >= 0) {
+        word = where.mid(at + 3);
+        where = where.left(at);
+    }
+    const auto& t = book.tree();
+    const long count = static_cast<long>(t.main().size());
+    const long current = t.current();
+    long to = -1;
+    switch (pages::linkCommand(where.toStdString())) {
+        case pages::LinkCommand::None:
+            follow(A::GoToDirectory, where.toStdString(), word.toStdString());
+            return;
+        case pages::LinkCommand::Top:
+            editor().text()->moveCursor(QTextCursor::Start);
+            return;
+        case pages::LinkCommand::Previous:
+            to = current - 1;
+            break;
+        case pages::LinkCommand::Next:
+            to = current + 1 < count ? current + 1 : -1;
+            break;
+        case pages::LinkCommand::Home:
+            to = 0;  // the first Directory: the Book names no other home
+            break;
+        case pages::LinkCommand::Parent:
+        case pages::LinkCommand::ParentOnly:
+        case pages::LinkCommand::SelectedParent:
+            if (current >= 0 && current < count)
+                to = t.main().parent(static_cast<std::size_t>(current));
+            if (to < 0 && pages::linkCommand(where.toStdString()) == pages::LinkCommand::Parent)
+                to = 0;
+            break;
+        case pages::LinkCommand::SelectedFirstChild:
+            if (current >= 0 && current < count &&
+                t.main().hasChildren(static_cast<std::size_t>(current)))
+                to = current + 1;
+            break;
+        case pages::LinkCommand::Back:
+        case pages::LinkCommand::Forward:
+            return;  // the navigation history keeps its own buttons
+    }
+    if (to >= 0 && to < count)
+        follow(A::GoToDirectory, t.main()[static_cast<std::size_t>(to)].record.directoryId(),
+               word.toStdString());
 }
 
 QMenu* PageEditController::webFontMenu() {

@@ -20,6 +20,7 @@
 #include "app/session/job.h"
 #include "app/viewer/web_page_view.h"
 #include "common/prompter.h"
+#include "pages/navigation.h"
 #include "tree/directory_tree.h"
 
 namespace qz::app {
@@ -76,6 +77,11 @@ class PageEditController : public QObject {
         annotationPanel;
     // "超链接(&K)": the selected words become a link.
     void makeLink();
+    // Follows a link clicked in the read-only editor: Directories (also by
+    // navigation words), addresses and files through `followLink`, an
+    // Annotation shown by the pointer.
+    void followRichLink(const QString& words, std::uint32_t colour);
+    std::function<bool(const pages::Navigation&)> followLink;
     // Tests answer the link dialog themselves (true: "确定").
     std::function<bool(RichLinkDialog&)> linkDialog;
     // Starts another program (the help Book's); tests look instead.
@@ -90,6 +96,8 @@ class PageEditController : public QObject {
   signals:
     // The web editor came in front (true) or went.
     void editorSwitched(bool web);
+    // An Annotation link was followed: its text is shown.
+    void annotationShown(const QString& text);
 
   private:
     RichTextEditor& editor() const;

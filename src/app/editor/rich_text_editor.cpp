@@ -88,6 +88,34 @@ bool RichTextEditor::overLink(const QPoint& at) const {
            pages::isLinkColour(rgbOf(colour));
 }
 
+QString RichTextEditor::linkWordsAt(int position, std::uint32_t& colour) const {
+    QTextDocument* doc = edit_->document();
+    // The colour of the character after `p`, when it is set.
+    auto colourAt = [doc](int p) -> std::optional<std::uint32_t> {
+        if (p < 0 || p + 1 >= doc->characterCount()) return std::nullopt;
+        QTextCursor c(doc);
+        c.setPosition(p + 1);
+        const QTextCharFormat f = c.charFormat();
+        if (!f.hasProperty(QTextFormat::ForegroundBrush)) return std::nullopt;
+        return rgbOf(f.foreground().color());
+    };
+    const QTextBlock block = doc->findBlock(position);
+    const int blockStart = block.position(), blockEnd = block.position() + block.length() - 1;
+    // The character right of the caret, else the one left of it.
+    int at = position;
+    auto found = at < blockEnd ? colourAt(at) : std::nullopt;
+    if (!found || !pages::isLinkColour(*found)) {
+        at = position - 1;
+        found = at >= blockStart ? colourAt(at) : std::nullopt;
+    }
+    if (!found || !pages::isLinkColour(*found)) return {};
+    int from = at, to = at + 1;
+    while (from > blockStart && at - from < 1000 && colourAt(from - 1) == found) --from;
+    while (to < blockEnd && to - at < 500 && colourAt(to) == found) ++to;
+    colour = *found;
+    return block.text().mid(from - blockStart, to - from);
+}
+
 void RichTextEditor::setLinkPointer(bool on) {
     edit_->viewport()->setCursor(on ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
@@ -152,6 +180,22 @@ void RichTextEditor::keepCaretBlockShaped() {
 
 bool RichTextEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_->viewport() && event->type() == QEvent::MouseMove) pointerTimer_.start();
+    // A link is followed where the Page is read, not where it is written.
+    if (watched == edit_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        !editable() && !linksClosed_ &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        !edit_->textCursor().hasSelection()) {
+        std::uint32_t colour = 0;
+        const QString words = linkWordsAt(
+            edit_->cursorForPosition(static_cast<QMouseEvent*>(event)->position().toPoint())
+                .position(),
+            colour);
+        // After the click is done with: following may load another Page.
+        if (!words.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, words, colour] { emit linkClicked(words, colour); },
+                Qt::QueuedConnection);
+    }
     if (watched == edit_->viewport() && event->type() == QEvent::MouseButtonRelease &&
         painter_->isChecked() && editable() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&

@@ -84,6 +84,10 @@ class RichTextEditor : public QWidget {
     bool linksClosed() const { return linksClosed_; }
     // Whether the text at `at` (viewport coordinates) is a link.
     bool overLink(const QPoint& at) const;
+    // The linked words around `position` (one colour, within the line: up
+    // to 1000 characters before and 500 after) and their colour; empty
+    // when the character there is no link.
+    QString linkWordsAt(int position, std::uint32_t& colour) const;
     // Applies the defaults to the selection or the caret (rich1ini).
     void applyDefaults();
     // Applies a text format to the whole text (rich1ini1): plain-text Pages
@@ -107,6 +111,8 @@ class RichTextEditor : public QWidget {
     // "插入超链接(&I)": `words` were inserted as a Directory link; `target`
     // is where they lead when the words alone do not say it.
     void specialLinkInserted(const QString& words, const QString& target);
+    // A link was clicked in the read-only editor.
+    void linkClicked(const QString& words, std::uint32_t colour);
     // "HTM": the web editor in its place.
     void webEditorAsked();
     // "查找(&F)": the find in the Page.

@@ -159,6 +159,37 @@ std::optional<std::string> richLinkTarget(std::string_view data, std::string_vie
     return std::string(text::trim(data.substr(from, found->second - from)));
 }
 
+LinkCommand linkCommand(std::string_view target) {
+    std::string t(text::trim(target));
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    static const std::pair<const char*, LinkCommand> commands[] = {
+        {"上一页", LinkCommand::Previous},
+        {"前一页", LinkCommand::Previous},
+        {"--webbot-prev--", LinkCommand::Previous},
+        {"下一页", LinkCommand::Next},
+        {"后一页", LinkCommand::Next},
+        {"--webbot-next--", LinkCommand::Next},
+        {"首页", LinkCommand::Home},
+        {"返回父目录", LinkCommand::Parent},
+        {"goparent", LinkCommand::Parent},
+        {"返回父目录6", LinkCommand::ParentOnly},
+        {"goparent6", LinkCommand::ParentOnly},
+        {"pretree", LinkCommand::SelectedParent},
+        {"nexttree", LinkCommand::SelectedFirstChild},
+        {"后退", LinkCommand::Back},
+        {"goback", LinkCommand::Back},
+        {"前进", LinkCommand::Forward},
+        {"gopre", LinkCommand::Forward},
+        {"返回顶部", LinkCommand::Top},
+        {"顶部", LinkCommand::Top},
+        {"top", LinkCommand::Top},
+    };
+    for (const auto& [word, command] : commands)
+        if (t == word) return command;
+    return LinkCommand::None;
+}
+
 std::string directoryLinkTarget(std::string_view id, std::string_view searchWord) {
     std::string out(id);
     if (!searchWord.empty()) out += " ##" + std::string(searchWord);

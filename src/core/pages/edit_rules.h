@@ -59,6 +59,23 @@ std::optional<std::string> setRichLink(std::string_view data, std::string_view w
                                        std::string_view target);
 // The target written for `words` (trimmed); nullopt without an entry.
 std::optional<std::string> richLinkTarget(std::string_view data, std::string_view words);
+// The navigation words a Directory link may name instead of a Directory
+// (compared trimmed and lower-cased, UTF-8).
+enum class LinkCommand {
+    None,
+    Previous,            // 上一页, 前一页, --webbot-prev--
+    Next,                // 下一页, 后一页, --webbot-next--
+    Home,                // 首页
+    Parent,              // 返回父目录, goparent: the home Directory at the top
+    ParentOnly,          // 返回父目录6, goparent6: nothing at the top
+    SelectedParent,      // pretree
+    SelectedFirstChild,  // nexttree
+    Back,                // 后退, goback
+    Forward,             // 前进, gopre
+    Top,                 // 返回顶部, 顶部, top: the start of a rich-text Page
+};
+LinkCommand linkCommand(std::string_view target);
+
 // The targets of the link dialog's kinds: a Directory (its ID) with an
 // optional search word; an outside file, "##3" added when it is to play
 // inside the program.
