@@ -607,6 +607,17 @@ void PageEditTest::linksMadeInTheEditorAreStoredWithThePage() {
     QVERIFY2(data->find("??link!!" + gbk("请看") + "!@0" + std::to_string(id.size() + 7) + id +
                         " ##" + gbk("开头")) != std::string::npos,
              data->c_str());
+    // Shown again, the links keep their colours.
+    QVERIFY(f.showAgain(0, 1));
+    const QString shown = editor.text()->toPlainText();
+    QCOMPARE(formatAt(editor, static_cast<int>(shown.indexOf(QStringLiteral("后一级"))))
+                 .foreground()
+                 .color(),
+             QColor(3, 3, 253));
+    QCOMPARE(formatAt(editor, static_cast<int>(shown.indexOf(QStringLiteral("第二章"))))
+                 .foreground()
+                 .color(),
+             QColor(3, 4, 252));
 }
 
 // An Annotation made on the Page's words leaves link data ("haslink") with
@@ -688,6 +699,8 @@ void PageEditTest::webPagesTakeTheChosenTextSize() {
     QAction* medium = findAction(bar, QStringLiteral("中(&M)"));
     QAction* smallest = findAction(bar, QStringLiteral("最小(&A)"));
     QVERIFY(largest && larger && medium && smallest);
+    // The same choice in the web Page's context menu.
+    QVERIFY(web.extraMenu() && web.extraMenu()->actions().contains(largest));
     QVERIFY(medium->isChecked());
     const qreal normal = web.view()->zoomFactor();
     largest->trigger();

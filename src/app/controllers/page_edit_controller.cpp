@@ -82,6 +82,8 @@ PageEditController::PageEditController(BookSession& session, PageDisplay& displa
     auto& web = display_.web();
     web.backToText = [this] { switchEditors(); };
     web.confirmEdits = [this] { (void)confirmWebEdits(); };
+    // The web Page's own context menu offers its text sizes too.
+    web.setExtraMenu(webFontMenu());
 }
 
 RichTextEditor& PageEditController::editor() const {

@@ -404,6 +404,20 @@ bool WebPageView::zoom(int steps) {
     return true;
 }
 
+void WebPageView::setExtraMenu(QMenu* menu) {
+    extraMenu_ = menu;
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view_, &QWidget::customContextMenuRequested, view_, [this](const QPoint& at) {
+        QMenu* m = view_->createStandardContextMenu();
+        if (extraMenu_) {
+            m->addSeparator();
+            m->addMenu(extraMenu_);
+        }
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        m->popup(view_->mapToGlobal(at));
+    });
+}
+
 void WebPageView::setTextSize(int size) {
     textSize_ = std::clamp(size, 0, 4);
     textSizeChosen_ = true;
