@@ -18,6 +18,7 @@ RichLinkDialog::RichLinkDialog(QWidget* parent)
       directories_(new QComboBox),
       searchWord_(new QLineEdit),
       path_(new QLineEdit),
+      browse_(new QPushButton(QStringLiteral("浏览"))),
       playInside_(new QCheckBox(QStringLiteral("外部音乐或视频嵌入主窗体显示"))),
       noUnderline_(new QCheckBox(QStringLiteral("超链接不要下划线"))) {
     setWindowTitle(QStringLiteral("输入超链接："));
@@ -30,8 +31,7 @@ RichLinkDialog::RichLinkDialog(QWidget* parent)
     grid->addWidget(searchWord_, 2, 1, 1, 2);
     grid->addWidget(file_, 3, 0);
     grid->addWidget(path_, 3, 1);
-    auto* browse = new QPushButton(QStringLiteral("浏览"));
-    grid->addWidget(browse, 3, 2);
+    grid->addWidget(browse_, 3, 2);
     grid->addWidget(playInside_, 4, 1, 1, 2);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
@@ -46,7 +46,7 @@ RichLinkDialog::RichLinkDialog(QWidget* parent)
     path_->setMaxLength(999);
     for (QRadioButton* r : {web_, directory_, file_})
         connect(r, &QRadioButton::toggled, this, &RichLinkDialog::follow);
-    connect(browse, &QPushButton::clicked, this, [this] {
+    connect(browse_, &QPushButton::clicked, this, [this] {
         const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("外部文件超链接"));
         if (!f.isEmpty()) path_->setText(f);
     });
@@ -61,6 +61,7 @@ void RichLinkDialog::follow() {
     directories_->setEnabled(directory_->isChecked());
     searchWord_->setEnabled(directory_->isChecked());
     path_->setEnabled(file_->isChecked());
+    browse_->setEnabled(file_->isChecked());
     playInside_->setEnabled(file_->isChecked());
 }
 

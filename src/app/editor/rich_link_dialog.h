@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 
@@ -41,6 +42,7 @@ class RichLinkDialog : public QDialog {
     QComboBox* directories_;
     QLineEdit* searchWord_;
     QLineEdit* path_;
+    QPushButton* browse_;
     QCheckBox* playInside_;
     QCheckBox* noUnderline_;
 };
