@@ -69,7 +69,13 @@ PageEditController::PageEditController(BookSession& session, PageDisplay& displa
     connect(&e, &RichTextEditor::linkAsked, this, &PageEditController::makeLink);
     connect(&e, &RichTextEditor::specialLinkInserted, this,
             [this](const QString& words, const QString& target) {
-                if (target.isEmpty() || shownIndex() < 0) return;
+                if (shownIndex() < 0) return;
+                // Words that name where they lead need no entry, but the
+                // Page is marked as one with links all the same.
+                if (target.isEmpty()) {
+                    if (linkData().empty()) linkData_ = std::string(pages::kHasLinks);
+                    return;
+                }
                 const auto w = toGbk(words), t = toGbk(target);
                 if (!w || !t) return;
                 if (auto data = pages::setRichLink(linkData(), *w, *t)) linkData_ = *data;
@@ -452,12 +458,13 @@ void PageEditController::openAnnotationPanel(const QString& name) {
         // The selected name becomes the Annotation's link; a Page without
         // link data gets the mark that keeps link data with it.
         QTextCursor cursor = editor().text()->textCursor();
-        if (editor().isVisible() && writable && cursor.selectedText().trimmed() == n) {
+        if (editor().isVisible() && cursor.selectedText().trimmed() == n) {
             QTextCharFormat f;
             const std::uint32_t rgb = pages::kAnnotationColour;
             f.setForeground(QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
             cursor.mergeCharFormat(f);
-            if (shownIndex() >= 0 && linkData().empty()) linkData_ = std::string(pages::kHasLinks);
+            if (writable && shownIndex() >= 0 && linkData().empty())
+                linkData_ = std::string(pages::kHasLinks);
         }
     });
     if (annotationPanel)
