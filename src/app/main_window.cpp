@@ -118,6 +118,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     imports_ = std::make_unique<ImportController>(*session_, *treeView_, *treeControl_, *this);
     pageEdits_ =
         std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
+    pageEdits_->followLink = [this](const pages::Navigation& n) { return links_->follow(n); };
     files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
                                               *errors_, *recent_, *this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
@@ -382,6 +383,7 @@ void MainWindow::buildMenus() {
                                            [this] { pageEdits_->tidyPages(false); }));
     markAuthorOnly(settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
                                            [this] { pageEdits_->tidyPages(true); }));
+    markAuthorOnly(pageEdits_->fillMenu(*settingsMenu));
     settingsMenu->addSeparator();
     markAuthorOnly(settingsMenu->addAction(
         QStringLiteral("网页文档生成全文搜索索引"), this,

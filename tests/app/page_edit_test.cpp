@@ -1,12 +1,16 @@
 // Editing Pages: storing edits, the editor's commands, text formats, the web editor.
 
 #include <QAbstractTextDocumentLayout>
+#include <QCalendarWidget>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolBar>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -18,6 +22,7 @@
 #include "app/desktop_look.h"
 #include "app/dialogs/import_dialog.h"
 #include "app/editor/paragraph_dialog.h"
+#include "app/editor/rich_link_dialog.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
@@ -32,6 +37,31 @@ namespace {
 
 // A window with a new Book of 甲 and 乙, 甲's Page in the web editor ("HTM")
 // and loaded there.
+// The action captioned `caption` anywhere in `menus` (sub-menus included).
+QAction* findAction(const QList<QAction*>& menus, const QString& caption) {
+    for (QAction* a : menus) {
+        if (a->text() == caption) return a;
+        if (a->menu())
+            if (QAction* found = findAction(a->menu()->actions(), caption)) return found;
+    }
+    return nullptr;
+}
+
+// Selects the first `text` in the editor.
+void selectText(app::RichTextEditor& editor, const QString& text) {
+    const int at = editor.text()->toPlainText().indexOf(text);
+    QTextCursor c = editor.text()->textCursor();
+    c.setPosition(at);
+    c.setPosition(at + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
+    editor.text()->setTextCursor(c);
+}
+
+QTextCharFormat formatAt(app::RichTextEditor& editor, int position) {
+    QTextCursor c(editor.text()->document());
+    c.setPosition(position + 1);
+    return c.charFormat();
+}
+
 bool openWebEditor(Fixture& f) {
     if (!f.window->startUp({})) return false;
     f.window->show();
@@ -55,6 +85,12 @@ class PageEditTest : public QObject {
     void plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat();
     void theWebEditorMakesADirectoryAWebPage();
     void leavingTheWebEditorWaitsForItsPageWithoutANestedLoop();
+    void insertTimeWritesTheSystemsShortDate();
+    void theSelectionSumOfAWordPageTakesWhatWasCopied();
+    void linksMadeInTheEditorAreStoredWithThePage();
+    void annotationsKeepLinkDataAndOpenTheirHelp();
+    void webPagesTakeTheChosenTextSize();
+    void clickedLinksLeadWhereTheyPoint();
 };
 
 // Typing into a new Directory's Page; leaving it asks: Cancel stays, No
@@ -422,6 +458,352 @@ void PageEditTest::leavingTheWebEditorWaitsForItsPageWithoutANestedLoop() {
     QVERIFY(page.ok());
     QVERIFY(
         QString::fromStdString(text::gbkToUtf8Lossy(*page)).contains(QStringLiteral("最后一段")));
+}
+
+// "插入时间" puts the chosen day in place of the selection as the system
+// writes short dates; a system without a locale writes it the Chinese way.
+void PageEditTest::insertTimeWritesTheSystemsShortDate() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    QAction* insertTime = nullptr;
+    for (QToolBar* bar : editor.findChildren<QToolBar*>())
+        if (!insertTime) insertTime = findAction(bar->actions(), QStringLiteral("插入时间"));
+    QVERIFY(insertTime);
+    const struct {
+        QLocale locale;
+        const char* want;
+    } cases[] = {
+        {QLocale::c(), "2026/12/14"},
+        {QLocale(QLocale::Chinese, QLocale::China), "2026/12/14"},
+        {QLocale(QLocale::German, QLocale::Germany), "14.12.26"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        editor.text()->setPlainText(QStringLiteral("日期：XX。"));
+        selectText(editor, QStringLiteral("XX"));
+        insertTime->trigger();
+        auto* calendar = editor.findChild<QCalendarWidget*>();
+        QVERIFY(calendar && calendar->isVisible());
+        emit calendar->activated(QDate(2026, 12, 14));  // the double click on a day
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(editor.text()->toPlainText(),
+                 QStringLiteral("日期：") + QString::fromUtf8(c.want) + QStringLiteral("。"));
+        QVERIFY(!editor.text()->textCursor().hasSelection());
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+// In a Word or Excel Page the user selects and copies inside the document;
+// the sum is of what was copied, or says to copy first.
+void PageEditTest::theSelectionSumOfAWordPageTakesWhatWasCopied() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    auto& display = f.window->pageDisplay();
+    display.convertToPdf = nullptr;  // the document's own program shows it
+    display.openOutside = [](const std::filesystem::path&) { return true; };
+    f.addDirectories({"甲", "表格"});
+    const QString docx = f.put(QStringLiteral("表.docx"), QByteArray("PK\x03\x04 not really"));
+    QVERIFY(f.window->book().storePageFile(1, docx.toStdString()).ok());
+    QVERIFY(f.showAgain(1, 0));
+    QVERIFY(display.current() != &display.text());
+    auto* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    f.window->pageEdits().sumSelection();
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("Word或Excel文件求和先选中要计算的数据,再按右键复制!"));
+    clipboard->setText(QStringLiteral("1\t2\n3"));
+    f.window->pageEdits().sumSelection();
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("Word或Excel文档求和先选中要计算的数据,再按右键复制，再求和!\n"
+                            "所选的数字总和为: 6 平均值：2"));
+    QCOMPARE(clipboard->text(), QStringLiteral("1\t2\n3"));  // left as it was
+}
+
+// "超链接(&K)" makes the selected words a link of the chosen kind and
+// "插入超链接(&I)" inserts one; the entries are stored with the Page.
+void PageEditTest::linksMadeInTheEditorAreStoredWithThePage() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "第二章"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    editor.text()->insertPlainText(QStringLiteral("请看第二章\n"));
+    QMenu menu;
+    editor.fillContextMenu(menu);
+    QAction* link = findAction(menu.actions(), QStringLiteral("超链接(&K)"));
+    QVERIFY(link && link->isEnabled());
+
+    // Nothing selected: nothing to link.
+    link->trigger();
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("请先选中要设置超链接的文字!"));
+
+    f.window->pageEdits().linkDialog = [](app::RichLinkDialog& d) {
+        d.setValues({.kind = app::RichLinkDialog::Kind::Directory,
+                     .directory = 1,
+                     .searchWord = QStringLiteral("开头")});
+        return true;
+    };
+    selectText(editor, QStringLiteral("第二章"));
+    link->trigger();
+    const QTextCharFormat linked = formatAt(editor, 2);
+    QCOMPARE(linked.foreground().color(), QColor(3, 3, 253));
+    QVERIFY(linked.fontUnderline());
+    QCOMPARE(formatAt(editor, 1).foreground().color(), QColor(Qt::black));  // "看" stays text
+    // A space after the link, so that typing on is not part of it.
+    QCOMPARE(editor.text()->toPlainText(), QStringLiteral("请看第二章 \n"));
+
+    // A web address, without underline, over the same words replaces it.
+    f.window->pageEdits().linkDialog = [](app::RichLinkDialog& d) {
+        d.setValues({.kind = app::RichLinkDialog::Kind::Web,
+                     .address = QStringLiteral("http://example.com/二"),
+                     .noUnderline = true});
+        return true;
+    };
+    selectText(editor, QStringLiteral("第二章"));
+    link->trigger();
+    QCOMPARE(formatAt(editor, 2).foreground().color(), QColor(3, 4, 252));
+    QVERIFY(!formatAt(editor, 2).fontUnderline());
+    // "取消" leaves words and data alone.
+    f.window->pageEdits().linkDialog = [](app::RichLinkDialog&) { return false; };
+    selectText(editor, QStringLiteral("请"));
+    link->trigger();
+    QCOMPARE(formatAt(editor, 0).foreground().color(), QColor(Qt::black));
+
+    // "插入超链接(&I)": a level link at the end of the text.
+    editor.text()->moveCursor(QTextCursor::End);
+    QAction* next = findAction(menu.actions(), QStringLiteral("插入后一级"));
+    QVERIFY(next && next->isEnabled());
+    next->trigger();
+    QCOMPARE(editor.text()->toPlainText(), QStringLiteral("请看第二章 \n后一级 "));
+    QCOMPARE(formatAt(editor, 7).foreground().color(), QColor(3, 3, 253));
+
+    QVERIFY(f.window->pageEdits().storeEdits());
+    auto data = f.window->book().readPageLinkData(0);
+    QVERIFY(data.ok());
+    QCOMPARE(QString::fromStdString(text::gbkToUtf8Lossy(*data)),
+             QStringLiteral("??link!!第二章!@021http://example.com/二"
+                            "??link!!后一级!@008nexttree"));
+    QVERIFY(f.window->book().tree().main()[0].record.lks() > 0);
+
+    // A Directory link names the Directory by its ID and carries the word.
+    f.window->pageEdits().linkDialog = [](app::RichLinkDialog& d) {
+        d.setValues({.kind = app::RichLinkDialog::Kind::Directory,
+                     .directory = 1,
+                     .searchWord = QStringLiteral("开头")});
+        return true;
+    };
+    selectText(editor, QStringLiteral("请看"));
+    link->trigger();
+    QVERIFY(f.window->pageEdits().storeEdits());
+    data = f.window->book().readPageLinkData(0);
+    QVERIFY(data.ok());
+    const std::string id = f.window->book().tree().main()[1].record.directoryId();
+    QVERIFY2(data->find("??link!!" + gbk("请看") + "!@0" + std::to_string(id.size() + 7) + id +
+                        " ##" + gbk("开头")) != std::string::npos,
+             data->c_str());
+    // Shown again, the links keep their colours.
+    QVERIFY(f.showAgain(0, 1));
+    const QString shown = editor.text()->toPlainText();
+    QCOMPARE(formatAt(editor, static_cast<int>(shown.indexOf(QStringLiteral("后一级"))))
+                 .foreground()
+                 .color(),
+             QColor(3, 3, 253));
+    QCOMPARE(formatAt(editor, static_cast<int>(shown.indexOf(QStringLiteral("第二章"))))
+                 .foreground()
+                 .color(),
+             QColor(3, 4, 252));
+}
+
+// An Annotation made on the Page's words leaves link data ("haslink") with
+// a Page that had none, so that the Page is known to have links; the
+// menu's "添加注释(&T)" starts from an empty name; "帮助" opens the help Book
+// at its topic.
+void PageEditTest::annotationsKeepLinkDataAndOpenTheirHelp() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    editor.text()->insertPlainText(QStringLiteral("名词解释"));
+    QVERIFY(f.window->pageEdits().storeEdits());
+    QVERIFY(f.window->book().tree().main()[0].record.lks() <= 0);  // no links yet
+
+    QStringList started;
+    f.window->pageEdits().startProgram = [&](const QString& program, const QStringList& args) {
+        started << program << args;
+        return true;
+    };
+    auto& edits = f.window->pageEdits();
+    edits.annotationPanel = [](QDialog& panel, QLineEdit& name, QPlainTextEdit& content,
+                               QPushButton& add) {
+        QCOMPARE(name.text(), QStringLiteral("名词"));
+        content.setPlainText(QStringLiteral("说明"));
+        add.click();
+        for (auto* b : panel.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("帮助")) b->click();
+    };
+    selectText(editor, QStringLiteral("名词"));
+    emit editor.annotationAsked(QStringLiteral("名词"));
+    QCOMPARE(started.size(), 3);
+    QCOMPARE(started[0], QCoreApplication::applicationFilePath());
+    QVERIFY(started[1].endsWith(QStringLiteral(".qzd")));
+    QCOMPARE(started[2], QStringLiteral("添加注释"));
+    QVERIFY(edits.storeEdits());
+    auto data = f.window->book().readPageLinkData(0);
+    QVERIFY(data.ok());
+    QCOMPARE(*data, std::string("haslink"));
+    QVERIFY(f.window->book().tree().main()[0].record.lks() > 0);
+
+    // "添加注释(&T)" from the menu: no advice first, an empty name, the
+    // editor's selection let go.
+    QAction* fromMenu = findAction(f.window->menuBar()->actions(), QStringLiteral("添加注释(&T)"));
+    QVERIFY(fromMenu);
+    selectText(editor, QStringLiteral("解释"));
+    const auto told = f.window->prompter().shown.size();
+    bool opened = false;
+    edits.annotationPanel = [&](QDialog&, QLineEdit& name, QPlainTextEdit&, QPushButton&) {
+        opened = true;
+        QVERIFY(name.text().isEmpty());
+        QVERIFY(name.hasFocus() || !QApplication::focusWidget());
+    };
+    fromMenu->trigger();
+    QVERIFY(opened);
+    QCOMPARE(f.window->prompter().shown.size(), told);
+    QVERIFY(!editor.text()->textCursor().hasSelection());
+}
+
+// "网页字体大小(&N)": the size of web Pages, checked in the menu, kept for
+// the Pages shown after; a Page that is no ".htm" keeps its size, though
+// the check moves.
+void PageEditTest::webPagesTakeTheChosenTextSize() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    auto& web = f.window->pageDisplay().web();
+    auto showAddress = [&](const QUrl& url) {
+        QSignalSpy loaded(web.page(), &QWebEnginePage::loadFinished);
+        f.window->pageDisplay().showAddress(url);
+        return loaded.wait(10000);
+    };
+    QVERIFY(showAddress(QUrl::fromLocalFile(f.put(QStringLiteral("a.htm"), "<p>一</p>"))));
+    const auto bar = f.window->menuBar()->actions();
+    QAction* largest = findAction(bar, QStringLiteral("最大(&G)"));
+    QAction* larger = findAction(bar, QStringLiteral("较大(&L)"));
+    QAction* medium = findAction(bar, QStringLiteral("中(&M)"));
+    QAction* smallest = findAction(bar, QStringLiteral("最小(&A)"));
+    QVERIFY(largest && larger && medium && smallest);
+    // The same choice in the web Page's context menu.
+    QVERIFY(web.extraMenu() && web.extraMenu()->actions().contains(largest));
+    QVERIFY(medium->isChecked());
+    const qreal normal = web.view()->zoomFactor();
+    largest->trigger();
+    QVERIFY(largest->isChecked() && !medium->isChecked());
+    QVERIFY(web.view()->zoomFactor() > normal);
+    smallest->trigger();
+    QVERIFY(web.view()->zoomFactor() < normal);
+
+    // Not a ".htm": the size stays, the check moves.
+    QVERIFY(showAddress(QUrl::fromLocalFile(f.put(QStringLiteral("b.txt"), "二"))));
+    const qreal before = web.view()->zoomFactor();
+    larger->trigger();
+    QVERIFY(larger->isChecked() && !smallest->isChecked());
+    QCOMPARE(web.view()->zoomFactor(), before);
+    // The next web Page is shown in the size chosen.
+    QVERIFY(showAddress(QUrl::fromLocalFile(f.put(QStringLiteral("c.htm"), "<p>三</p>"))));
+    QVERIFY(web.view()->zoomFactor() > normal);
+}
+
+// In a Page read (the editor read-only), a click on linked words follows
+// the link: a Directory (by ID, or by a navigation word), an address, a
+// file, an Annotation shown; "关闭超链接(&Q)" stops it.
+void PageEditTest::clickedLinksLeadWhereTheyPoint() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙", "丙"});
+    QVERIFY(f.show(1));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    auto& edits = f.window->pageEdits();
+    editor.text()->insertPlainText(QStringLiteral("丙丙 网网 档档 注注 "));
+    using Kind = app::RichLinkDialog::Kind;
+    auto link = [&](const QString& words, app::RichLinkDialog::Values v) {
+        edits.linkDialog = [v](app::RichLinkDialog& d) {
+            d.setValues(v);
+            return true;
+        };
+        selectText(editor, words);
+        edits.makeLink();
+    };
+    link(QStringLiteral("丙丙"),
+         {.kind = Kind::Directory, .directory = 0, .searchWord = QStringLiteral("词")});
+    link(QStringLiteral("网网"), {.kind = Kind::Web, .address = QStringLiteral("www.example.com")});
+    link(QStringLiteral("档档"),
+         {.kind = Kind::File, .file = QStringLiteral("/tmp/a.mp3"), .playInside = true});
+    edits.annotationPanel = [](QDialog&, QLineEdit&, QPlainTextEdit& content, QPushButton& add) {
+        content.setPlainText(QStringLiteral("注的说明"));
+        add.click();
+    };
+    selectText(editor, QStringLiteral("注注"));
+    edits.annotate(QStringLiteral("注注"));
+    editor.text()->moveCursor(QTextCursor::End);
+    QMenu menu;
+    editor.fillContextMenu(menu);
+    findAction(menu.actions(), QStringLiteral("插入下一页"))->trigger();
+    editor.setEditable(false);  // as the Page is read
+
+    std::vector<pages::Navigation> followed;
+    edits.followLink = [&](const pages::Navigation& n) {
+        followed.push_back(n);
+        return true;
+    };
+    QSignalSpy annotation(&edits, &app::PageEditController::annotationShown);
+    auto click = [&](const QString& words) {
+        const int at = editor.text()->toPlainText().indexOf(words) + 1;
+        QTextCursor c(editor.text()->document());
+        c.setPosition(at);
+        QTest::mouseClick(editor.text()->viewport(), Qt::LeftButton, {},
+                          editor.text()->cursorRect(c).center());
+        QTest::qWait(50);
+    };
+    const auto& main = f.window->book().tree().main();
+    using A = pages::Navigation::Action;
+    const struct {
+        const char* words;
+        A action;
+        std::string target;
+        std::string word;
+        bool inside;
+    } cases[] = {
+        {"丙丙", A::GoToDirectory, main[0].record.directoryId(), "词", false},
+        {"网网", A::OpenFile, "www.example.com", "", false},
+        {"档档", A::OpenFile, "/tmp/a.mp3", "", true},
+        {"下一页", A::GoToDirectory, main[2].record.directoryId(), "", false},
+    };
+    for (const auto& c : cases) {
+        followed.clear();
+        click(QString::fromUtf8(c.words));
+        QVERIFY2(followed.size() == 1, c.words);
+        QVERIFY2(followed[0].action == c.action, c.words);
+        QCOMPARE(followed[0].target, c.target);
+        QCOMPARE(followed[0].word, c.word);
+        QCOMPARE(followed[0].inside, c.inside);
+    }
+    followed.clear();
+    click(QStringLiteral("注注"));
+    QCOMPARE(annotation.count(), 1);
+    QCOMPARE(annotation[0][0].toString(), QStringLiteral("注的说明"));
+    QVERIFY(followed.empty());
+
+    editor.setLinksClosed(true);
+    click(QStringLiteral("丙丙"));
+    QVERIFY(followed.empty());
 }
 
 QTEST_MAIN(PageEditTest)

@@ -71,6 +71,90 @@ TEST(EditRules, SumsColoursAndSpacing) {
     EXPECT_EQ(raiseFromDefaults(2.5), 2);
 }
 
+// "所选内容求和" over a Word or Excel Page: which files count, what is told.
+TEST(EditRules, SumOfAnOfficeSelection) {
+    for (const char* office : {"a.doc", "B.DOCX", "sheet.xls", "x.xlsx", "/tmp/web3.Doc"})
+        EXPECT_TRUE(isOfficeSumFile(office)) << office;
+    for (const char* other : {"a.ppt", "page.htm", "doc.pdf", "", "xls"})
+        EXPECT_FALSE(isOfficeSumFile(other)) << other;
+    const NumberSum s = sumOfNumbers("5-3 and 10");
+    EXPECT_EQ(sumMessage(s, false), "所选的数字总和为: 12 平均值：4");
+    EXPECT_EQ(sumMessage(s, true),
+              "Word或Excel文档求和先选中要计算的数据,再按右键复制，再求和!\n"
+              "所选的数字总和为: 12 平均值：4");
+    EXPECT_EQ(sumMessage(sumOfNumbers("1 2"), false), "所选的数字总和为: 3 平均值：1.5");
+    EXPECT_EQ(sumMessage(sumOfNumbers(""), false), "所选的数字总和为: 0 平均值：0");
+}
+
+TEST(EditRules, ShortDates) {
+    struct Case {
+        const char* pattern;
+        int y, m, d;
+        const char* want;
+    };
+    for (const Case& c : {
+             Case{"yyyy/M/d", 2026, 3, 7, "2026/3/7"},
+             Case{"yyyy-MM-dd", 2026, 3, 7, "2026-03-07"},
+             Case{"M/d/yy", 2026, 12, 14, "12/14/26"},
+             Case{"dd.MM.yy", 2005, 1, 2, "02.01.05"},
+             Case{"yyyy'年'M'月'd'日'", 2026, 12, 14, "2026年12月14日"},
+             Case{"y/M/d", 2009, 10, 1, "9/10/1"},
+             Case{"d 'o''clock'", 2009, 10, 1, "1 o'clock"},
+         })
+        EXPECT_EQ(formatShortDate(c.y, c.m, c.d, c.pattern), c.want) << c.pattern;
+    EXPECT_EQ(formatShortDate(2026, 12, 14, kDefaultShortDate), "2026/12/14");
+}
+
+// Link data: one entry per linked text, replaced by a second link on the
+// same text, removed by an empty target; texts that merely begin alike
+// keep their own entries.
+TEST(EditRules, RichTextLinkData) {
+    auto data = setRichLink("", "首页", "{ABC}");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, "??link!!首页!@005{ABC}");
+    data = setRichLink(*data, "首", "www.example.com");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(richLinkTarget(*data, "首页"), "{ABC}");
+    EXPECT_EQ(richLinkTarget(*data, "首"), "www.example.com");
+    EXPECT_FALSE(richLinkTarget(*data, "页"));
+    data = setRichLink(*data, "首页", "{DEF} ##词");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(richLinkTarget(*data, "首页"), "{DEF} ##词");
+    EXPECT_EQ(richLinkTarget(*data, "首"), "www.example.com");
+    data = setRichLink(*data, "首", "");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, "??link!!首页!@011{DEF} ##词");  // lengths in bytes
+    // The Annotation mark stays in front of the entries.
+    data = setRichLink(kHasLinks, "下一级", "nexttree");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, "haslink??link!!下一级!@008nexttree");
+    EXPECT_FALSE(setRichLink("", "a", std::string(1000, 'x')));
+
+    EXPECT_EQ(directoryLinkTarget("{ID}", ""), "{ID}");
+    EXPECT_EQ(directoryLinkTarget("{ID}", "词"), "{ID} ##词");
+    EXPECT_EQ(fileLinkTarget("/m/a.mp3", true), "/m/a.mp3##3");
+    EXPECT_EQ(fileLinkTarget("/m/a.mp3##3", true), "/m/a.mp3##3");
+    EXPECT_EQ(fileLinkTarget("/m/a.mp3", false), "/m/a.mp3");
+}
+
+TEST(EditRules, LinkCommands) {
+    const std::pair<const char*, LinkCommand> cases[] = {
+        {"上一页", LinkCommand::Previous},
+        {" --WebBot-Next-- ", LinkCommand::Next},
+        {"首页", LinkCommand::Home},
+        {"GoParent", LinkCommand::Parent},
+        {"返回父目录6", LinkCommand::ParentOnly},
+        {"pretree", LinkCommand::SelectedParent},
+        {"nexttree", LinkCommand::SelectedFirstChild},
+        {"gopre", LinkCommand::Forward},
+        {"后退", LinkCommand::Back},
+        {"TOP", LinkCommand::Top},
+        {"下一页面", LinkCommand::None},  // a name, not a command
+        {"{12345678-1234-1234-1234-123456789012}", LinkCommand::None},
+    };
+    for (const auto& [target, want] : cases) EXPECT_EQ(linkCommand(target), want) << target;
+}
+
 TEST(ChineseScript, BothWays) {
     EXPECT_EQ(text::toTraditional("简体中文，发展"), "簡體中文，發展");
     EXPECT_EQ(text::toSimplified("簡體中文，發展"), "简体中文，发展");

@@ -1,16 +1,23 @@
 #include "app/controllers/page_edit_controller.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QToolTip>
 #include <QUuid>
 #include <QVBoxLayout>
 
 #include "app/controllers/import_controller.h"
+#include "app/editor/rich_link_dialog.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/error_reporter.h"
 #include "app/gbk_text.h"
@@ -23,8 +30,11 @@
 #include "format/page_kinds.h"
 #include "import/edited_web_page.h"
 #include "pages/annotations.h"
+#include "pages/edit_rules.h"
+#include "pages/page_plan.h"
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_writer.h"
+#include "platform/program_launcher.h"
 #include "text/atomic_file.h"
 
 namespace qz::app {
@@ -52,13 +62,34 @@ PageEditController::PageEditController(BookSession& session, PageDisplay& displa
             shown_ = main[static_cast<std::size_t>(index)].id;
         else
             shown_.reset();
+        linkData_.reset();
     });
     auto& e = editor();
     connect(&e, &RichTextEditor::annotationAsked, this, &PageEditController::annotate);
+    connect(&e, &RichTextEditor::linkAsked, this, &PageEditController::makeLink);
+    connect(&e, &RichTextEditor::specialLinkInserted, this,
+            [this](const QString& words, const QString& target) {
+                if (shownIndex() < 0) return;
+                // Words that name where they lead need no entry, but the
+                // Page is marked as one with links all the same.
+                if (target.isEmpty()) {
+                    if (linkData().empty()) linkData_ = std::string(pages::kHasLinks);
+                    return;
+                }
+                const auto w = toGbk(words), t = toGbk(target);
+                if (!w || !t) return;
+                if (auto data = pages::setRichLink(linkData(), *w, *t)) linkData_ = *data;
+            });
+    connect(&e, &RichTextEditor::linkClicked, this, &PageEditController::followRichLink);
+    startProgram = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
     connect(&e, &RichTextEditor::webEditorAsked, this, &PageEditController::switchEditors);
     auto& web = display_.web();
     web.backToText = [this] { switchEditors(); };
     web.confirmEdits = [this] { (void)confirmWebEdits(); };
+    // The web Page's own context menu offers its text sizes too.
+    web.setExtraMenu(webFontMenu());
 }
 
 RichTextEditor& PageEditController::editor() const {
@@ -229,6 +260,7 @@ bool PageEditController::store(long index) {
     store::RichTextPage page;
     page.plainText = s_.softwareSettings().plainTextPages();
     page.text = toGbkStandIn(withCrLf(doc->toPlainText()));
+    if (linkData_) page.linkData = *linkData_;
     if (!doc->isEmpty())
         page.content = page.plainText ? page.text : pages::rtf::writeRtf(fromTextDocument(*doc));
     auto stored = book.storeRichTextPage(static_cast<std::size_t>(index), page);
@@ -307,16 +339,80 @@ void PageEditController::tidyPages(bool underCurrentOnly) {
     });
 }
 
+std::string& PageEditController::linkData() {
+    if (!linkData_) {
+        const long index = shownIndex();
+        auto kept = index >= 0 ? s_.book().readPageLinkData(static_cast<std::size_t>(index))
+                               : Result<std::string>(std::string());
+        linkData_ = kept ? std::move(*kept) : std::string();
+    }
+    return *linkData_;
+}
+
+bool PageEditController::officeShown() const {
+    auto& book = s_.book();
+    const long index = book.tree().current();
+    if (index < 0 || static_cast<std::size_t>(index) >= book.tree().main().size()) return false;
+    const auto& record = book.tree().main()[static_cast<std::size_t>(index)].record;
+    pages::TempNames names;  // the name's form is all that counts here
+    const auto plan = pages::planPage(record, static_cast<std::size_t>(index), names, {}, {});
+    std::string name = plan.fileName;
+    if (plan.source == pages::PageSource::LinkedFile) {
+        auto link = book.readLinkText(static_cast<std::size_t>(index));
+        if (link) name = *link;
+    }
+    return pages::isOfficeSumFile(name);
+}
+
 void PageEditController::sumSelection() {
-    const auto s = editor().sumOfSelection();
-    s_.prompter().message("所选的数字总和为: " + QString::number(s.sum, 'g', 15).toStdString() +
-                          " 平均值：" + QString::number(s.average(), 'g', 15).toStdString());
+    QString text;
+    bool office = false;
+    if (display_.current() == &display_.text() && editor().isVisible()) {
+        text = editor().text()->textCursor().selectedText();
+    } else if (officeShown()) {
+        // The document's own program holds the selection: the user copies
+        // it first.
+        office = true;
+        text = QGuiApplication::clipboard()->text();
+        if (text.isEmpty()) {
+            s_.prompter().message(std::string(pages::kOfficeSumNothingCopied));
+            return;
+        }
+    } else if (display_.current() == &display_.web()) {
+        text = display_.web().view()->selectedText();
+    }
+    text.replace(QChar::ParagraphSeparator, QChar('\n'));
+    s_.prompter().message(pages::sumMessage(pages::sumOfNumbers(text.toStdString()), office));
 }
 
 void PageEditController::annotate(const QString& name) {
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return;
     s_.prompter().message("为了能与win7等系统兼容,注释的内容最好转换成网页格式后再注释!!");
+    openAnnotationPanel(name);
+}
+
+void PageEditController::annotateFromMenu() {
+    if (!s_.mayEdit()) return;
+    QTextCursor c = editor().text()->textCursor();
+    c.clearSelection();
+    editor().text()->setTextCursor(c);
+    openAnnotationPanel(QString());
+}
+
+void PageEditController::openHelp(const QString& topic) {
+    // The help Book opens in a program of its own, at the topic's
+    // Directory: the one beside the program, else the one it carries.
+    const fs::path beside =
+        fs::path(QCoreApplication::applicationDirPath().toStdString()) / "qzhelp.qzd";
+    std::error_code ec;
+    const QString book = fs::is_regular_file(beside, ec) ? QString::fromStdString(beside.string())
+                                                         : QStringLiteral("Qzdoc帮助.qzd");
+    if (!startProgram(QCoreApplication::applicationFilePath(), {book, topic}))
+        s_.prompter().message("帮助文件已损坏!");
+}
+
+void PageEditController::openAnnotationPanel(const QString& name) {
     QDialog panel(&parent_);
     panel.setWindowTitle(QStringLiteral("添加注释"));
     auto* layout = new QVBoxLayout(&panel);
@@ -333,11 +429,14 @@ void PageEditController::annotate(const QString& name) {
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("添加"));
     auto* close = new QPushButton(QStringLiteral("关闭"));
+    auto* help = new QPushButton(QStringLiteral("帮助"));
     buttons->addWidget(add);
     buttons->addWidget(close);
+    buttons->addWidget(help);
     layout->addLayout(buttons);
     (name.isEmpty() ? static_cast<QWidget*>(nameEdit) : content)->setFocus();
     connect(close, &QPushButton::clicked, &panel, &QDialog::reject);
+    connect(help, &QPushButton::clicked, &panel, [this] { openHelp(QStringLiteral("添加注释")); });
     connect(add, &QPushButton::clicked, &panel, [&] {
         const QString n = nameEdit->text().trimmed();
         const QString c = content->toPlainText();
@@ -356,19 +455,188 @@ void PageEditController::annotate(const QString& name) {
                                                          *name, toGbkStandIn(c), writable);
         s_.book().setAnnotations(updated);
         box->setPlainText(fromGbk(updated));
-        // The selected name becomes the Annotation's link.
+        // The selected name becomes the Annotation's link; a Page without
+        // link data gets the mark that keeps link data with it.
         QTextCursor cursor = editor().text()->textCursor();
         if (editor().isVisible() && cursor.selectedText().trimmed() == n) {
             QTextCharFormat f;
             const std::uint32_t rgb = pages::kAnnotationColour;
             f.setForeground(QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
             cursor.mergeCharFormat(f);
+            if (writable && shownIndex() >= 0 && linkData().empty())
+                linkData_ = std::string(pages::kHasLinks);
         }
     });
     if (annotationPanel)
         annotationPanel(panel, *nameEdit, *content, *add);
     else
         panel.exec();
+}
+
+void PageEditController::makeLink() {
+    // Nothing changes the Book while a job reads or writes it.
+    if (!s_.mayEdit() || !editor().editable() || shownIndex() < 0) return;
+    QTextCursor cursor = editor().text()->textCursor();
+    const QString words = cursor.selectedText().trimmed();
+    if (words.isEmpty()) {
+        s_.prompter().message("请先选中要设置超链接的文字!");
+        return;
+    }
+    const auto gbkWords = toGbk(words);
+    if (!gbkWords) {
+        s_.prompter().message(refusalMessage("超链接文字", words));
+        return;
+    }
+    const auto& main = s_.book().tree().main();
+    QStringList names;
+    QList<int> levels;
+    for (const auto& node : main.nodes()) {
+        names << fromGbk(node.name);
+        levels << node.depth;
+    }
+    RichLinkDialog dialog(&parent_);
+    dialog.setDirectories(names, levels);
+    const bool ok = linkDialog ? linkDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!ok) return;
+    const auto v = dialog.values();
+    std::uint32_t colour = pages::kWebLinkColour;
+    QString target;
+    switch (v.kind) {
+        case RichLinkDialog::Kind::Web:
+            target = v.address;
+            break;
+        case RichLinkDialog::Kind::Directory:
+            if (v.directory < 0 || static_cast<std::size_t>(v.directory) >= main.size()) return;
+            colour = pages::kDirectoryLinkColour;
+            target = QString::fromStdString(pages::directoryLinkTarget(
+                main[static_cast<std::size_t>(v.directory)].record.directoryId(),
+                v.searchWord.toStdString()));
+            break;
+        case RichLinkDialog::Kind::File:
+            colour = pages::kFileLinkColour;
+            target =
+                QString::fromStdString(pages::fileLinkTarget(v.file.toStdString(), v.playInside));
+            break;
+    }
+    const auto gbkTarget = toGbk(target);
+    if (!gbkTarget) {
+        s_.prompter().message(refusalMessage("超链接地址", target));
+        return;
+    }
+    const auto data = pages::setRichLink(linkData(), *gbkWords, *gbkTarget);
+    if (!data) {
+        s_.prompter().message("超链接地址太长!");
+        return;
+    }
+    linkData_ = *data;
+    editor().markLink(colour, !v.noUnderline);
+}
+
+void PageEditController::followRichLink(const QString& words, std::uint32_t colour) {
+    auto& book = s_.book();
+    const auto gbkWords = toGbk(words);
+    if (!gbkWords || shownIndex() < 0) return;
+    // The link data's entry, else the words themselves.
+    const std::string target =
+        pages::richLinkTarget(linkData(), *gbkWords).value_or(std::string(*gbkWords));
+    using A = pages::Navigation::Action;
+    auto follow = [this](A action, std::string to, std::string word = {}, bool inside = false) {
+        if (followLink)
+            followLink({.action = action, .target = to, .word = word, .inside = inside});
+    };
+    if (colour == pages::kAnnotationColour) {
+        const auto text = pages::findAnnotation(book.annotations(), target);
+        if (!text || text->empty()) return;
+        const QString shown = fromGbk(*text);
+        QToolTip::showText(QCursor::pos(), shown, editor().text());
+        emit annotationShown(shown);
+        return;
+    }
+    if (colour == pages::kWebLinkColour) {
+        const QString address = fromGbk(target);
+        if (address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+            platform::openAddress(address.toStdString());
+        else
+            follow(A::OpenFile, address.toStdString());
+        return;
+    }
+    if (colour == pages::kFileLinkColour) {
+        QString path = fromGbk(target);
+        path = path.left(path.indexOf(QStringLiteral("!!")));  // parameters aside
+        const qsizetype marker = path.indexOf(QStringLiteral("##3"));
+        follow(A::OpenFile, path.left(marker).trimmed().toStdString(), {}, marker >= 0);
+        return;
+    }
+    // A Directory: " ##" brings a word to find there.
+    QString where = fromGbk(target), word;
+    if (const qsizetype at = where.indexOf(QStringLiteral(" ##")); at >= 0) {
+        word = where.mid(at + 3);
+        where = where.left(at);
+    }
+    const auto& t = book.tree();
+    const long count = static_cast<long>(t.main().size());
+    const long current = t.current();
+    long to = -1;
+    switch (pages::linkCommand(where.toStdString())) {
+        case pages::LinkCommand::None:
+            follow(A::GoToDirectory, where.toStdString(), word.toStdString());
+            return;
+        case pages::LinkCommand::Top:
+            editor().text()->moveCursor(QTextCursor::Start);
+            return;
+        case pages::LinkCommand::Previous:
+            to = current - 1;
+            break;
+        case pages::LinkCommand::Next:
+            to = current + 1 < count ? current + 1 : -1;
+            break;
+        case pages::LinkCommand::Home:
+            to = 0;  // the first Directory: the Book names no other home
+            break;
+        case pages::LinkCommand::Parent:
+        case pages::LinkCommand::ParentOnly:
+        case pages::LinkCommand::SelectedParent:
+            if (current >= 0 && current < count)
+                to = t.main().parent(static_cast<std::size_t>(current));
+            if (to < 0 && pages::linkCommand(where.toStdString()) == pages::LinkCommand::Parent)
+                to = 0;
+            break;
+        case pages::LinkCommand::SelectedFirstChild:
+            if (current >= 0 && current < count &&
+                t.main().hasChildren(static_cast<std::size_t>(current)))
+                to = current + 1;
+            break;
+        case pages::LinkCommand::Back:
+        case pages::LinkCommand::Forward:
+            return;  // the navigation history keeps its own buttons
+    }
+    if (to >= 0 && to < count)
+        follow(A::GoToDirectory, t.main()[static_cast<std::size_t>(to)].record.directoryId(),
+               word.toStdString());
+}
+
+QMenu* PageEditController::webFontMenu() {
+    if (webFont_) return webFont_;
+    webFont_ = new QMenu(QStringLiteral("网页字体大小(&N)"), &parent_);
+    auto* group = new QActionGroup(webFont_);
+    static const char* const captions[] = {"最大(&G)", "较大(&L)", "中(&M)", "较小(&S)",
+                                           "最小(&A)"};
+    for (int i = 0; i < 5; ++i) {
+        const int size = 4 - i;
+        QAction* a = webFont_->addAction(QString::fromUtf8(captions[i]), this,
+                                         [this, size] { display_.web().setTextSize(size); });
+        a->setCheckable(true);
+        a->setChecked(size == display_.web().textSize());
+        group->addAction(a);
+    }
+    return webFont_;
+}
+
+QAction* PageEditController::fillMenu(QMenu& menu) {
+    QAction* annotation =
+        menu.addAction(QStringLiteral("添加注释(&T)"), this, [this] { annotateFromMenu(); });
+    menu.addMenu(webFontMenu());
+    return annotation;
 }
 
 }  // namespace qz::app

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "app/session/job.h"
 #include "app/viewer/web_page_view.h"
 #include "common/prompter.h"
+#include "pages/navigation.h"
 #include "tree/directory_tree.h"
 
 namespace qz::app {
@@ -26,6 +28,7 @@ namespace qz::app {
 class ErrorReporter;
 class ImportController;
 class PageDisplay;
+class RichLinkDialog;
 class RichTextEditor;
 
 class PageEditController : public QObject {
@@ -59,17 +62,42 @@ class PageEditController : public QObject {
     Outcome confirmWebEdits();
     // "整理全部文档(&Q)" / "整理当前目录下文档(&P)".
     void tidyPages(bool underCurrentOnly);
-    // "所选内容求和".
+    // "所选内容求和": of the editor's selection, of what was copied in a
+    // Word or Excel Page, or of the web Page's selection.
     void sumSelection();
-    // The Annotation panel with `name` proposed ("添加注释").
+    // The Annotation panel with `name` proposed ("添加注释", the editor's
+    // context menu: it first advises web Pages for Annotations).
     void annotate(const QString& name);
-    // Tests drive the Annotation panel themselves instead of its loop.
+    // "添加注释(&T)": the panel with an empty name, the editor's
+    // selection let go.
+    void annotateFromMenu();
+    // Tests drive the Annotation panel themselves instead of its loop (its
+    // other buttons are the panel's children).
     std::function<void(QDialog& panel, QLineEdit& name, QPlainTextEdit& content, QPushButton& add)>
         annotationPanel;
+    // "超链接(&K)": the selected words become a link.
+    void makeLink();
+    // Follows a link clicked in the read-only editor: Directories (also by
+    // navigation words), addresses and files through `followLink`, an
+    // Annotation shown by the pointer.
+    void followRichLink(const QString& words, std::uint32_t colour);
+    std::function<bool(const pages::Navigation&)> followLink;
+    // Tests answer the link dialog themselves (true: "确定").
+    std::function<bool(RichLinkDialog&)> linkDialog;
+    // Starts another program (the help Book's); tests look instead.
+    std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
+    // "网页字体大小(&N)": the five sizes of web Pages, largest first; the
+    // same actions may sit in more than one menu.
+    QMenu* webFontMenu();
+    // The menu entries of this controller: "添加注释(&T)" (returned, for
+    // the window to mark as the author's) and "网页字体大小(&N)".
+    QAction* fillMenu(QMenu& menu);
 
   signals:
     // The web editor came in front (true) or went.
     void editorSwitched(bool web);
+    // An Annotation link was followed: its text is shown.
+    void annotationShown(const QString& text);
 
   private:
     RichTextEditor& editor() const;
@@ -85,6 +113,11 @@ class PageEditController : public QObject {
     // while the Page is edited).
     long shownIndex() const;
     bool store(long index);
+    void openAnnotationPanel(const QString& name);
+    // The link data of the Page in the editor, read when first needed.
+    std::string& linkData();
+    bool officeShown() const;
+    void openHelp(const QString& topic);
 
     BookSession& s_;
     PageDisplay& display_;
@@ -92,6 +125,10 @@ class PageEditController : public QObject {
     ErrorReporter& errors_;
     QWidget& parent_;
     std::optional<tree::DirectoryId> shown_;
+    // The Page's link data as the editor's links have it (GBK); unset
+    // until a link is made, so storing keeps what the Directory has.
+    std::optional<std::string> linkData_;
+    QMenu* webFont_ = nullptr;
     // The Directory whose Page the web editor holds, the page's file, and
     // whether that file is a blank page made for it.
     std::optional<tree::DirectoryId> webShown_;

@@ -88,6 +88,34 @@ bool RichTextEditor::overLink(const QPoint& at) const {
            pages::isLinkColour(rgbOf(colour));
 }
 
+QString RichTextEditor::linkWordsAt(int position, std::uint32_t& colour) const {
+    QTextDocument* doc = edit_->document();
+    // The colour of the character after `p`, when it is set.
+    auto colourAt = [doc](int p) -> std::optional<std::uint32_t> {
+        if (p < 0 || p + 1 >= doc->characterCount()) return std::nullopt;
+        QTextCursor c(doc);
+        c.setPosition(p + 1);
+        const QTextCharFormat f = c.charFormat();
+        if (!f.hasProperty(QTextFormat::ForegroundBrush)) return std::nullopt;
+        return rgbOf(f.foreground().color());
+    };
+    const QTextBlock block = doc->findBlock(position);
+    const int blockStart = block.position(), blockEnd = block.position() + block.length() - 1;
+    // The character right of the caret, else the one left of it.
+    int at = position;
+    auto found = at < blockEnd ? colourAt(at) : std::nullopt;
+    if (!found || !pages::isLinkColour(*found)) {
+        at = position - 1;
+        found = at >= blockStart ? colourAt(at) : std::nullopt;
+    }
+    if (!found || !pages::isLinkColour(*found)) return {};
+    int from = at, to = at + 1;
+    while (from > blockStart && at - from < 1000 && colourAt(from - 1) == found) --from;
+    while (to < blockEnd && to - at < 500 && colourAt(to) == found) ++to;
+    colour = *found;
+    return block.text().mid(from - blockStart, to - from);
+}
+
 void RichTextEditor::setLinkPointer(bool on) {
     edit_->viewport()->setCursor(on ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
@@ -99,6 +127,39 @@ void RichTextEditor::removeLink() {
     f.setForeground(Qt::black);
     f.setFontUnderline(false);
     mergeFormat(f);
+}
+
+void RichTextEditor::markLink(std::uint32_t colour, bool underline) {
+    if (!editable()) return;
+    QTextCursor c = edit_->textCursor();
+    if (!c.hasSelection()) return;
+    c.beginEditBlock();
+    QTextCursor after(edit_->document());
+    after.setPosition(c.selectionEnd());
+    if (after.atBlockEnd()) {
+        after.setCharFormat(defaultCharFormat());
+        after.insertText(QStringLiteral(" "));
+    }
+    QTextCharFormat f;
+    f.setForeground(colourOf(colour));
+    f.setFontUnderline(underline);
+    c.mergeCharFormat(f);
+    c.endEditBlock();
+}
+
+void RichTextEditor::insertLink(const QString& words, std::uint32_t colour) {
+    if (!editable()) return;
+    QTextCursor c = edit_->textCursor();
+    c.beginEditBlock();
+    QTextCharFormat f = c.charFormat();
+    f.setForeground(colourOf(colour));
+    f.setFontUnderline(true);
+    c.insertText(words, f);
+    QTextCharFormat plain = defaultCharFormat();
+    c.insertText(QStringLiteral(" "), plain);
+    c.endEditBlock();
+    edit_->setTextCursor(c);
+    edit_->setCurrentCharFormat(plain);
 }
 
 void RichTextEditor::keepCaretBlockShaped() {
@@ -119,6 +180,22 @@ void RichTextEditor::keepCaretBlockShaped() {
 
 bool RichTextEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_->viewport() && event->type() == QEvent::MouseMove) pointerTimer_.start();
+    // A link is followed where the Page is read, not where it is written.
+    if (watched == edit_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        !editable() && !linksClosed_ &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        !edit_->textCursor().hasSelection()) {
+        std::uint32_t colour = 0;
+        const QString words = linkWordsAt(
+            edit_->cursorForPosition(static_cast<QMouseEvent*>(event)->position().toPoint())
+                .position(),
+            colour);
+        // After the click is done with: following may load another Page.
+        if (!words.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, words, colour] { emit linkClicked(words, colour); },
+                Qt::QueuedConnection);
+    }
     if (watched == edit_->viewport() && event->type() == QEvent::MouseButtonRelease &&
         painter_->isChecked() && editable() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
@@ -136,8 +213,9 @@ void RichTextEditor::buildToolRow() {
     tools_->addAction(QStringLiteral("左对齐"), this, [this] { align(Qt::AlignLeft); });
     tools_->addAction(QStringLiteral("居中"), this, [this] { align(Qt::AlignHCenter); });
     tools_->addAction(QStringLiteral("右对齐"), this, [this] { align(Qt::AlignRight); });
-    // Links between Pages come with the links' own commands.
-    tools_->addAction(QStringLiteral("超链接设置"))->setEnabled(false);
+    tools_->addAction(QStringLiteral("超链接设置"), this, [this] {
+        if (editable()) emit linkAsked();
+    });
     tools_->addAction(QStringLiteral("字体"), this, &RichTextEditor::chooseFont)
         ->setToolTip(QStringLiteral("字体设置"));
     tools_->addAction(QStringLiteral("段落"), this, &RichTextEditor::paragraphSettings)
@@ -295,8 +373,15 @@ void RichTextEditor::setFormatPainter(bool down) {
 
 void RichTextEditor::insertDate(const QDate& day) {
     if (!editable()) return;
+    // The date as the system writes short dates; a system without a
+    // locale of its own writes it the Chinese way.
+    const QLocale locale;
+    const std::string pattern = locale.language() == QLocale::C
+                                    ? std::string(pages::kDefaultShortDate)
+                                    : locale.dateFormat(QLocale::ShortFormat).toStdString();
     QTextCursor c = edit_->textCursor();
-    c.insertText(QLocale().toString(day, QLocale::ShortFormat));
+    c.insertText(QString::fromStdString(
+        pages::formatShortDate(day.year(), day.month(), day.day(), pattern)));
     edit_->setTextCursor(c);  // nothing stays selected
 }
 
@@ -439,6 +524,12 @@ pages::NumberSum RichTextEditor::sumOfSelection() const {
 
 void RichTextEditor::contextMenu(const QPoint& pos) {
     QMenu menu;
+    fillContextMenu(menu);
+    menu.exec(edit_->viewport()->mapToGlobal(pos));
+    wrap_ = nullptr;
+}
+
+void RichTextEditor::fillContextMenu(QMenu& menu) {
     const bool on = editable();
     auto add = [&](const QString& caption, auto slot, bool enabled = true) {
         QAction* a = menu.addAction(caption, this, slot);
@@ -471,6 +562,31 @@ void RichTextEditor::contextMenu(const QPoint& pos) {
     add(QStringLiteral("查找(&F)"), [this] { emit findAsked(); });
     menu.addSeparator();
     add(
+        QStringLiteral("超链接(&K)"), [this] { emit linkAsked(); }, on);
+    QMenu* special = menu.addMenu(QStringLiteral("插入超链接(&I)"));
+    special->setEnabled(on);
+    // Navigation words lead where they say; the two levels need a target.
+    static const struct {
+        const char* caption;
+        const char* words;
+        const char* target;
+    } specials[] = {
+        {"插入首页", "首页", ""},
+        {"插入上一页", "上一页", ""},
+        {"插入下一页", "下一页", ""},
+        {"插入返回顶部", "返回顶部", ""},
+        {"插入返回父目录", "返回父目录", ""},
+        {"插入前一级", "前一级", "pretree"},
+        {"插入后一级", "后一级", "nexttree"},
+    };
+    for (const auto& sp : specials) {
+        const QString words = QString::fromUtf8(sp.words), target = QString::fromUtf8(sp.target);
+        special->addAction(QString::fromUtf8(sp.caption), this, [this, words, target] {
+            insertLink(words, pages::kDirectoryLinkColour);
+            emit specialLinkInserted(words, target);
+        });
+    }
+    add(
         QStringLiteral("取消超链接"), [this] { removeLink(); }, on);
     QAction* closeLinks =
         add(QStringLiteral("关闭超链接(&Q)"), [this](bool checked) { linksClosed_ = checked; });
@@ -480,8 +596,6 @@ void RichTextEditor::contextMenu(const QPoint& pos) {
         QStringLiteral("自动换行"), [this](bool checked) { setWordWrap(checked); }, on);
     wrap_->setCheckable(true);
     wrap_->setChecked(edit_->lineWrapMode() != QTextEdit::NoWrap);
-    menu.exec(edit_->viewport()->mapToGlobal(pos));
-    wrap_ = nullptr;
 }
 
 }  // namespace qz::app

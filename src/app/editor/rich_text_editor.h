@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QTextEdit>
@@ -72,17 +73,29 @@ class RichTextEditor : public QWidget {
     void convertScript(bool toTraditional);
     // "取消超链接": the selection black and not underlined.
     void removeLink();
+    // Makes the selection a link of `colour` (0xRRGGBB); a space goes after
+    // it first where a line end follows, so that what is typed next is
+    // not part of the link.
+    void markLink(std::uint32_t colour, bool underline);
+    // Inserts `words` at the caret as a link of `colour`.
+    void insertLink(const QString& words, std::uint32_t colour);
     // "关闭超链接(&Q)": links are neither followed nor pointed at.
     void setLinksClosed(bool on) { linksClosed_ = on; }
     bool linksClosed() const { return linksClosed_; }
     // Whether the text at `at` (viewport coordinates) is a link.
     bool overLink(const QPoint& at) const;
+    // The linked words around `position` (one colour, within the line: up
+    // to 1000 characters before and 500 after) and their colour; empty
+    // when the character there is no link.
+    QString linkWordsAt(int position, std::uint32_t& colour) const;
     // Applies the defaults to the selection or the caret (rich1ini).
     void applyDefaults();
     // Applies a text format to the whole text (rich1ini1): plain-text Pages
     // and new empty Pages.
     void applyToAll(const Defaults& d);
     pages::NumberSum sumOfSelection() const;
+    // The context menu's commands, as the right button shows them.
+    void fillContextMenu(QMenu& menu);
 
     // Dialogs tests answer themselves.
     std::function<std::optional<QFont>(const QFont& initial)> fontDialog;
@@ -93,6 +106,13 @@ class RichTextEditor : public QWidget {
   signals:
     void wordWrapChanged(bool on);
     void annotationAsked(const QString& selected);
+    // "超链接(&K)" / "超链接设置": the link dialog for the selected words.
+    void linkAsked();
+    // "插入超链接(&I)": `words` were inserted as a Directory link; `target`
+    // is where they lead when the words alone do not say it.
+    void specialLinkInserted(const QString& words, const QString& target);
+    // A link was clicked in the read-only editor.
+    void linkClicked(const QString& words, std::uint32_t colour);
     // "HTM": the web editor in its place.
     void webEditorAsked();
     // "查找(&F)": the find in the Page.
@@ -116,7 +136,7 @@ class RichTextEditor : public QWidget {
     QToolBar* tools_;
     QTextEdit* edit_;
     QAction* painter_ = nullptr;
-    QAction* wrap_ = nullptr;
+    QPointer<QAction> wrap_;  // while a context menu is up
     QCalendarWidget* calendar_ = nullptr;
     Defaults defaults_;
     Defaults bookFormat_;

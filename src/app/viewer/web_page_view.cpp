@@ -221,6 +221,7 @@ WebPageView::WebPageView(QWidget* parent)
         const std::string next = steps_.loaded(page_->url().toString().toStdString());
         if (!next.empty()) page_->setUrl(QUrl(QString::fromStdString(next)));
         if (editing_) applyEditing();
+        if (textSizeChosen_) applyTextSize();
         loading_ = !next.empty();
         if (!loading_ && marking_) runMarking();
     });
@@ -401,6 +402,33 @@ bool WebPageView::zoom(int steps) {
     const qreal factor = view_->zoomFactor() * std::pow(1.1, steps);
     view_->setZoomFactor(std::clamp<qreal>(factor, 0.25, 5.0));
     return true;
+}
+
+void WebPageView::setExtraMenu(QMenu* menu) {
+    extraMenu_ = menu;
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view_, &QWidget::customContextMenuRequested, view_, [this](const QPoint& at) {
+        QMenu* m = view_->createStandardContextMenu();
+        if (extraMenu_) {
+            m->addSeparator();
+            m->addMenu(extraMenu_);
+        }
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        m->popup(view_->mapToGlobal(at));
+    });
+}
+
+void WebPageView::setTextSize(int size) {
+    textSize_ = std::clamp(size, 0, 4);
+    textSizeChosen_ = true;
+    applyTextSize();
+}
+
+void WebPageView::applyTextSize() {
+    // Only web pages proper; pictures and documents keep their own zoom.
+    if (!page_->url().toString().contains(QStringLiteral(".htm"), Qt::CaseInsensitive)) return;
+    static constexpr qreal kFactors[] = {0.75, 0.9, 1.0, 1.15, 1.35};
+    view_->setZoomFactor(kFactors[textSize_]);
 }
 
 bool WebPageView::print(QPrinter& printer) {

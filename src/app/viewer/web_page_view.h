@@ -15,6 +15,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -86,6 +88,14 @@ class WebPageView : public PageView {
     void markWords(const QStringList& words, const QColor& text, const QColor& background,
                    std::function<void(int)> counted);
 
+    // "网页字体大小": the text size of ".htm" Pages, 0 (smallest) to 4
+    // (largest); once chosen it holds for the Pages shown after.
+    void setTextSize(int size);
+    int textSize() const { return textSize_; }
+    // A menu offered under the browser's own in the Page's context menu.
+    void setExtraMenu(QMenu* menu);
+    QMenu* extraMenu() const { return extraMenu_; }
+
     // The web editor: the page shown editable (design mode) with the
     // editor's tool row ("TXT" back to the rich-text editor, "确认修改").
     void setEditing(bool on);
@@ -109,6 +119,7 @@ class WebPageView : public PageView {
   private:
     void applyEditing();
     void runMarking();
+    void applyTextSize();
 
     struct Marking {
         QStringList words;
@@ -124,6 +135,9 @@ class WebPageView : public PageView {
     WebPage* page_;
     pages::BrowserSteps steps_;
     bool editing_ = false;
+    QPointer<QMenu> extraMenu_;
+    int textSize_ = 2;
+    bool textSizeChosen_ = false;
 };
 
 }  // namespace qz::app
