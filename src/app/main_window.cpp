@@ -479,7 +479,7 @@ void MainWindow::connectEditor() {
 
 void MainWindow::applySettings() {
     const auto& s = session_->softwareSettings();
-    session_->treeSettings().blankNewDirectory = s.blankNewDirectory();
+    treeControl_->applySettings(s);
     {
         // The format new and pasted text takes in the editor.
         const auto p = s.paragraph();

@@ -16,6 +16,7 @@
 #include "app/models/tree_icons.h"
 #include "app/reading_mode.h"
 #include "app/session/book_session.h"
+#include "settings/software_settings.h"
 #include "tree/properties.h"
 
 namespace qz::app {
@@ -46,6 +47,10 @@ TreeController::TreeController(BookSession& session, DirectoryTreeView& view,
         else
             tr.ctrlClick(static_cast<std::size_t>(index));
     });
+    connect(&view, &DirectoryTreeView::currentClicked, this, &TreeController::clickedCurrent);
+    // A copy belongs to the Book it was taken from.
+    connect(&s_, &BookSession::opened, this, [this] { copied_.reset(); });
+    connect(&s_, &BookSession::closed, this, [this] { copied_.reset(); });
     connect(&view, &DirectoryTreeView::plainClick, this, [this](long) {
         if (s_.book().tree().multiSelecting()) s_.book().tree().clearMarks();
     });
@@ -106,6 +111,10 @@ void TreeController::fillMenu(QMenu& menu) {
         if (editing()) view_.dragCurrent();
     }));
     markAuthorOnly(menu.addAction(QStringLiteral("回收站"), this, &TreeController::showBin));
+    markAuthorOnly(
+        menu.addAction(QStringLiteral("复制目录"), this, &TreeController::copyDirectory));
+    markAuthorOnly(
+        menu.addAction(QStringLiteral("粘贴目录"), this, &TreeController::pasteDirectory));
     menu.addSeparator();
     markAuthorOnly(menu.addAction(QStringLiteral("升序"), this, [this] { sort(false); }));
     markAuthorOnly(menu.addAction(QStringLiteral("降序"), this, [this] { sort(true); }));
@@ -291,6 +300,60 @@ void TreeController::sort(bool descending) {
     if (!s_.mayEdit()) return;
     (void)editor().sort(descending);
     afterEdit();
+}
+
+void TreeController::copyDirectory() {
+    // Nothing reads the Book while a job writes it.
+    if (!s_.mayEdit() || refusedForReading()) return;
+    const long i = s_.book().tree().current();
+    if (i < 0 || static_cast<std::size_t>(i) >= s_.book().tree().main().size()) {
+        s_.prompter().message("请先新建目录!");
+        return;
+    }
+    s_.settleTyping();  // typed into the Page: copied with it
+    auto copied = store::copyDirectories(s_.book(), static_cast<std::size_t>(i));
+    if (!copied) {
+        s_.prompter().message(copied.error().message);
+        return;
+    }
+    copied_ = std::move(*copied);
+}
+
+void TreeController::pasteDirectory() {
+    if (!s_.mayEdit() || refusedForReading() || !copied_) return;
+    const long current = s_.book().tree().current();
+    if (keepEdits && !keepEdits(current, [this] { pasteDirectory(); })) return;
+    // Refused before anything is stored.
+    if (!editor().pasteAllowed(copied_->size())) return;
+    auto nodes = store::storeCopied(s_.book(), *copied_);
+    if (!nodes) {
+        if (!nodes.error().shown) s_.prompter().message(nodes.error().message);
+        return;
+    }
+    auto at = editor().paste(std::move(*nodes),
+                             current >= 0 ? std::optional<std::size_t>(current) : std::nullopt);
+    if (!at) return;
+    copied_.reset();  // pasted once, as the copy file it stands for
+    afterEdit();
+}
+
+void TreeController::clickedCurrent(long index) {
+    auto& book = s_.book();
+    if (index < 0 || index != book.tree().current()) return;
+    const bool on = book.readingMode() ? book.settings().reshowOnClick()
+                                       : s_.softwareSettings().reshowOnClick();
+    if (!on) return;
+    // Edits of the Page shown are offered for keeping first.
+    if (keepEdits && !keepEdits(index, [this, index] { clickedCurrent(index); })) return;
+    s_.announceCurrent(index);
+}
+
+void TreeController::applySettings(const settings::SoftwareSettings& s) {
+    auto& t = s_.treeSettings();
+    t.blankNewDirectory = s.blankNewDirectory();
+    t.firstLineOfTextAsTitle = s.firstLineOfTextAsTitle();
+    t.defaultIcon = s.defaultIconNumber();
+    t.selectedIcon = s.selectedIconFollowsIcon() ? 0 : s.selectedIconNumber();
 }
 
 void TreeController::counts() {

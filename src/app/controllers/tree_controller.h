@@ -12,8 +12,14 @@
 #include <QToolBar>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "book/directory_copy.h"
 #include "tree/tree_editor.h"
+
+namespace qz::settings {
+class SoftwareSettings;
+}
 
 namespace qz::app {
 
@@ -51,6 +57,9 @@ class TreeController : public QObject {
 
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }
+    // The software settings the tree's commands follow (new Directories'
+    // icons and names, a blank new Directory).
+    void applySettings(const settings::SoftwareSettings& s);
 
     // Shows Directory `index` as a click in the tree would: the checks
     // before leaving the Page shown apply.
@@ -65,6 +74,15 @@ class TreeController : public QObject {
     void properties();
     void batchRename();
     void move(long node, long target, tree::AttachMode mode);
+    // "复制目录": the current Directory with its sub-tree and items, kept
+    // until pasted or the Book changes. "粘贴目录": put before the current
+    // Directory, once.
+    void copyDirectory();
+    void pasteDirectory();
+    bool holdsCopy() const { return copied_.has_value(); }
+    // A click on the Directory already shown: shown again when the
+    // setting "62.1、点击目录重取内容" says so.
+    void clickedCurrent(long index);
 
     DirectoryTreeModel& mainModel() { return *mainModel_; }
     DirectoryTreeModel& binModel() { return *binModel_; }
@@ -93,6 +111,7 @@ class TreeController : public QObject {
     QMenu* commands_ = nullptr;  // the menu's Directory commands, also the context menu
     QMenu* more_ = nullptr;      // "更多目录操作"
     QAction* binAction_ = nullptr;
+    std::optional<store::CopiedDirectories> copied_;
     bool detached_ = false;
     bool autoExpand_ = false;
 };
