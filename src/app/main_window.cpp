@@ -142,6 +142,11 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     treeControl_->keepEdits = [this](long, std::function<void()> retry) {
         return pageEdits_->editsAtHand(std::move(retry)) && pageEdits_->settle() != Answer::Cancel;
     };
+    treeControl_->editorText = [this]() -> std::optional<QString> {
+        if (pages_->current() != &pages_->text() || pageEdits_->webEditing()) return std::nullopt;
+        return pages_->text().richEditor().text()->toPlainText();
+    };
+    treeControl_->storeEditorInto = [this](long index) { return pageEdits_->storeInto(index); };
     connectEditor();
     buildMenus();
 }

@@ -36,6 +36,7 @@ class TreeControllerTest : public QObject {
     void clickingTheShownDirectoryShowsItAgainWhenSetSo();
     void thePdfTabStoresThePasswordAndTheWatermark();
     void newDirectoriesFollowTheIconAndTitleSettings();
+    void setting49DecidesWhetherANewDirectoryTakesTheTextInFront();
 };
 
 namespace {
@@ -372,3 +373,41 @@ void TreeControllerTest::f2WorksAgainAfterARefusedRename() {
 
 QTEST_MAIN(TreeControllerTest)
 #include "tree_controller_test.moc"
+
+// "49.新建目录为空白", switched in the tree's settings menu and saved: on, a
+// new Directory starts blank; off, it takes the rich-text Page in front and
+// its name from that text.
+void TreeControllerTest::setting49DecidesWhetherANewDirectoryTakesTheTextInFront() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲", "乙"});
+    auto& book = f.window->book();
+    QVERIFY(storeText(book, 0, "第一章 总论。其余的话"));
+    QVERIFY(f.show(0));
+    QAction* add = menuAction(*f.window, QStringLiteral("添加新目录(&N)"));
+    add->trigger();
+    QCOMPARE(f.names(), (QStringList{"甲", "乙", "目录3"}));
+    QCOMPARE(book.tree().main()[2].record.flen(), 0u);
+
+    QMenu* menu = nullptr;
+    for (QMenu* m : f.window->findChildren<QMenu*>())
+        if (m->title() == QStringLiteral("目录设置")) menu = m;
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QAction* blank = menuAction(*f.window, QStringLiteral("49.新建目录为空白"));
+    QVERIFY(blank && blank->isChecked());
+    blank->trigger();
+    QVERIFY(!f.window->session().softwareSettings().blankNewDirectory());
+    const auto saved =
+        settings::SoftwareSettings::load(app::AppPaths::standard().settingsFolder / "qzwsini1.ini");
+    QVERIFY(!saved.blankNewDirectory());
+
+    QVERIFY(f.show(0));
+    add->trigger();
+    QCOMPARE(f.names().last(), QStringLiteral("第一章 总论"));
+    const long made = book.tree().current();
+    QCOMPARE(made, 3L);
+    QVERIFY(book.tree().main()[3].record.flen() > 0);
+    auto* text = f.window->pageDisplay().text().richEditor().text();
+    QTRY_COMPARE(text->toPlainText().trimmed(), QStringLiteral("第一章 总论。其余的话"));
+}

@@ -1,5 +1,6 @@
 #include "app/controllers/tree_controller.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QInputDialog>
@@ -17,6 +18,7 @@
 #include "app/reading_mode.h"
 #include "app/session/book_session.h"
 #include "settings/software_settings.h"
+#include "tree/icons.h"
 #include "tree/properties.h"
 
 namespace qz::app {
@@ -159,6 +161,7 @@ void TreeController::fillMenu(QMenu& menu) {
         menu.addAction(QStringLiteral("批量修改目录名"), this, &TreeController::batchRename));
     menu.addAction(QStringLiteral("附件另存为"), this, [this] { attachments_.saveSelectedAs(); });
     more_ = menu.addMenu(QStringLiteral("更多目录操作"));
+    fillSettingsMenu(*more_);
     menu.addSeparator();
     markAuthorOnly(
         menu.addAction(QStringLiteral("属性设置(&S)"), this, &TreeController::properties));
@@ -244,9 +247,17 @@ void TreeController::add(tree::AddMode mode) {
     s_.settleTyping();  // typed before the add: kept with its Directory
     const long current = s_.book().tree().current();
     if (keepEdits && !keepEdits(current, [this, mode] { add(mode); })) return;
-    auto r =
-        editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt, {});
+    // "49.新建目录为空白" off: the text in front becomes the new Page and
+    // names the Directory.
+    std::optional<QString> text;
+    if (!s_.treeSettings().blankNewDirectory && editorText) text = editorText();
+    if (text && text->trimmed().isEmpty()) text.reset();
+    tree::NewDirectory wanted;
+    if (text) wanted.editorText = toGbkStandIn(*text);
+    auto r = editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt,
+                          wanted);
     if (!r) return;
+    if (text && storeEditorInto) (void)storeEditorInto(static_cast<long>(*r));
     afterEdit();
     view_.edit(view_.currentIndex());
 }
@@ -348,12 +359,94 @@ void TreeController::clickedCurrent(long index) {
     s_.announceCurrent(index);
 }
 
+void TreeController::fillSettingsMenu(QMenu& menu) {
+    using Get = bool (settings::SoftwareSettings::*)() const;
+    using Set = void (settings::SoftwareSettings::*)(bool);
+    struct Switch {
+        const char* caption;
+        Get get;
+        Set set;
+    };
+    static constexpr Switch kSwitches[] = {
+        {"49.新建目录为空白", &settings::SoftwareSettings::blankNewDirectory,
+         &settings::SoftwareSettings::setBlankNewDirectory},
+        {"53.导入文本文档取第一行为标题", &settings::SoftwareSettings::firstLineOfTextAsTitle,
+         &settings::SoftwareSettings::setFirstLineOfTextAsTitle},
+        {"62.1、点击目录重取内容", &settings::SoftwareSettings::reshowOnClick,
+         &settings::SoftwareSettings::setReshowOnClick},
+        {"34.1 选中时的目录图标与原图标一样", &settings::SoftwareSettings::selectedIconFollowsIcon,
+         &settings::SoftwareSettings::setSelectedIconFollowsIcon},
+    };
+    auto* settingsMenu = menu.addMenu(QStringLiteral("目录设置"));
+    for (const Switch& sw : kSwitches) {
+        QAction* a = settingsMenu->addAction(QString::fromUtf8(sw.caption));
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this, sw](bool on) {
+            auto& s = s_.softwareSettings();
+            if ((s.*sw.get)() == on) return;
+            (s.*sw.set)(on);
+            saveSettings();
+        });
+    }
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("新建目录的图标..."), this,
+                                           &TreeController::chooseNewIcons));
+    // The checks show the settings as they are when the menu opens.
+    connect(settingsMenu, &QMenu::aboutToShow, this, [this, settingsMenu] {
+        const auto actions = settingsMenu->actions();
+        for (std::size_t i = 0; i < std::size(kSwitches); ++i)
+            actions[static_cast<qsizetype>(i)]->setChecked(
+                (s_.softwareSettings().*kSwitches[i].get)());
+    });
+}
+
+void TreeController::saveSettings() {
+    // Chosen as in the settings window: its OK marks the record current.
+    (void)s_.softwareSettings().save(s_.paths().settingsFolder / "qzwsini1.ini", true);
+    applySettings(s_.softwareSettings());
+}
+
+void TreeController::chooseNewIcons() {
+    auto& s = s_.softwareSettings();
+    QDialog dialog(&parent_);
+    dialog.setWindowTitle(QStringLiteral("新建目录的图标"));
+    auto* form = new QFormLayout(&dialog);
+    auto chooser = [&](int number) {
+        auto* box = new QComboBox(&dialog);
+        box->addItem(QStringLiteral("初始"));
+        for (int n = 1; n <= 25; ++n)
+            box->addItem(icons_->single(tree::iconFromNumber(n)), QString::number(n));
+        box->setCurrentIndex(std::clamp(number, 0, 25));
+        return box;
+    };
+    auto* icon = chooser(s.defaultIconNumber());
+    auto* selected = chooser(s.selectedIconNumber());
+    icon->setObjectName(QStringLiteral("icon"));
+    selected->setObjectName(QStringLiteral("selectedIcon"));
+    form->addRow(QStringLiteral("图标"), icon);
+    form->addRow(QStringLiteral("选中图标"), selected);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) return;
+    s.setDefaultIconNumber(static_cast<std::uint8_t>(icon->currentIndex()));
+    s.setSelectedIconNumber(static_cast<std::uint8_t>(selected->currentIndex()));
+    saveSettings();
+}
+
 void TreeController::applySettings(const settings::SoftwareSettings& s) {
     auto& t = s_.treeSettings();
     t.blankNewDirectory = s.blankNewDirectory();
     t.firstLineOfTextAsTitle = s.firstLineOfTextAsTitle();
-    t.defaultIcon = s.defaultIconNumber();
-    t.selectedIcon = s.selectedIconFollowsIcon() ? 0 : s.selectedIconNumber();
+    // The settings hold the numbers the choosers show (0..25); a new
+    // record stores the tree's image index, which is the number + 2 up to
+    // 10 and the number + 11 above.
+    auto offset = [](std::uint8_t n) {
+        return static_cast<std::uint8_t>(tree::iconFromNumber(n) - 2);
+    };
+    t.defaultIcon = offset(s.defaultIconNumber());
+    const std::uint8_t selected = s.selectedIconNumber();
+    t.selectedIcon = s.selectedIconFollowsIcon() || selected == 0 ? 0 : offset(selected);
 }
 
 void TreeController::counts() {

@@ -54,6 +54,11 @@ class TreeController : public QObject {
     // may not be at hand yet: then `retry` runs once they are.
     std::function<bool(long index)> passwordCheck;
     std::function<bool(long leaving, std::function<void()> retry)> keepEdits;
+    // A new Directory takes the rich-text Page in front unless "49.新建目录
+    // 为空白" is on: its text (nullopt when another surface is in front),
+    // and storing it as the Page of a Directory.
+    std::function<std::optional<QString>()> editorText;
+    std::function<bool(long index)> storeEditorInto;
 
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }
@@ -100,6 +105,11 @@ class TreeController : public QObject {
     void rename(long index, const QString& name);
     void contextMenu(const QPoint& pos);
     void updateBinFace();
+    // The tree's software settings in the "更多目录操作" menu: switched
+    // there, saved and applied at once.
+    void fillSettingsMenu(QMenu& menu);
+    void saveSettings();
+    void chooseNewIcons();
 
     BookSession& s_;
     DirectoryTreeView& view_;
