@@ -47,7 +47,7 @@ TEST_F(DirectoryCopyTest, APastedSubTreeCarriesEveryItemThroughSaves) {
     test::writeFile(att, "attached bytes");
     ASSERT_TRUE(Attachments(*book, prompter).import(1, {att}).ok());
 
-    auto copied = copyDirectories(*book, 0);
+    auto copied = copyDirectories(*book, 0, dir / "copyqzfile.da");
     ASSERT_TRUE(copied.ok()) << copied.error().message;
     ASSERT_EQ(copied->size(), 2u);
     ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
@@ -88,7 +88,7 @@ TEST_F(DirectoryCopyTest, APasteThatWouldReachTheLimitOrChangeAReadOnlyBookIsRef
     makeSavedBook(path());
     auto book = makeBook();
     ASSERT_TRUE(book->open(path()).ok());
-    auto copied = copyDirectories(*book, 0);
+    auto copied = copyDirectories(*book, 0, dir / "copyqzfile.da");
     ASSERT_TRUE(copied.ok());
     auto nodes = *storeCopied(*book, *copied);
 

@@ -322,7 +322,9 @@ void TreeController::copyDirectory() {
         return;
     }
     s_.settleTyping();  // typed into the Page: copied with it
-    auto copied = store::copyDirectories(s_.book(), static_cast<std::size_t>(i));
+    // The copy file lies in the session folder: it goes with the Book.
+    auto copied = store::copyDirectories(s_.book(), static_cast<std::size_t>(i),
+                                         s_.book().session().folder() / "copyqzfile.da");
     if (!copied) {
         s_.prompter().message(copied.error().message);
         return;
@@ -344,7 +346,10 @@ void TreeController::pasteDirectory() {
     auto at = editor().paste(std::move(*nodes),
                              current >= 0 ? std::optional<std::size_t>(current) : std::nullopt);
     if (!at) return;
-    copied_.reset();  // pasted once, as the copy file it stands for
+    // Pasted once: the copy file goes.
+    std::error_code ec;
+    std::filesystem::remove(copied_->file, ec);
+    copied_.reset();
     afterEdit();
 }
 
