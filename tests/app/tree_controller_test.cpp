@@ -71,8 +71,10 @@ void TreeControllerTest::copyAndPasteADirectoryFromTheMenu() {
     QAction* copy = menuAction(*f.window, QStringLiteral("复制目录"));
     QAction* paste = menuAction(*f.window, QStringLiteral("粘贴目录"));
     QVERIFY(copy && paste);
+    QVERIFY(!paste->isEnabled());  // nothing copied yet
     QVERIFY(f.show(0));
     copy->trigger();
+    QVERIFY(paste->isEnabled());
     QVERIFY(f.show(2));
     paste->trigger();
     QCOMPARE(f.names(), (QStringList{"甲", "甲的子目录", "甲", "甲的子目录", "乙"}));
@@ -81,7 +83,8 @@ void TreeControllerTest::copyAndPasteADirectoryFromTheMenu() {
     QCOMPARE(f.window->treeView().currentCoreIndex(), 2L);
     QCOMPARE(book.readPage(2).value(), book.readPage(0).value());
     QVERIFY(book.state() != store::ChangeState::Unchanged);
-    paste->trigger();  // pasted once
+    QVERIFY(!paste->isEnabled());  // pasted once
+    paste->trigger();
     QCOMPARE(book.tree().main().size(), std::size_t{5});
 }
 

@@ -51,8 +51,8 @@ TreeController::TreeController(BookSession& session, DirectoryTreeView& view,
     });
     connect(&view, &DirectoryTreeView::currentClicked, this, &TreeController::clickedCurrent);
     // A copy belongs to the Book it was taken from.
-    connect(&s_, &BookSession::opened, this, [this] { copied_.reset(); });
-    connect(&s_, &BookSession::closed, this, [this] { copied_.reset(); });
+    connect(&s_, &BookSession::opened, this, [this] { keepCopy(std::nullopt); });
+    connect(&s_, &BookSession::closed, this, [this] { keepCopy(std::nullopt); });
     connect(&view, &DirectoryTreeView::plainClick, this, [this](long) {
         if (s_.book().tree().multiSelecting()) s_.book().tree().clearMarks();
     });
@@ -115,8 +115,9 @@ void TreeController::fillMenu(QMenu& menu) {
     markAuthorOnly(menu.addAction(QStringLiteral("回收站"), this, &TreeController::showBin));
     markAuthorOnly(
         menu.addAction(QStringLiteral("复制目录"), this, &TreeController::copyDirectory));
-    markAuthorOnly(
+    pasteAction_ = markAuthorOnly(
         menu.addAction(QStringLiteral("粘贴目录"), this, &TreeController::pasteDirectory));
+    pasteAction_->setEnabled(holdsCopy());
     menu.addSeparator();
     markAuthorOnly(menu.addAction(QStringLiteral("升序"), this, [this] { sort(false); }));
     markAuthorOnly(menu.addAction(QStringLiteral("降序"), this, [this] { sort(true); }));
@@ -329,7 +330,12 @@ void TreeController::copyDirectory() {
         s_.prompter().message(copied.error().message);
         return;
     }
-    copied_ = std::move(*copied);
+    keepCopy(std::move(*copied));
+}
+
+void TreeController::keepCopy(std::optional<store::CopiedDirectories> copy) {
+    copied_ = std::move(copy);
+    if (pasteAction_) pasteAction_->setEnabled(holdsCopy());
 }
 
 void TreeController::pasteDirectory() {
@@ -349,7 +355,7 @@ void TreeController::pasteDirectory() {
     // Pasted once: the copy file goes.
     std::error_code ec;
     std::filesystem::remove(copied_->file, ec);
-    copied_.reset();
+    keepCopy(std::nullopt);
     afterEdit();
 }
 

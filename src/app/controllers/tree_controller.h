@@ -122,6 +122,8 @@ class TreeController : public QObject {
     QMenu* more_ = nullptr;      // "更多目录操作"
     QAction* binAction_ = nullptr;
     std::optional<store::CopiedDirectories> copied_;
+    QAction* pasteAction_ = nullptr;  // live while a copy waits
+    void keepCopy(std::optional<store::CopiedDirectories> copy);
     bool detached_ = false;
     bool autoExpand_ = false;
 };
