@@ -54,8 +54,9 @@ bool storeText(store::OpenBook& book, std::size_t i, const char* utf8) {
 
 }  // namespace
 
-// "复制目录" on a Directory with a child and a Page, "粘贴目录" on another:
-// the copy arrives before it, with its child and Page, and becomes current.
+// "复制目录" on a Directory with a child and a Page, a save, "粘贴目录" on
+// another: the copy arrives before it, with its child and Page, and becomes
+// current.
 void TreeControllerTest::copyAndPasteADirectoryFromTheMenu() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
@@ -75,6 +76,8 @@ void TreeControllerTest::copyAndPasteADirectoryFromTheMenu() {
     QVERIFY(f.show(0));
     copy->trigger();
     QVERIFY(paste->isEnabled());
+    // A save in between moves every item; the copy waits apart from them.
+    QVERIFY(book.save(f.file("copy.qzd"), store::SaveMode::Save).ok());
     QVERIFY(f.show(2));
     paste->trigger();
     QCOMPARE(f.names(), (QStringList{"甲", "甲的子目录", "甲", "甲的子目录", "乙"}));
