@@ -147,6 +147,10 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
         return pages_->text().richEditor().text()->toPlainText();
     };
     treeControl_->storeEditorInto = [this](long index) { return pageEdits_->storeInto(index); };
+    treeControl_->addFromFile = [this](const fs::path& file, long target, tree::AddMode mode) {
+        (void)imports_->importDropped({QString::fromStdString(file.string())}, target,
+                                      static_cast<import::Placement>(mode));
+    };
     connectEditor();
     buildMenus();
 }

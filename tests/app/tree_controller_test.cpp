@@ -14,8 +14,10 @@
 #include "app/dialogs/properties_dialog.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/viewer/text_page_view.h"
+#include "book/new_directory_template.h"
 #include "gui_fixture.h"
 #include "settings/software_settings.h"
+#include "text/ini_file.h"
 #include "tree/properties.h"
 
 using namespace qz;
@@ -37,6 +39,7 @@ class TreeControllerTest : public QObject {
     void thePdfTabStoresThePasswordAndTheWatermark();
     void newDirectoriesFollowTheIconAndTitleSettings();
     void setting49DecidesWhetherANewDirectoryTakesTheTextInFront();
+    void aNewDirectoryTakesTheTemplateTheBookNames();
 };
 
 namespace {
@@ -46,6 +49,17 @@ QAction* menuAction(app::MainWindow& w, const QString& text) {
         if (a->text() == text) return a;
     return nullptr;
 }
+
+}  // namespace
+
+namespace qz::test {
+// The template's name as the Book's settings file holds it.
+std::string readIni(const std::filesystem::path& ini) {
+    return text::IniFile::load(ini).value("bookset", "newmlfile").value_or("");
+}
+}  // namespace qz::test
+
+namespace {
 
 bool storeText(store::OpenBook& book, std::size_t i, const char* utf8) {
     const std::string t = test::gbk(utf8);
@@ -416,4 +430,33 @@ void TreeControllerTest::setting49DecidesWhetherANewDirectoryTakesTheTextInFront
     QVERIFY(book.tree().main()[3].record.flen() > 0);
     auto* text = f.window->pageDisplay().text().richEditor().text();
     QTRY_COMPARE(text->toPlainText().trimmed(), QStringLiteral("第一章 总论。其余的话"));
+}
+
+// The Book names a new-Directory template beside it: "添加新目录(&N)" takes
+// that file in as the new Directory's Page while the file exists.
+void TreeControllerTest::aNewDirectoryTakesTheTemplateTheBookNames() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲"});
+    auto& book = f.window->book();
+    const auto path = f.file("书.qzd");
+    QVERIFY(book.save(path, store::SaveMode::Save).ok());
+    const QString templ = f.put(QStringLiteral("模板.txt"), QByteArray("template text"));
+    QVERIFY(store::setNewDirectoryTemplate(path, templ.toStdString()).ok());
+    // Named relative to the Book's folder, found from there.
+    QCOMPARE(test::readIni(store::sideFolderOf(path) / "bookset.ini"), test::gbk("模板.txt"));
+    QCOMPARE(store::newDirectoryTemplate(path).value(), std::filesystem::path(templ.toStdString()));
+
+    QAction* add = menuAction(*f.window, QStringLiteral("添加新目录(&N)"));
+    add->trigger();
+    QVERIFY(f.idle());
+    QCOMPARE(f.names(), (QStringList{"甲", "模板"}));
+    QCOMPARE(book.tree().current(), 1L);
+    const auto page = book.readPage(1).value();
+    QVERIFY(std::string(page.begin(), page.end()).find("template text") != std::string::npos);
+
+    QVERIFY(QFile::remove(templ));
+    add->trigger();
+    QCOMPARE(f.names().last(), QStringLiteral("目录3"));
+    QCOMPARE(book.tree().main()[2].record.flen(), 0u);
 }

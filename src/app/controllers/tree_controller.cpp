@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "app/models/tree_icons.h"
 #include "app/reading_mode.h"
 #include "app/session/book_session.h"
+#include "book/new_directory_template.h"
 #include "settings/software_settings.h"
 #include "tree/icons.h"
 #include "tree/properties.h"
@@ -248,6 +250,14 @@ void TreeController::add(tree::AddMode mode) {
     s_.settleTyping();  // typed before the add: kept with its Directory
     const long current = s_.book().tree().current();
     if (keepEdits && !keepEdits(current, [this, mode] { add(mode); })) return;
+    // The Book's template, when it names one that exists, becomes the new
+    // Directory's Page, taken in as an import takes a file.
+    if (addFromFile) {
+        if (auto templ = store::newDirectoryTemplate(s_.book().path())) {
+            addFromFile(*templ, current, mode);
+            return;
+        }
+    }
     // "49.新建目录为空白" off: the text in front becomes the new Page and
     // names the Directory.
     std::optional<QString> text;
@@ -401,6 +411,8 @@ void TreeController::fillSettingsMenu(QMenu& menu) {
     }
     markAuthorOnly(settingsMenu->addAction(QStringLiteral("新建目录的图标..."), this,
                                            &TreeController::chooseNewIcons));
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("新建目录模板..."), this,
+                                           &TreeController::chooseTemplate));
     // The checks show the settings as they are when the menu opens.
     connect(settingsMenu, &QMenu::aboutToShow, this, [this, settingsMenu] {
         const auto actions = settingsMenu->actions();
@@ -443,6 +455,22 @@ void TreeController::chooseNewIcons() {
     s.setDefaultIconNumber(static_cast<std::uint8_t>(icon->currentIndex()));
     s.setSelectedIconNumber(static_cast<std::uint8_t>(selected->currentIndex()));
     saveSettings();
+}
+
+void TreeController::chooseTemplate() {
+    if (!s_.mayEdit() || refusedForReading()) return;
+    const auto book = s_.book().path();
+    // The Book names it in the settings file beside it: it needs a place.
+    if (book.empty()) {
+        s_.prompter().message("请先保存文件!");
+        return;
+    }
+    const auto now = store::newDirectoryTemplate(book);
+    const QString chosen = QFileDialog::getOpenFileName(
+        &parent_, QStringLiteral("新建目录模板"),
+        QString::fromStdString((now ? *now : book.parent_path()).string()));
+    if (auto set = store::setNewDirectoryTemplate(book, chosen.toStdString()); !set)
+        s_.prompter().message(set.error().message);
 }
 
 void TreeController::applySettings(const settings::SoftwareSettings& s) {

@@ -59,6 +59,10 @@ class TreeController : public QObject {
     // and storing it as the Page of a Directory.
     std::function<std::optional<QString>()> editorText;
     std::function<bool(long index)> storeEditorInto;
+    // Takes `file` in as a new Directory placed relative to `target` (-1:
+    // an empty tree), as an import of that one file does.
+    std::function<void(const std::filesystem::path& file, long target, tree::AddMode mode)>
+        addFromFile;
 
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }
@@ -110,6 +114,9 @@ class TreeController : public QObject {
     void fillSettingsMenu(QMenu& menu);
     void saveSettings();
     void chooseNewIcons();
+    // "新建目录模板...": the file the Book names as its new-Directory
+    // template (cancelled: none).
+    void chooseTemplate();
 
     BookSession& s_;
     DirectoryTreeView& view_;
