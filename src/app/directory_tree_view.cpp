@@ -98,6 +98,8 @@ void DirectoryTreeView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     emit plainClick(core);
+    if (event->button() == Qt::LeftButton && core >= 0 && core == currentCoreIndex())
+        emit currentClicked(core);
     pressedAt_.reset();
     if (event->button() == Qt::LeftButton && core >= 0 && pos.x() >= labelLeft(index) && mayDrag &&
         mayDrag(core)) {

@@ -59,6 +59,8 @@ class DirectoryTreeView : public QTreeView {
     // plainClick and ends a multi-selection.
     void markRequested(long coreIndex, bool range);
     void plainClick(long coreIndex);
+    // A left click on the current Directory (no other is chosen).
+    void currentClicked(long coreIndex);
     void deletePressed();
     void insertPressed();
     // F2: the current Directory's name is to be edited.

@@ -143,6 +143,15 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     treeControl_->keepEdits = [this](long, std::function<void()> retry) {
         return pageEdits_->editsAtHand(std::move(retry)) && pageEdits_->settle() != Answer::Cancel;
     };
+    treeControl_->editorText = [this]() -> std::optional<QString> {
+        if (pages_->current() != &pages_->text() || pageEdits_->webEditing()) return std::nullopt;
+        return pages_->text().richEditor().text()->toPlainText();
+    };
+    treeControl_->storeEditorInto = [this](long index) { return pageEdits_->storeInto(index); };
+    treeControl_->addFromFile = [this](const fs::path& file, long target, tree::AddMode mode) {
+        (void)imports_->importDropped({QString::fromStdString(file.string())}, target,
+                                      static_cast<import::Placement>(mode));
+    };
     connectEditor();
     buildMenus();
 }
@@ -479,7 +488,7 @@ void MainWindow::connectEditor() {
 
 void MainWindow::applySettings() {
     const auto& s = session_->softwareSettings();
-    session_->treeSettings().blankNewDirectory = s.blankNewDirectory();
+    treeControl_->applySettings(s);
     {
         // The format new and pasted text takes in the editor.
         const auto p = s.paragraph();

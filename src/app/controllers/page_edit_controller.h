@@ -53,6 +53,9 @@ class PageEditController : public QObject {
     // Stores the Page in the editor if it was edited ("确认修改文档(&W)",
     // saving); false when nothing was stored or storing failed.
     bool storeEdits();
+    // Stores what the rich-text editor holds as the Page of main-tree
+    // Directory `index` (a new Directory taking the text in front).
+    bool storeInto(long index) { return store(index); }
     // The web editor: "文本编辑框和网页格式编辑框切换" (and "HTM", "TXT")
     // switches between it and the rich-text editor.
     bool webEditing() const;

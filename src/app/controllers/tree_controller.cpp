@@ -1,6 +1,8 @@
 #include "app/controllers/tree_controller.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -16,6 +18,9 @@
 #include "app/models/tree_icons.h"
 #include "app/reading_mode.h"
 #include "app/session/book_session.h"
+#include "book/new_directory_template.h"
+#include "settings/software_settings.h"
+#include "tree/icons.h"
 #include "tree/properties.h"
 
 namespace qz::app {
@@ -46,6 +51,10 @@ TreeController::TreeController(BookSession& session, DirectoryTreeView& view,
         else
             tr.ctrlClick(static_cast<std::size_t>(index));
     });
+    connect(&view, &DirectoryTreeView::currentClicked, this, &TreeController::clickedCurrent);
+    // A copy belongs to the Book it was taken from.
+    connect(&s_, &BookSession::opened, this, [this] { keepCopy(std::nullopt); });
+    connect(&s_, &BookSession::closed, this, [this] { keepCopy(std::nullopt); });
     connect(&view, &DirectoryTreeView::plainClick, this, [this](long) {
         if (s_.book().tree().multiSelecting()) s_.book().tree().clearMarks();
     });
@@ -106,6 +115,11 @@ void TreeController::fillMenu(QMenu& menu) {
         if (editing()) view_.dragCurrent();
     }));
     markAuthorOnly(menu.addAction(QStringLiteral("回收站"), this, &TreeController::showBin));
+    markAuthorOnly(
+        menu.addAction(QStringLiteral("复制目录"), this, &TreeController::copyDirectory));
+    pasteAction_ = markAuthorOnly(
+        menu.addAction(QStringLiteral("粘贴目录"), this, &TreeController::pasteDirectory));
+    pasteAction_->setEnabled(holdsCopy());
     menu.addSeparator();
     markAuthorOnly(menu.addAction(QStringLiteral("升序"), this, [this] { sort(false); }));
     markAuthorOnly(menu.addAction(QStringLiteral("降序"), this, [this] { sort(true); }));
@@ -150,6 +164,7 @@ void TreeController::fillMenu(QMenu& menu) {
         menu.addAction(QStringLiteral("批量修改目录名"), this, &TreeController::batchRename));
     menu.addAction(QStringLiteral("附件另存为"), this, [this] { attachments_.saveSelectedAs(); });
     more_ = menu.addMenu(QStringLiteral("更多目录操作"));
+    fillSettingsMenu(*more_);
     menu.addSeparator();
     markAuthorOnly(
         menu.addAction(QStringLiteral("属性设置(&S)"), this, &TreeController::properties));
@@ -235,9 +250,25 @@ void TreeController::add(tree::AddMode mode) {
     s_.settleTyping();  // typed before the add: kept with its Directory
     const long current = s_.book().tree().current();
     if (keepEdits && !keepEdits(current, [this, mode] { add(mode); })) return;
-    auto r =
-        editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt, {});
+    // The Book's template, when it names one that exists, becomes the new
+    // Directory's Page, taken in as an import takes a file.
+    if (addFromFile) {
+        if (auto templ = store::newDirectoryTemplate(s_.book().path())) {
+            addFromFile(*templ, current, mode);
+            return;
+        }
+    }
+    // "49.新建目录为空白" off: the text in front becomes the new Page and
+    // names the Directory.
+    std::optional<QString> text;
+    if (!s_.treeSettings().blankNewDirectory && editorText) text = editorText();
+    if (text && text->trimmed().isEmpty()) text.reset();
+    tree::NewDirectory wanted;
+    if (text) wanted.editorText = toGbkStandIn(*text);
+    auto r = editor().add(mode, current >= 0 ? std::optional<std::size_t>(current) : std::nullopt,
+                          wanted);
     if (!r) return;
+    if (text && storeEditorInto) (void)storeEditorInto(static_cast<long>(*r));
     afterEdit();
     view_.edit(view_.currentIndex());
 }
@@ -291,6 +322,170 @@ void TreeController::sort(bool descending) {
     if (!s_.mayEdit()) return;
     (void)editor().sort(descending);
     afterEdit();
+}
+
+void TreeController::copyDirectory() {
+    // Nothing reads the Book while a job writes it.
+    if (!s_.mayEdit() || refusedForReading()) return;
+    const long i = s_.book().tree().current();
+    if (i < 0 || static_cast<std::size_t>(i) >= s_.book().tree().main().size()) {
+        s_.prompter().message("请先新建目录!");
+        return;
+    }
+    s_.settleTyping();  // typed into the Page: copied with it
+    // The copy file lies in the session folder: it goes with the Book.
+    auto copied = store::copyDirectories(s_.book(), static_cast<std::size_t>(i),
+                                         s_.book().session().folder() / "copyqzfile.da");
+    if (!copied) {
+        s_.prompter().message(copied.error().message);
+        return;
+    }
+    keepCopy(std::move(*copied));
+}
+
+void TreeController::keepCopy(std::optional<store::CopiedDirectories> copy) {
+    copied_ = std::move(copy);
+    if (pasteAction_) pasteAction_->setEnabled(holdsCopy());
+}
+
+void TreeController::pasteDirectory() {
+    if (!s_.mayEdit() || refusedForReading() || !copied_) return;
+    const long current = s_.book().tree().current();
+    if (keepEdits && !keepEdits(current, [this] { pasteDirectory(); })) return;
+    // Refused before anything is stored.
+    if (!editor().pasteAllowed(copied_->size())) return;
+    auto nodes = store::storeCopied(s_.book(), *copied_);
+    if (!nodes) {
+        if (!nodes.error().shown) s_.prompter().message(nodes.error().message);
+        return;
+    }
+    auto at = editor().paste(std::move(*nodes),
+                             current >= 0 ? std::optional<std::size_t>(current) : std::nullopt);
+    if (!at) return;
+    // Pasted once: the copy file goes.
+    std::error_code ec;
+    std::filesystem::remove(copied_->file, ec);
+    keepCopy(std::nullopt);
+    afterEdit();
+}
+
+void TreeController::clickedCurrent(long index) {
+    auto& book = s_.book();
+    if (index < 0 || index != book.tree().current()) return;
+    const bool on = book.readingMode() ? book.settings().reshowOnClick()
+                                       : s_.softwareSettings().reshowOnClick();
+    if (!on) return;
+    // Edits of the Page shown are offered for keeping first.
+    if (keepEdits && !keepEdits(index, [this, index] { clickedCurrent(index); })) return;
+    s_.announceCurrent(index);
+}
+
+void TreeController::fillSettingsMenu(QMenu& menu) {
+    using Get = bool (settings::SoftwareSettings::*)() const;
+    using Set = void (settings::SoftwareSettings::*)(bool);
+    struct Switch {
+        const char* caption;
+        Get get;
+        Set set;
+    };
+    static constexpr Switch kSwitches[] = {
+        {"49.新建目录为空白", &settings::SoftwareSettings::blankNewDirectory,
+         &settings::SoftwareSettings::setBlankNewDirectory},
+        {"53.导入文本文档取第一行为标题", &settings::SoftwareSettings::firstLineOfTextAsTitle,
+         &settings::SoftwareSettings::setFirstLineOfTextAsTitle},
+        {"62.1、点击目录重取内容", &settings::SoftwareSettings::reshowOnClick,
+         &settings::SoftwareSettings::setReshowOnClick},
+        {"34.1 选中时的目录图标与原图标一样", &settings::SoftwareSettings::selectedIconFollowsIcon,
+         &settings::SoftwareSettings::setSelectedIconFollowsIcon},
+    };
+    auto* settingsMenu = menu.addMenu(QStringLiteral("目录设置"));
+    for (const Switch& sw : kSwitches) {
+        QAction* a = settingsMenu->addAction(QString::fromUtf8(sw.caption));
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this, sw](bool on) {
+            auto& s = s_.softwareSettings();
+            if ((s.*sw.get)() == on) return;
+            (s.*sw.set)(on);
+            saveSettings();
+        });
+    }
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("新建目录的图标..."), this,
+                                           &TreeController::chooseNewIcons));
+    markAuthorOnly(settingsMenu->addAction(QStringLiteral("新建目录模板..."), this,
+                                           &TreeController::chooseTemplate));
+    // The checks show the settings as they are when the menu opens.
+    connect(settingsMenu, &QMenu::aboutToShow, this, [this, settingsMenu] {
+        const auto actions = settingsMenu->actions();
+        for (std::size_t i = 0; i < std::size(kSwitches); ++i)
+            actions[static_cast<qsizetype>(i)]->setChecked(
+                (s_.softwareSettings().*kSwitches[i].get)());
+    });
+}
+
+void TreeController::saveSettings() {
+    // Chosen as in the settings window: its OK marks the record current.
+    (void)s_.softwareSettings().save(s_.paths().settingsFolder / "qzwsini1.ini", true);
+    applySettings(s_.softwareSettings());
+}
+
+void TreeController::chooseNewIcons() {
+    auto& s = s_.softwareSettings();
+    QDialog dialog(&parent_);
+    dialog.setWindowTitle(QStringLiteral("新建目录的图标"));
+    auto* form = new QFormLayout(&dialog);
+    auto chooser = [&](int number) {
+        auto* box = new QComboBox(&dialog);
+        box->addItem(QStringLiteral("初始"));
+        for (int n = 1; n <= 25; ++n)
+            box->addItem(icons_->single(tree::iconFromNumber(n)), QString::number(n));
+        box->setCurrentIndex(std::clamp(number, 0, 25));
+        return box;
+    };
+    auto* icon = chooser(s.defaultIconNumber());
+    auto* selected = chooser(s.selectedIconNumber());
+    icon->setObjectName(QStringLiteral("icon"));
+    selected->setObjectName(QStringLiteral("selectedIcon"));
+    form->addRow(QStringLiteral("图标"), icon);
+    form->addRow(QStringLiteral("选中图标"), selected);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) return;
+    s.setDefaultIconNumber(static_cast<std::uint8_t>(icon->currentIndex()));
+    s.setSelectedIconNumber(static_cast<std::uint8_t>(selected->currentIndex()));
+    saveSettings();
+}
+
+void TreeController::chooseTemplate() {
+    if (!s_.mayEdit() || refusedForReading()) return;
+    const auto book = s_.book().path();
+    // The Book names it in the settings file beside it: it needs a place.
+    if (book.empty()) {
+        s_.prompter().message("请先保存文件!");
+        return;
+    }
+    const auto now = store::newDirectoryTemplate(book);
+    const QString chosen = QFileDialog::getOpenFileName(
+        &parent_, QStringLiteral("新建目录模板"),
+        QString::fromStdString((now ? *now : book.parent_path()).string()));
+    if (auto set = store::setNewDirectoryTemplate(book, chosen.toStdString()); !set)
+        s_.prompter().message(set.error().message);
+}
+
+void TreeController::applySettings(const settings::SoftwareSettings& s) {
+    auto& t = s_.treeSettings();
+    t.blankNewDirectory = s.blankNewDirectory();
+    t.firstLineOfTextAsTitle = s.firstLineOfTextAsTitle();
+    // The settings hold the numbers the choosers show (0..25); a new
+    // record stores the tree's image index, which is the number + 2 up to
+    // 10 and the number + 11 above.
+    auto offset = [](std::uint8_t n) {
+        return static_cast<std::uint8_t>(tree::iconFromNumber(n) - 2);
+    };
+    t.defaultIcon = offset(s.defaultIconNumber());
+    const std::uint8_t selected = s.selectedIconNumber();
+    t.selectedIcon = s.selectedIconFollowsIcon() || selected == 0 ? 0 : offset(selected);
 }
 
 void TreeController::counts() {

@@ -12,8 +12,14 @@
 #include <QToolBar>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "book/directory_copy.h"
 #include "tree/tree_editor.h"
+
+namespace qz::settings {
+class SoftwareSettings;
+}
 
 namespace qz::app {
 
@@ -48,9 +54,21 @@ class TreeController : public QObject {
     // may not be at hand yet: then `retry` runs once they are.
     std::function<bool(long index)> passwordCheck;
     std::function<bool(long leaving, std::function<void()> retry)> keepEdits;
+    // A new Directory takes the rich-text Page in front unless "49.新建目录
+    // 为空白" is on: its text (nullopt when another surface is in front),
+    // and storing it as the Page of a Directory.
+    std::function<std::optional<QString>()> editorText;
+    std::function<bool(long index)> storeEditorInto;
+    // Takes `file` in as a new Directory placed relative to `target` (-1:
+    // an empty tree), as an import of that one file does.
+    std::function<void(const std::filesystem::path& file, long target, tree::AddMode mode)>
+        addFromFile;
 
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }
+    // The software settings the tree's commands follow (new Directories'
+    // icons and names, a blank new Directory).
+    void applySettings(const settings::SoftwareSettings& s);
 
     // Shows Directory `index` as a click in the tree would: the checks
     // before leaving the Page shown apply.
@@ -65,6 +83,15 @@ class TreeController : public QObject {
     void properties();
     void batchRename();
     void move(long node, long target, tree::AttachMode mode);
+    // "复制目录": the current Directory with its sub-tree and items, kept
+    // until pasted or the Book changes. "粘贴目录": put before the current
+    // Directory, once.
+    void copyDirectory();
+    void pasteDirectory();
+    bool holdsCopy() const { return copied_.has_value(); }
+    // A click on the Directory already shown: shown again when the
+    // setting "62.1、点击目录重取内容" says so.
+    void clickedCurrent(long index);
 
     DirectoryTreeModel& mainModel() { return *mainModel_; }
     DirectoryTreeModel& binModel() { return *binModel_; }
@@ -82,6 +109,14 @@ class TreeController : public QObject {
     void rename(long index, const QString& name);
     void contextMenu(const QPoint& pos);
     void updateBinFace();
+    // The tree's software settings in the "更多目录操作" menu: switched
+    // there, saved and applied at once.
+    void fillSettingsMenu(QMenu& menu);
+    void saveSettings();
+    void chooseNewIcons();
+    // "新建目录模板...": the file the Book names as its new-Directory
+    // template (cancelled: none).
+    void chooseTemplate();
 
     BookSession& s_;
     DirectoryTreeView& view_;
@@ -93,6 +128,9 @@ class TreeController : public QObject {
     QMenu* commands_ = nullptr;  // the menu's Directory commands, also the context menu
     QMenu* more_ = nullptr;      // "更多目录操作"
     QAction* binAction_ = nullptr;
+    std::optional<store::CopiedDirectories> copied_;
+    QAction* pasteAction_ = nullptr;  // live while a copy waits
+    void keepCopy(std::optional<store::CopiedDirectories> copy);
     bool detached_ = false;
     bool autoExpand_ = false;
 };

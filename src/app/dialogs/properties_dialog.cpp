@@ -129,21 +129,38 @@ QWidget* PropertiesDialog::pdfTab(const store::DirectoryRecord& r) {
         QStringLiteral("751.内存方式打开（勾上该选项，具有更高的安全性能，但有的pdf不支持）"),
         page);
     memory->setChecked(r.pdfByFile() == 0);
-    const std::uint8_t watermark = r.pdfWatermark();
-    const std::string password = r.pdfPassword();
+    auto* watermark = new QCheckBox(QStringLiteral("显示水印"), page);
+    watermark->setObjectName(QStringLiteral("pdfWatermark"));
+    watermark->setChecked(r.pdfWatermark() != 0);
+    auto* password = new QLineEdit(fromGbk(r.pdfPassword()), page);
+    password->setObjectName(QStringLiteral("pdfPassword"));
+    password->setEchoMode(QLineEdit::Password);
     auto* form = withOk(page, [=, this] {
+        // The record keeps 20 GBK bytes: a longer password or one GBK
+        // cannot hold could never open the PDF again.
+        const auto typed = toGbk(password->text());
+        if (!typed) {
+            prompter_.message(refusalMessage("PDF密码", password->text()));
+            return;
+        }
+        if (typed->size() > 20) {
+            prompter_.message("PDF密码不能超过20个字节!");
+            return;
+        }
         tree::PdfTab t;
         t.byFile = memory->isChecked() ? 0 : 1;
-        t.watermark = watermark;
+        t.watermark = watermark->isChecked() ? 1 : 0;
         t.zoom = static_cast<std::uint8_t>(zoom->currentIndex());
         t.layout = static_cast<std::uint8_t>(layout->currentIndex() + 1);
         t.outline = outline->isChecked() ? 1 : 0;
         t.printMode = static_cast<std::uint8_t>(print->currentIndex());
-        t.password = password;
+        t.password = *typed;
         (void)editor_.applyPdf(t);
     });
-    for (QWidget* x : std::initializer_list<QWidget*>{zoom, layout, outline, print, memory})
+    for (QWidget* x :
+         std::initializer_list<QWidget*>{zoom, layout, outline, print, memory, watermark})
         form->addRow(x);
+    form->addRow(QStringLiteral("PDF密码"), password);
     placeOk(page, form);
     return page;
 }

@@ -27,6 +27,10 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     // The author's "38.1、目录树项间距(20~50)", copied at every save.
     std::uint8_t treeItemSpacing() const { return bytes_[611]; }
     void setTreeItemSpacing(std::uint8_t v) { bytes_[611] = v; }
+    // The author's "62.1、点击目录重取内容": a click on the Directory shown
+    // shows it again.
+    bool reshowOnClick() const { return bytes_[613] != 0; }
+    void setReshowOnClick(bool on) { bytes_[613] = on ? 1 : 0; }
     // Web effects: the switch (0 none, 1 pictures, 2 web pages, 3 both)
     // and the transition number; "59." the wheel zooms pictures of pages.
     // The attachment list's view: 1 large icons, 2 small icons, 3 details.

@@ -69,6 +69,22 @@ class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
     std::uint8_t byteAt(std::size_t offset) const { return bytes_[offset]; }
     void setByteAt(std::size_t offset, std::uint8_t v) { bytes_[offset] = v; }
     bool blankNewDirectory() const { return bytes_[717] != 0; }
+    void setBlankNewDirectory(bool on) { bytes_[717] = on ? 1 : 0; }
+    // "53.导入文本文档取第一行为标题".
+    bool firstLineOfTextAsTitle() const { return bytes_[715] != 0; }
+    void setFirstLineOfTextAsTitle(bool on) { bytes_[715] = on ? 1 : 0; }
+    // The icon numbers (0..25, 0 = "初始") new Directories get, shown and
+    // selected.
+    std::uint8_t defaultIconNumber() const { return bytes_[720]; }
+    void setDefaultIconNumber(std::uint8_t n) { bytes_[720] = n; }
+    std::uint8_t selectedIconNumber() const { return bytes_[721]; }
+    void setSelectedIconNumber(std::uint8_t n) { bytes_[721] = n; }
+    // "34.1 选中时的目录图标与原图标一样".
+    bool selectedIconFollowsIcon() const { return bytes_[1122] != 0; }
+    void setSelectedIconFollowsIcon(bool on) { bytes_[1122] = on ? 1 : 0; }
+    // "62.1、点击目录重取内容".
+    bool reshowOnClick() const { return bytes_[1134] != 0; }
+    void setReshowOnClick(bool on) { bytes_[1134] = on ? 1 : 0; }
     bool treeAutoExpand() const { return bytes_[737] != 0; }
     // "10.搜索关键字背景色" / "11.搜索关键字字体色": 0 reads as the default.
     std::uint32_t searchKeywordBackground() const {

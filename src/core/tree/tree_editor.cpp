@@ -225,6 +225,34 @@ Status TreeEditor::restore(std::size_t binIndex, std::optional<std::size_t> befo
     return Ok{};
 }
 
+Status TreeEditor::pasteAllowed(std::size_t count) {
+    if (auto e = editable(); !e) return e;
+    // The sum must stay below the limit, as for a merged Book.
+    if (t_.main().size() + count >= limit_) {
+        std::string msg = "目录数相加超过最大目录数" + std::to_string(limit_) + ",添加失败！";
+        p_.message(msg);
+        return shownError(ErrorCode::Limit, msg);
+    }
+    return Ok{};
+}
+
+Result<std::size_t> TreeEditor::paste(std::vector<TreeNode> subtree,
+                                      std::optional<std::size_t> before) {
+    if (subtree.empty()) return refused(ErrorCode::Index);
+    if (auto e = pasteAllowed(subtree.size()); !e) return e.error();
+    std::size_t pos = t_.main().size();
+    int depth = 0;
+    if (before && *before < t_.main().size()) {
+        pos = *before;
+        depth = t_.main()[pos].depth;
+    }
+    putInMain(pos, depth, std::move(subtree));
+    t_.setCurrent(static_cast<long>(pos));
+    t_.clearMarks();
+    modified();
+    return pos;
+}
+
 Status TreeEditor::restoreAll() {
     if (auto e = editable(); !e) return e;
     if (t_.bin().empty()) return Ok{};

@@ -83,6 +83,13 @@ class TreeEditor {
     }
     // Kept name: the same.
     Status Treemove(std::size_t node, std::size_t target, AttachMode mode);
+    // Whether `count` more Directories fit into the Book ("粘贴目录"); tells
+    // the user when not.
+    Status pasteAllowed(std::size_t count);
+    // Puts a copied sub-tree (its first node the copied Directory, at depth
+    // 0) immediately before main-tree Directory `before` (none: last at the
+    // top level) and makes it current; returns its index.
+    Result<std::size_t> paste(std::vector<TreeNode> subtree, std::optional<std::size_t> before);
     Status sort(bool descending);
     // 0 shown, 1 hidden, 2 hidden and opened in a new window.
     Status setHidden(std::size_t index, std::uint8_t hidden);

@@ -17,6 +17,7 @@ struct TreeSettings {
     bool firstLineOfTextAsTitle = false;           // "53.导入文本文档取第一行为标题"
     bool picturesAsWebPage = true;                 // "37.导入图片默认为网页格式浏览"
     bool showPath = true;                          // ancestors in the location trail
+    bool reshowOnClick = false;                    // "62.1、点击目录重取内容"
     int itemHeight = 24;                           // "38.1、目录树项间距(20~50)"
     bool readingMode = false;                      // the tree is read-only
     std::size_t directoryLimit = kMaxDirectories;  // the most Directories a Book may hold
