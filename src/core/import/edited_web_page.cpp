@@ -1,5 +1,7 @@
 #include "import/edited_web_page.h"
 
+#include "pages/html_text.h"
+
 namespace qz::import {
 
 namespace fs = std::filesystem;
@@ -12,9 +14,13 @@ Status storeEditedWebPage(store::OpenBook& book, std::size_t index, const fs::pa
     fs::create_directories(scratch, ec);
     const fs::path target = scratch / page.filename();
     auto stored = [&]() -> Status {
-        if (auto captured = savehtml(page, target, options); !captured) return captured.error();
+        auto captured = savehtml(page, target, options);
+        if (!captured) return captured.error();
         if (auto ready = prepareForStoring(target, options.programFolder); !ready) return ready;
-        auto appended = book.appendWebPage(target, existingSideFolder(target));
+        // The page's text goes along, so that searches and word counts read
+        // it without unpacking the page.
+        auto appended =
+            book.appendWebPage(target, existingSideFolder(target), pages::htmltostr(*captured));
         if (!appended) return appended.error();
         return book.adoptPage(index, *appended);
     }();

@@ -1,7 +1,8 @@
 // A web page edited in the browser's design mode, stored as the Page of a
 // Directory: captured again (pictures and files it refers to go into its
 // side folder, as for an imported page), appended to the session's Page
-// file and adopted by the Directory, which becomes a web Page.
+// file with its body text as the text part, and adopted by the Directory,
+// which becomes a web Page.
 #pragma once
 
 #include <cstddef>
