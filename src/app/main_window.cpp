@@ -568,6 +568,8 @@ void MainWindow::applyBookLook() {
     look.effectSwitch = look.readingMode ? b.effectSwitch() : p.effectSwitch();
     look.effectNumber = static_cast<int>(look.readingMode ? b.effectNumber() : p.effectNumber());
     look.wheelZoom = (look.readingMode ? b.wheelZoom() : p.wheelZoom()) != 0;
+    look.autoScroll = look.readingMode && b.autoScroll();
+    look.scrollInterval = b.scrollInterval();
     pages_->setLook(look);
     // The attachment list as the Book last showed it (kept when none is set).
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)

@@ -29,6 +29,9 @@ std::optional<std::string> pourIntoTemplate(std::string_view templ, std::string_
                                             std::optional<std::string_view> text,
                                             std::string_view page);
 
+// The page a framed template shows its Pages in: the source of its frame
+// named "main" when the template is a frameset; empty otherwise.
+std::string templateFrameFile(std::string_view templ);
 // A framed template shows `page` in place of every mention of its frame
 // file.
 std::string frameTemplate(std::string_view templ, std::string_view frameFile,
@@ -52,11 +55,15 @@ struct PageLook {
     int effectSwitch = 0;   // see transitionWanted
     int effectNumber = 50;  // 50: a random transition
     bool wheelZoom = false;
+    // The double-click scroll script and its interval (ms; 0: 25).
+    bool autoScroll = false;
+    int scrollInterval = 0;
 };
 
 // A web Page (or a picture's wrapper page) as the browser shows it in
 // reading mode: poured into `templ` when one is given, then given the
-// transition when the look asks for it. nullopt when nothing changes.
+// transition and the scroll script when the look asks for them. nullopt
+// when nothing changes.
 std::optional<std::string> dressForReading(std::string_view page, bool webPage,
                                            const std::string* templ, std::string_view name,
                                            const PageLook& look);
