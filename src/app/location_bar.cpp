@@ -61,8 +61,18 @@ void LocationBar::showDirectory(long index) {
     rebuild();
 }
 
+void LocationBar::showMissing(const QString& text) {
+    shown_ = 0;
+    rebuild();
+    head_->setText(text);
+    head_->setToolTip(text);
+    layOut();
+    updateGeometry();
+}
+
 void LocationBar::rebuild() {
     const auto& main = s_.book().tree().main();
+    head_->setText(QStringLiteral("当前位置："));
     ids_.clear();
     full_.clear();
     program_.clear();

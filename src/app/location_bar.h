@@ -28,6 +28,11 @@ class LocationBar : public QWidget {
     // The trail of absolute Directory `index`; -1 (or a Directory of the
     // hidden tree) shows the bare label.
     void showDirectory(long index);
+    // In place of the trail: the Directory shown is linked to a file that
+    // is not there (`text` names it).
+    void showMissing(const QString& text);
+    // What the label before the trail says.
+    QString headText() const { return head_->text(); }
     // Renames announced by `model` are shown at once.
     void follow(DirectoryTreeModel& model);
 

@@ -115,6 +115,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     location_->follow(treeControl_->mainModel());
     connect(location_, &LocationBar::directoryClicked, treeControl_.get(), &TreeController::select);
+    connect(pages_, &PageDisplay::linkMissing, location_, &LocationBar::showMissing);
+    pages_->reportErrorsTo(errors_.get());
     imports_ = std::make_unique<ImportController>(*session_, *treeView_, *treeControl_, *this);
     pageEdits_ =
         std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
@@ -583,6 +585,8 @@ void MainWindow::applyBookLook() {
         fromGbk(text::iniReadString(paths_.settingsFolder / "qzdinid.files" / "bookset.ini", "PDF",
                                     "settxt", ""))
             .toStdString();
+    look.autoScroll = look.readingMode && b.autoScroll();
+    look.scrollInterval = b.scrollInterval();
     pages_->setLook(look);
     // The attachment list as the Book last showed it (kept when none is set).
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)

@@ -28,6 +28,7 @@ class ImportControllerTest : public QObject {
     void filesAndFoldersAreImportedFromThePanelAndByDropping();
     void webPagesFilesFromElsewhereAreAskedAboutOncePerImport();
     void namesTypedInQuotesInTheFileDialogAreAllImported();
+    void withWheelZoomOnPicturesKeepTheirZoomScript();
 };
 
 void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
@@ -162,6 +163,30 @@ void ImportControllerTest::namesTypedInQuotesInTheFileDialogAreAllImported() {
         QVERIFY(typed);
         QVERIFY2(f.names() == (QStringList{"甲", "网页甲", "b"}),
                  qPrintable(f.names().join(",") + " filter " + filter));
+    }
+}
+
+// "59.网页图片鼠标滚轮进行放大缩小": an imported page's pictures are marked for
+// the wheel and the page keeps the script the marks call; off, neither.
+void ImportControllerTest::withWheelZoomOnPicturesKeepTheirZoomScript() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.put("zoom/pic.jpg", "jpeg");
+    const QString page = f.put("zoom/p.htm", "<html><body><img src=\"pic.jpg\"></body></html>");
+    for (std::uint8_t zoom : {1, 0}) {
+        f.window->session().softwareSettings().setByteAt(1131, zoom);
+        auto& book = f.window->book();
+        const std::size_t at = book.tree().main().size();
+        QVERIFY(test::Fixture::done(
+            f.window->imports().importDropped({page}, -1, import::Placement::After)));
+        const std::filesystem::path out = f.file("out");
+        std::filesystem::remove_all(out);
+        auto main = book.unpackWebPage(book.tree().main()[at].record, out);
+        QVERIFY(main.ok());
+        std::ifstream in(*main, std::ios::binary);
+        const std::string html{std::istreambuf_iterator<char>(in), {}};
+        QCOMPARE(html.find("onmousewheel=\"return bbimg(this)\"") != std::string::npos, zoom != 0);
+        QCOMPARE(html.find("function bbimg(o)") != std::string::npos, zoom != 0);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "format/content_kind.h"
+#include "import/edited_web_page.h"
 #include "import/import_sources.h"
 #include "support/book_builder.h"
 #include "text/gbk_codec.h"
@@ -183,6 +184,29 @@ TEST_F(Importing, LargeRichTextGetsItsTextPart) {
     EXPECT_EQ(book->tree().main()[0].record.htl(), 0u);
     EXPECT_GT(book->tree().main()[1].record.htl(), 0u);
     EXPECT_EQ(page(1), large);
+}
+
+// A web page edited and stored again keeps its body text behind it, for the
+// searches that read no page.
+TEST_F(Importing, AnEditedWebPageIsStoredWithItsTextPart) {
+    const std::size_t at = addEmpty("网页");
+    const fs::path edited =
+        touch(dir / "edited.htm",
+              gbk("<html><head><title>标题</title></head><body><p>第一段</p><p>A &amp; B</p></body>"
+                  "</html>"));
+    ASSERT_TRUE(storeEditedWebPage(*book, at, edited, dir / "scratch", {}).ok());
+    const auto& record = book->tree().main()[at].record;
+    EXPECT_EQ(record.istxt(), 10);
+    EXPECT_GT(record.htl(), 0u);
+    auto text = book->readTextPart(record);
+    ASSERT_TRUE(text.ok());
+    EXPECT_NE(text->find(gbk("第一段")), std::string::npos);
+    EXPECT_NE(text->find("A & B"), std::string::npos);
+    EXPECT_EQ(text->find("<p>"), std::string::npos);
+    // The page itself is whole, its text part apart.
+    auto page = book->readWebMainPage(record);
+    ASSERT_TRUE(page.ok());
+    EXPECT_NE(page->find(gbk("<p>第一段</p>")), std::string::npos);
 }
 
 TEST_F(Importing, LinkedFilesKeepTheirPathsRelativeOnlyBelowTheBooksFolder) {

@@ -278,6 +278,76 @@ TEST_F(Capture, SavehtmlRunsEveryPassAndHandlesTheZoomScript) {
     EXPECT_EQ(plain->find("CheckComment"), std::string::npos);
 }
 
+TEST_F(Capture, APageFromTheWebKnowsItsAddressAndJoinsReferencesToIt) {
+    struct Case {
+        const char* html;
+        const char* address;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"<HEAD><BASE HREF=\"https://a.cn/x/p.htm\"></HEAD>", "https://a.cn/x/p.htm"},
+             {"<base target=_top><base href='http://a.cn/'>", "http://a.cn/"},
+             {"<base href=http://a.cn/d/ >", "http://a.cn/d/"},
+             {"<!-- saved from url=(0022)http://a.cn/y/q.html -->\n<html>", "http://a.cn/y/q.html"},
+             {"<base href=\"x/\"><html>", ""},  // not an address of the web
+             {"<html><body>saved from url=(0010)file:///c</body>", ""},
+         })
+        EXPECT_EQ(pageWebAddress(c.html), c.address) << c.html;
+
+    struct Join {
+        const char *base, *ref, *joined;
+    };
+    for (const auto& j : std::initializer_list<Join>{
+             {"http://a.cn/x/p.htm", "img/b.gif", "http://a.cn/x/img/b.gif"},
+             {"http://a.cn/x/p.htm?id=3#top", "../c.css", "http://a.cn/c.css"},
+             {"http://a.cn/x/", "./d/../e.png", "http://a.cn/x/e.png"},
+             {"http://a.cn", "f.png", "http://a.cn/f.png"},
+             {"https://a.cn/x/p.htm", "/root.js", "https://a.cn/root.js"},
+             {"https://a.cn/x/p.htm", "//cdn.cn/g.js", "https://cdn.cn/g.js"},
+             {"http://a.cn/x/p.htm", "../../../h.png?v=1", "http://a.cn/h.png?v=1"},
+             {"http://a.cn/x/p.htm", "img\\i.png", "http://a.cn/x/img/i.png"},
+         })
+        EXPECT_EQ(joinWebAddress(j.base, j.ref), j.joined) << j.ref;
+}
+
+// A page saved from the web without some of its files: what it has is
+// taken in, what it lacks is referred to where the page came from; page
+// links and the page's own anchors stay as written.
+TEST_F(Capture, WhatAPageFromTheWebLacksIsTakenFromItsAddress) {
+    const std::string page =
+        "<!-- saved from url=(0024)http://a.cn/news/p.html -->\n"
+        "<html><head><base href=\"http://a.cn/news/p.html\"></head><body>"
+        "<img src=\"pic.jpg\"><img src=\"photos/gone.jpg\"><img src=\"/logo.png\">"
+        "<img src=\"data:image/gif;base64,R0lG\"><a href=\"more.htm\">m</a>"
+        "<a href=\"#top\">t</a><div style=\"background:url(../bg/back.gif)\"></div>"
+        "</body></html>";
+    put("web.htm", page);
+    auto html = savehtml(dir / "src" / "web.htm", dir / "out" / "web.htm", {});
+    ASSERT_TRUE(html.ok());
+    for (const char* expected : {
+             "<img src=\"web.files/picqz1.jpg\">",
+             "<img src=\"http://a.cn/news/photos/gone.jpg\">",
+             "<img src=\"/logo.png\">",  // a rooted path is a file of this machine
+             "<img src=\"data:image/gif;base64,R0lG\">",
+             "<a href=\"more.htm\">",
+             "<a href=\"#top\">",
+             "url(http://a.cn/bg/back.gif)",
+         })
+        EXPECT_NE(html->find(expected), std::string::npos) << expected << "\n" << *html;
+    EXPECT_EQ(html->find("<base"), std::string::npos);
+
+    // The address the caller gives wins over what the page says; without
+    // any, a missing file stays as written.
+    CaptureOptions given;
+    given.baseAddress = "https://b.cn/other/";
+    html = savehtml(dir / "src" / "web.htm", dir / "out" / "web.htm", given);
+    ASSERT_TRUE(html.ok());
+    EXPECT_NE(html->find("\"https://b.cn/other/photos/gone.jpg\""), std::string::npos) << *html;
+    put("local.htm", "<html><body><img src=\"photos/gone.jpg\"></body></html>");
+    html = savehtml(dir / "src" / "local.htm", dir / "out" / "local.htm", {});
+    ASSERT_TRUE(html.ok());
+    EXPECT_NE(html->find("<img src=\"photos/gone.jpg\">"), std::string::npos) << *html;
+}
+
 TEST_F(Capture, AUtf8PageIsSearchedByBytesAndAGbkPageByCharacters) {
     // In UTF-8, "中" is E4 B8 AD: read as GBK pairs the last byte would
     // swallow the "s" of "src=".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pages/html_text.h"
 #include "pages/page_template.h"
 #include "text/gbk_codec.h"
 
@@ -141,6 +142,45 @@ TEST(PageTemplate, PdfWatermark) {
         look.fixedWatermark = "fixed";
         EXPECT_EQ(pdfWatermark(look, c.flag), c.shown) << c.book << int(c.flag);
     }
+}
+
+// "7.网页双击自滚动": a reader's web Page ends with the double-click scroll
+// script, at the Book's interval.
+TEST(PageTemplate, TheScrollScriptComesLast) {
+    PageLook look;
+    look.readingMode = true;
+    look.autoScroll = true;
+    look.scrollInterval = 40;
+    auto page = dressForReading("<body>x</body>", true, nullptr, "N", look);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(*page, "<body>x</body>" + autoScrollScript(40));
+    EXPECT_NE(page->find("setInterval(\"scrollwindow()\",40);"), std::string::npos);
+    look.effectSwitch = 2;
+    page = dressForReading("<body>x</body>", true, nullptr, "N", look);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->ends_with(" </script>"));
+    EXPECT_NE(page->find("Page-Enter"), std::string::npos);
+    look.readingMode = false;  // an author's Page stays as it is
+    EXPECT_FALSE(dressForReading("<body>x</body>", true, nullptr, "N", look));
+}
+
+TEST(PageTemplate, TheFramePageOfAFramedTemplate) {
+    struct Case {
+        const char *templ, *frame;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"<frameset><frame name=\"left\" src=\"l.htm\"><FRAME NAME=\"main\" "
+              "SRC=\"body.htm\"></frameset>",
+              "body.htm"},
+             {"<frameset><frame name=main src='htmlmodel.files/m.htm' scrolling=no>"
+              "</FRAMESET>",
+              "htmlmodel.files/m.htm"},
+             {"<frameset><frame name=main src=m.htm></frameset>", "m.htm"},
+             {"<frameset><frame name=\"other\" src=\"o.htm\"></frameset>", ""},
+             {"<frame name=\"main\" src=\"m.htm\"> no frameset end", ""},
+             {"<body>网页模板正文内容</body>", ""},
+         })
+        EXPECT_EQ(templateFrameFile(c.templ), c.frame) << c.templ;
 }
 
 }  // namespace

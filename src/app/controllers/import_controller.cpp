@@ -114,6 +114,11 @@ auto ImportController::fromPanel() -> import::ImportRequest {
 auto ImportController::captureOptions() const -> import::CaptureOptions {
     auto c = import::CaptureOptions{};
     c.zoomMarks = s_.softwareSettings().wheelZoom() != 0;
+    // The marks are useless without the script: it stays when the wheel zoom
+    // is on for the Book (its own switch in reading mode, the program's else).
+    const auto& book = s_.book();
+    c.keepZoomScript =
+        (book.readingMode() ? book.settings().wheelZoom() : s_.softwareSettings().wheelZoom()) != 0;
     c.programFolder = s_.paths().programFolder;
     c.onlyExtensions = text::iniReadString(softwareIni(), "softpz", "htmlcl", "");
     return c;

@@ -32,6 +32,7 @@
 #include "pages/annotations.h"
 #include "pages/edit_rules.h"
 #include "pages/page_plan.h"
+#include "pages/html_text.h"
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_writer.h"
 #include "platform/program_launcher.h"
@@ -180,10 +181,18 @@ void PageEditController::toWebEditor() {
         file = display.web().file();
     webFileMade_ = file.empty() || file.extension().string().find(".htm") == std::string::npos;
     if (webFileMade_) {
-        // A blank page of its own, in the session's folder.
+        // A page of its own, in the session's folder: blank, or the text of
+        // the rich-text Page shown, one paragraph per line.
         file = book.session().folder() /
                (QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".htm");
-        if (!text::writeFileAtomically(file, pages::blankPage(pages::kPageHead, node.name))) {
+        const QTextDocument* doc = editor().text()->document();
+        const bool hasText = display.current() == &display.text() && !doc->isEmpty();
+        const std::string page =
+            hasText ? pages::createhtml(
+                          pages::kPageHead, node.name, {},
+                          pages::txttohtml(toGbkStandIn(withCrLf(doc->toPlainText())), {}), {})
+                    : pages::blankPage(pages::kPageHead, node.name);
+        if (!text::writeFileAtomically(file, page)) {
             errors_.report(12, QStringLiteral("sd"));
             return;
         }
@@ -239,8 +248,9 @@ bool PageEditController::storeWebEdits() {
         errors_.report(12, QStringLiteral("sd"));
         return false;
     }
-    const auto stored = import::storeEditedWebPage(
-        book, *index, webFile_, book.session().folder() / "webstore", imports_.captureOptions());
+    const auto stored =
+        import::storeEditedWebPage(book, *index, webFile_, book.session().folder() / "webstore",
+                                   imports_.captureOptions(), !web.storeAsItIs()->isChecked());
     if (!stored) {
         if (!stored.error().shown)
             errors_.report(12, QString::fromStdString(stored.error().message));

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/error_reporter.h"
 #include "app/gbk_text.h"
 #include "book/book_reader.h"
 #include "format/content_kind.h"
@@ -15,6 +16,7 @@
 #include "platform/window_placement.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
+#include "text/gbk_codec.h"
 
 namespace qz::app {
 
@@ -49,6 +51,8 @@ struct Finishing {
     std::string wrapperName;           // a picture's wrapper page
     std::string copyName;              // a dressed copy of a linked page
     std::optional<std::string> templ;  // the Book's web template, when used
+    bool templateUnreadable = false;   // the template is there but cannot be read
+    std::string frameFile;             // a framed template's page for the Pages
     std::string name;                  // the Directory's name (GBK)
     pages::PageLook look;
     std::string mediaFolder;  // what "qzwsexepath+" stands for
@@ -65,10 +69,30 @@ std::string urlFrom(const fs::path& file, const fs::path& folder) {
                                         : "file://" + pages::relativeUrl(file.string());
 }
 
+// The template a Page is poured into. A framed template is shown as
+// "htmlmodel1.htm", with the Page (at `pageUrl`) in place of its frame page,
+// and the frame page is what the Page is poured into. nullopt when the
+// template (or its frame page) cannot be read or the frameset not written.
+struct TemplateUse {
+    std::string text;
+    fs::path frameset;  // empty for a template without frames
+};
+std::optional<TemplateUse> templateFor(const Finishing& f, std::string_view pageUrl) {
+    if (!f.templ) return std::nullopt;
+    if (f.frameFile.empty()) return TemplateUse{*f.templ, {}};
+    auto frame = text::readWholeFile(f.folder / text::gbkToPath(f.frameFile));
+    if (!frame) return std::nullopt;
+    const fs::path frameset = f.folder / "htmlmodel1.htm";
+    if (!text::writeFileAtomically(frameset, pages::frameTemplate(*f.templ, f.frameFile, pageUrl)))
+        return std::nullopt;
+    return TemplateUse{std::move(*frame), frameset};
+}
+
 // Pictures the view does not show get their wrapper page; web Pages and
-// wrappers in reading mode get the template and the transition. A linked
-// page is never changed: a copy in the work folder is, its links kept by
-// a base address.
+// wrappers in reading mode get the template, the transition and the
+// scroll script. A linked page is never changed: a copy in the work folder
+// is, its links kept by a base address. A template that fails is left out
+// (and said so by `templateFailed`).
 Status finishForBrowser(ShownPage& page, const Finishing& f) {
     auto& plan = page.plan;
     bool wrapper = false;
@@ -92,38 +116,65 @@ Status finishForBrowser(ShownPage& page, const Finishing& f) {
     std::optional<std::string> changed;
     if (webPage && stored) changed = pages::withMediaFolder(*text, f.mediaFolder);
     if (changed) page.readable.push_back(f.mediaFolder);
+    const bool linked = !inFolder(page.file, f.folder);
+    const fs::path target = linked ? f.folder / f.copyName : page.file;
+    std::optional<TemplateUse> use;
+    if (f.look.readingMode && (f.templ || f.templateUnreadable)) {
+        use = templateFor(f, urlFrom(target, f.folder));
+        if (!use) page.templateFailed = true;
+    }
     if (auto dressed = pages::dressForReading(changed ? *changed : *text, webPage,
-                                              f.templ ? &*f.templ : nullptr, f.name, f.look))
+                                              use ? &use->text : nullptr, f.name, f.look))
         changed = std::move(dressed);
+    // A frameset shows the Page in its frame, dressed or not.
+    if (!changed && use && !use->frameset.empty()) changed = *text;
     if (!changed) return Ok{};
-    fs::path target = page.file;
-    if (!inFolder(page.file, f.folder)) {
-        target = f.folder / f.copyName;
+    if (linked) {
         page.readable.push_back(page.file.parent_path());
         changed->insert(0, "<base href=\"file://" +
                                pages::relativeUrl(page.file.parent_path().string()) + "/\">");
-        page.made.push_back(target);
     }
-    if (!text::writeFileAtomically(target, *changed))
-        return makeError(ErrorCode::Write, "cannot write " + target.string());
+    if (!text::writeFileAtomically(target, *changed)) {
+        // Without its template the Page is still shown, as it is.
+        if (!use) return makeError(ErrorCode::Write, "cannot write " + target.string());
+        page.templateFailed = true;
+        return Ok{};
+    }
+    if (linked) page.made.push_back(target);
     page.file = target;
+    if (use && !use->frameset.empty()) {
+        page.made.push_back(use->frameset);
+        page.file = use->frameset;
+    }
     return Ok{};
 }
 
-void pourTextIntoTemplate(ShownPage& page, const std::string& templ, const Finishing& finish,
-                          long index) {
+void pourTextIntoTemplate(ShownPage& page, const Finishing& finish, long index) {
     // A rich-text Page in reading mode, one paragraph per line, shown in
     // the browser inside the Book's template.
     const std::string text =
         pages::rtf::pagePlainText(page.bytes, page.plan.surface == pages::Surface::PlainText);
-    auto poured = pages::pourIntoTemplate(templ, finish.name, text, {});
+    const std::string name = "txthtml" + std::to_string(index) + ".htm";
+    const auto use = templateFor(finish, pages::relativeUrl(name));
+    if (!use) {
+        page.templateFailed = true;
+        return;
+    }
+    auto poured = pages::pourIntoTemplate(use->text, finish.name, text, {});
     if (!poured) return;  // a template without its slot: the Page as it is
     if (pages::transitionWanted(finish.look.effectSwitch, false))
         poured = pages::withTransition(*poured, finish.look.effectNumber, false);
-    const fs::path out = finish.folder / ("txthtml" + std::to_string(index) + ".htm");
-    if (!text::writeFileAtomically(out, *poured)) return;
+    const fs::path out = finish.folder / name;
+    if (!text::writeFileAtomically(out, *poured)) {
+        page.templateFailed = true;
+        return;
+    }
     page.made.push_back(out);
     page.file = out;
+    if (!use->frameset.empty()) {
+        page.made.push_back(use->frameset);
+        page.file = use->frameset;
+    }
     page.plan.surface = pages::Surface::Web;
 }
 
@@ -191,10 +242,26 @@ void PageDisplay::showAddress(const QUrl& url, const std::vector<fs::path>& read
     showIn(*web_);
 }
 
-void PageDisplay::fail(long index, const QString& why) {
+void PageDisplay::fail(long index, const QString& why, int step, const ShownPage* page) {
     message_->say(why);
     showIn(*message_);
     emit shown(index);
+    if (step <= 0 || !errors_) return;
+    errors_->report(step, QStringLiteral("出错目录位置:%1").arg(index + 1));
+    if (!page) return;
+    // What the Directory's record says of its Page, and the file in hand.
+    const auto& r = page->record;
+    errors_->saveerror(QStringLiteral("ft:%1fopt:%2flen:%3isv:%4htl:%5lks:%6istxt:%7das:%8dal:%9")
+                           .arg(r.ft())
+                           .arg(r.pageSelector())
+                           .arg(r.flen())
+                           .arg(r.isv())
+                           .arg(r.htl())
+                           .arg(r.lks())
+                           .arg(r.istxt())
+                           .arg(r.ft() > 0 ? r.ft() - 1 : 0)
+                           .arg(r.pageItemBytes()) +
+                       QString::fromStdString(page->file.string()) + QStringLiteral(" ") + why);
 }
 
 void PageDisplay::present(long index, ShownPage page) {
@@ -207,14 +274,20 @@ void PageDisplay::present(long index, ShownPage page) {
             pdf_->setWatermark(
                 QString::fromStdString(pages::pdfWatermark(look_, page.record.pdfWatermark())));
         if (!v->show(page, why)) {
-            fail(index, why);
+            const int step = page.plan.surface == pages::Surface::Pdf       ? 1071
+                             : page.plan.surface == pages::Surface::Picture ? 741
+                                                                            : 74;
+            fail(index, why, step, &page);
             return;
         }
         showIn(*v);
         emit shown(index);
+        // The Page is on screen without the template it should have had.
+        if (page.templateFailed && errors_)
+            errors_->report(7421, QStringLiteral("加截网页模板出错，目录：%1").arg(index + 1));
         return;
     }
-    fail(index, QStringLiteral("(内容类型 %1)").arg(page.plan.kind));
+    fail(index, QStringLiteral("(内容类型 %1)").arg(page.plan.kind), 74, &page);
 }
 
 void PageDisplay::removeWritten() {
@@ -279,7 +352,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         plan.source == pages::PageSource::LinkedFile) {
         auto link = book.readLinkText(static_cast<std::size_t>(index));
         if (!link) {
-            fail(index, QString::fromStdString(link.error().message));
+            fail(index, QString::fromStdString(link.error().message), 701, &page);
             return;
         }
         if (plan.source == pages::PageSource::WebAddress) {
@@ -289,8 +362,10 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         }
         auto file = pages::getexistsfile(fromGbk(*link).toStdString(), "data", linkPlaces(book));
         if (!file) {
-            fail(index, QStringLiteral("!!!当前位置调用的文件") + fromGbk(*link) +
-                            QStringLiteral("不存在!"));
+            const QString missing = QStringLiteral("!!!当前位置调用的文件") + fromGbk(*link) +
+                                    QStringLiteral("不存在!");
+            emit linkMissing(missing, index);
+            fail(index, missing);
             return;
         }
         page.file = *file;  // shown where it is, never changed
@@ -316,20 +391,22 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
             (void)book.unpackSection(book.layout().webTemplate, work);
         templateFolder_ = work;
         finish.templ = text::readWholeFile(templ);
+        finish.templateUnreadable = !finish.templ && fs::exists(templ, ec);
+        if (finish.templ) finish.frameFile = pages::templateFrameFile(*finish.templ);
     }
 
     if (plan.surface == pages::Surface::RichText || plan.surface == pages::Surface::PlainText) {
         if (plan.source == pages::PageSource::Stored) {
             auto bytes = book.readPage(static_cast<std::size_t>(index));
             if (!bytes) {
-                fail(index, QString::fromStdString(bytes.error().message));
+                fail(index, QString::fromStdString(bytes.error().message), 73, &page);
                 return;
             }
             page.bytes.assign(bytes->begin(), bytes->end());
         } else if (auto bytes = text::readWholeFile(page.file)) {
             page.bytes = std::move(*bytes);
         }
-        if (finish.templ) pourTextIntoTemplate(page, *finish.templ, finish, index);
+        if (finish.templ || finish.templateUnreadable) pourTextIntoTemplate(page, finish, index);
         present(index, std::move(page));
         return;
     }
@@ -342,7 +419,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         return;
     }
     if (stored && plan.fileName.empty()) {
-        fail(index, QStringLiteral("(内容类型 %1)").arg(plan.kind));
+        fail(index, QStringLiteral("(内容类型 %1)").arg(plan.kind), 74, &page);
         return;
     }
     // An Office Page is shown as the PDF LibreOffice makes of it, kept for
@@ -375,7 +452,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     if (!stored && !convert && !chm) {  // a linked file, shown where it is
         if (opensOutside(plan.surface)) openWithDesktop(page);
         if (auto done = finishForBrowser(page, finish); !done) {
-            fail(index, QString::fromStdString(done.error().message));
+            fail(index, QString::fromStdString(done.error().message), 7420, &page);
             return;
         }
         present(index, std::move(page));
@@ -399,6 +476,7 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
     worker_ = std::thread([this, reader, cancel, generation, index, page, stored, convert, keep,
                            pdf, chmFolder, finish = std::move(finish)]() mutable {
         Status done = Ok{};
+        int step = 73;  // reading the Page, then showing it (the error report's step)
         if (stored && store::storedAsPackedFolder(page.plan.kind)) {
             // The page with its side files, into a folder of its own.
             auto main = reader->unpackWebPage(page.record, page.file, nullptr);
@@ -418,8 +496,12 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
                 done = pagesOf.error();
             }
         }
-        if (done) done = finishForBrowser(page, finish);
+        if (done) {
+            step = 7420;
+            done = finishForBrowser(page, finish);
+        }
         if (done && convert) {
+            step = 74;
             done = convertToPdf(page.file, pdf, *cancel, keep);
             if (done) {
                 page.file = pdf;
@@ -428,11 +510,12 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, index, done, page = std::move(page)]() mutable {
+            [this, generation, index, done, step, page = std::move(page)]() mutable {
                 if (generation != generation_) return;  // another Directory was chosen
                 awaiting_ = false;
                 if (!done) {
-                    fail(index, QString::fromStdString(done.error().message));
+                    fail(index, QString::fromStdString(done.error().message),
+                         done.error().code == ErrorCode::Cancelled ? 0 : step, &page);
                     return;
                 }
                 if (opensOutside(page.plan.surface)) openWithDesktop(page);

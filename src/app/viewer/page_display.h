@@ -25,6 +25,8 @@
 
 namespace qz::app {
 
+class ErrorReporter;
+
 class PageDisplay : public QStackedWidget {
     Q_OBJECT
   public:
@@ -56,6 +58,11 @@ class PageDisplay : public QStackedWidget {
         return p;
     }
 
+    // Where a Page that cannot be shown, or a web template that cannot be
+    // applied, is reported (the error box and the error log); unset: the
+    // Page area's message says it alone.
+    void reportErrorsTo(ErrorReporter* errors) { errors_ = errors; }
+
     // The interface settings the Page area follows (reading mode, effects).
     void setLook(const pages::PageLook& look);
 
@@ -84,10 +91,15 @@ class PageDisplay : public QStackedWidget {
   signals:
     // The Page of `index` is on screen (or its message is).
     void shown(long index);
+    // Directory `index` is linked to an outside file that is not there;
+    // `text` says so for the location bar.
+    void linkMissing(const QString& text, long index);
 
   private:
     void present(long index, ShownPage page);
-    void fail(long index, const QString& why);
+    // Shows why the Page of `index` is not shown; a `step` above 0 also
+    // reports it, with what `page` says of the Page for the error log.
+    void fail(long index, const QString& why, int step = 0, const ShownPage* page = nullptr);
     void showIn(PageView& view);
     void removeWritten();
     void openWithDesktop(ShownPage& page);
@@ -112,6 +124,7 @@ class PageDisplay : public QStackedWidget {
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::thread worker_;
     std::size_t chmFolders_ = 0;
+    ErrorReporter* errors_ = nullptr;
     pages::PageLook look_;
     std::filesystem::path templateFolder_;  // where the Book's web template was unpacked
     // The files and folders written for the Page shown.

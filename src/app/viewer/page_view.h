@@ -28,6 +28,9 @@ struct ShownPage {
     // Folders besides the file's own whose files the Page may load (the
     // work folder, a linked page's or picture's folder, the media folder).
     std::vector<std::filesystem::path> readable;
+    // The Book's web template could not be applied: the Page is shown
+    // without it, and the failure is reported.
+    bool templateFailed = false;
 };
 
 class PageView {

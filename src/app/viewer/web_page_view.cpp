@@ -198,6 +198,7 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 WebPageView::WebPageView(QWidget* parent)
     : panel_(new QWidget(parent)),
       tools_(new QToolBar(panel_)),
+      asItIs_(new QAction(QStringLiteral("不对网页进行处理"), tools_)),
       view_(new QWebEngineView(panel_)),
       page_(new WebPage(view_)) {
     auto* layout = new QVBoxLayout(panel_);
@@ -214,6 +215,9 @@ WebPageView::WebPageView(QWidget* parent)
     tools_->addAction(QStringLiteral("确认修改"), view_, [this] {
         if (confirmEdits) confirmEdits();
     });
+    asItIs_->setCheckable(true);
+    asItIs_->setToolTip(QStringLiteral("勾上该选项后，会加快网页处理速度"));
+    tools_->addAction(asItIs_);
     tools_->hide();
     view_->setPage(page_);
     // The blank page has let go of the last document: now the Page.

@@ -113,6 +113,9 @@ class WebPageView : public PageView {
     void askState(QObject* context, std::function<void(const EditorState&)> answer);
     // The local file the browser shows; empty for other addresses.
     std::filesystem::path file() const;
+    // The editor's "不对网页进行处理": the page is stored as it is, its
+    // pictures and files not gathered into its side folder.
+    QAction* storeAsItIs() const { return asItIs_; }
     std::function<void()> backToText;
     std::function<void()> confirmEdits;
 
@@ -131,6 +134,7 @@ class WebPageView : public PageView {
 
     QWidget* panel_;
     QToolBar* tools_;
+    QAction* asItIs_;
     QWebEngineView* view_;
     WebPage* page_;
     pages::BrowserSteps steps_;

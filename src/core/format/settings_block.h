@@ -101,6 +101,12 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     // are shown by Office only.
     bool officeOnlyInOffice() const { return bytes_[604] == 1; }
     void setOfficeOnlyInOffice(bool on) { bytes_[604] = on ? 1 : 0; }
+    // "7.网页双击自滚动" (stored 0 for on) and its "滚动速度" in milliseconds:
+    // a double click in a web Page of a reading-mode Book scrolls it.
+    bool autoScroll() const { return bytes_[357] == 0; }
+    void setAutoScroll(bool on) { bytes_[357] = on ? 0 : 1; }
+    std::uint8_t scrollInterval() const { return bytes_[358]; }
+    void setScrollInterval(std::uint8_t ms) { bytes_[358] = ms; }
     std::uint8_t pinyinSearch() const { return bytes_[600]; }
     void setPinyinSearch(std::uint8_t v) { bytes_[600] = v; }
 

@@ -52,6 +52,25 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && text::equalsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+// "data:...", "file:...", "C:\\...": a value that names no place relative
+// to the page.
+bool hasSchemeOrDrive(std::string_view v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c == ':') return i > 0;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
+// Whether a reference names a web page (".htm", ".html"), its query and
+// fragment aside.
+bool namesPage(std::string_view v) {
+    const std::string path = text::lowerAscii(v.substr(0, v.find_first_of("?#")));
+    return path.ends_with(".htm") || path.ends_with(".html");
+}
+
 // Every "%XX" decoded (names saved by browsers in UTF-8 percent form).
 std::string percentDecoded(std::string_view s) {
     std::string out;
@@ -503,6 +522,84 @@ std::optional<fs::path> existingSideFolder(const fs::path& page) {
     return std::nullopt;
 }
 
+std::string pageWebAddress(std::string_view html) {
+    auto web = [](std::string_view a) {
+        return startsWithNoCase(a, "http://") || startsWithNoCase(a, "https://");
+    };
+    // <base href="...">: the address the page's own references are read against.
+    for (std::size_t at = text::findNoCase(html, "<base"); at != std::string_view::npos;
+         at = text::findNoCase(html, "<base", at + 5)) {
+        const std::size_t gt = html.find('>', at);
+        const std::string_view tag = html.substr(at, gt == std::string_view::npos ? gt : gt - at);
+        const std::size_t href = text::findNoCase(tag, "href=");
+        if (href == std::string_view::npos) continue;
+        std::string_view value = tag.substr(href + 5);
+        if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
+            const char quote = value.front();
+            value.remove_prefix(1);
+            value = value.substr(0, value.find(quote));
+        } else {
+            value = value.substr(0, value.find_first_of(" \t\r\n>"));
+        }
+        if (web(value)) return std::string(value);
+    }
+    // "<!-- saved from url=(0023)http://example.com/ -->", at the page's top.
+    const std::size_t mark = text::findNoCase(html.substr(0, 1024), "saved from url=(");
+    if (mark == std::string_view::npos) return {};
+    const std::size_t close = html.find(')', mark);
+    if (close == std::string_view::npos) return {};
+    std::string_view value = html.substr(close + 1);
+    value = value.substr(0, value.find_first_of(" \t\r\n<>"));
+    if (value.ends_with("--")) value.remove_suffix(2);
+    return web(value) ? std::string(value) : std::string();
+}
+
+std::string joinWebAddress(std::string_view base, std::string_view reference) {
+    std::string ref(reference);
+    std::replace(ref.begin(), ref.end(), '\\', '/');
+    const std::size_t colon = base.find("://");
+    if (colon == std::string_view::npos) return ref;
+    if (ref.starts_with("//")) return std::string(base.substr(0, colon + 1)) + ref;
+    // The page's own address without its query and fragment.
+    std::string_view page = base.substr(0, base.find_first_of("?#"));
+    const std::size_t pathAt = page.find('/', colon + 3);
+    const std::string origin(page.substr(0, pathAt));
+    std::string path = pathAt == std::string_view::npos ? "/" : std::string(page.substr(pathAt));
+    if (ref.starts_with('/')) {
+        path = ref;
+    } else if (ref.starts_with('?') || ref.starts_with('#')) {
+        path += ref;
+    } else {
+        path = path.substr(0, path.rfind('/') + 1) + ref;
+    }
+    // "." and ".." steps, never above the site's root; a query keeps its text.
+    const std::size_t tail = path.find_first_of("?#");
+    const std::string rest = tail == std::string::npos ? std::string() : path.substr(tail);
+    path = path.substr(0, tail);
+    std::vector<std::string> steps;
+    std::size_t from = 1;
+    for (;;) {
+        const std::size_t slash = path.find('/', from);
+        const std::string step =
+            path.substr(from, slash == std::string::npos ? slash : slash - from);
+        const bool last = slash == std::string::npos;
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+            if (last) steps.emplace_back();
+        } else if (step == ".") {
+            if (last) steps.emplace_back();
+        } else {
+            steps.push_back(step);
+        }
+        if (last) break;
+        from = slash + 1;
+    }
+    std::string out = origin;
+    for (const auto& step : steps) out += "/" + step;
+    if (steps.empty()) out += "/";
+    return out + rest;
+}
+
 bool isRedirectPage(const fs::path& page, std::string_view html) {
     return html.size() < 3072 && existingSideFolder(page) &&
            text::lowerAscii(html).find("<meta http-equiv=\"refresh") != std::string::npos;
@@ -520,6 +617,7 @@ struct RunContext {
     bool timedOut = false;
     Place* place = nullptr;      // where the page's copies go
     FileFacts* facts = nullptr;  // what is known of the files it names
+    std::string base{};          // the page's web address, when it came from the web
     // The text the last pass was given and whether it is UTF-8: most
     // passes change nothing, and the next needs no new detection.
     std::optional<std::string> detectedFor{};
@@ -626,6 +724,19 @@ std::string rewrite(const fs::path& source, std::string_view html, const fs::pat
         std::error_code ec;
         if (auto st = facts.status(file); !st || !fs::is_regular_file(*st))
             file = resolve(percentDecoded(v));
+        if (!run.base.empty() && !run.probe && !hasSchemeOrDrive(examined) &&
+            !examined.starts_with('/') && !examined.starts_with('\\') && !namesPage(examined)) {
+            // A page from the web that was saved without this file: the
+            // reference goes where the page came from, not to a dead name.
+            // (A link to another page stays as written, like any page link
+            // that cannot be followed.)
+            if (auto st = facts.status(file); !st || !fs::is_regular_file(*st)) {
+                std::string address = joinWebAddress(run.base, examined);
+                seen[value] = address;
+                out += address;
+                continue;
+            }
+        }
         const char* why = nullptr;
         const Reach reach = reachOf(facts, file, sourceFolder, options.importFolder, &why);
         bool carry = reach == Reach::Own;
@@ -728,8 +839,10 @@ std::string rewriteAttribute(const fs::path& source, std::string_view html, cons
                              CaptureReport* report) {
     DiskPlace place;
     FileFacts own;
-    RunContext run{
-        .report = report, .place = &place, .facts = options.facts ? options.facts.get() : &own};
+    RunContext run{.report = report,
+                   .place = &place,
+                   .facts = options.facts ? options.facts.get() : &own,
+                   .base = options.baseAddress};
     return rewrite(source, html, target, mode, pattern, listName, copies, options, run);
 }
 
@@ -843,6 +956,9 @@ Result<std::string> pageForCapture(const fs::path& source, RunContext* run = nul
             ErrorCode::Refused,
             std::string(kTooDeep) + " (" + std::to_string(kDeepestPage) + "): " + source.string());
     const PageText page{pages::detectEncoding(*bytes) == pages::TextEncoding::Utf8};
+    // The <base> goes, but where it (or the saved-from mark) says the page
+    // came from stays known.
+    if (run && run->base.empty()) run->base = pageWebAddress(*bytes);
     std::string html = withoutBase(*bytes, page);
     // Nothing taken out: the first pass knows the text's encoding.
     if (run && html.size() == bytes->size()) {
@@ -874,7 +990,8 @@ Result<std::string> capture(Place& place, FileFacts& facts, const fs::path& sour
     RunContext run{.report = report,
                    .deadline = std::chrono::steady_clock::now() + options.timeLimit,
                    .place = &place,
-                   .facts = &facts};
+                   .facts = &facts,
+                   .base = options.baseAddress};
     auto text = pageForCapture(source, &run);
     if (!text) return text.error();
 

@@ -74,6 +74,10 @@ struct CaptureOptions {
     std::set<std::filesystem::path> approved{};  // real paths, for Approved
     // The folder the user is importing: its files are the page's own too.
     std::filesystem::path importFolder{};
+    // The address of a page captured from the web: what it names that is
+    // not beside it is referred to there. Empty: the address the page
+    // names itself (pageWebAddress), if any.
+    std::string baseAddress{};
     // A capture running longer than this is given up.
     std::chrono::milliseconds timeLimit{std::chrono::minutes(2)};
     // Shared by the captures of one import; none: each capture learns anew.
@@ -165,6 +169,14 @@ std::optional<std::filesystem::path> existingSideFolder(const std::filesystem::p
 std::optional<std::filesystem::path> storableSideFolder(const std::filesystem::path& page,
                                                         const std::filesystem::path& scratch,
                                                         CaptureReport* report = nullptr);
+
+// The web address a page came from: its "<base href>", else the "saved from
+// url=(N)" mark browsers write into saved pages; empty when neither names
+// an http(s) address.
+std::string pageWebAddress(std::string_view html);
+// `reference` (relative, "/rooted" or "//host/...") read against the page
+// address `base`, its "." and ".." steps resolved.
+std::string joinWebAddress(std::string_view base, std::string_view reference);
 
 // A redirect page: small, with a side folder, and a refresh meta tag.
 bool isRedirectPage(const std::filesystem::path& page, std::string_view html);

@@ -553,12 +553,13 @@ std::string autoScrollScript(int interval) {
     return std::string("<script language=\"javascript\">\n") + "var currentpos,timer;\n" +
            "function initialize()\n" + "{\n" + "  timer=setInterval(\"scrollwindow()\"," +
            std::to_string(interval) + ");\n" + "}\n" + "function sc(){\n" +
-           "if (event.button==1){\n" + "  clearInterval(timer);\n" + "}\n" + "} \n" +
-           "function scrollwindow()\n" + " {\n" + "   currentpos=document.body.scrollTop;\n" +
+           "if (event.button<=1){\n" + "  clearInterval(timer);\n" + "}\n" + "} \n" +
+           "function scrollwindow()\n" + " {\n" +
+           "   currentpos=(document.scrollingElement||document.body).scrollTop;\n" +
            "   window.scroll(0,++currentpos);\n" +
-           "   if (currentpos != document.body.scrollTop)\n" + "     clearInterval(timer);\n" +
-           " }\n" + " document.onmousedown=sc\n" + " document.ondblclick=initialize\n" +
-           " </script>";
+           "   if (currentpos != (document.scrollingElement||document.body).scrollTop)\n" +
+           "     clearInterval(timer);\n" + " }\n" + " document.onmousedown=sc\n" +
+           " document.ondblclick=initialize\n" + " </script>";
 }
 
 }  // namespace qz::pages

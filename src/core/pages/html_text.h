@@ -58,7 +58,11 @@ std::string txttohtml(std::string_view text, const ParagraphStyle& style);
 // The page without the zoom marks and without the zoom script block
 // (`zoomScript` of page_wrappers.h).
 std::string withoutZoom(std::string_view html);
-// The auto-scroll script (`interval` ms; 25 when 0 or above 200).
+// The auto-scroll script (`interval` ms; 25 when 0 or above 200): a double
+// click scrolls the page a pixel a tick, a left click stops it. Written for
+// the engine that shows the Pages: its left button is 0 (older browsers
+// said 1), and a page with a doctype scrolls in its scrolling element, not
+// its body.
 std::string autoScrollScript(int interval);
 
 }  // namespace qz::pages

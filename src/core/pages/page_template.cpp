@@ -1,5 +1,8 @@
 #include "pages/page_template.h"
 
+#include <algorithm>
+
+#include "pages/html_text.h"
 #include "text/gbk_bytes.h"
 #include "text/gbk_codec.h"
 
@@ -62,6 +65,27 @@ std::optional<std::string> pourIntoTemplate(std::string_view templ, std::string_
     return before + body + after;
 }
 
+std::string templateFrameFile(std::string_view templ) {
+    const std::string lower = text::lowerAscii(templ);
+    if (lower.find("</frameset>") == std::string::npos) return {};
+    std::size_t at = std::string::npos;
+    for (const char* named : {"<frame name=\"main\"", "<frame name=main"})
+        at = std::min(at, lower.find(named));
+    if (at == std::string::npos) return {};
+    const std::size_t end = lower.find('>', at);
+    const std::size_t src = lower.find("src=", at);
+    if (src == std::string::npos || src > end) return {};
+    std::string_view value = templ.substr(src + 4, end == std::string::npos ? end : end - src - 4);
+    if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
+        const char quote = value.front();
+        value.remove_prefix(1);
+        value = value.substr(0, value.find(quote));
+    } else {
+        value = value.substr(0, value.find_first_of(" \t\r\n"));
+    }
+    return std::string(value);
+}
+
 std::string frameTemplate(std::string_view templ, std::string_view frameFile,
                           std::string_view pageFile) {
     return text::replaceAll(templ, frameFile, pageFile);
@@ -86,6 +110,8 @@ std::optional<std::string> dressForReading(std::string_view page, bool webPage,
     if (templ) out = pourIntoTemplate(*templ, name, std::nullopt, page);
     if (transitionWanted(look.effectSwitch, webPage))
         out = withTransition(out ? *out : page, look.effectNumber, webPage);
+    if (look.autoScroll)
+        out = (out ? *out : std::string(page)) + autoScrollScript(look.scrollInterval);
     return out;
 }
 

@@ -30,6 +30,9 @@ std::optional<std::string> pourIntoTemplate(std::string_view templ, std::string_
                                             std::optional<std::string_view> text,
                                             std::string_view page);
 
+// The page a framed template shows its Pages in: the source of its frame
+// named "main" when the template is a frameset; empty otherwise.
+std::string templateFrameFile(std::string_view templ);
 // A framed template shows `page` in place of every mention of its frame
 // file.
 std::string frameTemplate(std::string_view templ, std::string_view frameFile,
@@ -59,6 +62,9 @@ struct PageLook {
     std::string fixedWatermark;
     // "35、Office文档只允许Office软件打开"
     bool officeOnly = false;
+    // The double-click scroll script and its interval (ms; 0: 25).
+    bool autoScroll = false;
+    int scrollInterval = 0;
 };
 
 // What is written across a PDF Page's pages: nothing in edit mode; in
@@ -69,7 +75,8 @@ std::string pdfWatermark(const PageLook& look, std::uint8_t directoryFlag);
 
 // A web Page (or a picture's wrapper page) as the browser shows it in
 // reading mode: poured into `templ` when one is given, then given the
-// transition when the look asks for it. nullopt when nothing changes.
+// transition and the scroll script when the look asks for them. nullopt
+// when nothing changes.
 std::optional<std::string> dressForReading(std::string_view page, bool webPage,
                                            const std::string* templ, std::string_view name,
                                            const PageLook& look);
