@@ -48,6 +48,8 @@ class TreeController : public QObject {
     // may not be at hand yet: then `retry` runs once they are.
     std::function<bool(long index)> passwordCheck;
     std::function<bool(long leaving, std::function<void()> retry)> keepEdits;
+    // "目录跳转" opens this panel when set (else it asks for the number).
+    std::function<void()> openJumpPanel;
 
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }
