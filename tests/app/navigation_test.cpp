@@ -60,6 +60,7 @@ class NavigationTest : public QObject {
   private slots:
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void backAndForwardFollowDirectoriesNotPositions();
+    void aSaveKeepsTheHistoryAnotherBookEmptiesIt();
     void stepsFirstAndJumpPanel();
     void spaceAndEnterTurnOnlyInReadingMode();
     void indexTabTypesAheadAndOpensIntoTheHistory();
@@ -103,6 +104,31 @@ void NavigationTest::backAndForwardFollowDirectoriesNotPositions() {
     back->trigger();
     QCOMPARE(shownName(f), QStringLiteral("D"));
     QCOMPARE(current(f), 4L);
+}
+
+void NavigationTest::aSaveKeepsTheHistoryAnotherBookEmptiesIt() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"A", "B", "C"});
+    QVERIFY(f.show(0));
+    QVERIFY(f.show(1));
+    const auto& history = f.window->history().history();
+    const int position = history.position();
+    QVERIFY(position > 0);
+    QVERIFY(Fixture::done(f.window->files().saveAsPath(f.file("saved.qzd"))));
+    QCOMPARE(history.position(), position);
+    command(*f.window, QStringLiteral("后退(&B)"))->trigger();
+    QCOMPARE(shownName(f), QStringLiteral("A"));
+
+    Fixture g;
+    QVERIFY(g.window->startUp({}));
+    g.addDirectories({"X", "Y"});
+    QVERIFY(g.saveAndClose(f.file("other.qzd")));
+    QVERIFY2(Fixture::done(f.window->files().open(f.file("other.qzd"))),
+             qPrintable(f.window->prompter().shown.join('|')));
+    QCOMPARE(shownName(f), QStringLiteral("X"));
+    QCOMPARE(history.position(), 0);
+    QCOMPARE(history.highest(), 0);
 }
 
 void NavigationTest::stepsFirstAndJumpPanel() {

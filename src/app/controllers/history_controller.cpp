@@ -27,11 +27,12 @@ HistoryController::HistoryController(BookSession& session, TreeController& trees
     : s_(session), trees_(trees), view_(view), leftTabs_(leftTabs), window_(window) {
     // The one place where shown Directories enter the history.
     connect(&s_, &BookSession::currentChanged, this, &HistoryController::record);
-    // Another Book: its history starts empty. A save announces the same
-    // Book again; its Directories keep their identities and the history.
+    // Another Book (its own work folder): the history starts empty. A save
+    // announces the same Book again, which keeps its history.
     connect(&s_, &BookSession::opened, this, [this] {
-        const auto entry = history_.atPosition();
-        if (entry == 0 || !tree::historyTarget(s_.book().tree(), entry)) history_.reset();
+        const auto folder = s_.book().session().folder();
+        if (folder != bookFolder_) history_.reset();
+        bookFolder_ = folder;
     });
 
     jumpPanel_ = new QWidget;
@@ -67,6 +68,8 @@ bool HistoryController::mayShow() const {
 
 void HistoryController::record(long absolute) {
     if (replaying_ || absolute < 0) return;
+    // The Book made at start is announced by its first Directory only.
+    if (bookFolder_.empty()) bookFolder_ = s_.book().session().folder();
     const auto* node = s_.book().tree().node(static_cast<std::size_t>(absolute));
     // Shown again (after an edit, say): not a new visit.
     if (!node || node->id == history_.atPosition()) return;

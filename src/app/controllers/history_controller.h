@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QWidget>
+#include <filesystem>
 
 #include "tree/navigation_history.h"
 
@@ -72,6 +73,7 @@ class HistoryController : public QObject {
     QTabWidget& leftTabs_;
     QWidget& window_;
     tree::NavigationHistory history_;
+    std::filesystem::path bookFolder_;  // the work folder of the Book the history is of
     bool replaying_ = false;
     QWidget* jumpPanel_ = nullptr;
     QLineEdit* jumpNumber_ = nullptr;
