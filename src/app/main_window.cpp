@@ -25,6 +25,7 @@
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
 #include "app/controllers/file_controller.h"
+#include "app/controllers/history_controller.h"
 #include "app/controllers/import_controller.h"
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/page_links.h"
@@ -35,7 +36,9 @@
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
+#include "app/index_tab.h"
 #include "app/location_bar.h"
+#include "app/models/directory_index_model.h"
 #include "app/models/directory_tree_model.h"
 #include "app/reading_mode.h"
 #include "app/rtf_bridge.h"
@@ -114,6 +117,14 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     treeControl_ = std::make_unique<TreeController>(*session_, *treeView_, *attachments_, *this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     location_->follow(treeControl_->mainModel());
+    history_ = std::make_unique<HistoryController>(*session_, *treeControl_, *treeView_, *leftTabs_,
+                                                   *this);
+    static_cast<QVBoxLayout*>(leftTabs_->parentWidget()->layout())
+        ->insertWidget(0, &history_->jumpPanel());
+    indexTab_->openDirectory = [this](long i) { return history_->showDirectory(i); };
+    connect(leftTabs_, &QTabWidget::currentChanged, indexTab_, [this](int) {
+        if (leftTabs_->currentWidget() == indexTab_) indexTab_->showing();
+    });
     connect(location_, &LocationBar::directoryClicked, treeControl_.get(), &TreeController::select);
     connect(pages_, &PageDisplay::linkMissing, location_, &LocationBar::showMissing);
     pages_->reportErrorsTo(errors_.get());
@@ -207,7 +218,9 @@ void MainWindow::buildPanels() {
     searchPanel_ = new SearchPanel;
     leftTabs_->addTab(searchPanel_, QStringLiteral("搜索"));
     leftTabs_->addTab(new QWidget, QStringLiteral("书签"));
-    leftTabs_->addTab(new QWidget, QStringLiteral("索引"));
+    indexModel_ = std::make_unique<DirectoryIndexModel>(book().tree());
+    indexTab_ = new IndexTab(*session_, *indexModel_);
+    leftTabs_->addTab(indexTab_, QStringLiteral("索引"));
     leftLayout->addWidget(leftTabs_);
 
     // Right: the location bar, the Page area, the Attachment list.
@@ -384,6 +397,7 @@ void MainWindow::buildMenus() {
                                         [this] { setDirectoryPassword(); }));
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
+    history_->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();
     markAuthorOnly(settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
         if (book().readingMode()) return;
@@ -421,6 +435,7 @@ void MainWindow::buildMenus() {
 
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
+    history_->fillToolBar(*bar);
     auto toggleSummary = [this] {
         if (book().tree().main().empty()) {
             prompter_->message("请先新建目录!");

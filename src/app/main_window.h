@@ -36,6 +36,9 @@ class PageDisplay;
 class PageLinks;
 class AttachmentPanel;
 class FileController;
+class HistoryController;
+class IndexTab;
+class DirectoryIndexModel;
 class LocationBar;
 class PageEditController;
 class ReaderBuildController;
@@ -79,6 +82,8 @@ class MainWindow : public QMainWindow {
         return session_->softwareSettings();
     }
     TreeController& treeControl() { return *treeControl_; }
+    HistoryController& history() { return *history_; }
+    IndexTab& indexTab() { return *indexTab_; }
     const AppPaths& paths() const { return paths_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
 
@@ -145,6 +150,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<ErrorReporter> errors_;
     std::unique_ptr<settings::RecentFiles> recent_;
     std::unique_ptr<BookSession> session_;
+    // Listens to the Book's tree: goes before the session.
+    std::unique_ptr<DirectoryIndexModel> indexModel_;
 
     DirectoryTreeView* treeView_ = nullptr;
     QTabWidget* leftTabs_ = nullptr;
@@ -173,6 +180,8 @@ class MainWindow : public QMainWindow {
     QLineEdit* treeFilter_ = nullptr;
     std::unique_ptr<PageEditController> pageEdits_;
     std::unique_ptr<TreeController> treeControl_;
+    std::unique_ptr<HistoryController> history_;
+    IndexTab* indexTab_ = nullptr;
 };
 
 }  // namespace qz::app

@@ -494,6 +494,7 @@ void TreeController::counts() {
 }
 
 void TreeController::jump() {
+    if (openJumpPanel) return openJumpPanel();
     bool ok = false;
     QString typed = QInputDialog::getText(&parent_, s_.programName(), QStringLiteral("目录跳转"),
                                           QLineEdit::Normal, QString(), &ok);

@@ -63,6 +63,8 @@ class TreeController : public QObject {
     // an empty tree), as an import of that one file does.
     std::function<void(const std::filesystem::path& file, long target, tree::AddMode mode)>
         addFromFile;
+    // "目录跳转" opens this panel when set (else it asks for the number).
+    std::function<void()> openJumpPanel;
 
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }

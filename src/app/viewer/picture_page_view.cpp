@@ -12,22 +12,30 @@ namespace qz::app {
 PicturePageView::PicturePageView(QWidget* parent)
     : box_(new QWidget(parent)),
       bar_(new QWidget(box_)),
+      first_(new QToolButton(bar_)),
       previous_(new QToolButton(bar_)),
       next_(new QToolButton(bar_)),
+      last_(new QToolButton(bar_)),
       where_(new QLabel(bar_)),
       area_(new QScrollArea(box_)),
       label_(new QLabel) {
+    first_->setText(QStringLiteral("首页"));
     previous_->setText(QStringLiteral("上页"));
     next_->setText(QStringLiteral("下页"));
+    last_->setText(QStringLiteral("末页"));
     auto* barLayout = new QHBoxLayout(bar_);
     barLayout->setContentsMargins(4, 2, 4, 2);
+    barLayout->addWidget(first_);
     barLayout->addWidget(previous_);
     barLayout->addWidget(where_);
     barLayout->addWidget(next_);
+    barLayout->addWidget(last_);
     barLayout->addStretch();
     bar_->hide();
     QObject::connect(previous_, &QToolButton::clicked, box_, [this] { turnTo(page_ - 1); });
     QObject::connect(next_, &QToolButton::clicked, box_, [this] { turnTo(page_ + 1); });
+    QObject::connect(first_, &QToolButton::clicked, box_, [this] { turnTo(0); });
+    QObject::connect(last_, &QToolButton::clicked, box_, [this] { turnTo(pages_ - 1); });
 
     label_->setAlignment(Qt::AlignCenter);
     area_->setWidget(label_);
@@ -73,8 +81,10 @@ bool PicturePageView::turnTo(int n) {
     image_ = std::move(image);
     page_ = n;
     where_->setText(QStringLiteral("%1/%2").arg(n + 1).arg(pages_));
+    first_->setEnabled(n > 0);
     previous_->setEnabled(n > 0);
     next_->setEnabled(n + 1 < pages_);
+    last_->setEnabled(n + 1 < pages_);
     place();
     return true;
 }

@@ -35,8 +35,10 @@ class PicturePageView : public PageView {
 
     QWidget* box_;
     QWidget* bar_;
+    QToolButton* first_;
     QToolButton* previous_;
     QToolButton* next_;
+    QToolButton* last_;
     QLabel* where_;
     QScrollArea* area_;
     QLabel* label_;
