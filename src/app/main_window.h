@@ -35,6 +35,7 @@ class DirectoryTreeView;
 class PageDisplay;
 class PageLinks;
 class AttachmentPanel;
+class BookmarkController;
 class FileController;
 class LocationBar;
 class PageEditController;
@@ -79,6 +80,7 @@ class MainWindow : public QMainWindow {
         return session_->softwareSettings();
     }
     TreeController& treeControl() { return *treeControl_; }
+    BookmarkController& bookmarks() { return *bookmarks_; }
     const AppPaths& paths() const { return paths_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
 
@@ -173,6 +175,8 @@ class MainWindow : public QMainWindow {
     QLineEdit* treeFilter_ = nullptr;
     std::unique_ptr<PageEditController> pageEdits_;
     std::unique_ptr<TreeController> treeControl_;
+    QWidget* bookmarkTab_ = nullptr;
+    std::unique_ptr<BookmarkController> bookmarks_;
 };
 
 }  // namespace qz::app

@@ -93,6 +93,12 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     // not opened.
     bool hideEmptyPages() const { return bytes_[556] == 1; }
     void setHideEmptyPages(bool on) { bytes_[556] = on ? 1 : 0; }
+    // The tree panel's "不显示书签" and "36.不显示页内书签" (the Book's copies,
+    // which apply in reading mode).
+    bool hideBookmarkTab() const { return bytes_[361] == 1; }
+    void setHideBookmarkTab(bool on) { bytes_[361] = on ? 1 : 0; }
+    bool hideInPageBookmarks() const { return bytes_[577] == 1; }
+    void setHideInPageBookmarks(bool on) { bytes_[577] = on ? 1 : 0; }
     std::uint8_t pinyinSearch() const { return bytes_[600]; }
     void setPinyinSearch(std::uint8_t v) { bytes_[600] = v; }
 
