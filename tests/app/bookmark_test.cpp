@@ -190,7 +190,8 @@ void BookmarkTest::inPageBookmarksComeBackToTheCaretAndSayOnlyWhatWasWritten() {
     QVERIFY(text::writeFileAtomically(file, "not marks"));
     QVERIFY(Fixture::done(f.window->files().open(path)));
     QCOMPARE(shown.filter(QStringLiteral("书签文件无法读取")).size(), 1);
-    QCOMPARE(*text::readWholeFile(fs::path(file.string() + ".damaged")), "not marks");
+    QCOMPARE(text::readWholeFile(fs::path(file.string() + ".damaged")),
+             std::optional<std::string>("not marks"));
     QCOMPARE(list.count(), 0);
 }
 

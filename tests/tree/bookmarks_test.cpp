@@ -186,8 +186,8 @@ TEST(MarksFile, DamagedFileIsKeptAsideNeverDeleted) {
         ASSERT_FALSE(damaged);
         EXPECT_FALSE(fs::exists(file));
     }
-    EXPECT_EQ(*text::readWholeFile(dir / "m.marks.damaged"), "garbage 0");
-    EXPECT_EQ(*text::readWholeFile(dir / "m.marks.damaged2"), "garbage 1");
+    EXPECT_EQ(text::readWholeFile(dir / "m.marks.damaged"), "garbage 0");
+    EXPECT_EQ(text::readWholeFile(dir / "m.marks.damaged2"), "garbage 1");
 
     ASSERT_TRUE(saveMarksFile(file, marks));
     ASSERT_TRUE(saveMarksFile(file, {}));
