@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
+#include <cstdint>
+#include <unordered_map>
 
 #include "app/controllers/tree_controller.h"
 #include "app/gbk_text.h"
@@ -174,16 +176,24 @@ void BookmarkController::load() {
 
 void BookmarkController::refresh() {
     const auto& t = s_.book().tree();
+    // Where every marked Directory is now, in one pass over the tree (this
+    // runs after every edit, on trees of tens of thousands).
+    std::unordered_map<tree::DirectoryId, std::size_t> where;
+    for (const auto& m : marks_.inPage()) where.emplace(m.directory, SIZE_MAX);
+    for (auto id : marks_.directories()) where.emplace(id, SIZE_MAX);
+    if (!where.empty())
+        for (std::size_t i = 0; i < t.absoluteCount(); ++i)
+            if (auto it = where.find(t.node(i)->id); it != where.end()) it->second = i;
     auto fill = [&](QListWidget& list, std::vector<std::size_t>& rows, std::size_t count,
                     auto directoryOf, auto text) {
         list.clear();
         rows.clear();
         for (std::size_t m = 0; m < count; ++m) {
             // A mark whose Directory is in the bin shows again once restored.
-            const auto at = tree::Bookmarks::indexOf(t, directoryOf(m));
-            if (!at) continue;
+            const std::size_t at = where.at(directoryOf(m));
+            if (at == SIZE_MAX) continue;
             rows.push_back(m);
-            list.addItem(text(rows.size(), fromGbk(t.node(*at)->name)));
+            list.addItem(text(rows.size(), fromGbk(t.node(at)->name)));
         }
     };
     fill(
