@@ -24,6 +24,7 @@
 #include "app/about_box.h"
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
+#include "app/controllers/bookmark_controller.h"
 #include "app/controllers/file_controller.h"
 #include "app/controllers/history_controller.h"
 #include "app/controllers/import_controller.h"
@@ -138,6 +139,9 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };
+    bookmarks_ = std::make_unique<BookmarkController>(*session_, *pages_, *treeControl_, *leftTabs_,
+                                                      *bookmarkTab_, *this);
+    bookmarks_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     connect(session_.get(), &BookSession::currentChanged, this, [this](long) { showCurrent(); });
     // LibreOffice starts in the background as soon as a Book with Office
     // Pages is open: showing the first of them then costs its conversion.
@@ -217,7 +221,7 @@ void MainWindow::buildPanels() {
     leftTabs_->addTab(treePage, QStringLiteral("目录"));
     searchPanel_ = new SearchPanel;
     leftTabs_->addTab(searchPanel_, QStringLiteral("搜索"));
-    leftTabs_->addTab(new QWidget, QStringLiteral("书签"));
+    leftTabs_->addTab(bookmarkTab_ = new QWidget, QStringLiteral("书签"));
     indexModel_ = std::make_unique<DirectoryIndexModel>(book().tree());
     indexTab_ = new IndexTab(*session_, *indexModel_);
     leftTabs_->addTab(indexTab_, QStringLiteral("索引"));
@@ -398,6 +402,7 @@ void MainWindow::buildMenus() {
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
     history_->fillMenu(*settingsMenu);
+    bookmarks_->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();
     markAuthorOnly(settingsMenu->addAction(QStringLiteral("确认修改文档(&W)"), this, [this] {
         if (book().readingMode()) return;
@@ -423,6 +428,7 @@ void MainWindow::buildMenus() {
                                            [this] { searches_->clearIndexes(); }));
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
+    bookmarks_->fillMarksMenu(*menuBar()->addMenu(QStringLiteral("书签(&B)")));
     menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
     menuBar()
         ->addMenu(QStringLiteral("使用帮助(&H)"))
@@ -436,6 +442,7 @@ void MainWindow::buildMenus() {
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
     history_->fillToolBar(*bar);
+    bookmarks_->fillToolBar(*bar);
     auto toggleSummary = [this] {
         if (book().tree().main().empty()) {
             prompter_->message("请先新建目录!");
@@ -607,6 +614,7 @@ void MainWindow::applyBookLook() {
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
     applyReadingMode(*this, *menuBar(), look.readingMode);
+    if (bookmarks_) bookmarks_->applyOptions();
     applyBookTextFormat();
 }
 

@@ -35,6 +35,7 @@ class DirectoryTreeView;
 class PageDisplay;
 class PageLinks;
 class AttachmentPanel;
+class BookmarkController;
 class FileController;
 class HistoryController;
 class IndexTab;
@@ -84,6 +85,7 @@ class MainWindow : public QMainWindow {
     TreeController& treeControl() { return *treeControl_; }
     HistoryController& history() { return *history_; }
     IndexTab& indexTab() { return *indexTab_; }
+    BookmarkController& bookmarks() { return *bookmarks_; }
     const AppPaths& paths() const { return paths_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
 
@@ -182,6 +184,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<TreeController> treeControl_;
     std::unique_ptr<HistoryController> history_;
     IndexTab* indexTab_ = nullptr;
+    QWidget* bookmarkTab_ = nullptr;
+    std::unique_ptr<BookmarkController> bookmarks_;
 };
 
 }  // namespace qz::app

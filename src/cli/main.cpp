@@ -66,6 +66,9 @@ constexpr const char* kUsage =
     "                                 Directory N and below) inside, opening for\n"
     "                                 reading; --browse: page turning (5 page-able\n"
     "                                 Directories at least), --editable: for editing\n"
+    "  bookmarks BOOK [--add N | --remove N]\n"
+    "                                 list the Directory bookmarks (index, GUID,\n"
+    "                                 name), or add or remove one\n"
     "  save BOOK OUT                  save the Book under another name\n"
     "  check BOOK                     run every opening check, read every Page\n"
     "\n"
@@ -90,6 +93,7 @@ constexpr Command kCommands[] = {
     {"import", qz::cli::cmdImport},
     {"search", qz::cli::cmdSearch},
     {"index", qz::cli::cmdIndex},
+    {"bookmarks", qz::cli::cmdBookmarks},
     {"mkdir", qz::cli::cmdMkdir},
     {"mv", qz::cli::cmdMove},
     {"rm", qz::cli::cmdRemove},

@@ -111,6 +111,8 @@ class WebPageView : public PageView {
     // most 5 s on, and not after `context` is gone. A page that does not
     // answer counts as edited with no text, so nothing is dropped unasked.
     void askState(QObject* context, std::function<void(const EditorState&)> answer);
+    // Until the Page itself has loaded (past the blank page before it).
+    bool loading() const { return loading_; }
     // The local file the browser shows; empty for other addresses.
     std::filesystem::path file() const;
     // The editor's "不对网页进行处理": the page is stored as it is, its

@@ -107,6 +107,12 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     void setAutoScroll(bool on) { bytes_[357] = on ? 0 : 1; }
     std::uint8_t scrollInterval() const { return bytes_[358]; }
     void setScrollInterval(std::uint8_t ms) { bytes_[358] = ms; }
+    // The tree panel's "不显示书签" and "36.不显示页内书签" (the Book's copies,
+    // which apply in reading mode).
+    bool hideBookmarkTab() const { return bytes_[361] == 1; }
+    void setHideBookmarkTab(bool on) { bytes_[361] = on ? 1 : 0; }
+    bool hideInPageBookmarks() const { return bytes_[577] == 1; }
+    void setHideInPageBookmarks(bool on) { bytes_[577] = on ? 1 : 0; }
     std::uint8_t pinyinSearch() const { return bytes_[600]; }
     void setPinyinSearch(std::uint8_t v) { bytes_[600] = v; }
 

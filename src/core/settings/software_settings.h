@@ -104,6 +104,11 @@ class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
     std::uint8_t wheelZoom() const { return bytes_[1131]; }
     // "19.搜索框显示": 0 the result tree, 1 the single list, 2 the list with paths.
     std::uint8_t searchDisplay() const { return bytes_[1058]; }
+    // The tree panel's "不显示书签" and "36.不显示页内书签".
+    bool hideBookmarkTab() const { return bytes_[711] == 1; }
+    void setHideBookmarkTab(bool on) { bytes_[711] = on ? 1 : 0; }
+    bool hideInPageBookmarks() const { return bytes_[1110] == 1; }
+    void setHideInPageBookmarks(bool on) { bytes_[1110] = on ? 1 : 0; }
     // "34.2 默认启用汉字拼音首字母搜索功能".
     bool initialsByDefault() const { return bytes_[1123] != 0; }
     // Where the search panel's switches lie (byteAt): "25.显示搜索排序选项",
