@@ -26,5 +26,6 @@ int cmdBuildReader(int argc, char** argv);
 int cmdImport(int argc, char** argv);
 int cmdSearch(int argc, char** argv);
 int cmdIndex(int argc, char** argv);
+int cmdWords(int argc, char** argv);
 
 }  // namespace qz::cli
