@@ -29,6 +29,7 @@
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/page_links.h"
 #include "app/controllers/reader_build_controller.h"
+#include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/dialogs/password_dialog.h"
@@ -124,6 +125,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };
+    readingTools_ = std::make_unique<ReadingTools>(*session_, *pages_, *searches_, *this,
+                                                   *leftTabs_->parentWidget());
     connect(session_.get(), &BookSession::currentChanged, this, [this](long) { showCurrent(); });
     // LibreOffice starts in the background as soon as a Book with Office
     // Pages is open: showing the first of them then costs its conversion.
@@ -206,6 +209,7 @@ void MainWindow::buildPanels() {
     auto* locationRow = new QHBoxLayout;
     locationRow->addWidget(location_, 1);
     rightLayout->addLayout(locationRow);
+    pageRow_ = locationRow;
     pages_ = new PageDisplay(right);
     // Zoom for the Page shown, whatever its view.
     for (const auto& [text, tip, steps] :
@@ -396,7 +400,8 @@ void MainWindow::buildMenus() {
                                            [this] { searches_->clearIndexes(); }));
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
-    menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
+    readingTools_->fillMenu(*menuBar()->addMenu(QStringLiteral("打印(&P)")));
+    readingTools_->fillRow(*pageRow_);
     menuBar()
         ->addMenu(QStringLiteral("使用帮助(&H)"))
         ->addAction(QStringLiteral("关于(&A)"), this, [this] {

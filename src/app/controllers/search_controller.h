@@ -66,6 +66,11 @@ class SearchController : public QObject {
     // Whether the operator grammar is on ("qzsearch" beside the program).
     bool grammarOn() const;
 
+    // The texts of Pages read in this session and how they are read, for
+    // other work that reads Pages as a search does (the word counts).
+    search::TextCache& textCache() { return cache_; }
+    const search::TextExtractors& extractors() const { return extractors_; }
+
   private:
     void markKeywords();
     QString findText() const;
