@@ -130,6 +130,7 @@ void ReadingToolsTest::fullScreenAndBackWithEsc() {
     for (auto* b : w.findChildren<QToolButton*>())
         if (b->text() == QStringLiteral("恢复视窗")) restore = b;
     QVERIFY(restore && !restore->isVisible());
+    const auto frame = w.pageDisplay().text().editor()->frameShape();
 
     QAction* full = menuEntry(w, QStringLiteral("全屏"));
     QVERIFY(full);
@@ -138,12 +139,14 @@ void ReadingToolsTest::fullScreenAndBackWithEsc() {
     QVERIFY(!left->isVisible());
     QVERIFY(!w.menuBar()->isVisible());
     QVERIFY(restore->isVisible());
+    QCOMPARE(w.pageDisplay().text().editor()->frameShape(), QFrame::NoFrame);
 
     QTest::keyClick(&w, Qt::Key_Escape);
     QTRY_VERIFY(!w.isFullScreen());
     QVERIFY(left->isVisible());
     QVERIFY(w.menuBar()->isVisible());
     QVERIFY(!restore->isVisible());
+    QCOMPARE(w.pageDisplay().text().editor()->frameShape(), frame);
 
     // And by the buttons; Esc out of full screen does nothing to the window.
     w.readingTools().enterFullScreen();

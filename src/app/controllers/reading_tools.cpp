@@ -166,6 +166,9 @@ void ReadingTools::enterFullScreen() {
         }
     window_.menuBar()->hide();
     left_.hide();
+    // The text runs to the screen's edges.
+    editorFrame_ = display_.text().editor()->frameShape();
+    display_.text().editor()->setFrameShape(QFrame::NoFrame);
     if (fullButton_) fullButton_->hide();
     if (restoreButton_) restoreButton_->show();
     escape_->setEnabled(true);
@@ -182,6 +185,7 @@ void ReadingTools::leaveFullScreen() {
         window_.showNormal();
     if (menuShown_) window_.menuBar()->show();
     if (leftShown_) left_.show();
+    display_.text().editor()->setFrameShape(static_cast<QFrame::Shape>(editorFrame_));
     for (QToolBar* bar : barsHidden_) bar->show();
     barsHidden_.clear();
     if (restoreButton_) restoreButton_->hide();

@@ -86,6 +86,7 @@ class ReadingTools : public QObject {
     bool wasMaximized_ = false;
     bool leftShown_ = false;
     bool menuShown_ = false;
+    int editorFrame_ = 0;  // the editor's frame shape
     std::vector<QToolBar*> barsHidden_;
 };
 
