@@ -8,6 +8,10 @@
 // web pages (mostly UTF-8), the Book opened anew with nothing read yet,
 // against `gzip -dc | grep -cF` of the pages' folder as a .tgz, in wall and
 // CPU time, alternated. Target: <= 1.5 x in both.
+//
+// And the whole Book's word count of those pages against the first search
+// of the same run: each on the Book opened anew, alternated. Target: the
+// count <= 1.5 x the search in wall and CPU time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -23,6 +27,7 @@
 #include "import/import_sources.h"
 #include "import/importer.h"
 #include "search/search_job.h"
+#include "search/word_count.h"
 #include "text/gbk_codec.h"
 #include "tree/tree_editor.h"
 #include "web_pages_fixture.h"
@@ -250,6 +255,62 @@ BENCHMARK_CAPTURE(BM_FirstSearchOfWebPagesAgainstGunzipGrep, mixed, "配置+serv
 BENCHMARK_CAPTURE(BM_FirstSearchOfWebPagesAgainstGunzipGrep, none, "zzzqqq")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The whole Book's word count against the first content search, each as a
+// new process would run it (the Book opened anew, nothing cached), in
+// alternation; then the count after a search, from the session's cache.
+void BM_BookWordCountAgainstFirstSearch(benchmark::State& state) {
+    const WebBook& w = webBook();
+    const std::string query = text::utf8ToGbk("配置").text;
+    std::vector<double> wall, cpu, searchWall, searchCpu, afterSearch;
+    std::uint64_t characters = 0;
+    std::size_t pages = 0;
+    auto opened = [&](FixedPrompter& prompter) {
+        auto book = std::make_unique<store::OpenBook>(store::BookContext{
+            .workRoot = scratch() / "work-open", .prompter = &prompter, .indexBackup = false});
+        if (!book->open(w.book).ok()) state.SkipWithError("open failed");
+        return book;
+    };
+    for (auto _ : state) {
+        double cpu0 = processCpu();
+        searchWall.push_back(secondsOf([&] {
+            FixedPrompter prompter(Answer::Yes);
+            auto book = opened(prompter);
+            search::TextCache cache;
+            (void)search::runSearch(*book, {.query = query}, &cache);
+        }));
+        searchCpu.push_back(processCpu() - cpu0);
+        cpu0 = processCpu();
+        wall.push_back(secondsOf([&] {
+            FixedPrompter prompter(Answer::Yes);
+            auto book = opened(prompter);
+            search::TextCache cache;
+            const auto count = search::countBookWords(*book, &cache);
+            characters = count.characters;
+            pages = count.pages;
+        }));
+        cpu.push_back(processCpu() - cpu0);
+        state.PauseTiming();
+        {
+            FixedPrompter prompter(Answer::Yes);
+            auto book = opened(prompter);
+            search::TextCache cache;
+            (void)search::runSearch(*book, {.query = query}, &cache);
+            afterSearch.push_back(secondsOf([&] { (void)search::countBookWords(*book, &cache); }));
+        }
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["characters_M"] = static_cast<double>(characters) / 1e6;
+    state.counters["count_s"] = median(wall);
+    state.counters["count_cpu_s"] = median(cpu);
+    state.counters["search_s"] = median(searchWall);
+    state.counters["search_cpu_s"] = median(searchCpu);
+    state.counters["count_per_search"] = median(wall) / median(searchWall);
+    state.counters["cpu_per_search"] = median(cpu) / median(searchCpu);
+    state.counters["count_after_search_ms"] = median(afterSearch) * 1000;
+}
+BENCHMARK(BM_BookWordCountAgainstFirstSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

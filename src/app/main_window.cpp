@@ -31,6 +31,7 @@
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/page_links.h"
 #include "app/controllers/reader_build_controller.h"
+#include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/dialogs/password_dialog.h"
@@ -142,6 +143,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     bookmarks_ = std::make_unique<BookmarkController>(*session_, *pages_, *treeControl_, *leftTabs_,
                                                       *bookmarkTab_, *this);
     bookmarks_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
+    readingTools_ = std::make_unique<ReadingTools>(*session_, *pages_, *searches_, *this,
+                                                   *leftTabs_->parentWidget());
     connect(session_.get(), &BookSession::currentChanged, this, [this](long) { showCurrent(); });
     // LibreOffice starts in the background as soon as a Book with Office
     // Pages is open: showing the first of them then costs its conversion.
@@ -235,6 +238,7 @@ void MainWindow::buildPanels() {
     auto* locationRow = new QHBoxLayout;
     locationRow->addWidget(location_, 1);
     rightLayout->addLayout(locationRow);
+    pageRow_ = locationRow;
     pages_ = new PageDisplay(right);
     // Zoom for the Page shown, whatever its view.
     for (const auto& [text, tip, steps] :
@@ -429,7 +433,8 @@ void MainWindow::buildMenus() {
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
     bookmarks_->fillMarksMenu(*menuBar()->addMenu(QStringLiteral("书签(&B)")));
-    menuBar()->addMenu(QStringLiteral("打印(&P)"))->setEnabled(false);
+    readingTools_->fillMenu(*menuBar()->addMenu(QStringLiteral("打印(&P)")));
+    readingTools_->fillRow(*pageRow_);
     menuBar()
         ->addMenu(QStringLiteral("使用帮助(&H)"))
         ->addAction(QStringLiteral("关于(&A)"), this, [this] {

@@ -25,6 +25,8 @@
 #include "settings/software_settings.h"
 #include "tree/tree_settings.h"
 
+class QBoxLayout;
+
 namespace qz::platform {
 class OfficeService;
 }
@@ -43,6 +45,7 @@ class DirectoryIndexModel;
 class LocationBar;
 class PageEditController;
 class ReaderBuildController;
+class ReadingTools;
 class ImportController;
 class SearchController;
 class SearchPanel;
@@ -76,6 +79,7 @@ class MainWindow : public QMainWindow {
     ReaderBuildController& readerBuilds() { return *readerBuilds_; }
     ImportController& imports() { return *imports_; }
     SearchController& searches() { return *searches_; }
+    ReadingTools& readingTools() { return *readingTools_; }
     SearchPanel& searchPanel() { return *searchPanel_; }
     QTabWidget& leftTabs() { return *leftTabs_; }
     PageEditController& pageEdits() { return *pageEdits_; }
@@ -178,6 +182,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<ReaderBuildController> readerBuilds_;
     std::unique_ptr<ImportController> imports_;
     std::unique_ptr<SearchController> searches_;
+    std::unique_ptr<ReadingTools> readingTools_;
+    QBoxLayout* pageRow_ = nullptr;  // the buttons over the Page
     SearchPanel* searchPanel_ = nullptr;
     QLineEdit* treeFilter_ = nullptr;
     std::unique_ptr<PageEditController> pageEdits_;

@@ -27,5 +27,6 @@ int cmdImport(int argc, char** argv);
 int cmdSearch(int argc, char** argv);
 int cmdIndex(int argc, char** argv);
 int cmdBookmarks(int argc, char** argv);
+int cmdWords(int argc, char** argv);
 
 }  // namespace qz::cli

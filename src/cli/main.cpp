@@ -40,6 +40,8 @@ constexpr const char* kUsage =
     "                                 holds every keyword (A+B); index, name, snippet\n"
     "  index BOOK [--web | --word [--under N] | --clear]\n"
     "                                 store the text of web and Word Pages for search\n"
+    "  words BOOK [N]                 characters of the Book's text and web Pages (and\n"
+    "                                 of those with an index), or of Directory N's\n"
     "  mkdir BOOK --title T [--parent N | --before N]\n"
     "                                 a new empty Directory\n"
     "  mv BOOK N (--child T | --before T | --end)\n"
@@ -94,6 +96,7 @@ constexpr Command kCommands[] = {
     {"search", qz::cli::cmdSearch},
     {"index", qz::cli::cmdIndex},
     {"bookmarks", qz::cli::cmdBookmarks},
+    {"words", qz::cli::cmdWords},
     {"mkdir", qz::cli::cmdMkdir},
     {"mv", qz::cli::cmdMove},
     {"rm", qz::cli::cmdRemove},

@@ -1,5 +1,6 @@
 // Finding things from the command line: `search` (names, contents,
-// summaries) and `index` (full-text indexes of web and Word Pages).
+// summaries), `index` (full-text indexes of web and Word Pages) and
+// `words` (word counts).
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "search/full_text_index.h"
 #include "search/matching.h"
 #include "search/search_job.h"
+#include "search/word_count.h"
 #include "settings/app_folders.h"
 
 namespace qz::cli {
@@ -145,6 +147,41 @@ int cmdIndex(int argc, char** argv) {
     if (indexed > 0)
         if (int rc = saveBack(s); rc != kOk) return rc;
     writeOut(std::to_string(indexed) + " Pages indexed\n");
+    return kOk;
+}
+
+int cmdWords(int argc, char** argv) {
+    constexpr const char* kHow = "words BOOK [N]";
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.empty() || a->positional.size() > 2) return usage(kHow);
+    Session s(*a, true);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
+    auto ex = extractors(s);
+    if (a->positional.size() == 2) {
+        auto i = namedDirectory(s, a->positional[1]);
+        if (!i) {
+            removeScratch(ex);
+            return kUsage;
+        }
+        const auto& r = s.book->tree().main()[*i].record;
+        if (!search::hasCountableText(r)) {
+            removeScratch(ex);
+            std::fprintf(stderr, "qzdoc-cli: %s\n", search::kNotCountable);
+            return kFailed;
+        }
+        auto n = search::countPageWords(*s.book, r, nullptr, ex);
+        removeScratch(ex);
+        if (!n) return failWith(n.error());
+        writeOut(std::string(search::kPageWords) + std::to_string(*n) + "\n");
+        return kOk;
+    }
+    TerminalProgress bar;
+    const auto total = search::countBookWords(*s.book, nullptr, ex, bar.get());
+    removeScratch(ex);
+    writeOut(std::string(search::kBookWords) + std::to_string(total.characters) + "\n" +
+             search::kPagesCounted + std::to_string(total.pages) + "\n");
+    if (total.unreadable)
+        std::fprintf(stderr, "qzdoc-cli: %zu Pages could not be read\n", total.unreadable);
     return kOk;
 }
 

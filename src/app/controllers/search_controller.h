@@ -75,6 +75,10 @@ class SearchController : public QObject {
     // say so: the query's address, or the configured search address asked
     // for it, in the desktop's browser (tests answer it themselves).
     std::function<bool(const std::string& address)> openWeb;
+    // The texts of Pages read in this session and how they are read, for
+    // other work that reads Pages as a search does (the word counts).
+    search::TextCache& textCache() { return cache_; }
+    const search::TextExtractors& extractors() const { return extractors_; }
 
   private:
     void markKeywords();
