@@ -274,7 +274,9 @@ void PageDisplay::present(long index, ShownPage page) {
             pdf_->setWatermark(
                 QString::fromStdString(pages::pdfWatermark(look_, page.record.pdfWatermark())));
         if (!v->show(page, why)) {
-            const int step = page.plan.surface == pages::Surface::Pdf       ? 1071
+            const bool refused = v == pdf_.get() && pdf_->passwordRefused();
+            const int step = refused                                        ? 0
+                             : page.plan.surface == pages::Surface::Pdf     ? 1071
                              : page.plan.surface == pages::Surface::Picture ? 741
                                                                             : 74;
             fail(index, why, step, &page);

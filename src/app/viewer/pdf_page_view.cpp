@@ -172,6 +172,7 @@ bool PdfPageView::show(const ShownPage& page, QString& why) {
             error = document_.load(QString::fromStdString(page.file.string()));
         }
     }
+    passwordRefused_ = error == QPdfDocument::Error::IncorrectPassword;
     if (error != QPdfDocument::Error::None) {
         why = error == QPdfDocument::Error::IncorrectPassword
                   ? QStringLiteral("PDF文件的密码不正确，不能打开!")

@@ -64,6 +64,9 @@ class PdfPageView : public PageView {
     // Office Pages arrive here as the PDF made of them.
     bool shows(pages::Surface s) const override { return s == pages::Surface::Pdf; }
     bool show(const ShownPage& page, QString& why) override;
+    // The last show failed for want of the right password: the user's
+    // answer, not a fault to report.
+    bool passwordRefused() const { return passwordRefused_; }
     void clear() override {
         view_->unmark();
         found_ = {-1, -1};
@@ -92,6 +95,7 @@ class PdfPageView : public PageView {
     std::function<QString()> askPassword;
 
   private:
+    bool passwordRefused_ = false;
     QSplitter* box_;
     QTreeView* outline_;
     WatermarkPdfView* view_;
