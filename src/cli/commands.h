@@ -26,5 +26,7 @@ int cmdBuildReader(int argc, char** argv);
 int cmdImport(int argc, char** argv);
 int cmdSearch(int argc, char** argv);
 int cmdIndex(int argc, char** argv);
+int cmdLinks(int argc, char** argv);
+int cmdLink(int argc, char** argv);
 
 }  // namespace qz::cli
