@@ -587,8 +587,8 @@ void PageEditTest::linksMadeInTheEditorAreStoredWithThePage() {
     auto data = f.window->book().readPageLinkData(0);
     QVERIFY(data.ok());
     QCOMPARE(QString::fromStdString(text::gbkToUtf8Lossy(*data)),
-             QStringLiteral("??link!!第二章!@021http://example.com/二"
-                            "??link!!后一级!@008nexttree"));
+             QStringLiteral("??link!!第二章!@021http://example.com/二!!end??"
+                            "??link!!后一级!@008nexttree!!end??"));
     QVERIFY(f.window->book().tree().main()[0].record.lks() > 0);
 
     // A Directory link names the Directory by its ID and carries the word.
