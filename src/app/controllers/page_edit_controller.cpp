@@ -487,6 +487,11 @@ void PageEditController::makeLink() {
         s_.prompter().message(refusalMessage("超链接文字", words));
         return;
     }
+    // Before the dialog: no target makes such words an entry.
+    if (pages::richLinkProblem(*gbkWords, {}) == pages::RichLinkProblem::BadWords) {
+        s_.prompter().message("超链接文字不能含有\"!@\"!");
+        return;
+    }
     const auto& main = s_.book().tree().main();
     QStringList names;
     QList<int> levels;
