@@ -28,6 +28,7 @@
 #include "app/controllers/file_controller.h"
 #include "app/controllers/history_controller.h"
 #include "app/controllers/import_controller.h"
+#include "app/controllers/link_pages_controller.h"
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/page_links.h"
 #include "app/controllers/reader_build_controller.h"
@@ -134,6 +135,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     pageEdits_ =
         std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
     pageEdits_->followLink = [this](const pages::Navigation& n) { return links_->follow(n); };
+    connect(pageEdits_.get(), &PageEditController::annotationShown, this,
+            [this](const QString& text) { links_->showAnnotation(text); });
     files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
                                               *errors_, *recent_, *this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
@@ -287,6 +290,10 @@ void MainWindow::buildPanels() {
     links_ = new PageLinks(*session_, *pages_, *treeView_, this);
     links_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     links_->closeWindow = [this] { close(); };
+    links_->historyStep = [this](int steps) {
+        for (; steps < 0; ++steps) history_->back();
+        for (; steps > 0; --steps) history_->forward();
+    };
     pages_->web().page()->linkAsked = [this](const pages::Navigation& n) {
         return links_->follow(n);
     };
@@ -418,6 +425,8 @@ void MainWindow::buildMenus() {
     markAuthorOnly(settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
                                            [this] { pageEdits_->tidyPages(true); }));
     markAuthorOnly(pageEdits_->fillMenu(*settingsMenu));
+    (new LinkPagesController(*session_, *imports_, *treeControl_, *treeView_, this))
+        ->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();
     markAuthorOnly(settingsMenu->addAction(
         QStringLiteral("网页文档生成全文搜索索引"), this,

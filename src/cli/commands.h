@@ -28,5 +28,7 @@ int cmdSearch(int argc, char** argv);
 int cmdIndex(int argc, char** argv);
 int cmdBookmarks(int argc, char** argv);
 int cmdWords(int argc, char** argv);
+int cmdLinks(int argc, char** argv);
+int cmdLink(int argc, char** argv);
 
 }  // namespace qz::cli

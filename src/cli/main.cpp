@@ -59,6 +59,8 @@ constexpr const char* kUsage =
     "                                 file as is)\n"
     "  attach BOOK N FILE...          attach files to Directory N\n"
     "  attachments BOOK N             Directory N's Attachments: position, size, name\n"
+    "  links BOOK N                   the links of Directory N's rich-text Page: words, target\n"
+    "  link BOOK N WORDS [TARGET]     link WORDS of that Page to TARGET (none: unlink)\n"
     "  detach BOOK N POS [-o FILE]    write Attachment POS (from 1) to FILE\n"
     "  password BOOK (--open | --edit)  change a password: old, new, new again\n"
     "                                 (typed without echo, or lines on stdin)\n"
@@ -110,6 +112,8 @@ constexpr Command kCommands[] = {
     {"put", qz::cli::cmdPut},
     {"attach", qz::cli::cmdAttach},
     {"attachments", qz::cli::cmdAttachments},
+    {"links", qz::cli::cmdLinks},
+    {"link", qz::cli::cmdLink},
     {"detach", qz::cli::cmdDetach},
     {"password", qz::cli::cmdPassword},
     {"build-reader", qz::cli::cmdBuildReader},

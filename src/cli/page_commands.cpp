@@ -11,6 +11,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "format/page_kinds.h"
+#include "pages/edit_rules.h"
 #include "pages/page_plan.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/rtf/rtf_text.h"
@@ -181,6 +182,72 @@ int cmdPut(int argc, char** argv) {
         }
     } else if (auto r = storeFilePage(s, *index, file); !r) {
         return failWith(r.error());
+    }
+    return saveBack(s);
+}
+
+int cmdLinks(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || a->positional.size() != 2) return usage("links BOOK N");
+    Session s(*a, true);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
+    auto i = namedDirectory(s, a->positional[1]);
+    if (!i) return kUsage;
+    auto data = s.book->readPageLinkData(*i);
+    if (!data) return failWith(data.error());
+    // The linked words and where they lead, one link a line.
+    for (const auto& link : pages::richLinks(*data))
+        if (!writeOut(forTerminal(toUtf8(link.words)) + "\t" + forTerminal(toUtf8(link.target)) +
+                      "\n"))
+            break;
+    return kOk;
+}
+
+int cmdLink(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, 2, {});
+    if (!a || (a->positional.size() != 3 && a->positional.size() != 4))
+        return usage("link BOOK N WORDS [TARGET]");
+    Session s(*a);
+    if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
+    auto index = namedDirectory(s, a->positional[1]);
+    if (!index) return kFailed;
+    const auto words = text::utf8ToGbk(a->positional[2]);
+    const auto target = text::utf8ToGbk(a->positional.size() == 4 ? a->positional[3] : "");
+    if (!words.ok || !target.ok) {
+        std::fprintf(stderr, "qzdoc-cli: the words or the target do not fit in GBK\n");
+        return kFailed;
+    }
+    switch (pages::richLinkProblem(words.text, target.text)) {
+        case pages::RichLinkProblem::None:
+            break;
+        case pages::RichLinkProblem::TargetTooLong:
+            std::fprintf(stderr, "qzdoc-cli: a link target holds at most %zu bytes\n",
+                         pages::kLongestLinkTarget);
+            return kFailed;
+        case pages::RichLinkProblem::BadWords:
+            std::fprintf(stderr, "qzdoc-cli: linked words cannot be empty or hold \"!@\"\n");
+            return kFailed;
+    }
+    // The Page is stored again as it is, with the new link data.
+    auto bytes = *index < s.book->tree().main().size()
+                     ? s.book->readPage(*index)
+                     : Result<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{});
+    if (!bytes) return failWith(bytes.error());
+    store::RichTextPage page;
+    page.content.assign(bytes->begin(), bytes->end());
+    if (!pages::rtf::looksLikeRtf(page.content)) {
+        std::fprintf(stderr, "qzdoc-cli: Directory %zu has no rich-text Page\n", *index);
+        return kFailed;
+    }
+    page.text = pages::rtf::rtfToPlainText(page.content);
+    auto old = s.book->readPageLinkData(*index);
+    if (!old) return failWith(old.error());
+    page.linkData = pages::setRichLink(*old, words.text, target.text);
+    auto stored = s.book->storeRichTextPage(*index, page);
+    if (!stored) return failWith(stored.error());
+    if (!*stored) {
+        std::fprintf(stderr, "qzdoc-cli: Directory %zu links to a file or address\n", *index);
+        return kFailed;
     }
     return saveBack(s);
 }

@@ -8,7 +8,13 @@
 namespace qz::platform {
 
 bool startProgram(const std::filesystem::path& program) {
-    return QProcess::startDetached(QString::fromStdString(program.string()), {},
+    return startProgram(program, {});
+}
+
+bool startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+    QStringList args;
+    for (const auto& a : arguments) args << QString::fromStdString(a);
+    return QProcess::startDetached(QString::fromStdString(program.string()), args,
                                    QString::fromStdString(program.parent_path().string()));
 }
 

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qz::platform {
 
 bool startProgram(const std::filesystem::path& program);
+// The same with `arguments` handed over as they are, one by one.
+bool startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 // Opens a file with the program the desktop names for its type (xdg-mime,
 // xdg-open); false when the desktop names none or it could not start.

@@ -88,6 +88,7 @@ class PageEditTest : public QObject {
     void insertTimeWritesTheSystemsShortDate();
     void theSelectionSumOfAWordPageTakesWhatWasCopied();
     void linksMadeInTheEditorAreStoredWithThePage();
+    void linksNoEntryCanHoldAreRefused();
     void annotationsKeepLinkDataAndOpenTheirHelp();
     void webPagesTakeTheChosenTextSize();
     void clickedLinksLeadWhereTheyPoint();
@@ -587,8 +588,8 @@ void PageEditTest::linksMadeInTheEditorAreStoredWithThePage() {
     auto data = f.window->book().readPageLinkData(0);
     QVERIFY(data.ok());
     QCOMPARE(QString::fromStdString(text::gbkToUtf8Lossy(*data)),
-             QStringLiteral("??link!!第二章!@021http://example.com/二"
-                            "??link!!后一级!@008nexttree"));
+             QStringLiteral("??link!!第二章!@021http://example.com/二!!end??"
+                            "??link!!后一级!@008nexttree!!end??"));
     QVERIFY(f.window->book().tree().main()[0].record.lks() > 0);
 
     // A Directory link names the Directory by its ID and carries the word.
@@ -618,6 +619,50 @@ void PageEditTest::linksMadeInTheEditorAreStoredWithThePage() {
                  .foreground()
                  .color(),
              QColor(3, 4, 252));
+}
+
+// Words holding "!@" (where an entry's words end) and targets whose length
+// needs four digits are refused with a message; the words stay unlinked.
+void PageEditTest::linksNoEntryCanHoldAreRefused() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    editor.text()->insertPlainText(QStringLiteral("a!@b and more\n"));
+    // The dialog's fields take 999 characters: "##3" for playing inside
+    // makes the file's target longer.
+    const struct {
+        const char* words;
+        app::RichLinkDialog::Values values;
+        const char* message;
+    } cases[] = {
+        {"a!@b",
+         {.kind = app::RichLinkDialog::Kind::Web, .address = QStringLiteral("www.example.com")},
+         "超链接文字不能含有\"!@\"!"},
+        {"more",
+         {.kind = app::RichLinkDialog::Kind::File,
+          .file = QStringLiteral("/") + QString(997, QChar('x')),
+          .playInside = true},
+         "超链接地址太长!"},
+    };
+    for (const auto& c : cases) {
+        f.window->pageEdits().linkDialog = [&](app::RichLinkDialog& d) {
+            d.setValues(c.values);
+            return true;
+        };
+        selectText(editor, QString::fromUtf8(c.words));
+        f.window->pageEdits().makeLink();
+        QCOMPARE(f.window->prompter().shown.last(), QString::fromUtf8(c.message));
+        const int at =
+            static_cast<int>(editor.text()->toPlainText().indexOf(QString::fromUtf8(c.words))) + 1;
+        QVERIFY(formatAt(editor, at).foreground().color() != QColor(3, 4, 252));
+    }
+    QVERIFY(f.window->pageEdits().storeEdits());
+    auto data = f.window->book().readPageLinkData(0);
+    QVERIFY(data.ok());
+    QVERIFY(data->empty());
 }
 
 // An Annotation made on the Page's words leaves link data ("haslink") with

@@ -1,5 +1,6 @@
 // Links followed from a shown Page.
 
+#include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWebEngineView>
@@ -7,13 +8,17 @@
 
 #include <fstream>
 
+#include "app/annotation_popup.h"
+#include "app/controllers/page_edit_controller.h"
 #include "app/controllers/page_links.h"
 #include "app/desktop_look.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "gui_fixture.h"
+#include "pages/navigation.h"
 #include "pages/page_plan.h"
+#include "text/atomic_file.h"
 #include "web_click.h"
 
 using namespace qz;
@@ -27,6 +32,10 @@ class PageLinksTest : public QObject {
     void deadPagesOfTheWorkFolderDoNothingAnchorsJump();
     void fileLinksPlayMediaAndOpenFolders();
     void directoryLinksFindTheirWord();
+    void navigationLinksMoveThroughTheTree();
+    void annotationLinksOpenTheirPanel();
+    void fileLinksWithParametersAskBeforeStarting();
+    void linkPagesListTheDirectories();
     void readingModeWatermarkFollowsTheBookAndTheDirectory();
     void officeOnlySettingLeavesOfficePagesToOffice();
     void aPdfPageOpensWithItsDirectorysPassword();
@@ -314,6 +323,158 @@ void PageLinksTest::aPdfPageOpensWithItsDirectorysPassword() {
     QCOMPARE(asked, 1);
     QCOMPARE(display.current(), static_cast<app::PageView*>(&display.pdf()));
     QVERIFY(display.pdf().document().pageCount() >= 1);
+}
+
+// "http://ml-上一页" and its kin, as a web Page writes them: each command
+// leads where it says from the Directory shown (or selected), nowhere past
+// the ends; "后退"/"前进" step through the history.
+void PageLinksTest::navigationLinksMoveThroughTheTree() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙", "丙"});
+    {
+        auto& book = f.window->book();
+        tree::TreeEditor edit(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                              book.state());
+        QVERIFY(edit.add(tree::AddMode::Child, 1, {.name = test::gbk("乙一")}).ok());
+        f.window->treeControl().showBook();
+    }
+    // 甲, 乙, 乙/乙一, 丙
+    auto& links = f.window->pageLinks();
+    std::vector<int> steps;
+    links.historyStep = [&](int n) { steps.push_back(n); };
+    const auto& t = f.window->book().tree();
+    const struct {
+        long from;
+        const char* target;
+        long to;
+    } cases[] = {
+        {1, "下一页", 2},     {3, "下一页", 3},          {1, "上一页", 0},
+        {0, " 前一页 ", 0},   {2, "--WebBot-Prev--", 1}, {3, "首页", 0},
+        {2, "返回父目录", 1}, {3, "goparent", 0},        {3, "返回父目录6", 3},
+        {1, "nexttree", 2},   {2, "pretree", 1},         {1, "丙", 3},
+        {0, "后退", 0},       {0, "gopre", 0},
+    };
+    for (const auto& c : cases) {
+        if (t.current() != c.from) QVERIFY(f.show(c.from));
+        const auto n = pages::classifyNavigation(std::string("http://ml-") + c.target + "/");
+        QVERIFY(n.action == pages::Navigation::Action::GoToDirectory);
+        QVERIFY(links.follow(n));
+        QTRY_COMPARE(t.current(), c.to);
+        QCOMPARE(f.window->treeView().currentCoreIndex(), c.to);
+    }
+    QCOMPARE(steps, (std::vector<int>{-1, 1}));
+}
+
+// "http://zs-" and an Annotation-coloured word show the Annotation's text
+// in its panel by the pointer, not another Directory.
+void PageLinksTest::annotationLinksOpenTheirPanel() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "名词"});
+    f.window->book().setAnnotations(test::gbk("..名词\r\n<b>说明</b>\r\n....\r\n"));
+    QVERIFY(f.show(0));
+    auto& links = f.window->pageLinks();
+    QVERIFY(links.follow({.action = pages::Navigation::Action::GoToAnnotation, .target = "名词"}));
+    QCOMPARE(f.window->book().tree().current(), 0L);  // stays
+    auto* panel = links.annotationPopup();
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->text(), QStringLiteral("<b>说明</b>"));  // as written, not as markup
+    panel->hide();
+    // From the rich-text editor: the same panel.
+    emit f.window->pageEdits().annotationShown(QStringLiteral("另一个"));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->text(), QStringLiteral("另一个"));
+    panel->hide();
+    // No such Annotation: nothing.
+    QVERIFY(links.follow({.action = pages::Navigation::Action::GoToAnnotation, .target = "无"}));
+    QVERIFY(!panel->isVisible());
+}
+
+// A file link with parameters starts its program only when the user says
+// yes, with the parameters as separate arguments.
+void PageLinksTest::fileLinksWithParametersAskBeforeStarting() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲"});
+    f.window->book().tree().setCurrent(0);
+    const auto program = f.file("tool.sh");
+    std::ofstream(program) << "#!/bin/sh\n";
+    auto& links = f.window->pageLinks();
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    links.startProgram = [&](const std::filesystem::path& p, const std::vector<std::string>& a) {
+        started.emplace_back(p.string(), a);
+        return true;
+    };
+    const pages::Navigation n{.action = pages::Navigation::Action::OpenFile,
+                              .target = program.string(),
+                              .parameters = "\"a b\" ;rm"};
+    f.answer = Answer::No;
+    const auto asked = f.window->prompter().shown.size();
+    QVERIFY(links.follow(n));
+    QCOMPARE(f.window->prompter().shown.size(), asked + 1);
+    QVERIFY(started.empty());
+    f.answer = Answer::Yes;
+    QVERIFY(links.follow(n));
+    QCOMPARE(started.size(), std::size_t(1));
+    QCOMPARE(started[0].first, program.string());
+    QCOMPARE(started[0].second, (std::vector<std::string>{"a b", ";rm"}));
+}
+
+// "设置(&S)" > "生成目录链接": the contents page becomes a new first
+// Directory whose links lead to every Directory, names escaped; the
+// siblings' page becomes the parent's Page.
+void PageLinksTest::linkPagesListTheDirectories() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"<b>甲</b>", "乙"});
+    {
+        auto& book = f.window->book();
+        tree::TreeEditor edit(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                              book.state());
+        QVERIFY(edit.add(tree::AddMode::Child, 1, {.name = test::gbk("乙一")}).ok());
+        f.window->treeControl().showBook();
+    }
+    auto find = [&](const QString& text) -> QAction* {
+        QList<QAction*> todo = f.window->menuBar()->actions();
+        while (!todo.isEmpty()) {
+            QAction* a = todo.takeFirst();
+            if (a->text() == text) return a;
+            if (a->menu()) todo << a->menu()->actions();
+        }
+        return nullptr;
+    };
+    QAction* all = find(QStringLiteral("生成所有目录链接"));
+    QVERIFY(all && find(QStringLiteral("生成目录链接")));
+    const auto& main = f.window->book().tree().main();
+    const std::string idOfFirst = main[0].record.directoryId();
+    all->trigger();
+    QVERIFY(f.idle());
+    QCOMPARE(main.size(), std::size_t(4));
+    QCOMPARE(main[1].record.directoryId(), idOfFirst);  // the new one came first
+    QVERIFY(main[0].record.flen() > 0);
+    // The page taken in, as written in the work folder.
+    const auto written = text::readWholeFile(
+        f.window->book().session().folder() / std::filesystem::path(u8"总目录.htm"), 1 << 20);
+    QVERIFY(written);
+    const std::string& html = *written;
+    QVERIFY2(html.find("<a href=\"http://ml-" + idOfFirst + "\">&lt;b&gt;" + test::gbk("甲") +
+                       "&lt;/b&gt;</a>") != std::string::npos,
+             html.c_str());
+    QVERIFY(html.find("<b>") == std::string::npos);
+
+    // The siblings of 乙一 as the Page of 乙.
+    QVERIFY(f.show(3));
+    const auto flenBefore = main[2].record.flen();
+    find(QStringLiteral("生成同级目录链接到父目录"))->trigger();
+    QVERIFY(main[2].record.flen() != flenBefore);
+    QTRY_COMPARE(f.window->book().tree().current(), 2L);
+    const auto siblings = *text::readWholeFile(
+        f.window->book().session().folder() / std::filesystem::path(u8"目录.htm"), 1 << 20);
+    QVERIFY(siblings.find("http://ml-" + main[3].record.directoryId()) != std::string::npos);
 }
 
 QTEST_MAIN(PageLinksTest)

@@ -111,7 +111,7 @@ TEST(EditRules, ShortDates) {
 TEST(EditRules, RichTextLinkData) {
     auto data = setRichLink("", "首页", "{ABC}");
     ASSERT_TRUE(data);
-    EXPECT_EQ(*data, "??link!!首页!@005{ABC}");
+    EXPECT_EQ(*data, "??link!!首页!@005{ABC}!!end??");
     data = setRichLink(*data, "首", "www.example.com");
     ASSERT_TRUE(data);
     EXPECT_EQ(richLinkTarget(*data, "首页"), "{ABC}");
@@ -123,11 +123,11 @@ TEST(EditRules, RichTextLinkData) {
     EXPECT_EQ(richLinkTarget(*data, "首"), "www.example.com");
     data = setRichLink(*data, "首", "");
     ASSERT_TRUE(data);
-    EXPECT_EQ(*data, "??link!!首页!@011{DEF} ##词");  // lengths in bytes
+    EXPECT_EQ(*data, "??link!!首页!@011{DEF} ##词!!end??");  // lengths in bytes
     // The Annotation mark stays in front of the entries.
     data = setRichLink(kHasLinks, "下一级", "nexttree");
     ASSERT_TRUE(data);
-    EXPECT_EQ(*data, "haslink??link!!下一级!@008nexttree");
+    EXPECT_EQ(*data, "haslink??link!!下一级!@008nexttree!!end??");
     EXPECT_FALSE(setRichLink("", "a", std::string(1000, 'x')));
 
     EXPECT_EQ(directoryLinkTarget("{ID}", ""), "{ID}");
@@ -135,6 +135,82 @@ TEST(EditRules, RichTextLinkData) {
     EXPECT_EQ(fileLinkTarget("/m/a.mp3", true), "/m/a.mp3##3");
     EXPECT_EQ(fileLinkTarget("/m/a.mp3##3", true), "/m/a.mp3##3");
     EXPECT_EQ(fileLinkTarget("/m/a.mp3", false), "/m/a.mp3");
+}
+
+// The entry as Books carry it, end mark included; an entry the reader
+// cannot find again is never written.
+TEST(EditRules, RichTextLinkEntryBytes) {
+    const struct {
+        std::string target;
+        const char* lengthDigits;
+    } lengths[] = {{"x", "001"},
+                   {std::string(9, 'x'), "009"},
+                   {std::string(10, 'x'), "010"},
+                   {std::string(99, 'x'), "099"},
+                   {std::string(100, 'x'), "100"},
+                   {std::string(999, 'x'), "999"}};
+    for (const auto& [target, digits] : lengths) {
+        const auto data = setRichLink("", "w", target);
+        ASSERT_TRUE(data) << target.size();
+        EXPECT_EQ(*data, "??link!!w!@" + std::string(digits) + target + "!!end??");
+        EXPECT_EQ(richLinkTarget(*data, "w"), target);
+    }
+    // Replacing and removing take the end mark along.
+    auto data = setRichLink("", "a", "1");
+    data = setRichLink(*data, "b", "2");
+    data = setRichLink(*data, "a", "3");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, "??link!!b!@0012!!end????link!!a!@0013!!end??");
+    data = setRichLink(*data, "b", "");
+    EXPECT_EQ(*data, "??link!!a!@0013!!end??");
+    EXPECT_EQ(richLinks("haslink??link!!a!@0013!!end????link!!b!@002 4??link!!bad!@x"),
+              (std::vector<RichLinkEntry>{{"a", "3"}, {"b", "4"}}));
+    // Entries without the end mark (as written before) still read.
+    EXPECT_EQ(richLinkTarget("??link!!a!@003xyz??link!!b!@0012", "a"), "xyz");
+    EXPECT_EQ(*setRichLink("??link!!a!@003xyz", "a", ""), "");
+
+    const struct {
+        const char* words;
+        std::string target;
+        RichLinkProblem problem;
+    } problems[] = {
+        {"a", std::string(999, 'x'), RichLinkProblem::None},
+        {"a", std::string(1000, 'x'), RichLinkProblem::TargetTooLong},
+        {"a!@b", "t", RichLinkProblem::BadWords},
+        {"", "t", RichLinkProblem::BadWords},
+    };
+    for (const auto& p : problems) {
+        EXPECT_EQ(richLinkProblem(p.words, p.target), p.problem) << p.words;
+        EXPECT_EQ(setRichLink("", p.words, p.target).has_value(),
+                  p.problem == RichLinkProblem::None)
+            << p.words;
+    }
+}
+
+// The Annotation panel by the pointer: a window at (100, 50), 800 wide,
+// on a screen 1000 high; the panel 200 x 100.
+TEST(Annotations, PanelPlace) {
+    const struct {
+        int x, y;
+        int left, top;
+    } cases[] = {
+        {400, 200, 400 - 100 - 100 - 5, 200 - 50 - 35},        // upper half: below
+        {400, 700, 400 - 100 - 100 - 5, 700 - 50 - 100 - 55},  // lower half: above
+        {90, 200, 10, 200 - 50 - 35},                          // near the screen's left
+        {850, 200, 800 - 200 - 20, 200 - 50 - 35},             // near the window's right
+    };
+    for (const auto& c : cases) {
+        const auto p = annotationPanelPlace({.pointerX = c.x,
+                                             .pointerY = c.y,
+                                             .screenHeight = 1000,
+                                             .windowLeft = 100,
+                                             .windowTop = 50,
+                                             .windowWidth = 800,
+                                             .panelWidth = 200,
+                                             .panelHeight = 100});
+        EXPECT_EQ(p.left, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(p.top, c.top) << c.x << "," << c.y;
+    }
 }
 
 TEST(EditRules, LinkCommands) {

@@ -9,6 +9,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+TEST(LinkFiles, ParametersAsArguments) {
+    const struct {
+        const char* text;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", {}},
+        {"  -a  b ", {"-a", "b"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"x;rm -rf ~ `y` $(z)", {"x;rm", "-rf", "~", "`y`", "$(z)"}},  // no shell: plain words
+        {"\"\"", {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linkParameters(c.text), c.args) << c.text;
+}
+
 TEST(LinkFiles, ThePlacesInTheirOrder) {
     test::TempDir dir;
     const LinkPlaces at{dir / "book", dir / "program", dir / "import", dir / "work"};

@@ -144,6 +144,39 @@ TEST(LinkTarget, ByIdThenByName) {
     for (const auto& c : cases) EXPECT_EQ(findLinkTarget(t, c.target), c.index) << c.target;
 }
 
+// The navigation commands of links, from the shown Directory or the one
+// selected; home is the Book's home Directory.
+TEST(LinkTarget, NavigationCommands) {
+    BookTree t;
+    // A, A/a1, A/a2, B
+    t.main() = *DirectoryTree::fromLines({{0, "A"}, {1, "a1"}, {1, "a2"}, {0, "B"}},
+                                         std::vector<store::DirectoryRecord>(4));
+    using C = LinkStep;
+    const struct {
+        C step;
+        long current, selected, home;
+        std::optional<std::size_t> to;
+    } cases[] = {
+        {C::Previous, 2, 2, 0, 1},
+        {C::Previous, 0, 0, 0, std::nullopt},  // nothing before the first
+        {C::Next, 2, 2, 0, 3},
+        {C::Next, 3, 3, 0, std::nullopt},  // nothing after the last
+        {C::Home, 2, 2, 3, 3},
+        {C::Parent, 2, 2, 0, 0},
+        {C::Parent, 3, 3, 1, 1},  // a top-level Directory: the home Directory
+        {C::ParentOnly, 3, 3, 1, std::nullopt},
+        {C::ParentOnly, 1, 1, 3, 0},
+        {C::SelectedParent, 3, 2, 3, 0},  // the selected Directory counts
+        {C::SelectedParent, 1, 3, 0, std::nullopt},
+        {C::SelectedFirstChild, 3, 0, 3, 1},
+        {C::SelectedFirstChild, 0, 1, 3, std::nullopt},  // no children
+        {C::Previous, 4, 4, 0, std::nullopt},            // a hidden Directory
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stepTarget(t, c.step, c.current, c.selected, c.home), c.to)
+            << static_cast<int>(c.step) << " from " << c.current;
+}
+
 TEST(LocationTrail, AncestorsAndRunProgram) {
     std::vector<store::TreeLine> lines;
     for (int d = 0; d < 6; ++d) lines.push_back({d, "n" + std::to_string(d)});

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,11 +11,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QToolTip>
 #include <QUuid>
 #include <QVBoxLayout>
 
 #include "app/controllers/import_controller.h"
+#include "app/controllers/page_links.h"
 #include "app/editor/rich_link_dialog.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/error_reporter.h"
@@ -37,6 +36,7 @@
 #include "pages/rtf/rtf_writer.h"
 #include "platform/program_launcher.h"
 #include "text/atomic_file.h"
+#include "tree/link_target.h"
 
 namespace qz::app {
 
@@ -497,6 +497,11 @@ void PageEditController::makeLink() {
         s_.prompter().message(refusalMessage("超链接文字", words));
         return;
     }
+    // Before the dialog: no target makes such words an entry.
+    if (pages::richLinkProblem(*gbkWords, {}) == pages::RichLinkProblem::BadWords) {
+        s_.prompter().message("超链接文字不能含有\"!@\"!");
+        return;
+    }
     const auto& main = s_.book().tree().main();
     QStringList names;
     QList<int> levels;
@@ -533,11 +538,19 @@ void PageEditController::makeLink() {
         s_.prompter().message(refusalMessage("超链接地址", target));
         return;
     }
-    const auto data = pages::setRichLink(linkData(), *gbkWords, *gbkTarget);
-    if (!data) {
-        s_.prompter().message("超链接地址太长!");
-        return;
+    switch (pages::richLinkProblem(*gbkWords, *gbkTarget)) {
+        case pages::RichLinkProblem::None:
+            break;
+        case pages::RichLinkProblem::TargetTooLong:
+            // Its length would not fit the entry's three digits.
+            s_.prompter().message("超链接地址太长!");
+            return;
+        case pages::RichLinkProblem::BadWords:
+            s_.prompter().message("超链接文字不能含有\"!@\"!");
+            return;
     }
+    const auto data = pages::setRichLink(linkData(), *gbkWords, *gbkTarget);
+    if (!data) return;
     linkData_ = *data;
     editor().markLink(colour, !v.noUnderline);
 }
@@ -557,24 +570,31 @@ void PageEditController::followRichLink(const QString& words, std::uint32_t colo
     if (colour == pages::kAnnotationColour) {
         const auto text = pages::findAnnotation(book.annotations(), target);
         if (!text || text->empty()) return;
-        const QString shown = fromGbk(*text);
-        QToolTip::showText(QCursor::pos(), shown, editor().text());
-        emit annotationShown(shown);
+        emit annotationShown(fromGbk(*text));  // the window's panel shows it
         return;
     }
     if (colour == pages::kWebLinkColour) {
         const QString address = fromGbk(target);
         if (address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
-            platform::openAddress(address.toStdString());
+            platform::openOtherAddress(address.toStdString());  // the mail program
         else
             follow(A::OpenFile, address.toStdString());
         return;
     }
     if (colour == pages::kFileLinkColour) {
-        QString path = fromGbk(target);
-        path = path.left(path.indexOf(QStringLiteral("!!")));  // parameters aside
+        QString path = fromGbk(target), parameters;
+        if (const qsizetype at = path.indexOf(QStringLiteral("!!")); at >= 0) {
+            parameters = path.mid(at + 2).trimmed();
+            path = path.left(at);
+        }
+        // "##3": inside the program; what follows it is parameters as well.
         const qsizetype marker = path.indexOf(QStringLiteral("##3"));
-        follow(A::OpenFile, path.left(marker).trimmed().toStdString(), {}, marker >= 0);
+        if (marker >= 0 && parameters.isEmpty()) parameters = path.mid(marker + 3).trimmed();
+        if (followLink)
+            followLink({.action = A::OpenFile,
+                        .target = path.left(marker).trimmed().toStdString(),
+                        .inside = marker >= 0,
+                        .parameters = parameters.toStdString()});
         return;
     }
     // A Directory: " ##" brings a word to find there.
@@ -584,45 +604,20 @@ void PageEditController::followRichLink(const QString& words, std::uint32_t colo
         where = where.left(at);
     }
     const auto& t = book.tree();
-    const long count = static_cast<long>(t.main().size());
-    const long current = t.current();
-    long to = -1;
-    switch (pages::linkCommand(where.toStdString())) {
-        case pages::LinkCommand::None:
-            follow(A::GoToDirectory, where.toStdString(), word.toStdString());
-            return;
-        case pages::LinkCommand::Top:
-            editor().text()->moveCursor(QTextCursor::Start);
-            return;
-        case pages::LinkCommand::Previous:
-            to = current - 1;
-            break;
-        case pages::LinkCommand::Next:
-            to = current + 1 < count ? current + 1 : -1;
-            break;
-        case pages::LinkCommand::Home:
-            to = 0;  // the first Directory: the Book names no other home
-            break;
-        case pages::LinkCommand::Parent:
-        case pages::LinkCommand::ParentOnly:
-        case pages::LinkCommand::SelectedParent:
-            if (current >= 0 && current < count)
-                to = t.main().parent(static_cast<std::size_t>(current));
-            if (to < 0 && pages::linkCommand(where.toStdString()) == pages::LinkCommand::Parent)
-                to = 0;
-            break;
-        case pages::LinkCommand::SelectedFirstChild:
-            if (current >= 0 && current < count &&
-                t.main().hasChildren(static_cast<std::size_t>(current)))
-                to = current + 1;
-            break;
-        case pages::LinkCommand::Back:
-        case pages::LinkCommand::Forward:
-            return;  // the navigation history keeps its own buttons
+    const auto command = pages::linkCommand(where.toStdString());
+    if (command == pages::LinkCommand::Top) {
+        editor().text()->moveCursor(QTextCursor::Start);
+        return;
     }
-    if (to >= 0 && to < count)
-        follow(A::GoToDirectory, t.main()[static_cast<std::size_t>(to)].record.directoryId(),
-               word.toStdString());
+    // A move in the tree goes by the ID it leads to, as a link to that
+    // Directory; the history and names go as written.
+    if (const auto step = PageLinks::stepOf(command)) {
+        constexpr long kHome = 0;  // the Book names no home Directory of its own
+        const auto to = tree::stepTarget(t, *step, t.current(), t.current(), kHome);
+        if (to) follow(A::GoToDirectory, t.main()[*to].record.directoryId(), word.toStdString());
+        return;
+    }
+    follow(A::GoToDirectory, where.toStdString(), word.toStdString());
 }
 
 QMenu* PageEditController::webFontMenu() {

@@ -1,15 +1,18 @@
 #include "app/controllers/page_links.h"
 
+#include <QCursor>
 #include <QTextCursor>
 #include <filesystem>
 #include <utility>
 
+#include "app/annotation_popup.h"
 #include "app/bgr_colour.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
 #include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
 #include "common/confined_path.h"
+#include "pages/annotations.h"
 #include "pages/link_files.h"
 #include "platform/program_launcher.h"
 #include "tree/link_target.h"
@@ -91,23 +94,32 @@ bool PageLinks::follow(const pages::Navigation& n) {
             select(next);
             return true;
         }
-        case A::GoToDirectory:
-        case A::GoToAnnotation: {
+        case A::GoToDirectory: {
+            const QString word = QString::fromStdString(n.word).trimmed();
+            const auto command = pages::linkCommand(n.target);
+            if (command == pages::LinkCommand::Back || command == pages::LinkCommand::Forward) {
+                goThroughHistory(command == pages::LinkCommand::Back ? -1 : 1);
+                return true;
+            }
+            if (const auto step = stepOf(command)) {
+                // The Book names no home Directory of its own: the first.
+                constexpr long kHome = 0;
+                const auto to =
+                    tree::stepTarget(t, *step, t.current(), view_.currentCoreIndex(), kHome);
+                if (to) goTo(static_cast<long>(*to), word);
+                return true;
+            }
             // A target GBK cannot hold names no Directory.
             auto target = toGbk(QString::fromStdString(n.target));
             auto i = target ? tree::findLinkTarget(t, *target) : std::nullopt;
-            if (!i) return true;
-            const long index = static_cast<long>(*i);
-            const QString word = QString::fromStdString(n.word).trimmed();
-            if (index == t.current()) {
-                // Shown already: the word is found at once.
-                if (!word.isEmpty()) findWord(word);
-                return true;
-            }
-            word_ = word;
-            wordFor_ = index;
-            select(index);
-            if (t.current() != index) word_.clear();  // refused (its password)
+            if (i) goTo(static_cast<long>(*i), word);
+            return true;
+        }
+        case A::GoToAnnotation: {
+            const auto name = toGbk(QString::fromStdString(n.target).trimmed());
+            const auto text =
+                name ? pages::findAnnotation(s_.book().annotations(), *name) : std::nullopt;
+            if (text && !text->empty()) showAnnotation(fromGbk(*text));
             return true;
         }
         case A::ExitProgram:
@@ -120,10 +132,77 @@ bool PageLinks::follow(const pages::Navigation& n) {
     return false;
 }
 
+std::optional<tree::LinkStep> PageLinks::stepOf(pages::LinkCommand command) {
+    using C = pages::LinkCommand;
+    using S = tree::LinkStep;
+    switch (command) {
+        case C::Previous:
+            return S::Previous;
+        case C::Next:
+            return S::Next;
+        case C::Home:
+            return S::Home;
+        case C::Parent:
+            return S::Parent;
+        case C::ParentOnly:
+            return S::ParentOnly;
+        case C::SelectedParent:
+            return S::SelectedParent;
+        case C::SelectedFirstChild:
+            return S::SelectedFirstChild;
+        case C::None:
+        case C::Back:
+        case C::Forward:
+        case C::Top:
+            break;
+    }
+    return std::nullopt;
+}
+
+void PageLinks::goTo(long index, const QString& word) {
+    const auto& t = s_.book().tree();
+    if (index == t.current()) {
+        // Shown already: the word is found at once.
+        if (!word.isEmpty()) findWord(word);
+        return;
+    }
+    word_ = word;
+    wordFor_ = index;
+    select(index);
+    if (t.current() != index) word_.clear();  // refused (its password)
+}
+
+void PageLinks::goThroughHistory(int steps) {
+    if (historyStep) historyStep(steps);
+}
+
+void PageLinks::showAnnotation(const QString& text) {
+    QWidget* window = view_.window();
+    if (!popup_) popup_ = new AnnotationPopup(window);
+    popup_->showBy(text, QCursor::pos(), *window);
+}
+
+void PageLinks::startLinkedProgram(const fs::path& program, const std::string& parameters) {
+    // A Book may come from anyone: what it starts is the user's call, each
+    // time, whether the Book is open for reading or editing.
+    const std::string question =
+        "是否运行程序 " + program.string() + "\r参数: " + parameters + " ?";
+    if (s_.prompter().ask(question, Buttons::YesNo) != Answer::Yes) return;
+    const auto args = pages::linkParameters(parameters);
+    const bool started =
+        startProgram ? startProgram(program, args) : platform::startProgram(program, args);
+    if (!started)
+        s_.prompter().message("不存在文件 " + program.string() + "\r" + "或不存在打开程序");
+}
+
 void PageLinks::openFile(const pages::Navigation& n) {
     using F = pages::FileLink::Action;
     const auto places = display_.linkPlaces(s_.book());
     const auto found = pages::getexistsfile(n.target, "data", places);
+    if (!n.parameters.empty() && found) {
+        startLinkedProgram(*found, n.parameters);
+        return;
+    }
     const auto plan = pages::planFileLink(n.target, n.inside, found ? found->string() : "");
     const bool address = !found;  // found or an address, unless Missing/OpenFolder
     auto urlOf = [&](const std::string& p) {

@@ -72,4 +72,18 @@ std::optional<std::string> findAnnotation(std::string_view box, std::string_view
     return std::string(body);
 }
 
+PanelPlace annotationPanelPlace(const PanelSetting& s) {
+    PanelPlace p;
+    p.top = 2 * s.pointerY < s.screenHeight ? s.pointerY - s.windowTop - 35
+                                            : s.pointerY - s.windowTop - s.panelHeight - 55;
+    const int right = s.windowLeft + s.windowWidth;
+    if (2 * s.pointerX < s.panelWidth)
+        p.left = 10;
+    else if (2 * right - 2 * s.pointerX >= s.panelWidth)
+        p.left = s.pointerX - s.windowLeft - s.panelWidth / 2 - 5;
+    else
+        p.left = s.windowWidth - s.panelWidth - 20;
+    return p;
+}
+
 }  // namespace qz::pages

@@ -17,4 +17,20 @@ std::string addAnnotation(std::string_view box, std::string_view name, std::stri
 // The content of the entry `name`; nullopt when there is none.
 std::optional<std::string> findAnnotation(std::string_view box, std::string_view name);
 
+// Where the Annotation panel opens, in the main window's coordinates, by
+// the pointer (screen coordinates): below the pointer in the upper half of
+// the screen, above it in the lower half; centred on it across when it
+// fits in the window, else against the window's right side.
+struct PanelPlace {
+    int left = 0;
+    int top = 0;
+};
+struct PanelSetting {
+    int pointerX = 0, pointerY = 0;  // on the screen
+    int screenHeight = 0;
+    int windowLeft = 0, windowTop = 0, windowWidth = 0;  // on the screen
+    int panelWidth = 0, panelHeight = 0;
+};
+PanelPlace annotationPanelPlace(const PanelSetting& s);
+
 }  // namespace qz::pages

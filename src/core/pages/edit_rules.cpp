@@ -111,6 +111,7 @@ namespace {
 
 constexpr std::string_view kLinkHead = "??link!!";
 constexpr std::string_view kLinkWordsEnd = "!@";
+constexpr std::string_view kLinkEnd = "!!end??";
 
 // Where the entry of exactly `words` starts and ends in `data`.
 std::optional<std::pair<std::size_t, std::size_t>> findRichLink(std::string_view data,
@@ -129,7 +130,9 @@ std::optional<std::pair<std::size_t, std::size_t>> findRichLink(std::string_view
             n = n * 10 + (c - '0');
         }
         if (!ok) continue;
-        const std::size_t end = std::min(data.size(), len + 3 + static_cast<std::size_t>(n));
+        std::size_t end = std::min(data.size(), len + 3 + static_cast<std::size_t>(n));
+        // Entries written without their end mark are read all the same.
+        if (data.substr(end, kLinkEnd.size()) == kLinkEnd) end += kLinkEnd.size();
         return std::pair{at, end};
     }
     return std::nullopt;
@@ -139,7 +142,7 @@ std::optional<std::pair<std::size_t, std::size_t>> findRichLink(std::string_view
 
 std::optional<std::string> setRichLink(std::string_view data, std::string_view words,
                                        std::string_view target) {
-    if (target.size() > 999) return std::nullopt;
+    if (richLinkProblem(words, target) != RichLinkProblem::None) return std::nullopt;
     std::string out(data);
     if (const auto found = findRichLink(out, words))
         out.erase(found->first, found->second - found->first);
@@ -147,8 +150,17 @@ std::optional<std::string> setRichLink(std::string_view data, std::string_view w
     char len[8];
     std::snprintf(len, sizeof len, "%03zu", target.size());
     out += std::string(kLinkHead) + std::string(words) + std::string(kLinkWordsEnd) + len +
-           std::string(target);
+           std::string(target) + std::string(kLinkEnd);
     return out;
+}
+
+RichLinkProblem richLinkProblem(std::string_view words, std::string_view target) {
+    if (target.size() > kLongestLinkTarget) return RichLinkProblem::TargetTooLong;
+    // The entry's words end at the first "!@": words holding one could
+    // never be found again.
+    if (words.empty() || words.find(kLinkWordsEnd) != std::string_view::npos)
+        return RichLinkProblem::BadWords;
+    return RichLinkProblem::None;
 }
 
 std::optional<std::string> richLinkTarget(std::string_view data, std::string_view words) {
@@ -156,7 +168,30 @@ std::optional<std::string> richLinkTarget(std::string_view data, std::string_vie
     if (!found) return std::nullopt;
     const std::size_t from =
         found->first + kLinkHead.size() + words.size() + kLinkWordsEnd.size() + 3;
-    return std::string(text::trim(data.substr(from, found->second - from)));
+    std::string_view target = data.substr(from, found->second - from);
+    if (target.ends_with(kLinkEnd)) target.remove_suffix(kLinkEnd.size());
+    return std::string(text::trim(target));
+}
+
+std::vector<RichLinkEntry> richLinks(std::string_view data) {
+    std::vector<RichLinkEntry> out;
+    for (std::size_t at = data.find(kLinkHead); at != std::string_view::npos;) {
+        const std::size_t wordsAt = at + kLinkHead.size();
+        const std::size_t wordsEnd = data.find(kLinkWordsEnd, wordsAt);
+        if (wordsEnd == std::string_view::npos) break;
+        const std::string_view words = data.substr(wordsAt, wordsEnd - wordsAt);
+        const auto found = findRichLink(data.substr(at), words);
+        if (found && found->first == 0) {
+            const std::size_t from = wordsEnd + kLinkWordsEnd.size() + 3;
+            std::string_view target = data.substr(from, at + found->second - from);
+            if (target.ends_with(kLinkEnd)) target.remove_suffix(kLinkEnd.size());
+            out.push_back({std::string(words), std::string(text::trim(target))});
+            at = data.find(kLinkHead, at + found->second);
+        } else {
+            at = data.find(kLinkHead, at + 1);
+        }
+    }
+    return out;
 }
 
 LinkCommand linkCommand(std::string_view target) {

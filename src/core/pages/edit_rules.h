@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz::pages {
 
@@ -47,16 +48,28 @@ inline constexpr std::uint32_t kWebLinkColour = 0x0304FC;
 inline constexpr std::uint32_t kFileLinkColour = 0x0305FA;
 
 // A rich-text Page's link data: for each linked text an entry
-//   "??link!!" words "!@" NNN target
+//   "??link!!" words "!@" NNN target "!!end??"
 // with NNN the target's length in bytes, three digits. A link without an
 // entry leads to its words themselves. Link data holding only kHasLinks
 // marks a Page with Annotation links, so that link data is kept with it.
 inline constexpr std::string_view kHasLinks = "haslink";
+// Why an entry cannot be written: a target whose length needs more than
+// three digits, or words holding "!@" (where the words end).
+enum class RichLinkProblem { None, TargetTooLong, BadWords };
+inline constexpr std::size_t kLongestLinkTarget = 999;
+RichLinkProblem richLinkProblem(std::string_view words, std::string_view target);
 // The data with the entry of `words` replaced by one for `target`, or
-// removed when `target` is empty; nullopt when the target does not fit in
-// three digits.
+// removed when `target` is empty; nullopt on a problem above.
 std::optional<std::string> setRichLink(std::string_view data, std::string_view words,
                                        std::string_view target);
+// Every entry of the link data, in order: the linked words and the target
+// (trimmed). Text that is no entry (the Annotation mark) is passed over.
+struct RichLinkEntry {
+    std::string words;
+    std::string target;
+    bool operator==(const RichLinkEntry&) const = default;
+};
+std::vector<RichLinkEntry> richLinks(std::string_view data);
 // The target written for `words` (trimmed); nullopt without an entry.
 std::optional<std::string> richLinkTarget(std::string_view data, std::string_view words);
 // The navigation words a Directory link may name instead of a Directory

@@ -1,5 +1,6 @@
 #include "pages/link_files.h"
 
+#include <utility>
 #include <vector>
 
 #include "text/path_lookup.h"
@@ -85,6 +86,26 @@ std::optional<fs::path> getexistsfile(std::string_view target, std::string_view 
             return found;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> linkParameters(std::string_view text) {
+    std::vector<std::string> out;
+    std::string arg;
+    bool quoted = false, any = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (any) out.push_back(std::exchange(arg, {}));
+            any = false;
+        } else {
+            arg += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(arg);
+    return out;
 }
 
 }  // namespace qz::pages

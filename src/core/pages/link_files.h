@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz::pages {
 
@@ -37,5 +38,10 @@ std::optional<std::filesystem::path> getexistsfile(std::string_view target,
 // above them). nullopt when there is none.
 std::optional<std::filesystem::path> linkedFolder(std::string_view target,
                                                   const LinkPlaces& places);
+
+// The parameters a file link gives the program it starts (after "!!"), as
+// an argument list: split at blanks, double quotes keeping blanks inside
+// one. No shell ever reads them.
+std::vector<std::string> linkParameters(std::string_view text);
 
 }  // namespace qz::pages

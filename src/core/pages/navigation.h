@@ -23,11 +23,14 @@ struct Navigation {
         Stop,            // nothing happens
     };
     Action action = Action::Follow;
-    std::string target;
-    std::string word;
+    std::string target{};
+    std::string word{};
     // "/gjz", "%%3" or "##3": the target is shown inside the program
     // (pages, media) rather than by the desktop's program.
     bool inside = false;
+    // A file link's parameters for the program it starts ("!!" in rich
+    // text): starting it is asked first.
+    std::string parameters{};
 };
 
 Navigation classifyNavigation(std::string_view address);

@@ -86,6 +86,8 @@ class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
     bool reshowOnClick() const { return bytes_[1134] != 0; }
     void setReshowOnClick(bool on) { bytes_[1134] = on ? 1 : 0; }
     bool treeAutoExpand() const { return bytes_[737] != 0; }
+    // "61.生成目录链接不同级加空格": generated link pages indent by level.
+    bool linkPagesIndented() const { return bytes_[1124] != 0; }
     // "10.搜索关键字背景色" / "11.搜索关键字字体色": 0 reads as the default.
     std::uint32_t searchKeywordBackground() const {
         return u32(1008) ? u32(1008) : rgb(10, 36, 106);
