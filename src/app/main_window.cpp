@@ -128,6 +128,10 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     connect(leftTabs_, &QTabWidget::currentChanged, indexTab_, [this](int) {
         if (leftTabs_->currentWidget() == indexTab_) indexTab_->showing();
     });
+    connect(leftTabs_, &QTabWidget::currentChanged, this, [this](int i) {
+        const QWidget* tab = leftTabs_->widget(i);
+        if (tab == indexTab_ || tab == bookmarkTab_ || i == 0) pages_->text().setLocked(i != 0);
+    });
     connect(location_, &LocationBar::directoryClicked, treeControl_.get(), &TreeController::select);
     connect(pages_, &PageDisplay::linkMissing, location_, &LocationBar::showMissing);
     pages_->reportErrorsTo(errors_.get());
