@@ -460,6 +460,7 @@ void MainWindow::buildMenus() {
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
     history_->fillToolBar(*bar);
+    readingTools_->addSteps(*history_->previousAction(), *history_->nextAction());
     bookmarks_->fillToolBar(*bar);
     auto toggleSummary = [this] {
         if (book().tree().main().empty()) {
