@@ -732,6 +732,7 @@ void MainWindow::finishStart(const settings::LaunchRequest& request) {
     }
     applySettings();
     treeControl_->showBook();
+    if (book().isOpen() && book().settings().fullScreenAtStart()) readingTools_->enterFullScreen();
 }
 
 void MainWindow::refreshCaption() {

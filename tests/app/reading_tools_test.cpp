@@ -17,6 +17,7 @@
 #include "app/desktop_look.h"
 #include "app/viewer/page_display.h"
 #include "gui_fixture.h"
+#include "settings/launch_request.h"
 
 using namespace qz;
 using test::Fixture;
@@ -30,6 +31,7 @@ class ReadingToolsTest : public QObject {
     void fullScreenAndBackWithEsc();
     void wordCountsOfThePageAndOfTheBook();
     void fullScreenStepsBetweenDirectories();
+    void aBookCanAskToStartInFullScreen();
 };
 
 namespace {
@@ -236,6 +238,31 @@ void ReadingToolsTest::fullScreenStepsBetweenDirectories() {
     g.window->readingTools().enterFullScreen();
     QTRY_VERIFY(g.window->isFullScreen());
     QVERIFY(!shownStep(*g.window, QStringLiteral("下页")));
+}
+
+// A Book with "25.启动时全屏显示" starts full screen; what full screen hid
+// comes back on restore, though the window was not yet shown when it began.
+void ReadingToolsTest::aBookCanAskToStartInFullScreen() {
+    for (const bool full : {false, true}) {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.addDirectories({"甲", "乙"});
+        f.window->book().settings().setFullScreenAtStart(full);
+        QVERIFY(f.saveAndClose(f.file("book.qzd")));
+        Fixture g;
+        QVERIFY2(g.window->startUp(settings::requestFromArguments({f.file("book.qzd").string()})),
+                 qPrintable(g.window->prompter().shown.join('|')));
+        QVERIFY(g.idle());
+        g.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g.window.get()));
+        QTRY_COMPARE(g.window->isFullScreen(), full);
+        QCOMPARE(g.window->readingTools().isFullScreen(), full);
+        QCOMPARE(g.window->menuBar()->isVisible(), !full);
+        g.window->readingTools().leaveFullScreen();
+        QTRY_VERIFY(!g.window->isFullScreen());
+        QVERIFY(g.window->menuBar()->isVisible());
+        QVERIFY(g.window->leftTabs().parentWidget()->isVisible());
+    }
 }
 
 QTEST_MAIN(ReadingToolsTest)

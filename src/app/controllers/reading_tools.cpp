@@ -171,14 +171,15 @@ void ReadingTools::enterFullScreen() {
     if (full_) return;
     full_ = true;
     wasMaximized_ = window_.isMaximized();
-    leftShown_ = left_.isVisible();
-    menuShown_ = window_.menuBar()->isVisible();
+    // Asked of the window, not the screen: at start-up it is not shown yet.
+    leftShown_ = left_.isVisibleTo(&window_);
+    menuShown_ = window_.menuBar()->isVisibleTo(&window_);
     barsHidden_.clear();
     // The steps are at hand in full screen as far as they were on the tool
     // bar, and only when there is somewhere to step to.
     bool steps = false;
     for (QToolBar* bar : window_.findChildren<QToolBar*>())
-        if (bar->isVisible()) {
+        if (bar->isVisibleTo(&window_)) {
             if (previousButton_ && bar->actions().contains(previousButton_->defaultAction()))
                 steps = previousButton_->defaultAction()->isVisible();
             bar->hide();
