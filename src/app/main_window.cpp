@@ -128,6 +128,10 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     connect(leftTabs_, &QTabWidget::currentChanged, indexTab_, [this](int) {
         if (leftTabs_->currentWidget() == indexTab_) indexTab_->showing();
     });
+    connect(leftTabs_, &QTabWidget::currentChanged, this, [this](int i) {
+        const QWidget* tab = leftTabs_->widget(i);
+        if (tab == indexTab_ || tab == bookmarkTab_ || i == 0) pages_->text().setLocked(i != 0);
+    });
     connect(location_, &LocationBar::directoryClicked, treeControl_.get(), &TreeController::select);
     connect(pages_, &PageDisplay::linkMissing, location_, &LocationBar::showMissing);
     pages_->reportErrorsTo(errors_.get());
@@ -456,6 +460,7 @@ void MainWindow::buildMenus() {
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
     history_->fillToolBar(*bar);
+    readingTools_->addSteps(*history_->previousAction(), *history_->nextAction());
     bookmarks_->fillToolBar(*bar);
     auto toggleSummary = [this] {
         if (book().tree().main().empty()) {
@@ -727,6 +732,7 @@ void MainWindow::finishStart(const settings::LaunchRequest& request) {
     }
     applySettings();
     treeControl_->showBook();
+    if (book().isOpen() && book().settings().fullScreenAtStart()) readingTools_->enterFullScreen();
 }
 
 void MainWindow::refreshCaption() {

@@ -67,6 +67,7 @@ class NavigationTest : public QObject {
     void indexTabFollowsTheTreeOnlyWhenItChanged();
     void duplicateNamesAreFoundInTurn();
     void pictureBarTurnsToTheFirstAndLastPage();
+    void indexAndBookmarkTabsShowPagesReadOnly();
 };
 
 void NavigationTest::backAndForwardFollowDirectoriesNotPositions() {
@@ -322,6 +323,37 @@ void NavigationTest::pictureBarTurnsToTheFirstAndLastPage() {
     QVERIFY(!last->isEnabled());
     first->click();
     QCOMPARE(view.currentPage(), 0);
+}
+
+// Browsing from the index or bookmark tab never edits a Page: the editor is
+// read-only (its tool row hidden) for what is shown and what is opened
+// there, and editable again once the Directory tab is back.
+void NavigationTest::indexAndBookmarkTabsShowPagesReadOnly() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    auto& tabs = f.window->leftTabs();
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    auto tabNamed = [&](const QString& title) {
+        for (int i = 0; i < tabs.count(); ++i)
+            if (tabs.tabText(i) == title) return i;
+        return -1;
+    };
+    for (const QString& title : {QStringLiteral("索引"), QStringLiteral("书签")}) {
+        QVERIFY(f.show(0));
+        QVERIFY(editor.editable());
+        QVERIFY(tabNamed(title) > 0);
+        tabs.setCurrentIndex(tabNamed(title));
+        QVERIFY2(!editor.editable(), qPrintable(title));
+        QVERIFY(f.show(1));  // opened while the tab is in front
+        QVERIFY2(!editor.editable(), qPrintable(title));
+        tabs.setCurrentIndex(0);
+        QVERIFY2(editor.editable(), qPrintable(title));
+    }
+    // The search tab leaves the editor as it was.
+    tabs.setCurrentIndex(tabNamed(QStringLiteral("搜索")));
+    QVERIFY(editor.editable());
 }
 
 QTEST_MAIN(NavigationTest)

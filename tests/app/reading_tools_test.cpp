@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include "app/desktop_look.h"
 #include "app/viewer/page_display.h"
 #include "gui_fixture.h"
+#include "settings/launch_request.h"
 
 using namespace qz;
 using test::Fixture;
@@ -28,6 +30,8 @@ class ReadingToolsTest : public QObject {
     void printingWithoutAPrinterSaysSo();
     void fullScreenAndBackWithEsc();
     void wordCountsOfThePageAndOfTheBook();
+    void fullScreenStepsBetweenDirectories();
+    void aBookCanAskToStartInFullScreen();
 };
 
 namespace {
@@ -191,6 +195,74 @@ void ReadingToolsTest::wordCountsOfThePageAndOfTheBook() {
     QVERIFY(f.idle());
     QCOMPARE(said.size(), before + 1);
     QVERIFY(said.last().startsWith(QStringLiteral("文书总字数：16\n")));
+}
+
+namespace {
+// The shown button that runs the tool bar's `caption` outside the tool bar.
+QToolButton* shownStep(app::MainWindow& w, const QString& caption) {
+    for (auto* b : w.findChildren<QToolButton*>())
+        if (b->isVisible() && b->defaultAction() && b->defaultAction()->text() == caption &&
+            !qobject_cast<QToolBar*>(b->parentWidget()))
+            return b;
+    return nullptr;
+}
+}  // namespace
+
+// Full screen hides the tool bar; its previous and next Directory stay at
+// hand beside "恢复视窗", but only while there is more than one Directory.
+void ReadingToolsTest::fullScreenStepsBetweenDirectories() {
+    Fixture f;
+    fill(f);
+    auto& w = *f.window;
+    QVERIFY(display(f, 0));
+    QVERIFY(!shownStep(w, QStringLiteral("下页")));  // the tool bar has them
+    w.readingTools().enterFullScreen();
+    QTRY_VERIFY(w.isFullScreen());
+    QToolButton* next = shownStep(w, QStringLiteral("下页"));
+    QToolButton* previous = shownStep(w, QStringLiteral("上页"));
+    QVERIFY(next && previous);
+    next->click();
+    next->click();
+    QCOMPARE(w.book().tree().current(), 2L);
+    previous->click();
+    QCOMPARE(w.book().tree().current(), 1L);
+    w.readingTools().leaveFullScreen();
+    QTRY_VERIFY(!w.isFullScreen());
+    QVERIFY(!next->isVisible() && !previous->isVisible());
+
+    Fixture g;
+    QVERIFY(g.window->startUp({}));
+    g.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(g.window.get()));
+    g.addDirectories({"甲"});
+    g.window->readingTools().enterFullScreen();
+    QTRY_VERIFY(g.window->isFullScreen());
+    QVERIFY(!shownStep(*g.window, QStringLiteral("下页")));
+}
+
+// A Book with "25.启动时全屏显示" starts full screen; what full screen hid
+// comes back on restore, though the window was not yet shown when it began.
+void ReadingToolsTest::aBookCanAskToStartInFullScreen() {
+    for (const bool full : {false, true}) {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.addDirectories({"甲", "乙"});
+        f.window->book().settings().setFullScreenAtStart(full);
+        QVERIFY(f.saveAndClose(f.file("book.qzd")));
+        Fixture g;
+        QVERIFY2(g.window->startUp(settings::requestFromArguments({f.file("book.qzd").string()})),
+                 qPrintable(g.window->prompter().shown.join('|')));
+        QVERIFY(g.idle());
+        g.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g.window.get()));
+        QTRY_COMPARE(g.window->isFullScreen(), full);
+        QCOMPARE(g.window->readingTools().isFullScreen(), full);
+        QCOMPARE(g.window->menuBar()->isVisible(), !full);
+        g.window->readingTools().leaveFullScreen();
+        QTRY_VERIFY(!g.window->isFullScreen());
+        QVERIFY(g.window->menuBar()->isVisible());
+        QVERIFY(g.window->leftTabs().parentWidget()->isVisible());
+    }
 }
 
 QTEST_MAIN(ReadingToolsTest)

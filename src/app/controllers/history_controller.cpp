@@ -182,9 +182,12 @@ void HistoryController::fillToolBar(QToolBar& bar) {
         {"上页", "上一目录", &HistoryController::previous},
         {"下页", "下一目录", &HistoryController::next},
     };
-    for (const auto& b : buttons)
-        bar.addAction(QString::fromUtf8(b.caption), this, b.run)
-            ->setToolTip(QString::fromUtf8(b.hint));
+    for (const auto& b : buttons) {
+        QAction* a = bar.addAction(QString::fromUtf8(b.caption), this, b.run);
+        a->setToolTip(QString::fromUtf8(b.hint));
+        if (b.run == &HistoryController::previous) previousAction_ = a;
+        if (b.run == &HistoryController::next) nextAction_ = a;
+    }
 }
 
 bool HistoryController::readerKeysApply(QObject* watched) const {

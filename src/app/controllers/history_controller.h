@@ -16,6 +16,7 @@
 
 #include "tree/navigation_history.h"
 
+class QAction;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -51,6 +52,9 @@ class HistoryController : public QObject {
 
     void fillMenu(QMenu& menu);
     void fillToolBar(QToolBar& bar);
+    // The tool bar's "上页" and "下页" (null before fillToolBar).
+    QAction* previousAction() const { return previousAction_; }
+    QAction* nextAction() const { return nextAction_; }
     // The jump panel, placed by the window above the left tabs.
     QWidget& jumpPanel() { return *jumpPanel_; }
 
@@ -77,6 +81,8 @@ class HistoryController : public QObject {
     bool replaying_ = false;
     QWidget* jumpPanel_ = nullptr;
     QLineEdit* jumpNumber_ = nullptr;
+    QAction* previousAction_ = nullptr;
+    QAction* nextAction_ = nullptr;
 };
 
 }  // namespace qz::app

@@ -74,6 +74,21 @@ void ReadingTools::fillRow(QBoxLayout& row) {
     fullButton_ = button("全屏显示", [this] { enterFullScreen(); });
     restoreButton_ = button("恢复视窗", [this] { leaveFullScreen(); });
     restoreButton_->hide();
+    row_ = &row;
+}
+
+void ReadingTools::addSteps(QAction& previous, QAction& next) {
+    if (!row_) return;
+    auto button = [&](QAction& a) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(&a);
+        b->setAutoRaise(true);
+        b->hide();
+        row_->insertWidget(row_->indexOf(fullButton_), b);
+        return b;
+    };
+    previousButton_ = button(previous);
+    nextButton_ = button(next);
 }
 
 void ReadingTools::tell(const QString& text) {
@@ -156,14 +171,23 @@ void ReadingTools::enterFullScreen() {
     if (full_) return;
     full_ = true;
     wasMaximized_ = window_.isMaximized();
-    leftShown_ = left_.isVisible();
-    menuShown_ = window_.menuBar()->isVisible();
+    // Asked of the window, not the screen: at start-up it is not shown yet.
+    leftShown_ = left_.isVisibleTo(&window_);
+    menuShown_ = window_.menuBar()->isVisibleTo(&window_);
     barsHidden_.clear();
+    // The steps are at hand in full screen as far as they were on the tool
+    // bar, and only when there is somewhere to step to.
+    bool steps = false;
     for (QToolBar* bar : window_.findChildren<QToolBar*>())
-        if (bar->isVisible()) {
+        if (bar->isVisibleTo(&window_)) {
+            if (previousButton_ && bar->actions().contains(previousButton_->defaultAction()))
+                steps = previousButton_->defaultAction()->isVisible();
             bar->hide();
             barsHidden_.push_back(bar);
         }
+    steps = steps && s_.book().tree().main().size() > 1;
+    if (previousButton_) previousButton_->setVisible(steps);
+    if (nextButton_) nextButton_->setVisible(steps);
     window_.menuBar()->hide();
     left_.hide();
     // The text runs to the screen's edges.
@@ -190,6 +214,8 @@ void ReadingTools::leaveFullScreen() {
     barsHidden_.clear();
     if (restoreButton_) restoreButton_->hide();
     if (fullButton_) fullButton_->show();
+    if (previousButton_) previousButton_->hide();
+    if (nextButton_) nextButton_->hide();
 }
 
 std::pair<std::uint64_t, int> ReadingTools::editorCount() const {

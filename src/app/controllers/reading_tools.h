@@ -40,6 +40,9 @@ class ReadingTools : public QObject {
     // stays in full screen, so that "恢复视窗" is at hand there).
     void fillMenu(QMenu& menu);
     void fillRow(QBoxLayout& row);
+    // Buttons in the row for the tool bar's previous and next Directory,
+    // shown only in full screen, where the tool bar is not.
+    void addSteps(QAction& previous, QAction& next);
 
     // "打印(&P)": the print dialog, then the shown Page's view prints.
     Outcome print();
@@ -76,6 +79,9 @@ class ReadingTools : public QObject {
     QWidget& left_;
     QToolButton* fullButton_ = nullptr;
     QToolButton* restoreButton_ = nullptr;
+    QBoxLayout* row_ = nullptr;
+    QToolButton* previousButton_ = nullptr;
+    QToolButton* nextButton_ = nullptr;
     QAction* escape_ = nullptr;
     long shown_ = -1;  // the Directory whose Page is on screen
     // A web page prints after the call; its printer lives until then.

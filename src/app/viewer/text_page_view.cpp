@@ -36,6 +36,11 @@ TextPageView::TextPageView(QWidget* parent)
     QObject::connect(&timer_, &QTimer::timeout, edit_, [this] { fillMore(); });
 }
 
+void TextPageView::setLocked(bool on) {
+    locked_ = on;
+    if (!filling()) editor_->setEditable(!readOnly_ && !locked_);
+}
+
 void TextPageView::clear() {
     timer_.stop();
     rich_.reset();
@@ -53,7 +58,7 @@ void TextPageView::fillMore() {
     if (next_ >= rich_->paragraphs.size()) {
         timer_.stop();
         rich_.reset();
-        editor_->setEditable(!readOnly_);  // editable once whole
+        editor_->setEditable(!readOnly_ && !locked_);  // editable once whole
     }
     edit_->document()->setModified(false);  // loading is no edit
 }
@@ -62,7 +67,7 @@ bool TextPageView::show(const ShownPage& page, QString&) {
     timer_.stop();
     rich_.reset();
     readOnly_ = page.readOnly;
-    editor_->setEditable(!page.readOnly);
+    editor_->setEditable(!page.readOnly && !locked_);
     // A word-wrap byte of 10 or more turns wrapping off for this Page.
     edit_->setLineWrapMode(page.record.musicSelectorByte() >= 10 ? QTextEdit::NoWrap
                                                                  : QTextEdit::WidgetWidth);

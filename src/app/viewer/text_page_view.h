@@ -39,6 +39,10 @@ class TextPageView : public PageView {
     // How the title line of a Page read for reading is set off; none:
     // titles are left alone.
     void setTitleFormat(const std::optional<store::TitleFormat>& t) { title_ = t; }
+    // Browsing from the index or bookmark tab: every Page is read-only and
+    // the tool row hidden until the Directory tab is back in front.
+    void setLocked(bool on);
+    bool locked() const { return locked_; }
 
   private:
     void fillMore();
@@ -50,6 +54,7 @@ class TextPageView : public PageView {
     std::shared_ptr<const pages::rtf::Document> rich_;  // being added
     std::size_t next_ = 0;
     bool readOnly_ = true;
+    bool locked_ = false;
     std::optional<store::TitleFormat> title_;
 };
 

@@ -96,6 +96,9 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     // leaves the Page shown before on screen, and a search hit on one is
     // not opened.
     bool hideEmptyPages() const { return bytes_[556] == 1; }
+    // "25.启动时全屏显示": the window starts in full screen with this Book.
+    bool fullScreenAtStart() const { return bytes_[480] == 1; }
+    void setFullScreenAtStart(bool on) { bytes_[480] = on ? 1 : 0; }
     void setHideEmptyPages(bool on) { bytes_[556] = on ? 1 : 0; }
     // "35、Office文档只允许Office软件打开": Office Pages of the Book read
     // are shown by Office only.
