@@ -202,7 +202,7 @@ void NavigationTest::spaceAndEnterTurnOnlyInReadingMode() {
     QTest::keyClick(&g.window->treeView(), Qt::Key_Space);
     QCOMPARE(current(g), 1L);
     g.window->leftTabs().setCurrentIndex(0);
-    g.window->session().softwareSettings().setByteAt(578, 1);
+    g.window->book().settings().setNoKeyTurning(true);  // the Book's own choice
     QTest::keyClick(&g.window->treeView(), Qt::Key_Space);
     QCOMPARE(current(g), 1L);
 }

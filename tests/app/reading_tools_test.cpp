@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QtTest>
 
 #include "app/controllers/import_controller.h"
@@ -100,8 +101,13 @@ void ReadingToolsTest::everyKindOfPagePrintsToAPdfFile() {
     // From the menu too (the web engine answers later).
     QFile::remove(f.home.path() + "/out.pdf");
     QVERIFY(display(f, 1));
+    // Finished, not only begun: a page torn down while it prints takes
+    // the web engine with it.
+    QSignalSpy finished(f.window->pageDisplay().web().view()->page(),
+                        &QWebEnginePage::pdfPrintingFinished);
     toPdf->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(f.home.path() + "/out.pdf").size() > 500, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QVERIFY(QFileInfo(f.home.path() + "/out.pdf").size() > 500);
 }
 
 void ReadingToolsTest::printingWithoutAPrinterSaysSo() {

@@ -15,13 +15,6 @@
 
 namespace qz::app {
 
-namespace {
-
-// "29.不启动空格及回车快捷翻页" in the software settings.
-constexpr std::size_t kNoKeyTurningByte = 578;
-
-}  // namespace
-
 HistoryController::HistoryController(BookSession& session, TreeController& trees,
                                      DirectoryTreeView& view, QTabWidget& leftTabs, QWidget& window)
     : s_(session), trees_(trees), view_(view), leftTabs_(leftTabs), window_(window) {
@@ -195,7 +188,7 @@ bool HistoryController::readerKeysApply(QObject* watched) const {
     if (!widget || widget->window() != &window_ || QApplication::activeModalWidget()) return false;
     const auto& book = s_.book();
     if (!book.readingMode() || book.tree().main().empty() || leftTabs_.currentIndex() != 0 ||
-        s_.softwareSettings().byteAt(kNoKeyTurningByte) != 0)
+        book.settings().noKeyTurning())
         return false;
     // A box the reader types into keeps its keys (the tree's filter box).
     auto* focus = QApplication::focusWidget();

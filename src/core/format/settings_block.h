@@ -96,6 +96,9 @@ class SettingsBlock : public FixedRecord<format::kSettingsBlockBytesOld> {
     // leaves the Page shown before on screen, and a search hit on one is
     // not opened.
     bool hideEmptyPages() const { return bytes_[556] == 1; }
+    // "29.不启动空格及回车快捷翻页": Space and Enter do not turn pages.
+    bool noKeyTurning() const { return bytes_[578] != 0; }
+    void setNoKeyTurning(bool on) { bytes_[578] = on ? 1 : 0; }
     // "25.启动时全屏显示": the window starts in full screen with this Book.
     bool fullScreenAtStart() const { return bytes_[480] == 1; }
     void setFullScreenAtStart(bool on) { bytes_[480] = on ? 1 : 0; }
