@@ -36,7 +36,7 @@ ErrorReporter::ErrorReporter(QWidget* window, std::filesystem::path log, QString
     });
 }
 
-void ErrorReporter::saveerror(const QString& text) {
+void ErrorReporter::logError(const QString& text) {
     // The log is a GBK file like every text file of the program; it is
     // only read, so what GBK lacks takes a stand-in.
     text::appendErrorLog(log_, toGbkStandIn(text));
@@ -44,7 +44,7 @@ void ErrorReporter::saveerror(const QString& text) {
 
 void ErrorReporter::report(int step, const QString& tag) {
     QString text = errorText(step, tag, contact_, version_);
-    saveerror(text);
+    logError(text);
     show(text);
     if (done) done();
 }

@@ -27,7 +27,7 @@ class ErrorReporter : public QObject {
     // the window again.
     void report(int step, const QString& tag);
     // Appends a line to the log only.
-    void saveerror(const QString& text);
+    void logError(const QString& text);
 
     // A failing operation sets a code; the message comes 600 ms later.
     void defer(int code);

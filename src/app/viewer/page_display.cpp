@@ -251,17 +251,17 @@ void PageDisplay::fail(long index, const QString& why, int step, const ShownPage
     if (!page) return;
     // What the Directory's record says of its Page, and the file in hand.
     const auto& r = page->record;
-    errors_->saveerror(QStringLiteral("ft:%1fopt:%2flen:%3isv:%4htl:%5lks:%6istxt:%7das:%8dal:%9")
-                           .arg(r.ft())
-                           .arg(r.pageSelector())
-                           .arg(r.flen())
-                           .arg(r.isv())
-                           .arg(r.htl())
-                           .arg(r.lks())
-                           .arg(r.istxt())
-                           .arg(r.ft() > 0 ? r.ft() - 1 : 0)
-                           .arg(r.pageItemBytes()) +
-                       QString::fromStdString(page->file.string()) + QStringLiteral(" ") + why);
+    errors_->logError(QStringLiteral("ft:%1fopt:%2flen:%3isv:%4htl:%5lks:%6istxt:%7das:%8dal:%9")
+                          .arg(r.ft())
+                          .arg(r.pageSelector())
+                          .arg(r.flen())
+                          .arg(r.isv())
+                          .arg(r.htl())
+                          .arg(r.lks())
+                          .arg(r.istxt())
+                          .arg(r.ft() > 0 ? r.ft() - 1 : 0)
+                          .arg(r.pageItemBytes()) +
+                      QString::fromStdString(page->file.string()) + QStringLiteral(" ") + why);
 }
 
 void PageDisplay::present(long index, ShownPage page) {
