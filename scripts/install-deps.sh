@@ -9,12 +9,14 @@ packages=(
   g++ cmake ninja-build pkg-config make ccache
   # core libraries
   zlib1g-dev libicu-dev
-  # inflating whole small records fast
+  # compressing records and inflating whole ones fast (plain zlib streams)
   libdeflate-dev
   # telling UTF-8 text files from GBK ones
   libuchardet-dev libsodium-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the password-protected PDF the PDF-password test makes
+  ghostscript
   # fuzzing (libFuzzer ships with clang's runtime)
   clang libclang-rt-dev
   # GUI
