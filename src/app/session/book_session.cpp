@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "app/session/held_items_checker.h"
+
 namespace qz::app {
 
 BookSession::BookSession(store::BookContext context, const std::filesystem::path& rememberedFile,
@@ -10,11 +12,13 @@ BookSession::BookSession(store::BookContext context, const std::filesystem::path
     remembered_ = std::make_unique<store::RememberedPasswords>(rememberedFile);
     context.remembered = remembered_.get();
     book_ = std::make_unique<store::OpenBook>(std::move(context));
+    heldCheck_ = new HeldItemsChecker(*this);
 }
 
 BookSession::~BookSession() {
     // A job still running reads the Book: it is stopped before the Book goes.
     shutDown();
+    heldCheck_->stop();
 }
 
 void BookSession::shutDown() {

@@ -27,6 +27,8 @@
 
 namespace qz::app {
 
+class HeldItemsChecker;
+
 class BookSession : public QObject {
     Q_OBJECT
   public:
@@ -43,6 +45,7 @@ class BookSession : public QObject {
     settings::SoftwareSettings& softwareSettings() { return softwareSettings_; }
     const settings::SoftwareSettings& softwareSettings() const { return softwareSettings_; }
     Prompter& prompter() { return *prompter_; }
+    HeldItemsChecker& heldItemsCheck() { return *heldCheck_; }
     const AppPaths& paths() const { return paths_; }
     // How the tree is edited and shown (from the settings and the Book's mode).
     tree::TreeSettings& treeSettings() { return treeSettings_; }
@@ -120,6 +123,7 @@ class BookSession : public QObject {
     std::function<void(Job&)> done_;
     std::deque<std::function<void()>> queued_;
     int waits_ = 0;
+    HeldItemsChecker* heldCheck_ = nullptr;  // a child: decodes the held file in the background
 };
 
 }  // namespace qz::app

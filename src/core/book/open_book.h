@@ -168,6 +168,12 @@ class OpenBook : public tree::ItemWriter {
     // BookReader): a reader kept by a worker goes on reading the file it
     // was made with after the Book opens or saves another.
     std::shared_ptr<const BookReader> reader() const { return reader_; }
+    // Every item of the Book file `checked` reads was decoded whole (a
+    // check in the background): when that file is still the one held, the
+    // next save need not decode its items again.
+    void noteHeldItemsVerified(const BookReader& checked) {
+        if (&checked.file() == file_.get()) bookItemsVerified_ = true;
+    }
     // True when `path` names the Book file held open (the same file, by
     // device and inode, whatever the name).
     bool holdsFile(const std::filesystem::path& path) const;
@@ -379,7 +385,8 @@ class OpenBook : public tree::ItemWriter {
     bool headerUpgraded_ = false;   // a header below "2.2" upgraded in memory
     bool pagesInBookFile_ = false;  // the held file's Page area is not empty
     // The held file was written by a whole save of ours, which decoded
-    // every item it copied: the next save need not decode them again.
+    // every item it copied, or checked in the background: the next save
+    // need not decode its items again.
     bool bookItemsVerified_ = false;
     OpenMode openMode_ = OpenMode::Normal;
     ChangeTracker state_ = ChangeState::NewUnsaved;
