@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 DEMO ?=
 
-.PHONY: all deps build test run bench fuzz format clean portable
+.PHONY: all deps build test run bench fuzz format clean portable package
 
 all: build
 
@@ -42,6 +42,11 @@ bench: deps
 # it and the Reader builds kept beside it run without qzdoc installed.
 portable: build
 	bash scripts/make-portable.sh build/default/src/app/qzdoc build/portable
+
+# A .deb that installs the program, its command-line tool, icons, launcher
+# and the Book file type: build/default/qzdoc_<version>_<arch>.deb
+package: build
+	cd build/default && cpack -G DEB
 
 fuzz: deps
 	cmake --preset fuzz

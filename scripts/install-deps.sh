@@ -35,6 +35,9 @@ packages=(
   python3-uno
   # the desktop's programs for Pages shown outside (xdg-mime, xdg-open)
   xdg-utils
+  # `make package`: the .deb's dependencies from the binaries (dpkg-shlibdeps), and
+  # the check that the installed Book file type resolves (shared MIME database, gio)
+  dpkg-dev shared-mime-info libglib2.0-bin desktop-file-utils
   # CHM Pages read inside the program
   libchm-dev
   # an HTML5 parser for the text and title of imported web pages

@@ -1,0 +1,31 @@
+# `make package`: a .deb of the program, the command-line tool and the desktop
+# files (icons, launcher, the Book file type), with its Debian dependencies
+# worked out by dpkg-shlibdeps from the binaries themselves.
+include(GNUInstallDirs)
+
+if(TARGET qzdoc)
+  install(TARGETS qzdoc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(TARGETS qzdoc-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qzdoc)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "document book maker and reader")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Gathers web pages, text, Office files, PDF, pictures, media and CHM files into one Book file: a tree of Directories that can be edited, read, searched and published as a reader, a CHM file or a web site.")
+set(CPACK_PACKAGE_CONTACT "qzdoc developers <qzdoc@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the libraries do not pull in by themselves: the web engine's helper
+# process, the X11 screen plugin, the media backends.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6webenginecore6-bin, qt6-qpa-plugins, shared-mime-info, xdg-utils")
+# Office Pages, the CHM compiler, Chinese glyphs and more picture formats are
+# wanted but the program runs without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libreoffice-writer-nogui, libreoffice-calc-nogui, libreoffice-impress-nogui, fp-utils, fonts-wqy-microhei, qt6-image-formats-plugins")
+include(CPack)
