@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "bench_support.h"
 #include "book/book_check.h"
+#include "book/held_items_check.h"
 #include "book/open_book.h"
 #include "book/reader_build.h"
 #include "common/prompter.h"
@@ -177,6 +179,59 @@ void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
     state.counters["build_per_cp"] = cp > 0 ? build / cp : 0;
 }
 BENCHMARK(BM_ReaderBuild1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window decodes the held file in the background a moment after a Book
+// opens (the user does not wait for it, so it is not timed here): the first
+// save and the first Reader build after that copy without decoding.
+void BM_SaveAndBuildAfterBackgroundCheck(benchmark::State& state) {
+    const fs::path& path = bigBook();
+    const fs::path reader = scratch() / "reader";
+    {
+        std::vector<char> bytes(45 << 20, 'x');
+        std::ofstream(reader, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    FixedPrompter prompter(Answer::Ok);
+    double save = 0, build = 0, cp = 0, cpBuild = 0, check = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
+        if (!book.open(path)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        const std::atomic<bool> go{false};
+        check += secondsOf([&] {
+            auto held = store::heldItems(book);
+            if (store::verifyHeldItems(held, go)) book.noteHeldItemsVerified(*held.reader);
+        });
+        state.ResumeTiming();
+        save += secondsOf([&] { (void)book.save(path, store::SaveMode::Save); });
+        state.PauseTiming();
+        cp += secondsOf([&] { copyAndSync(path, scratch() / "copy.qzd"); });
+        store::ReaderBuild request;
+        request.reader = reader;
+        request.target = scratch() / "build.exe";
+        state.ResumeTiming();
+        build += secondsOf([&] {
+            if (!store::buildReader(book, request)) state.SkipWithError("build failed");
+        });
+        state.PauseTiming();
+        cpBuild += secondsOf([&] {
+            copyAndSync(path, scratch() / "copy.qzd");
+            copyAndSync(reader, scratch() / "copy-reader");
+        });
+        book.close();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["background_check_s"] = check / n;
+    state.counters["save_s"] = save / n;
+    state.counters["build_s"] = build / n;
+    state.counters["save_per_cp"] = cp > 0 ? save / cp : 0;
+    state.counters["build_per_cp"] = cpBuild > 0 ? build / cpBuild : 0;
+}
+BENCHMARK(BM_SaveAndBuildAfterBackgroundCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // `check` of the same Book on one thread and on a pool of two, against
 // cat of the Book (read through, as check reads it). Wall and CPU time:
