@@ -35,6 +35,7 @@
 #include "app/controllers/reader_build_controller.h"
 #include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
+#include "app/controllers/shell_integration.h"
 #include "app/controllers/tree_controller.h"
 #include "app/dialogs/password_dialog.h"
 #include "app/directory_tree_view.h"
@@ -459,9 +460,9 @@ void MainWindow::buildMenus() {
         ->addAction(QStringLiteral("关于(&A)"), this, [this] {
             showAbout(this, QCoreApplication::applicationFilePath().toStdString());
         });
-    menuBar()
-        ->addMenu(QStringLiteral("文书助手(&G) "))
-        ->addAction(QStringLiteral("所选内容求和"), this, [this] { pageEdits_->sumSelection(); });
+    QMenu* helper = menuBar()->addMenu(QStringLiteral("文书助手(&G) "));
+    helper->addAction(QStringLiteral("所选内容求和"), this, [this] { pageEdits_->sumSelection(); });
+    (new ShellIntegration(*session_, *this))->fillMenu(*helper);
 
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);
