@@ -149,6 +149,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     exports_ = std::make_unique<ExportController>(*session_, *errors_, *this);
     exports_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     exports_->linkPlaces = [this] { return pages_->linkPlaces(book()); };
+    exports_->keepEdits = [this](auto retry) { return treeControl_->keepEdits(-1, retry); };
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };

@@ -35,8 +35,8 @@ void makeBook(Fixture& f) {
     auto& book = f.window->book();
     QVERIFY(book.storePageFile(0, f.file("pic.jpg")).ok());
     f.window->treeControl().move(1, 0, tree::AttachMode::AddChild);
-    QVERIFY(book.storeRichTextPage(1, {.content = "{\\rtf1\\ansi some words\\par}",
-                                       .text = "some words"})
+    QVERIFY(book.storeRichTextPage(
+                    1, {.content = "{\\rtf1\\ansi some words\\par}", .text = "some words"})
                 .ok());
     f.window->treeControl().showBook();
 }
@@ -49,6 +49,7 @@ class ExportControllerTest : public QObject {
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void eachExportFromItsMenu();
     void aReaderGetsOnlyWhatTheBookAllows();
+    void editsInTheEditorAreNotLost();
 };
 
 void ExportControllerTest::eachExportFromItsMenu() {
@@ -166,6 +167,33 @@ void ExportControllerTest::aReaderGetsOnlyWhatTheBookAllows() {
     h.window->book().tree().setCurrent(0);
     QVERIFY(!h.done(h.window->exports().exportPage()));
     QVERIFY(!asked);
+}
+
+// The Page being edited is exported with its edits once the user stores
+// them; cancelling the question exports nothing.
+void ExportControllerTest::editsInTheEditorAreNotLost() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(f.show(0));
+    auto& editor = f.window->pageDisplay().text().richEditor();
+    QTest::keyClicks(editor.text(), QStringLiteral("typed just now"));
+    QVERIFY(editor.changed());
+    const fs::path out = f.file("page");
+    bool asked = false;
+    f.window->exports().chooseSaveFile = [&](const QString&, const QString&, const QStringList&,
+                                             QString* chosen) {
+        asked = true;
+        if (chosen) *chosen = QStringLiteral("文本文件(*.txt)");
+        return QString::fromStdString(out.string());
+    };
+    f.answer = Answer::Cancel;
+    QVERIFY(!f.done(f.window->exports().exportPage()));
+    QVERIFY(!asked);
+    f.answer = Answer::Yes;
+    QVERIFY(f.done(f.window->exports().exportPage()));
+    QVERIFY(readAll(f.file("page.txt")).find("typed just now") != std::string::npos);
 }
 
 QTEST_MAIN(ExportControllerTest)

@@ -145,6 +145,7 @@ void ExportController::reportFailure(const Error& e) {
 
 Outcome ExportController::exportPage() {
     auto& book = s_.book();
+    if (keepEdits && !keepEdits([this] { (void)exportPage(); })) return readyOutcome(false);
     const long i = currentMain();
     if (i < 0 || !s_.mayStart()) return readyOutcome(false);
     if (publish::exportsHidden(book)) return readyOutcome(false);
@@ -193,6 +194,7 @@ Outcome ExportController::exportPage() {
 
 Outcome ExportController::exportSubtree() {
     auto& book = s_.book();
+    if (keepEdits && !keepEdits([this] { (void)exportSubtree(); })) return readyOutcome(false);
     const long i = currentMain();
     if (i < 0 || !s_.mayStart()) return readyOutcome(false);
     if (!publish::mayExportMany(book)) {
@@ -254,6 +256,7 @@ Outcome ExportController::exportSubtree() {
 
 Outcome ExportController::exportText() {
     auto& book = s_.book();
+    if (keepEdits && !keepEdits([this] { (void)exportText(); })) return readyOutcome(false);
     if (!s_.mayStart()) return readyOutcome(false);
     if (book.tree().main().empty()) {
         s_.prompter().message("没数据可导出!");
@@ -354,6 +357,8 @@ bool ExportController::exportMusic() {
 
 Outcome ExportController::saveDirectoryAsBook() {
     auto& book = s_.book();
+    if (keepEdits && !keepEdits([this] { (void)saveDirectoryAsBook(); }))
+        return readyOutcome(false);
     const long i = currentMain();
     if (i < 0 || !s_.mayStart()) return readyOutcome(false);
     if (book.readingMode()) {

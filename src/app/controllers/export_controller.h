@@ -53,6 +53,10 @@ class ExportController : public QObject {
                           const QStringList& filters, QString* chosen)>
         chooseSaveFile;
     std::function<QString(const QString& caption)> chooseFolder;
+    // Edits in the editor are stored (or dropped) as the user says before
+    // the Pages are read; false: not now (`retry` runs once they are at
+    // hand) or cancelled.
+    std::function<bool(std::function<void()> retry)> keepEdits;
     // Whether Directory `index` may be shown (asks its password).
     std::function<bool(long index)> passwordCheck;
     // Where linked files are looked for.
