@@ -139,6 +139,11 @@ int cmdExport(int argc, char** argv) {
         lower(base.substr(base.size() - extension.size())) == extension)
         base.resize(base.size() - extension.size());
     const fs::path folder = out.parent_path().empty() ? fs::path(".") : out.parent_path();
+    if (s.book->holdsFile(folder / (base + extension))) {
+        std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n",
+                     (folder / (base + extension)).c_str());
+        return kFailed;
+    }
     auto written = publish::exportPage(*s.book, *index, folder, base, options);
     if (!written) {
         if (written.error().code == ErrorCode::State)

@@ -23,6 +23,12 @@ cmp -s a.jpg one.jpg; check "page as stored" 0 $?
 "$cli" export b.qzd 0 one.jpg >/dev/null 2>&1; check "an existing file is kept" 1 $?
 "$cli" export b.qzd 0 one.jpg --yes >/dev/null; check "replaced when asked" 0 $?
 "$cli" export b.qzd 1 rich >/dev/null; check "rich text as rtf" "$(cat r.rtf)" "$(cat rich.rtf)"
+# Never over the Book, by any name: a link to it named as the Page would be.
+ln -s b.qzd self.jpg
+cp b.qzd before.qzd
+"$cli" export b.qzd 0 self --yes >/dev/null 2>&1; check "not over the Book" 1 $?
+cmp -s b.qzd before.qzd; check "the Book unchanged" 0 $?
+rm self.jpg before.qzd
 
 # The sub-tree: hostile and equal titles made safe and distinct.
 "$cli" export b.qzd 0 out --tree >/dev/null; check "tree export" 0 $?

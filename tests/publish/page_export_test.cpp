@@ -1,6 +1,8 @@
 #include "publish/page_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/book_builder.h"
 #include "tree/directory_password.h"
@@ -138,6 +140,24 @@ TEST_F(PageExportTest, RefusalsWriteNothing) {
                   ErrorCode::Name)
             << bad;
     EXPECT_EQ(listing(), (std::vector<std::string>{"a.jpg", "keep.jpg"}));
+}
+
+// What a killed export of a web Page left (its hidden staging folder) goes
+// with the next export into that folder; a running export's stays.
+TEST_F(PageExportTest, LeftoversOfKilledExportsAreSwept) {
+    const std::size_t w = webPage("<html></html>", "x");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path dead = out / (".qzexport-" + std::to_string(child) + "-abcdef");
+    const fs::path alive = out / (".qzexport-" + std::to_string(::getppid()) + "-abcdef");
+    fs::create_directories(dead / "web_files");
+    test::writeFile(dead / "half.htm", "<ht");
+    fs::create_directories(alive);
+    ASSERT_TRUE(exportPage(*book, w, out, "w").ok());
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
 }
 
 // A cancelled export leaves neither the file nor a temporary.

@@ -169,12 +169,13 @@ Outcome ExportController::exportPage() {
     }
     if (linkPlaces) options.linkPlaces = linkPlaces();
     const fs::path chosen = name.toStdString();
-    if (book.holdsFile(chosen)) {
+    const fs::path folder = chosen.parent_path();
+    const std::string base = baseOf(chosen, ext);
+    // Never over the open Book, by whatever name it is reached.
+    if (book.holdsFile(chosen) || book.holdsFile(folder / (base + ext))) {
         s_.prompter().message("请输入不同的文件名!");
         return readyOutcome(false);
     }
-    const fs::path folder = chosen.parent_path();
-    const std::string base = baseOf(chosen, ext);
     auto reader = book.reader();
     const store::DirectoryRecord record = node.record;
     auto job = Job::onWorker({.text = QStringLiteral("正在导出文件..."), .cancellable = false},
