@@ -138,6 +138,13 @@ QString ExportController::saveFile(const QString& caption, const QString& propos
     return name;
 }
 
+void ExportController::tellRefused(const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    QString text = QStringLiteral("以下网页附属文件的名称指向文件夹之外，未导出:\n");
+    for (const auto& n : names) text += fromGbk(n) + '\n';
+    s_.prompter().message(text.toStdString());
+}
+
 void ExportController::reportFailure(const Error& e) {
     if (e.shown || e.code == ErrorCode::Cancelled) return;
     s_.prompter().message(e.message.empty() ? std::string("导出失败") : e.message);
@@ -178,16 +185,19 @@ Outcome ExportController::exportPage() {
     }
     auto reader = book.reader();
     const store::DirectoryRecord record = node.record;
+    auto refused = std::make_shared<std::vector<std::string>>();
     auto job = Job::onWorker({.text = QStringLiteral("正在导出文件..."), .cancellable = false},
-                             [reader, record, folder, base, options](Progress&) -> Status {
-                                 auto w =
-                                     publish::exportPage(*reader, record, folder, base, options);
+                             [reader, record, folder, base, options, refused](Progress&) -> Status {
+                                 auto o = options;
+                                 o.refused = refused.get();
+                                 auto w = publish::exportPage(*reader, record, folder, base, o);
                                  return w ? Status(Ok{}) : Status(w.error());
                              });
     OutcomePromise promise;
-    const bool started = s_.start(std::move(job), [this, promise](Job& done) {
+    const bool started = s_.start(std::move(job), [this, promise, refused](Job& done) {
         if (!done.status()) reportFailure(done.status().error());
-        promise.set(done.status().ok());
+        tellRefused(*refused);
+        promise.set(done.status().ok() && refused->empty());
     });
     if (!started) promise.set(false);
     return promise.future();
@@ -216,16 +226,21 @@ Outcome ExportController::exportSubtree() {
     if (linkPlaces) options.linkPlaces = linkPlaces();
     auto result = std::make_shared<publish::SubtreeResult>();
     auto reader = book.reader();
+    auto refused = std::make_shared<std::vector<std::string>>();
     auto job = Job::onWorker(
         {.text = QStringLiteral("正在导出...")},
-        [reader, items, folder, options, result](Progress& progress) -> Status {
-            auto r = publish::exportSubtree(*reader, *items, folder, options, &progress);
+        [reader, items, folder, options, result, refused](Progress& progress) -> Status {
+            auto o = options;
+            o.refused = refused.get();
+            auto r = publish::exportSubtree(*reader, *items, folder, o, &progress);
             if (!r) return r.error();
             *result = std::move(*r);
             return Ok{};
         });
     OutcomePromise promise;
-    const bool started = s_.start(std::move(job), [this, promise, items, result](Job& done) {
+    const bool started = s_.start(std::move(job), [this, promise, items, result,
+                                                   refused](Job& done) {
+        tellRefused(*refused);
         if (!done.status()) {
             reportFailure(done.status().error());
             return promise.set(false);

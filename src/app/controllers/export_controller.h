@@ -13,8 +13,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/session/job.h"
+#include "common/result.h"
 #include "pages/link_files.h"
 
 class QAction;
@@ -69,6 +72,8 @@ class ExportController : public QObject {
     QString saveFile(const QString& caption, const QString& proposed, const QStringList& filters,
                      QString* chosen);
     void reportFailure(const Error& e);
+    // Side files of web Pages left out: their names led outside the folder.
+    void tellRefused(const std::vector<std::string>& namesGbk);
 
     BookSession& s_;
     ErrorReporter& errors_;
