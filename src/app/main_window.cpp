@@ -25,6 +25,7 @@
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
 #include "app/controllers/bookmark_controller.h"
+#include "app/controllers/export_controller.h"
 #include "app/controllers/file_controller.h"
 #include "app/controllers/history_controller.h"
 #include "app/controllers/import_controller.h"
@@ -34,6 +35,7 @@
 #include "app/controllers/reader_build_controller.h"
 #include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
+#include "app/controllers/shell_integration.h"
 #include "app/controllers/tree_controller.h"
 #include "app/dialogs/password_dialog.h"
 #include "app/directory_tree_view.h"
@@ -144,6 +146,10 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
                                               *errors_, *recent_, *this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
+    exports_ = std::make_unique<ExportController>(*session_, *errors_, *this);
+    exports_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
+    exports_->linkPlaces = [this] { return pages_->linkPlaces(book()); };
+    exports_->keepEdits = [this](auto retry) { return treeControl_->keepEdits(-1, retry); };
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };
@@ -400,6 +406,7 @@ void MainWindow::buildMenus() {
     auto* importAction = markAuthorOnly(new QAction(QStringLiteral("批量导入文件(&P)"), file));
     connect(importAction, &QAction::triggered, this, [this] { imports_->openPanel(); });
     file->insertAction(beforeExit, importAction);
+    exports_->fillFileMenu(*file, beforeExit);
     connect(file, &QMenu::aboutToShow, this,
             [this, importAction] { importAction->setEnabled(!book().readingMode()); });
     menuBar()
@@ -416,6 +423,7 @@ void MainWindow::buildMenus() {
                                         [this] { setDirectoryPassword(); }));
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
     treeControl_->fillMenu(*settingsMenu);
+    exports_->fillTreeMenu(*settingsMenu, treeControl_->moreCommands());
     history_->fillMenu(*settingsMenu);
     bookmarks_->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();
@@ -453,9 +461,9 @@ void MainWindow::buildMenus() {
         ->addAction(QStringLiteral("关于(&A)"), this, [this] {
             showAbout(this, QCoreApplication::applicationFilePath().toStdString());
         });
-    menuBar()
-        ->addMenu(QStringLiteral("文书助手(&G) "))
-        ->addAction(QStringLiteral("所选内容求和"), this, [this] { pageEdits_->sumSelection(); });
+    QMenu* helper = menuBar()->addMenu(QStringLiteral("文书助手(&G) "));
+    helper->addAction(QStringLiteral("所选内容求和"), this, [this] { pageEdits_->sumSelection(); });
+    (new ShellIntegration(*session_, *this))->fillMenu(*helper);
 
     auto* bar = addToolBar(QStringLiteral("目录"));
     treeControl_->fillToolBar(*bar);

@@ -17,6 +17,7 @@ int cmdCheck(int argc, char** argv);
 int cmdText(int argc, char** argv);
 int cmdShow(int argc, char** argv);
 int cmdExtract(int argc, char** argv);
+int cmdExport(int argc, char** argv);
 int cmdPut(int argc, char** argv);
 int cmdAttach(int argc, char** argv);
 int cmdAttachments(int argc, char** argv);

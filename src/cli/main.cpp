@@ -53,6 +53,12 @@ constexpr const char* kUsage =
     "  show BOOK N                    how Directory N's Page is shown: kind, surface, plan\n"
     "  extract BOOK N OUT             write Directory N's stored Page to OUT (a web\n"
     "                                 Page: its page and side folder into folder OUT)\n"
+    "  export BOOK N OUT [--tree | --text | --outline] [--yes]\n"
+    "                                 Directory N's Page as the file OUT of its kind;\n"
+    "                                 --tree: N with its sub-tree as folders in OUT;\n"
+    "                                 --text: their rich-text Pages as one text file;\n"
+    "                                 --outline: their titles, a tab a level (N may be\n"
+    "                                 \"all\" for these three)\n"
     "  put BOOK N FILE                FILE becomes Directory N's Page (a web page with\n"
     "                                 the files it uses, as import takes it; rich or\n"
     "                                 plain text as the editor stores it; any other\n"
@@ -109,6 +115,7 @@ constexpr Command kCommands[] = {
     {"text", qz::cli::cmdText},
     {"show", qz::cli::cmdShow},
     {"extract", qz::cli::cmdExtract},
+    {"export", qz::cli::cmdExport},
     {"put", qz::cli::cmdPut},
     {"attach", qz::cli::cmdAttach},
     {"attachments", qz::cli::cmdAttachments},
