@@ -48,8 +48,8 @@ Status verifyBookFile(const std::filesystem::path& book, const BookContext& cont
                       std::optional<std::span<const std::uint8_t>> openPasswordField = {});
 
 struct BackupRequest {
-    std::filesystem::path folder;  // where (see backupFolder)
-    std::string date;              // empty: the automatic backup's name
+    std::filesystem::path folder{};  // where (see backupFolder)
+    std::string date{};              // empty: the automatic backup's name
     unsigned generations = kDefaultBackupGenerations;
     std::optional<std::span<const std::uint8_t>> openPasswordField{};  // see verifyBookFile
     Progress* progress = nullptr;
