@@ -24,6 +24,7 @@
 #include "app/about_box.h"
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
+#include "app/controllers/backup_controller.h"
 #include "app/controllers/bookmark_controller.h"
 #include "app/controllers/file_controller.h"
 #include "app/controllers/history_controller.h"
@@ -144,6 +145,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
                                               *errors_, *recent_, *this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
+    backups_ = std::make_unique<BackupController>(*session_, *treeControl_, *errors_, *this);
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };
@@ -393,6 +395,7 @@ void MainWindow::buildPanels() {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     files_->fillMenu(*file);
+    backups_->fillMenu(*file);
     // Taking documents in, before the closing entries.
     QAction* beforeExit = nullptr;
     for (QAction* a : file->actions())

@@ -7,6 +7,7 @@
 
 #include <system_error>
 
+#include "app/controllers/backup_controller.h"
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
@@ -248,6 +249,7 @@ void FileController::saveTo(const fs::path& path, int mode, std::function<void(S
     display_.settle();
     auto job = Job::onWorker(
         {.text = QStringLiteral("正在初始化数据")}, [this, path, mode](Progress& progress) {
+            if (mode == 0) backupBeforeSave(s_, progress);
             return s_.book().save(path, static_cast<store::SaveMode>(mode), &progress);
         });
     s_.start(std::move(job), [this, path, then](Job& done) { saved(path, done.status(), then); });

@@ -40,6 +40,13 @@ bool anyItemOutsideBookFile(const DirectoryRecord& r) {
 Result<MergeOutcome> mergeBook(OpenBook& book, tree::TreeEditor& editor, const fs::path& other,
                                MergeMode mode, std::optional<std::size_t> before,
                                Progress* progress) {
+    auto prepared = prepareMerge(book, editor, other, mode, progress);
+    if (!prepared) return prepared.error();
+    return commitMerge(book, editor, std::move(*prepared), mode, before);
+}
+
+Result<PreparedMerge> prepareMerge(OpenBook& book, tree::TreeEditor& editor, const fs::path& other,
+                                   MergeMode mode, Progress* progress) {
     // The checks, in the order the user meets them.
     if (book.readingMode()) return refuse(book, ErrorCode::ReadingMode, msg::kMergeReadingMode);
     std::uint64_t otherSize = 0;
@@ -141,7 +148,14 @@ Result<MergeOutcome> mergeBook(OpenBook& book, tree::TreeEditor& editor, const f
         if (progress) progress->step(theirs.subtreeEnd(top) - top);
     }
     dropCopy();
+    PreparedMerge prepared{std::move(nodes), std::move(guids), source.annotations()};
+    return prepared;
+}
 
+Result<MergeOutcome> commitMerge(OpenBook& book, tree::TreeEditor& editor, PreparedMerge prepared,
+                                 MergeMode mode, std::optional<std::size_t> before) {
+    auto& nodes = prepared.nodes;
+    const auto& guids = prepared.guids;
     // The merged Directories keep their GUIDs (their Pages' links name
     // each other by them) unless one is taken here already.
     std::unordered_set<std::string> taken;
@@ -158,16 +172,13 @@ Result<MergeOutcome> mergeBook(OpenBook& book, tree::TreeEditor& editor, const f
             ++outcome.newGuids;  // storeCopied gave it a new one
         }
     }
-
     // The Book's annotation box, when empty, takes the other Book's.
-    const std::string theirNotes = source.annotations();
-    const bool takeNotes = book.annotations().empty() && !theirNotes.empty();
-
+    const bool takeNotes = book.annotations().empty() && !prepared.annotations.empty();
     std::optional<std::size_t> at;
     if (mode == MergeMode::Paste) at = before;
     auto put = editor.paste(std::move(nodes), at);
     if (!put) return put.error();
-    if (takeNotes) book.setAnnotations(theirNotes);
+    if (takeNotes) book.setAnnotations(prepared.annotations);
     outcome.first = *put;
     return outcome;
 }

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "book/open_book.h"
 #include "common/progress.h"
@@ -33,13 +35,30 @@ struct MergeOutcome {
     std::size_t newGuids = 0;
 };
 
+// What a merge stored in the session files, before the tree takes it.
+struct PreparedMerge {
+    std::vector<tree::TreeNode> nodes;  // the other Book's main tree, items stored here
+    std::vector<std::string> guids;     // their GUIDs in the other Book
+    std::string annotations;            // the other Book's (GBK)
+};
+
 // Merges the Book file at `other` into `book`: after the last top-level
 // Directory (Import), or before main-tree Directory `before` (Paste; none:
 // last). Refusals are told to the user through the Book's prompter.
+// The same as prepareMerge then commitMerge.
 Result<MergeOutcome> mergeBook(OpenBook& book, tree::TreeEditor& editor,
                                const std::filesystem::path& other, MergeMode mode,
                                std::optional<std::size_t> before = std::nullopt,
                                Progress* progress = nullptr);
+// The checks, the other Book read whole and its items appended to the
+// session files; the tree is not touched, so this may run on a worker
+// while nothing else changes the Book.
+Result<PreparedMerge> prepareMerge(OpenBook& book, tree::TreeEditor& editor,
+                                   const std::filesystem::path& other, MergeMode mode,
+                                   Progress* progress = nullptr);
+// The prepared Directories put into the tree (GUIDs that clash made new).
+Result<MergeOutcome> commitMerge(OpenBook& book, tree::TreeEditor& editor, PreparedMerge prepared,
+                                 MergeMode mode, std::optional<std::size_t> before);
 
 // The hand-off file of "复制目录" in the work root, shared by every running
 // instance: a small Book of the copied sub-tree.
