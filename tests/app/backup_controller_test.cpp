@@ -147,7 +147,6 @@ class BackupControllerTest : public QObject {
                  (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
         QCOMPARE(second.book().tree().main()[1].depth, 1);
         QVERIFY(!second.treeControl().handOffWaiting());  // pasted once
-        QVERIFY(second.canClose() || true);
     }
 };
 

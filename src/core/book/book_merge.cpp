@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <unordered_set>
 
@@ -174,12 +175,28 @@ Result<MergeOutcome> commitMerge(OpenBook& book, tree::TreeEditor& editor, Prepa
     }
     // The Book's annotation box, when empty, takes the other Book's.
     const bool takeNotes = book.annotations().empty() && !prepared.annotations.empty();
+    if (nodes.empty()) return makeError(ErrorCode::Empty, "");
+    // Checked for all first: no half-merged tree.
+    if (auto fits = editor.pasteAllowed(nodes.size()); !fits) return fits.error();
+    // One sub-tree at a time: the tree announces each as one insertion.
     std::optional<std::size_t> at;
-    if (mode == MergeMode::Paste) at = before;
-    auto put = editor.paste(std::move(nodes), at);
-    if (!put) return put.error();
+    if (mode == MergeMode::Paste && before && *before < book.tree().main().size()) at = before;
+    std::optional<std::size_t> first;
+    std::size_t from = 0;
+    while (from < nodes.size()) {
+        std::size_t end = from + 1;
+        while (end < nodes.size() && nodes[end].depth > 0) ++end;
+        std::vector<tree::TreeNode> subtree(std::make_move_iterator(nodes.begin() + from),
+                                            std::make_move_iterator(nodes.begin() + end));
+        auto put = editor.paste(std::move(subtree), at);
+        if (!put) return put.error();
+        if (!first) first = *put;
+        if (at) *at += end - from;
+        from = end;
+    }
+    book.tree().setCurrent(static_cast<long>(*first));
     if (takeNotes) book.setAnnotations(prepared.annotations);
-    outcome.first = *put;
+    outcome.first = *first;
     return outcome;
 }
 
