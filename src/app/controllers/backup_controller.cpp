@@ -152,12 +152,12 @@ Outcome BackupController::mergeFile(const fs::path& other) {
     }
     if (!s_.mayEdit()) return readyOutcome(false);
     s_.settleTyping();
+    s_.treeSettings().readingMode = false;
     // Read and stored on a worker; the tree is left alone until then, and
     // nothing else may change the Book while the job runs.
     auto prepared = std::make_shared<std::optional<store::PreparedMerge>>();
     auto job = Job::onWorker(
         {.text = QStringLiteral("正在合并导入...")}, [this, other, prepared](Progress& progress) {
-            s_.treeSettings().readingMode = false;
             auto& b = s_.book();
             tree::TreeEditor editor(b.tree(), s_.treeSettings(), s_.prompter(), b.state());
             auto r = store::prepareMerge(b, editor, other, store::MergeMode::Import, &progress);
