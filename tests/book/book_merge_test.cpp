@@ -213,6 +213,7 @@ TEST_F(BookMergeTest, KilledMergesAndBackupsLeaveTheBookAndTheBackupWhole) {
     std::size_t count = 1;
     std::mt19937 rng(7);
     const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int killedMidway[2] = {0, 0};  // backups, merges
     for (int k = 0; k < 16 && std::chrono::steady_clock::now() < budget; ++k) {
         const bool merge = k % 2 == 1;
         const auto took = merge ? backupTime * 3 : backupTime;
@@ -225,6 +226,7 @@ TEST_F(BookMergeTest, KilledMergesAndBackupsLeaveTheBookAndTheBackupWhole) {
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status)) ++killedMidway[merge ? 1 : 0];
 
         auto b = makeBook();
         ASSERT_TRUE(b->open(path()).ok()) << "after kill " << k;
@@ -235,6 +237,12 @@ TEST_F(BookMergeTest, KilledMergesAndBackupsLeaveTheBookAndTheBackupWhole) {
         ASSERT_TRUE(fs::exists(newest)) << "after kill " << k;
         EXPECT_TRUE(verifyBookFile(newest, ctx).ok()) << "after kill " << k;
     }
+    EXPECT_GT(killedMidway[0], 0);
+    EXPECT_GT(killedMidway[1], 0);
+    // The next backup clears what killed ones left in the folder.
+    ASSERT_TRUE(makeBackup(path(), {.folder = folder}, ctx).ok());
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find(".saving"), std::string::npos) << e.path();
 }
 
 }  // namespace
