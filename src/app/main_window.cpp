@@ -145,7 +145,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
                                               *errors_, *recent_, *this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
-    backups_ = std::make_unique<BackupController>(*session_, *treeControl_, *errors_, *this);
+    backups_ =
+        std::make_unique<BackupController>(*session_, *treeControl_, *files_, *errors_, *this);
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };

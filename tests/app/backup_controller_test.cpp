@@ -9,6 +9,7 @@
 #include "app/desktop_look.h"
 #include "book/book_backup.h"
 #include "book/book_merge.h"
+#include "book/session_recovery.h"
 #include "gui_fixture.h"
 
 using namespace qz;
@@ -115,6 +116,42 @@ class BackupControllerTest : public QObject {
         QVERIFY(!f.window->prompter().shown.isEmpty());
         QVERIFY(f.window->prompter().shown.last().contains(
             QString::fromUtf8(store::msg::kMergeBadFormat)));
+    }
+
+    // "恢复出错临时数据": the session folder a crash left, the Book damaged
+    // since; the Book rebuilt under a new name and opened, the damaged file
+    // left as it is.
+    void recoveryFromACrashedSessionOpensTheRebuiltBook() {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        f.addDirectories({"甲", "乙"});
+        const auto path = f.file("book.qzd");
+        QVERIFY(Fixture::done(f.window->files().saveAsPath(path)));
+        const auto& session = f.window->book().session();
+        const fs::path crashed = f.file("crashed");
+        fs::copy(session.folder(), crashed);
+        const fs::path chosen = crashed / (session.name() + ".tmp");
+        const std::uint64_t records = f.window->book().layout().records.start;
+        {
+            QFile book(QString::fromStdString(path.string()));
+            QVERIFY(book.open(QIODevice::ReadWrite));
+            book.seek(static_cast<qint64>(records));
+            book.write(QByteArray(300, '\xEE'));
+        }
+        const std::string damaged = bytesOf(path);
+        f.window->backups().chooseSessionFile = [&] {
+            return QString::fromStdString(chosen.string());
+        };
+        QAction* recover = fileAction(*f.window, QStringLiteral("恢复出错临时数据"));
+        QVERIFY(recover);
+        f.window->prompter().shown.clear();
+        recover->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.window->prompter().shown.contains(QString::fromUtf8(store::msg::kRecoveryCheck)),
+            60000);
+        QCOMPARE(f.window->book().path(), path.parent_path() / "book恢复.qzd");
+        QCOMPARE(f.names(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+        QCOMPARE(bytesOf(path), damaged);
     }
 
     // 复制目录 in one instance, 粘贴目录 in another with a Book of its own:

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/controllers/file_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/error_reporter.h"
 #include "app/gbk_text.h"
@@ -14,6 +15,7 @@
 #include "app/session/book_session.h"
 #include "book/book_backup.h"
 #include "book/book_merge.h"
+#include "book/session_recovery.h"
 #include "text/ini_file.h"
 #include "text/line_list.h"
 #include "tree/tree_editor.h"
@@ -56,8 +58,8 @@ std::vector<std::uint8_t> passwordField(const store::OpenBook& book) {
 }  // namespace
 
 BackupController::BackupController(BookSession& session, TreeController& trees,
-                                   ErrorReporter& errors, QWidget& window)
-    : s_(session), trees_(trees), errors_(errors), parent_(window) {}
+                                   FileController& files, ErrorReporter& errors, QWidget& window)
+    : s_(session), trees_(trees), files_(files), errors_(errors), parent_(window) {}
 
 void BackupController::fillMenu(QMenu& file) {
     QAction* beforeExit = nullptr;
@@ -72,6 +74,7 @@ void BackupController::fillMenu(QMenu& file) {
     add(QStringLiteral("合并导入qzd文件(&T)"), [this] { (void)mergeDialog(); });
     add(QStringLiteral("备份数据"), [this] { (void)backupNow(); });
     add(QStringLiteral("备份保留份数..."), [this] { askGenerations(); });
+    add(QStringLiteral("恢复出错临时数据"), [this] { (void)recoverDialog(); });
 }
 
 fs::path BackupController::folder() const {
@@ -182,6 +185,48 @@ Outcome BackupController::mergeFile(const fs::path& other) {
         b.tree().setCurrent(static_cast<long>(merged->first));
         trees_.afterEdit();
         promise.set(true);
+    });
+    if (!started) promise.set(false);
+    return promise.future();
+}
+
+Outcome BackupController::recoverDialog() {
+    if (!s_.mayStart()) return readyOutcome(false);
+    s_.prompter().message(store::msg::kRecoveryWarning);
+    QString chosen;
+    if (chooseSessionFile) {
+        chosen = chooseSessionFile();
+    } else {
+        chosen = QFileDialog::getOpenFileName(&parent_, QStringLiteral("打开出错文件!!!"),
+                                              QString::fromStdString(s_.paths().workRoot.string()),
+                                              QStringLiteral("Qz格式临时文件(*.tmp)"));
+    }
+    if (chosen.isEmpty()) return readyOutcome(false);
+    return recoverFrom(chosen.toStdString());
+}
+
+Outcome BackupController::recoverFrom(const fs::path& chosen) {
+    if (!s_.mayStart()) return readyOutcome(false);
+    auto made = std::make_shared<fs::path>();
+    const store::BookContext context = s_.book().context();
+    auto job = Job::onWorker({.text = QStringLiteral("正在恢复数据..."), .cancellable = false},
+                             [chosen, context, made](Progress&) {
+                                 auto r = store::recoverFromSession(chosen, context);
+                                 if (!r) return Status(r.error());
+                                 *made = *r;
+                                 return Status(Ok{});
+                             });
+    OutcomePromise promise;
+    const bool started = s_.start(std::move(job), [this, made, promise](Job& done) {
+        if (!done.status()) {
+            s_.prompter().message(done.status().error().message);
+            return promise.set(false);
+        }
+        // The rebuilt Book opens like any other; the user decides on it.
+        files_.open(*made).then(this, [this, promise](bool opened) {
+            if (opened) s_.prompter().message(store::msg::kRecoveryCheck);
+            promise.set(opened);
+        });
     });
     if (!started) promise.set(false);
     return promise.future();

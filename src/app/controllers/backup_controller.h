@@ -20,13 +20,14 @@ namespace qz::app {
 
 class BookSession;
 class ErrorReporter;
+class FileController;
 class TreeController;
 
 class BackupController : public QObject {
     Q_OBJECT
   public:
-    BackupController(BookSession& session, TreeController& trees, ErrorReporter& errors,
-                     QWidget& window);
+    BackupController(BookSession& session, TreeController& trees, FileController& files,
+                     ErrorReporter& errors, QWidget& window);
 
     // Adds the commands to the File menu, before its closing entries.
     void fillMenu(QMenu& file);
@@ -36,6 +37,10 @@ class BackupController : public QObject {
     // "合并导入qzd文件": the other Book chosen in the dialog, then merged.
     Outcome mergeDialog();
     Outcome mergeFile(const std::filesystem::path& other);
+    // "恢复出错临时数据": a crashed session's Page file chosen in the work
+    // root; its Book rebuilt under a new name and opened.
+    Outcome recoverDialog();
+    Outcome recoverFrom(const std::filesystem::path& chosen);
     // How many generations of each backup are kept (asked for).
     void askGenerations();
 
@@ -46,10 +51,13 @@ class BackupController : public QObject {
 
     // A dialog tests answer themselves: the Book to merge (empty: cancelled).
     std::function<QString()> chooseOther;
+    // The same for the session file to recover from.
+    std::function<QString()> chooseSessionFile;
 
   private:
     BookSession& s_;
     TreeController& trees_;
+    FileController& files_;
     ErrorReporter& errors_;
     QWidget& parent_;
 };

@@ -18,6 +18,7 @@
 #include "app/single_instance.h"
 #include "app/viewer/page_display.h"
 #include "book/pending_save.h"
+#include "book/session_recovery.h"
 #include "search/search_options.h"
 #include "settings/launch_request.h"
 #include "text/ini_file.h"
@@ -264,6 +265,7 @@ void FileController::saved(const fs::path& path, const Status& r,
         return then(r);
     }
     if (auto gbk = gbkOfPath(path)) recent_.record(*gbk, 1, false);
+    store::recordSessionOfBook(s_.paths().workRoot, path, s_.book().session().name());
     refreshRecent();
     s_.announceModified();
     s_.announceOpened();  // a save makes a new file: its identity changed
