@@ -53,8 +53,11 @@ after=$("$cli" tree b.qzd | wc -l)
 check "merged Page carried" 0 $?
 "$cli" detach b.qzd $((before + 1)) 1 -o got.jpg >/dev/null && cmp -s got.jpg pic.jpg
 check "merged attachment carried" 0 $?
+tops=$("$cli" tree b.qzd | grep -cE '^ *[0-9]+  [^ ]')
 "$cli" merge b.qzd o.qzd --under 0 2>/dev/null; check "merge under 0" 0 $?
 "$cli" tree b.qzd > tree.txt
+[ "$(grep -cE '^ *[0-9]+  [^ ]' tree.txt)" = "$tops" ]; check "no new top-level Directory" 0 $?
+[ "$(wc -l < tree.txt)" = $((after + 2)) ]; check "two more Directories" 0 $?
 "$cli" check b.qzd >/dev/null; check "still reads whole" 0 $?
 
 # Crafted other Books: refused, the Book unchanged.
