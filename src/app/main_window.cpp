@@ -24,6 +24,7 @@
 #include "app/about_box.h"
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
+#include "app/controllers/backup_controller.h"
 #include "app/controllers/bookmark_controller.h"
 #include "app/controllers/export_controller.h"
 #include "app/controllers/file_controller.h"
@@ -150,6 +151,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     exports_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
     exports_->linkPlaces = [this] { return pages_->linkPlaces(book()); };
     exports_->keepEdits = [this](auto retry) { return treeControl_->keepEdits(-1, retry); };
+    backups_ =
+        std::make_unique<BackupController>(*session_, *treeControl_, *files_, *errors_, *this);
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };
@@ -399,6 +402,7 @@ void MainWindow::buildPanels() {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     files_->fillMenu(*file);
+    backups_->fillMenu(*file);
     // Taking documents in, before the closing entries.
     QAction* beforeExit = nullptr;
     for (QAction* a : file->actions())

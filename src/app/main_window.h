@@ -46,6 +46,7 @@ class LocationBar;
 class PageEditController;
 class ReaderBuildController;
 class ExportController;
+class BackupController;
 class ReadingTools;
 class ImportController;
 class SearchController;
@@ -79,6 +80,7 @@ class MainWindow : public QMainWindow {
     FileController& files() { return *files_; }
     ReaderBuildController& readerBuilds() { return *readerBuilds_; }
     ExportController& exports() { return *exports_; }
+    BackupController& backups() { return *backups_; }
     ImportController& imports() { return *imports_; }
     SearchController& searches() { return *searches_; }
     ReadingTools& readingTools() { return *readingTools_; }
@@ -183,6 +185,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<FileController> files_;
     std::unique_ptr<ReaderBuildController> readerBuilds_;
     std::unique_ptr<ExportController> exports_;
+    std::unique_ptr<BackupController> backups_;
     std::unique_ptr<ImportController> imports_;
     std::unique_ptr<SearchController> searches_;
     std::unique_ptr<ReadingTools> readingTools_;

@@ -31,5 +31,7 @@ int cmdBookmarks(int argc, char** argv);
 int cmdWords(int argc, char** argv);
 int cmdLinks(int argc, char** argv);
 int cmdLink(int argc, char** argv);
+int cmdBackup(int argc, char** argv);
+int cmdMerge(int argc, char** argv);
 
 }  // namespace qz::cli

@@ -81,6 +81,14 @@ constexpr const char* kUsage =
     "                                 name), or add or remove one\n"
     "  save BOOK OUT                  save the Book under another name\n"
     "  check BOOK                     run every opening check, read every Page\n"
+    "  backup BOOK [FOLDER] [--generations N] [--auto]\n"
+    "                                 verify the Book whole, then copy it to FOLDER\n"
+    "                                 (default: 备份文件 beside it) as NAMEyyyy-mm-dd#.bak1\n"
+    "                                 (--auto: NAME#.bak1); earlier ones kept as\n"
+    "                                 NAME...#2.bak1 .. #N.bak1 (N: 3)\n"
+    "  merge BOOK OTHER [--under N]   append every Directory of Book OTHER (checked\n"
+    "                                 and read whole first) after the last top-level\n"
+    "                                 Directory, or as the last children of N; saves\n"
     "\n"
     "Options:\n"
     "  --yes       answer yes to the questions a command asks\n"
@@ -112,6 +120,8 @@ constexpr Command kCommands[] = {
     {"cat", qz::cli::cmdCat},
     {"save", qz::cli::cmdSave},
     {"check", qz::cli::cmdCheck},
+    {"backup", qz::cli::cmdBackup},
+    {"merge", qz::cli::cmdMerge},
     {"text", qz::cli::cmdText},
     {"show", qz::cli::cmdShow},
     {"extract", qz::cli::cmdExtract},

@@ -7,6 +7,7 @@
 
 #include <system_error>
 
+#include "app/controllers/backup_controller.h"
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
@@ -17,6 +18,7 @@
 #include "app/single_instance.h"
 #include "app/viewer/page_display.h"
 #include "book/pending_save.h"
+#include "book/session_recovery.h"
 #include "search/search_options.h"
 #include "settings/launch_request.h"
 #include "text/ini_file.h"
@@ -248,6 +250,7 @@ void FileController::saveTo(const fs::path& path, int mode, std::function<void(S
     display_.settle();
     auto job = Job::onWorker(
         {.text = QStringLiteral("正在初始化数据")}, [this, path, mode](Progress& progress) {
+            if (mode == 0) backupBeforeSave(s_, progress);
             return s_.book().save(path, static_cast<store::SaveMode>(mode), &progress);
         });
     s_.start(std::move(job), [this, path, then](Job& done) { saved(path, done.status(), then); });
@@ -262,6 +265,7 @@ void FileController::saved(const fs::path& path, const Status& r,
         return then(r);
     }
     if (auto gbk = gbkOfPath(path)) recent_.record(*gbk, 1, false);
+    store::recordSessionOfBook(s_.paths().workRoot, path, s_.book().session().name());
     refreshRecent();
     s_.announceModified();
     s_.announceOpened();  // a save makes a new file: its identity changed

@@ -18,6 +18,7 @@
 #include "app/models/tree_icons.h"
 #include "app/reading_mode.h"
 #include "app/session/book_session.h"
+#include "book/book_merge.h"
 #include "book/new_directory_template.h"
 #include "settings/software_settings.h"
 #include "tree/icons.h"
@@ -120,6 +121,8 @@ void TreeController::fillMenu(QMenu& menu) {
     pasteAction_ = markAuthorOnly(
         menu.addAction(QStringLiteral("粘贴目录"), this, &TreeController::pasteDirectory));
     pasteAction_->setEnabled(holdsCopy());
+    connect(&menu, &QMenu::aboutToShow, this,
+            [this] { pasteAction_->setEnabled(holdsCopy() || handOffWaiting()); });
     menu.addSeparator();
     markAuthorOnly(menu.addAction(QStringLiteral("升序"), this, [this] { sort(false); }));
     markAuthorOnly(menu.addAction(QStringLiteral("降序"), this, [this] { sort(true); }));
@@ -341,6 +344,31 @@ void TreeController::copyDirectory() {
         return;
     }
     keepCopy(std::move(*copied));
+    // The same sub-tree as a small Book in the work root, for a paste in
+    // another instance or into another Book.
+    const auto handOff = store::copyHandOffFile(s_.book().context().workRoot);
+    handOff_.reset();
+    if (s_.book().savePartial(handOff, static_cast<std::size_t>(i)))
+        handOff_ = store::identityOf(handOff);
+}
+
+bool TreeController::handOffWaiting() const {
+    auto now = store::identityOf(store::copyHandOffFile(s_.book().context().workRoot));
+    return now && (!copied_ || !handOff_ || *now != *handOff_);
+}
+
+void TreeController::pasteHandOff(long current) {
+    const auto handOff = store::copyHandOffFile(s_.book().context().workRoot);
+    auto ed = editor();
+    auto merged =
+        store::mergeBook(s_.book(), ed, handOff, store::MergeMode::Paste,
+                         current >= 0 ? std::optional<std::size_t>(current) : std::nullopt);
+    if (!merged) return;
+    // Pasted once: the hand-off goes, as the copy file does.
+    std::error_code ec;
+    std::filesystem::remove(handOff, ec);
+    handOff_.reset();
+    afterEdit();
 }
 
 void TreeController::keepCopy(std::optional<store::CopiedDirectories> copy) {
@@ -349,9 +377,12 @@ void TreeController::keepCopy(std::optional<store::CopiedDirectories> copy) {
 }
 
 void TreeController::pasteDirectory() {
-    if (!s_.mayEdit() || refusedForReading() || !copied_) return;
+    if (!s_.mayEdit() || refusedForReading()) return;
+    const bool handedOver = handOffWaiting();
+    if (!copied_ && !handedOver) return;
     const long current = s_.book().tree().current();
     if (keepEdits && !keepEdits(current, [this] { pasteDirectory(); })) return;
+    if (handedOver) return pasteHandOff(current);
     // Refused before anything is stored.
     if (!editor().pasteAllowed(copied_->size())) return;
     auto nodes = store::storeCopied(s_.book(), *copied_);
@@ -365,6 +396,10 @@ void TreeController::pasteDirectory() {
     // Pasted once: the copy file goes.
     std::error_code ec;
     std::filesystem::remove(copied_->file, ec);
+    if (handOff_) {
+        std::filesystem::remove(store::copyHandOffFile(s_.book().context().workRoot), ec);
+        handOff_.reset();
+    }
     keepCopy(std::nullopt);
     afterEdit();
 }

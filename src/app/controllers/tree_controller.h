@@ -91,6 +91,9 @@ class TreeController : public QObject {
     void copyDirectory();
     void pasteDirectory();
     bool holdsCopy() const { return copied_.has_value(); }
+    // A copy handed over by another instance, or made before another Book
+    // was opened, waits in the work root.
+    bool handOffWaiting() const;
     // A click on the Directory already shown: shown again when the
     // setting "62.1、点击目录重取内容" says so.
     void clickedCurrent(long index);
@@ -133,6 +136,9 @@ class TreeController : public QObject {
     std::optional<store::CopiedDirectories> copied_;
     QAction* pasteAction_ = nullptr;  // live while a copy waits
     void keepCopy(std::optional<store::CopiedDirectories> copy);
+    // The hand-off file this instance wrote last, to tell it from another's.
+    std::optional<store::FileIdentity> handOff_;
+    void pasteHandOff(long current);
     bool detached_ = false;
     bool autoExpand_ = false;
 };
