@@ -45,7 +45,9 @@ portable: build
 
 # A .deb that installs the program, its command-line tool, icons, launcher
 # and the Book file type: build/default/qzdoc_<version>_<arch>.deb
-package: build
+package: deps
+	cmake --preset default -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build --preset default -j $(JOBS)
 	cd build/default && cpack -G DEB
 
 fuzz: deps

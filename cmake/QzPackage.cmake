@@ -1,12 +1,8 @@
-# `make package`: a .deb of the program, the command-line tool and the desktop
-# files (icons, launcher, the Book file type), with its Debian dependencies
-# worked out by dpkg-shlibdeps from the binaries themselves.
-include(GNUInstallDirs)
-
-if(TARGET qzdoc)
-  install(TARGETS qzdoc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-install(TARGETS qzdoc-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# `make package`: a .deb of what `cmake --install` installs (the program,
+# the command-line tool and the desktop files of data/), with its Debian
+# dependencies worked out by dpkg-shlibdeps from the binaries themselves.
+# The package installs under the configured prefix, which the desktop entry
+# names: `make package` configures /usr.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qzdoc)
@@ -15,7 +11,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "document book maker and reader")
 set(CPACK_PACKAGE_DESCRIPTION
     "Gathers web pages, text, Office files, PDF, pictures, media and CHM files into one Book file: a tree of Directories that can be edited, read, searched and published as a reader, a CHM file or a web site.")
 set(CPACK_PACKAGE_CONTACT "qzdoc developers <qzdoc@localhost>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
