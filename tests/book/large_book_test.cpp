@@ -139,6 +139,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, LargeBook,
 
 using LargeFileBook = LargeBook;
 
+TEST_F(LargeFileBook, DataFoldersAreNamedAfterTheBook) {
+    EXPECT_EQ(largeDataFolder(dir / "law.qzd"), dir / "lawqz");
+    EXPECT_EQ(veryLargeDataFolder(dir / "law.qzd"), dir / "supqzlaw");
+    // A short name uses the folder without "qz" when only that one has data.
+    EXPECT_EQ(largeDataFolder(dir / "law~1.qzd"), dir / "law~1qz");
+    fs::create_directories(dir / "law~1");
+    test::writeFile(dir / "law~1" / "qzdatafile.yda", "");
+    EXPECT_EQ(largeDataFolder(dir / "law~1.qzd"), dir / "law~1");
+    fs::create_directories(dir / "law~1qz");
+    test::writeFile(dir / "law~1qz" / "qzdatafile.yda", "");
+    EXPECT_EQ(largeDataFolder(dir / "law~1.qzd"), dir / "law~1qz");
+    EXPECT_EQ(largeDataFolder(dir / "law~3.qzd"), dir / "law~3qz");
+}
+
 TEST_F(LargeFileBook, DataFileNamesAreFoundWhateverTheirCase) {
     auto pages = makeLarge(DataMode::LargeFile, somePages());
     fs::rename(dir / "lawqz" / "qzdatafile.yda", dir / "lawqz" / "QZDataFile.YDA");

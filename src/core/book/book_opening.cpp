@@ -240,6 +240,13 @@ Status BookOpener::openqzdfile(const fs::path& path, std::optional<std::uint64_t
     LargeData large;
     if (h.dataMode() == DataMode::LargeFile || h.dataMode() == DataMode::VeryLargeFile) {
         large = LargeData::of(path, h.dataMode());
+        if (ctx_.readOnly && fs::exists(large.folder / kCommittedIndex)) {
+            // Its data files and index disagree until an editing opening
+            // finishes the compaction.
+            const char* text = "数据整理没有完成，请先以编辑方式打开该文件";
+            tell(text);
+            return shownError(ErrorCode::Damaged, text);
+        }
         if (!ctx_.readOnly && h.dataMode() == DataMode::LargeFile &&
             fs::exists(large.folder / kCommittedIndex)) {
             located->file = DataFile{};
@@ -257,7 +264,7 @@ Status BookOpener::openqzdfile(const fs::path& path, std::optional<std::uint64_t
                                    ? "不存在Qz格式大文件数据！\n请看使用帮助！"
                                    : "不存在Qz格式超大文件数据！\n请看使用帮助！";
             tell(text);
-            return shownError(ErrorCode::Missing, text);
+            return shownError(ErrorCode::LargeFile, text);
         }
         if (!ctx_.readOnly && h.dataMode() == DataMode::LargeFile)
             (void)finishCompaction(path, large.folder);  // stray work files of a dead one
