@@ -235,6 +235,31 @@ TEST_F(LargeFileBook, CompactionDropsUnusedBytesAndKeepsEveryPage) {
     expectPages(*book, pages);
 }
 
+TEST_F(LargeFileBook, EachDataFileKeepsToTheSizeLimit) {
+    auto pages = makeLarge(DataMode::LargeFile, somePages());
+    const fs::path data = dir / "lawqz" / "qzdatafile.yda";
+    // Nearly full (a sparse file): a small Page still fits and reads back
+    // from there.
+    fs::resize_file(data, kMaxBookData - (1 << 20));
+    {
+        auto book = openIt();
+        pages.push_back(test::randomBytes(1000, 11));
+        addPage(*book, "last.jpg", pages.back());
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
+    }
+    auto book = openIt();
+    expectPages(*book, pages);
+    EXPECT_GT(book->tree().main()[pages.size() - 1].record.ft(), kMaxBookData - (1 << 20));
+    // One that would pass the limit is refused, and the data file stays.
+    const auto size = sizeOf(data);
+    const fs::path big = dir / "big.jpg";
+    test::writeFile(big, std::string(2 << 20, 'x'));
+    auto stored = book->storePageFile(0, big);
+    ASSERT_FALSE(stored.ok());
+    EXPECT_EQ(stored.error().code, ErrorCode::TooLarge);
+    EXPECT_EQ(sizeOf(data), size);
+}
+
 TEST_F(LargeFileBook, AVeryLargeFileBookIsNotCompacted) {
     makeLarge(DataMode::VeryLargeFile, somePages());
     auto book = openIt();
