@@ -90,6 +90,8 @@ void BM_CompactAgainstCp(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(dir);
         fs::copy(from.parent_path(), dir, fs::copy_options::recursive);
+        // Neither timed run pays for the write-back of the fixture's copy.
+        ::sync();
         cp += secondsOf([&] {
             fs::create_directories(scratch() / "cp" / "bigqz");
             copyAndSync(path, scratch() / "cp" / "big.qzd");
@@ -97,6 +99,7 @@ void BM_CompactAgainstCp(benchmark::State& state) {
                 if (e.path().extension() == ".yda")
                     copyAndSync(e.path(), scratch() / "cp" / "bigqz" / e.path().filename());
         });
+        ::sync();
         FixedPrompter prompter(Answer::Ok);
         store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
         if (!book.open(path)) {

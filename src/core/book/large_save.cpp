@@ -14,6 +14,7 @@
 // that finds work files without it removes them. The user never renames
 // anything by hand.
 #include <algorithm>
+#include <list>
 #include <system_error>
 
 #include "book/item_files.h"
@@ -42,35 +43,72 @@ std::uint64_t sizeOf(const fs::path& p) {
 }
 
 // Where moved items go: one file per item kind (a work file or a data
-// file), or one file for every kind (a Directory's data file).
+// file), or one file for every kind (a Directory's data file). Items are
+// gathered per file and written in runs: neighbouring items of a file read
+// in tree order join into one range and one kernel copy. (Reading small
+// scattered items through memory to write them in long runs measured
+// slower here than a kernel copy per item.)
 class ItemTarget {
   public:
     using Opener = std::function<Result<DataFile*>(SessionFileKind)>;
     explicit ItemTarget(Opener open) : open_(std::move(open)) {}
 
     // Appends `length` bytes of `from` to the file of `kind`: the 0-based
-    // offset they landed at. A file past the 2G rule is refused.
+    // offset they will land at. A file past the 2G rule is refused.
     Result<std::uint64_t> copy(ItemFiles& files, const ItemLocation& from, std::uint64_t length,
                                SessionFileKind kind) {
         auto range = files.range(from, length);
         if (!range) return range.error();
         AreaSource area;
         area.add(*range);
-        return put(area, kind);
+        return put(std::move(area), kind);
     }
-    Result<std::uint64_t> put(const AreaSource& area, SessionFileKind kind) {
+    Result<std::uint64_t> put(AreaSource area, SessionFileKind kind) {
         auto out = open_(kind);
         if (!out) return out.error();
-        const std::uint64_t at = (*out)->size();
+        Pending& p = pending(*out);
+        const std::uint64_t at = p.end;
         if (at + area.size() > kMaxBookData) return shownError(ErrorCode::TooLarge, msg::kTooLarge);
-        std::uint64_t pos = at;
-        if (!writeArea(**out, pos, area))
-            return makeError(ErrorCode::Write, "cannot write " + (*out)->path().string());
+        for (const auto& part : area.parts()) {
+            if (const auto* bytes = std::get_if<ByteVector>(&part))
+                p.area.add(*bytes);
+            else
+                p.area.add(std::get<FileRange>(part));
+        }
+        p.end += area.size();
+        if (p.area.size() >= kRun) return flush(p) ? Result<std::uint64_t>(at) : writeError(p);
         return at;
+    }
+    // Writes what is gathered; nothing points at it before this succeeded.
+    Status flush() {
+        for (auto& p : pending_)
+            if (!flush(p)) return writeError(p);
+        return Ok{};
     }
 
   private:
+    static constexpr std::uint64_t kRun = 32u << 20;
+    struct Pending {
+        DataFile* file;
+        std::uint64_t end;  // the file's size once `area` is written
+        AreaSource area;
+    };
+    Pending& pending(DataFile* file) {
+        for (auto& p : pending_)
+            if (p.file == file) return p;
+        return pending_.emplace_back(Pending{file, file->size(), {}});
+    }
+    static bool flush(Pending& p) {
+        std::uint64_t at = p.file->size();
+        const bool ok = writeArea(*p.file, at, p.area);
+        p.area = AreaSource{};
+        return ok;
+    }
+    static Error writeError(const Pending& p) {
+        return makeError(ErrorCode::Write, "cannot write " + p.file->path().string());
+    }
     Opener open_;
+    std::list<Pending> pending_;
 };
 
 // Copies the items of `r` whose selector `take` accepts into `target` and
@@ -307,7 +345,9 @@ Status OpenBook::saveIndex(Progress* progress) {
                     return Ok{};
                 });
             });
-            if (auto c = copyItems(r, loc, files, fromSession, target, everyKind); !c) {
+            auto c = copyItems(r, loc, files, fromSession, target, everyKind);
+            if (c) c = target.flush();
+            if (!c) {
                 r = before;
                 if (c.error().code == ErrorCode::TooLarge) tell(msg::kTooLarge);
                 return c.error().code == ErrorCode::TooLarge
@@ -412,7 +452,7 @@ Result<CompactReport> OpenBook::compactData(const CompactThresholds& limits, Pro
                 }
             }
         }
-    if (!work.syncAll()) {
+    if (!target.flush() || !work.syncAll()) {
         (void)finishCompaction(path_, large_.folder);
         return makeError(ErrorCode::Write, "cannot flush the work files");
     }
