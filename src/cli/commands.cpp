@@ -76,8 +76,10 @@ const char* modeName(std::optional<store::OpenMode> m) {
 }  // namespace
 
 int cmdNew(int argc, char** argv) {
-    auto a = parseArgs(argc, argv, 2, {});
-    if (!a || a->positional.size() != 1) return usage("new BOOK");
+    auto a = parseArgs(argc, argv, 2, {"--mode"});
+    if (!a || a->positional.size() != 1) return usage("new BOOK [--mode normal|large|very-large]");
+    if (auto mode = a->value("--mode"); mode && *mode != "normal" && *mode != "0")
+        return cmdNewLarge(*a, *mode);
     const fs::path path = a->positional[0];
     std::error_code ec;
     if (fs::exists(path, ec)) {

@@ -1,9 +1,16 @@
 // The commands of qzdoc-cli.
 #pragma once
 
+#include <string>
+
 namespace qz::cli {
 
+struct Args;
+
 int cmdNew(int argc, char** argv);
+// large_commands.cpp
+int cmdNewLarge(const Args& a, const std::string& mode);
+int cmdCompact(int argc, char** argv);
 int cmdInfo(int argc, char** argv);
 int cmdTree(int argc, char** argv);
 int cmdAdd(int argc, char** argv);

@@ -19,7 +19,13 @@ constexpr const char* kUsage =
     "Directories are named by the index 'tree' prints (0 is the first).\n"
     "\n"
     "Commands:\n"
-    "  new BOOK                       make an empty Book\n"
+    "  new BOOK [--mode normal|large|very-large]\n"
+    "                                 make an empty Book; large: its data in five\n"
+    "                                 files in BOOKqz/, very-large: one file per\n"
+    "                                 Directory in supqzBOOK/ (asks before replacing)\n"
+    "  compact BOOK [--all]           rewrite a large Book's data files without the\n"
+    "                                 space left by replaced and deleted items\n"
+    "                                 (--all: whatever the unused space)\n"
     "  info BOOK                      header fields, counts and areas\n"
     "  tree BOOK                      the Directory tree with its indexes\n"
     "  add BOOK FILE [--parent N | --before N] [--title T]\n"
@@ -105,6 +111,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"new", qz::cli::cmdNew},
+    {"compact", qz::cli::cmdCompact},
     {"info", qz::cli::cmdInfo},
     {"tree", qz::cli::cmdTree},
     {"add", qz::cli::cmdAdd},

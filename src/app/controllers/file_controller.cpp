@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/controllers/backup_controller.h"
+#include "app/controllers/large_book_controller.h"
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
@@ -51,6 +52,7 @@ void FileController::fillMenu(QMenu& menu) {
     markAuthorOnly(menu.addAction(QStringLiteral("保存(&S)"), QKeySequence::Save, this,
                                   [this] { (void)save(); }));
     markAuthorOnly(menu.addAction(QStringLiteral("另存为(&A)"), this, [this] { (void)saveAs(); }));
+    (new LargeBookController(s_, *this, parent_))->fillMenu(menu);
     recentMenu_ = menu.addMenu(QStringLiteral("重新打开(&R)"));
     markAuthorOnly(menu.addAction(QStringLiteral("清空打开文书记录(&C)"), this, [this] {
         if (s_.prompter().ask("是否清空打开文书的记录?", Buttons::YesNo) != Answer::Yes) return;
@@ -275,6 +277,8 @@ void FileController::saved(const fs::path& path, const Status& r,
 Outcome FileController::autoSave() {
     auto& book = s_.book();
     if (s_.isBusy() || book.readingMode() || book.path().empty()) return readyOutcome(false);
+    // A large-file Book's save writes its index only: no background copy.
+    if (book.dataMode() != store::DataMode::Inside) return save();
     // What is typed in the editor goes with it, as with every save.
     OutcomePromise later;
     if (!edits_.editsAtHand(

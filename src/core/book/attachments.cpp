@@ -71,7 +71,7 @@ Result<std::vector<AttachmentEntry>> Attachments::list(std::size_t index) const 
     };
     auto bytes = book_.readItemBytes(ItemKind::AttachmentIndex, r.attachmentSelector(),
                                      std::uint64_t{r.attachmentIndexPosition()} + 1,
-                                     count * kAttachmentEntryBytes);
+                                     count * kAttachmentEntryBytes, &r);
     if (!bytes) return failed(1);
     std::vector<AttachmentEntry> out;
     out.reserve(static_cast<std::size_t>(count));

@@ -144,6 +144,7 @@ void OpenBook::takeOver(OpenedBook&& b) {
     besideWriter_ = b.besideWriter;
     layout_ = b.layout;
     settings_ = b.settings;
+    large_ = std::move(b.large);
     for (auto& w : b.warnings) warnings_.push_back(std::move(w));
     bookId_ = std::move(b.bookId);
     notice_ = std::move(b.notice);
@@ -233,11 +234,42 @@ Status BookOpener::openqzdfile(const fs::path& path, std::optional<std::uint64_t
     const std::string v = h.version();
     // 6.
     if (versionLess(v, "9.0.5")) h.clearOptionBytes100();
-    // 7, 8. Large-file Books keep their data beside the Book file, which
-    // this version does not read: their items would be looked for in the
-    // wrong places.
-    if (h.dataMode() != DataMode::Inside) {
-        const char* text = "该文件的数据保存在大文件数据目录中，本版本还不能打开这种文件";
+    // 7, 8. A large-file Book keeps its items in its data folder. A
+    // compaction that died after its commit is finished first: it may
+    // replace the Book file.
+    LargeData large;
+    if (h.dataMode() == DataMode::LargeFile || h.dataMode() == DataMode::VeryLargeFile) {
+        large = LargeData::of(path, h.dataMode());
+        if (ctx_.readOnly && fs::exists(large.folder / kCommittedIndex)) {
+            // Its data files and index disagree until an editing opening
+            // finishes the compaction.
+            const char* text = "数据整理没有完成，请先以编辑方式打开该文件";
+            tell(text);
+            return shownError(ErrorCode::Damaged, text);
+        }
+        if (!ctx_.readOnly && h.dataMode() == DataMode::LargeFile &&
+            fs::exists(large.folder / kCommittedIndex)) {
+            located->file = DataFile{};
+            if (auto f = finishCompaction(path, large.folder); !f) {
+                tell(f.error().message);
+                return shownError(f.error().code, f.error().message);
+            }
+            return openqzdfile(path, start, out);
+        }
+        const bool fresh = h.directoryCount() == 0;
+        const bool missing = h.dataMode() == DataMode::LargeFile ? !fs::exists(large.files[0])
+                                                                 : !fs::is_directory(large.folder);
+        if (!fresh && missing) {
+            const char* text = h.dataMode() == DataMode::LargeFile
+                                   ? "不存在Qz格式大文件数据！\n请看使用帮助！"
+                                   : "不存在Qz格式超大文件数据！\n请看使用帮助！";
+            tell(text);
+            return shownError(ErrorCode::LargeFile, text);
+        }
+        if (!ctx_.readOnly && h.dataMode() == DataMode::LargeFile)
+            (void)finishCompaction(path, large.folder);  // stray work files of a dead one
+    } else if (h.dataMode() != DataMode::Inside) {
+        const char* text = "该文件的数据模式本版本不能识别";
         tell(text);
         return shownError(ErrorCode::LargeFile, text);
     }
@@ -287,6 +319,7 @@ Status BookOpener::openqzdfile(const fs::path& path, std::optional<std::uint64_t
     out.length = length;
     out.header = h;
     out.headerUpgraded = upgrade;
+    out.large = std::move(large);
     if (upgrade) out.header.setBookChecksum(computeBookChecksum(*out.file, e, length));
     return open1qzdfile(out);
 }
@@ -351,6 +384,16 @@ Status BookOpener::open1qzdfile(OpenedBook& b) {
     if (!openingStep("正在读目录数据")) return makeError(ErrorCode::Cancelled);
     auto records = readDirectoryRecords(file, b.layout, b.header);
     if (!records) return fail(ErrorCode::ReadFailed, 14, records.error().message);
+    // In memory selector 0 addresses a large-file Book's data files,
+    // whatever the records stored; 1 stays the session files'.
+    if (b.large.active())
+        for (auto& r : *records) {
+            r.setPageSelector(0);
+            r.setLinkSelector(0);
+            r.setSummarySelector(0);
+            r.setAttachmentSelector(0);
+            r.setMusicSelectorByte(static_cast<std::uint8_t>(r.musicSelectorByte() / 10 * 10));
+        }
     while (tree.size() < records->size()) tree.push_back({0, tree::numberedName(tree.size() + 1)});
     if (tree.size() > records->size()) {
         b.warnings.push_back("目录树出错，请进行检查");

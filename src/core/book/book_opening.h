@@ -3,6 +3,8 @@
 // over (the file, header, settings, layout, tree, ...).
 #pragma once
 
+#include "book/large_data.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -60,6 +62,7 @@ struct OpenedBook {
     std::optional<tree::DirectoryTree> tree;
     std::vector<std::uint8_t> annotationRecord;  // stored form
     InterfaceBlock interface {};
+    LargeData large;  // where a large-file Book's items lie
 };
 
 // What the open Book does for an opening while it runs.

@@ -16,15 +16,16 @@ using format::kAttachmentEntryBytes;
 using format::kAttachmentHeaderBytes;
 
 BookReader::BookReader(std::shared_ptr<const DataFile> file, fs::path path,
-                       const BookLayout& layout, SessionFiles session)
+                       const BookLayout& layout, SessionFiles session, LargeData large)
     : file_(file ? std::move(file) : std::make_shared<const DataFile>()),
       path_(std::move(path)),
       layout_(layout),
-      session_(std::move(session)) {}
+      session_(std::move(session)),
+      large_(std::move(large)) {}
 
 ItemLocator BookReader::locator() const {
     DataSource book{path_, areaStartsOf(layout_)};
-    return ItemLocator(book, session_);
+    return ItemLocator(book, session_, {}, large_);
 }
 
 namespace {
@@ -169,8 +170,9 @@ Result<std::string> BookReader::readTextItem(const Result<ItemLocation>& where,
 
 Result<std::vector<std::uint8_t>> BookReader::readItemBytes(ItemKind kind, std::uint8_t selector,
                                                             std::uint64_t position,
-                                                            std::uint64_t length) const {
-    auto where = locator().locate(kind, selector, position, length);
+                                                            std::uint64_t length,
+                                                            const DirectoryRecord* owner) const {
+    auto where = locator().locate(kind, selector, position, length, owner);
     if (!where) return where.error();
     ItemFiles files(path_, file_.get());
     auto range = files.range(*where, length);
@@ -182,8 +184,9 @@ Result<std::vector<std::uint8_t>> BookReader::readItemBytes(ItemKind kind, std::
 
 Result<std::uint64_t> BookReader::copyRecord(ItemKind kind, std::uint8_t selector,
                                              std::uint64_t position, std::uint64_t skip,
-                                             std::uint64_t length, const ByteSink& sink) const {
-    auto where = locator().locate(kind, selector, position, 0);
+                                             std::uint64_t length, const ByteSink& sink,
+                                             const DirectoryRecord* owner) const {
+    auto where = locator().locate(kind, selector, position, 0, owner);
     if (!where) return where.error();
     ItemFiles files(path_, file_.get());
     auto range = files.range({where->file, where->offset + skip, length}, length);
@@ -243,7 +246,7 @@ std::size_t BookReader::verifyItems(const DirectoryRecord& r, const StoredItems&
         const std::uint64_t count = r.attachmentCount();
         auto where = loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
                                 std::uint64_t{r.attachmentIndexPosition()} + 1,
-                                count * kAttachmentEntryBytes);
+                                count * kAttachmentEntryBytes, &r);
         if (!where) return problem("attachment index", where.error()), bad;
         auto range = files.range(*where, count * kAttachmentEntryBytes);
         if (!range) return problem("attachment index", range.error()), bad;
@@ -261,7 +264,7 @@ std::size_t BookReader::verifyItems(const DirectoryRecord& r, const StoredItems&
             }
             verifyRecord(what,
                          loc.locate(ItemKind::AttachmentData, r.attachmentSelector(),
-                                    std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
+                                    std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0, &r),
                          kAttachmentHeaderBytes, static_cast<std::uint64_t>(length));
         }
     }

@@ -44,7 +44,7 @@ class BookReader {
     // No Book file: items lie in the session files only.
     BookReader() = default;
     BookReader(std::shared_ptr<const DataFile> file, std::filesystem::path path,
-               const BookLayout& layout, SessionFiles session);
+               const BookLayout& layout, SessionFiles session, LargeData large = {});
 
     // The held Book file (closed when there is none) and its name.
     const DataFile& file() const { return *file_; }
@@ -80,14 +80,15 @@ class BookReader {
 
     // Raw bytes of an item: `length` bytes at 1-based `position` of `kind`
     // under `selector`.
+    // `owner`: the Directory's record (needed in very-large-file mode).
     Result<std::vector<std::uint8_t>> readItemBytes(ItemKind kind, std::uint8_t selector,
-                                                    std::uint64_t position,
-                                                    std::uint64_t length) const;
+                                                    std::uint64_t position, std::uint64_t length,
+                                                    const DirectoryRecord* owner = nullptr) const;
     // The Content record of `length` bytes that starts `skip` bytes after
     // 1-based `position`, decoded into `sink`; returns the decoded size.
     Result<std::uint64_t> copyRecord(ItemKind kind, std::uint8_t selector, std::uint64_t position,
-                                     std::uint64_t skip, std::uint64_t length,
-                                     const ByteSink& sink) const;
+                                     std::uint64_t skip, std::uint64_t length, const ByteSink& sink,
+                                     const DirectoryRecord* owner = nullptr) const;
 
     // Reads and verifies the items `which` of a record without keeping
     // anything; each damaged one is reported to `report` by name. `stop`,
@@ -114,6 +115,7 @@ class BookReader {
     std::filesystem::path path_;
     BookLayout layout_;
     SessionFiles session_;
+    LargeData large_;
 };
 
 }  // namespace qz::store

@@ -206,6 +206,8 @@ SaveSnapshot OpenBook::snapshot(std::size_t first, std::size_t end, bool copy) c
     snap.first = first;
     snap.partial = first != 0 || end != nodes.size();
     snap.header = header_;
+    // A full save holds every item inside: a normal Book, whatever this one is.
+    snap.header.setDataMode(DataMode::Inside);
     snap.settings = settings_;
     snap.interfaceBlock = interface_;
     snap.notice = notice_;
@@ -265,6 +267,10 @@ Result<std::unique_ptr<PendingSave>> OpenBook::prepareSave(const fs::path& reque
     if (tree_.main().empty() || target.empty()) return makeError(ErrorCode::Empty, "");
 
     const bool adoptIt = mode == SaveMode::Save || (mode == SaveMode::SaveAs && sameAsCurrent);
+    // A large-file Book is saved by its index save (savefile1), never
+    // replaced by a whole Book written beside the editor.
+    if (adoptIt && large_.active())
+        return makeError(ErrorCode::State, "a large-file Book saves its index only");
     if (adoptIt) {
         if (p) p->progress("正在初始化数据-整理数据");
         if (auto c = consolidateBin(); !c) {
@@ -280,6 +286,17 @@ Result<std::unique_ptr<PendingSave>> OpenBook::prepareSave(const fs::path& reque
 }
 
 Status OpenBook::savefile1(const fs::path& requested, SaveMode mode, Progress* bar) {
+    // A large-file Book saves its index; "另存为" elsewhere writes a normal
+    // Book and this one keeps its mode.
+    if (large_.active() && open_) {
+        const fs::path target = realTarget(requested);
+        if (mode == SaveMode::Save || (mode == SaveMode::SaveAs && samePath(target, path_)))
+            return saveIndex(bar);
+        if (mode == SaveMode::SaveAs) {
+            if (tree_.main().empty()) return makeError(ErrorCode::Empty, "");
+            return writePart(target, SaveMode::SaveAs, 0, tree_.main().size(), bar, std::nullopt);
+        }
+    }
     // Written and finished at once: the tree cannot change meanwhile and
     // need not be copied.
     auto pending = prepareSave(requested, mode, false);

@@ -46,7 +46,7 @@ Result<CopiedDirectories> copyDirectories(const OpenBook& book, std::size_t firs
         auto read = [&](CopiedItem& into, const char* item, ItemKind kind, std::uint8_t selector,
                         std::uint64_t position, std::uint64_t length,
                         ByteVector* keep = nullptr) -> Status {
-            auto bytes = book.readItemBytes(kind, selector, position, length);
+            auto bytes = book.readItemBytes(kind, selector, position, length, &r);
             if (!bytes) return unreadable(c.node, item, bytes.error());
             std::uint64_t at = 0;
             if (!out->append(*bytes, &at)) return copyFileError(file);

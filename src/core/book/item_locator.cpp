@@ -47,8 +47,13 @@ SessionFileKind sessionKind(ItemKind kind) {
 }  // namespace
 
 ItemLocator::ItemLocator(const DataSource& book, const SessionFiles& session,
-                         const std::vector<DataSource>& volumes)
-    : book_{std::make_shared<const std::filesystem::path>(book.file), book.areas} {
+                         const std::vector<DataSource>& volumes, const LargeData& large)
+    : book_{std::make_shared<const std::filesystem::path>(book.file), book.areas},
+      mode_(large.mode),
+      largeFolder_(large.folder) {
+    if (mode_ == DataMode::LargeFile)
+        for (std::size_t k = 0; k < large_.size(); ++k)
+            large_[k] = std::make_shared<const std::filesystem::path>(large.files[k]);
     for (std::size_t k = 0; k < session_.size(); ++k)
         session_[k] = std::make_shared<const std::filesystem::path>(
             session.file(static_cast<SessionFileKind>(k)));
@@ -57,8 +62,19 @@ ItemLocator::ItemLocator(const DataSource& book, const SessionFiles& session,
 }
 
 Result<ItemLocation> ItemLocator::locate(ItemKind kind, std::uint8_t selector,
-                                         std::uint64_t position, std::uint64_t length) const {
+                                         std::uint64_t position, std::uint64_t length,
+                                         const DirectoryRecord* owner) const {
     if (position == 0) return makeError(ErrorCode::None, "the Directory has no such item");
+    if (selector == 0 && mode_ == DataMode::LargeFile)
+        return ItemLocation{large_[static_cast<std::size_t>(sessionKind(kind))], position - 1,
+                            length};
+    if (selector == 0 && mode_ == DataMode::VeryLargeFile) {
+        if (!owner) return makeError(ErrorCode::State, "the item's Directory is not known");
+        auto file = directoryDataFile(largeFolder_, *owner);
+        if (!file) return file.error();
+        return ItemLocation{std::make_shared<const std::filesystem::path>(std::move(*file)),
+                            position - 1, length};
+    }
     if (selector == 0) return ItemLocation{book_.file, book_.areas.of(kind) + position - 1, length};
     if (selector == 1)
         return ItemLocation{session_[static_cast<std::size_t>(sessionKind(kind))], position - 1,
@@ -73,23 +89,24 @@ Result<ItemLocation> ItemLocator::locate(ItemKind kind, std::uint8_t selector,
 }
 
 Result<ItemLocation> ItemLocator::page(const DirectoryRecord& r) const {
-    return locate(ItemKind::Page, r.pageSelector(), r.ft(), r.flen());
+    return locate(ItemKind::Page, r.pageSelector(), r.ft(), r.flen(), &r);
 }
 
 Result<ItemLocation> ItemLocator::link(const DirectoryRecord& r) const {
     if (r.lks() <= 0) return makeError(ErrorCode::None, "the Directory has no link data");
     return locate(ItemKind::Link, r.linkSelector(), static_cast<std::uint64_t>(r.lks()),
-                  r.linkLength());
+                  r.linkLength(), &r);
 }
 
 Result<ItemLocation> ItemLocator::summary(const DirectoryRecord& r) const {
-    return locate(ItemKind::Summary, r.summarySelector(), r.summaryPosition(), r.summaryLength());
+    return locate(ItemKind::Summary, r.summarySelector(), r.summaryPosition(), r.summaryLength(),
+                  &r);
 }
 
 Result<ItemLocation> ItemLocator::music(const DirectoryRecord& r) const {
     std::uint8_t selector = r.musicSelector();
     if (selector == 0 && r.pageSelector() >= 2) selector = r.pageSelector();
-    return locate(ItemKind::Music, selector, r.musicPosition(), r.musicLength());
+    return locate(ItemKind::Music, selector, r.musicPosition(), r.musicLength(), &r);
 }
 
 }  // namespace qz::store

@@ -1,7 +1,9 @@
 // Where a stored item of a Directory lies: every (position, length) pair of
 // a Directory record comes with a data-file selector. 0: the Book file's
 // area; 1: the session file of the item's kind; 2 and above: volume
-// selector - 1.
+// selector - 1. In a large-file Book, selector 0 means its data files
+// instead: the data file of the item's kind (large-file mode) or the
+// Directory's own data file (very-large-file mode).
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "book/large_data.h"
 #include "book/session_files.h"
 #include "common/result.h"
 #include "format/book_layout.h"
@@ -46,12 +49,13 @@ struct ItemLocation {
 class ItemLocator {
   public:
     ItemLocator(const DataSource& book, const SessionFiles& session,
-                const std::vector<DataSource>& volumes = {});
+                const std::vector<DataSource>& volumes = {}, const LargeData& large = {});
 
     // `position` is 1-based (0: no item). Attachment positions are 0-based
-    // in their index entries: add one before calling.
+    // in their index entries: add one before calling. `owner`, the
+    // Directory's record, is needed in very-large-file mode only.
     Result<ItemLocation> locate(ItemKind kind, std::uint8_t selector, std::uint64_t position,
-                                std::uint64_t length) const;
+                                std::uint64_t length, const DirectoryRecord* owner = nullptr) const;
 
     Result<ItemLocation> page(const DirectoryRecord& r) const;
     Result<ItemLocation> link(const DirectoryRecord& r) const;
@@ -70,6 +74,9 @@ class ItemLocator {
     Source book_;
     std::array<SharedPath, kSessionFileKinds> session_;
     std::vector<Source> volumes_;
+    DataMode mode_ = DataMode::Inside;
+    std::filesystem::path largeFolder_;
+    std::array<SharedPath, kSessionFileKinds> large_;
 };
 
 }  // namespace qz::store

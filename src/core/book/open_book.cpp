@@ -57,6 +57,7 @@ void OpenBook::close() {
     }
     session_ = SessionFiles{};
     appender_ = SessionAppender{};
+    large_ = LargeData{};
     tree_.reset();
     open_ = false;
     bookmarksChanged_ = false;
@@ -143,7 +144,7 @@ Result<std::string> OpenBook::readPageLinkData(std::size_t index) const {
 }
 
 void OpenBook::refreshReader() {
-    reader_ = std::make_shared<const BookReader>(file_, path_, layout_, session_);
+    reader_ = std::make_shared<const BookReader>(file_, path_, layout_, session_, large_);
 }
 
 bool OpenBook::holdsFile(const fs::path& path) const {
@@ -177,6 +178,7 @@ std::uint64_t OpenBook::dataSize() const {
 }
 
 bool OpenBook::withinSizeLimit(std::uint64_t more) const {
+    if (large_.mode == DataMode::LargeFile) return largeWithinLimit(more);
     return more <= kMaxBookData && dataSize() <= kMaxBookData - more;
 }
 

@@ -35,6 +35,7 @@
 namespace qz::store {
 
 class PendingSave;
+struct BookSections;
 struct SaveSnapshot;
 struct WrittenBook;
 
@@ -66,6 +67,18 @@ struct StoredPage {
     std::uint32_t htl = 0;
     std::uint8_t kind = 0;
     bool plainText = false;  // a text file stored as it is (lks -1)
+};
+
+// Compaction of a large-file Book's data files: a file is rewritten when at
+// least this many of its bytes are unused.
+struct CompactThresholds {
+    std::uint64_t pages = 11ull << 20, links = 1ull << 20, music = 1ull << 20,
+                  attachments = 6ull << 20, summaries = 1ull << 20;
+    static CompactThresholds always() { return {1, 1, 1, 1, 1}; }
+};
+struct CompactReport {
+    bool compacted = false;  // false: no file had enough unused space
+    std::uint64_t freedBytes = 0;
 };
 
 // The open Book owns its Directories' items: tree operations store the
@@ -126,6 +139,18 @@ class OpenBook : public tree::ItemWriter {
         bookmarksChanged_ = on;
         ++bookmarkMarks_;
     }
+
+    // --- Large-file Books (large_save.cpp): their items stay in the data
+    // folder (see book/large_data.h).
+    DataMode dataMode() const { return large_.mode; }
+    const LargeData& largeData() const { return large_; }
+    // The Save of a large-file Book: the session's items appended to the
+    // data files, then the index written beside the Book and renamed over it.
+    Status saveIndex(Progress* progress = nullptr);
+    // Rewrites the data files of a large-file Book that hold enough unused
+    // space (saved first; see large_save.cpp for how it stays atomic).
+    Result<CompactReport> compactData(const CompactThresholds& limits = {},
+                                      Progress* progress = nullptr);
 
     // Releases the Book: closes the file and removes the session folder.
     void close();
@@ -306,16 +331,16 @@ class OpenBook : public tree::ItemWriter {
     // Raw bytes of an item (attachment index entries, data headers):
     // `length` bytes at 1-based `position` of `kind` under `selector`.
     Result<std::vector<std::uint8_t>> readItemBytes(ItemKind kind, std::uint8_t selector,
-                                                    std::uint64_t position,
-                                                    std::uint64_t length) const {
-        return reader_->readItemBytes(kind, selector, position, length);
+                                                    std::uint64_t position, std::uint64_t length,
+                                                    const DirectoryRecord* owner = nullptr) const {
+        return reader_->readItemBytes(kind, selector, position, length, owner);
     }
     // The Content record of `length` bytes that starts `skip` bytes after
     // 1-based `position`, decoded into `sink`; returns the decoded size.
     Result<std::uint64_t> copyRecord(ItemKind kind, std::uint8_t selector, std::uint64_t position,
-                                     std::uint64_t skip, std::uint64_t length,
-                                     const ByteSink& sink) const {
-        return reader_->copyRecord(kind, selector, position, skip, length, sink);
+                                     std::uint64_t skip, std::uint64_t length, const ByteSink& sink,
+                                     const DirectoryRecord* owner = nullptr) const {
+        return reader_->copyRecord(kind, selector, position, skip, length, sink, owner);
     }
 
     // Reads and verifies every stored item of absolute Directory `index`
@@ -357,7 +382,13 @@ class OpenBook : public tree::ItemWriter {
     Status commitClaimed(SaveTemporary& temporary, const std::filesystem::path& target,
                          const TargetClaim& claim);
 
+    BookSections indexSections(std::vector<DirectoryRecord> records) const;
+    Status holdIndex(DataFile file);
+    Status copyIndexIntoDataFolder() const;
+    bool largeWithinLimit(std::uint64_t more) const;
+
     BookContext ctx_;
+    LargeData large_;
     bool open_ = false;
     std::filesystem::path path_;
     // The Book file held open, shared with the readers made from it.

@@ -341,7 +341,7 @@ class SaveWriter {
             const std::uint64_t count = r.attachmentCount();
             auto entries = itemRange(loc_.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
                                                  std::uint64_t{r.attachmentIndexPosition()} + 1,
-                                                 count * kAttachmentEntryBytes),
+                                                 count * kAttachmentEntryBytes, &r),
                                      count * kAttachmentEntryBytes);
             if (!entries) return unreadable(number, node.name, "附件索引", entries.error());
             ByteVector mine(static_cast<std::size_t>(count * kAttachmentEntryBytes));
@@ -363,10 +363,10 @@ class SaveWriter {
                     broken = true;
                     break;
                 }
-                auto range =
-                    itemRange(loc_.locate(ItemKind::AttachmentData, r.attachmentSelector(),
-                                          std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0),
-                              kAttachmentHeaderBytes + static_cast<std::uint64_t>(length));
+                auto range = itemRange(
+                    loc_.locate(ItemKind::AttachmentData, r.attachmentSelector(),
+                                std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0, &r),
+                    kAttachmentHeaderBytes + static_cast<std::uint64_t>(length));
                 if (!range) return unreadable(number, node.name, "附件", range.error());
                 writeLE<std::uint32_t>(entry, 0, static_cast<std::uint32_t>(localSum));
                 data.push_back(*range);
