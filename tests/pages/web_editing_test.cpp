@@ -28,6 +28,7 @@ TEST(WebEditing, MediaKindIsTheLastExtension) {
         {"https://example.com/v/clip.webm?t=3#x", MediaKind::Video},
         {"https://example.com/play?f=a.mp3", MediaKind::Other},
         {"intro.mid", MediaKind::Audio},
+        {"pic.PNG", MediaKind::Picture},
     };
     for (auto [path, kind] : cases) EXPECT_EQ(mediaKindOf(path), kind) << path;
 }

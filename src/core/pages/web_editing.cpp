@@ -88,6 +88,9 @@ MediaKind mediaKindOf(std::string_view path) {
         "mp4", "m4v", "webm", "ogv", "avi", "wmv", "mpg", "mpeg", "asf", "mkv", "mov", "3gp"};
     if (std::find(audio.begin(), audio.end(), ext) != audio.end()) return MediaKind::Audio;
     if (std::find(video.begin(), video.end(), ext) != video.end()) return MediaKind::Video;
+    static constexpr std::array<std::string_view, 8> picture = {"png", "jpg",  "jpeg", "gif",
+                                                                "bmp", "webp", "svg",  "ico"};
+    if (std::find(picture.begin(), picture.end(), ext) != picture.end()) return MediaKind::Picture;
     return MediaKind::Other;
 }
 
@@ -103,6 +106,10 @@ std::string mediaHtml(const MediaInsert& m) {
         case MediaKind::Video:
             return "<p><video controls preload=\"metadata\" style=\"" + style + "\" src=\"" + src +
                    "\"></video></p>\n";
+        case MediaKind::Picture:
+            // A picture keeps its own size.
+            return "<img style=\"position:relative;left:" + cssLength(m.left, "0") +
+                   ";top:" + cssLength(m.top, "0") + "\" src=\"" + src + "\">\n";
         case MediaKind::Other:
             break;
     }

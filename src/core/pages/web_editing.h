@@ -17,7 +17,7 @@ int htmlFontSize(int points);
 
 // Media kinds by the file name's last extension only ("x.mp3.txt" is no
 // music); web addresses count by their path.
-enum class MediaKind { Audio, Video, Other };
+enum class MediaKind { Audio, Video, Picture, Other };
 MediaKind mediaKindOf(std::string_view path);
 
 struct MediaInsert {
@@ -25,8 +25,8 @@ struct MediaInsert {
     std::string height = "250", width = "310", left = "0", top = "0";
 };
 // The markup that plays `m` in the page: an HTML5 <audio> or <video>
-// element with controls, positioned by the margins; other files become a
-// link to themselves. Every value is escaped for its attribute; sizes
+// element with controls, or a picture, positioned by the margins; other
+// files (Flash, RealMedia: nothing plays them) become a link to themselves. Every value is escaped for its attribute; sizes
 // that are not a number (with "%" or "px") fall back to the defaults.
 std::string mediaHtml(const MediaInsert& m);
 
