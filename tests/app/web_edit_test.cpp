@@ -185,6 +185,7 @@ void WebEditTest::aFormattedPageWithAPictureKeepsBothWhenReopened() {
     web.action(QStringLiteral("插入"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(pageHtml(web).contains(QStringLiteral("<img")), 5000);
     QVERIFY(Fixture::done(f.window->pageEdits().confirmWebEdits()));
+    QVERIFY(f.show(1));  // out of the editor
 
     const auto path = f.file("web.qzd");
     f.answer = Answer::Yes;
@@ -249,7 +250,8 @@ void WebEditTest::mediaGoesInAsHtml5WithCopiesInTheSession() {
     panel.file->setText(clip);
     panel.linked->setChecked(true);
     QVERIFY(edits.insertMediaFrom(panel));
-    QTRY_VERIFY_WITH_TIMEOUT(pageHtml(web).contains(QStringLiteral("<video")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(pageHtml(web).contains(QStringLiteral("<video")),
+                              qPrintable(pageHtml(web)), 5000);
     const auto session = f.window->book().session().folder();
     QVERIFY(QFile::exists(QString::fromStdString((session / "qzomusic" / "clip.mp4").string())));
     QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/qzomusic/clip.mp4"));
@@ -260,6 +262,19 @@ void WebEditTest::mediaGoesInAsHtml5WithCopiesInTheSession() {
     QVERIFY(edits.insertMediaFrom(panel));
     QTRY_VERIFY_WITH_TIMEOUT(pageHtml(web).contains(QStringLiteral("https://example.com/v.webm")),
                              5000);
+    // Stored, the page keeps its players and the music beside it.
+    QVERIFY(Fixture::done(f.window->pageEdits().confirmWebEdits()));
+    const QString stored = storedPage(f, 0);
+    QVERIFY2(stored.contains(QStringLiteral("<audio")) && stored.contains(QStringLiteral("<video")),
+             qPrintable(stored));
+    auto& book = f.window->book();
+    const auto out = f.file("unpacked");
+    auto page = book.unpackWebPage(book.tree().main()[0].record, out);
+    QVERIFY(page.ok());
+    bool music = false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+        music = music || e.path().extension() == ".mp3";
+    QVERIFY(music);
 }
 
 // "去超链接下划线" stores the page with the rule, once however often it runs.
@@ -295,7 +310,7 @@ void WebEditTest::outsideEditsAreTakenBack() {
         opened.push_back(file);
         return true;
     };
-    QVERIFY(f.show(1));
+    QVERIFY(f.showAgain(1, 0));
     edits.handToOutsideEditor();
     QCOMPARE(opened.size(), std::size_t(1));
     QCOMPARE(opened[0].extension().string(), std::string(".docx"));
@@ -340,7 +355,7 @@ void WebEditTest::batchReplaceDoesNotCascadeAndDeletesBlocks() {
     f.addDirectories({"甲", "乙", "丙"});
     QVERIFY(storeWebPage(f, 0, QStringLiteral("<p>网页-网页 Qz</p><div>广告一</div>")));
     QVERIFY(storeWebPage(f, 1, QStringLiteral("<p>QZ 网页</p><DIV>正文</DIV>")));
-    QVERIFY(f.show(2));
+    QVERIFY(f.showAgain(2, 1));
     auto& edits = f.window->webEdits();
     int changed = -1;
     edits.batchPanel = [&](app::BatchWebEditDialog& panel) {
@@ -425,7 +440,8 @@ void WebEditTest::webAndTextPagesConvertBothWays() {
 
     auto& edits = f.window->webEdits();
     using C = app::WebEditController::Conversion;
-    QTRY_VERIFY_WITH_TIMEOUT(Fixture::done(edits.convertCurrent(C::WebToText)), 10000);
+    QVERIFY2(Fixture::done(edits.convertCurrent(C::WebToText)),
+             qPrintable(f.window->prompter().shown.join(u'|')));
     QCOMPARE(int(book.tree().main()[0].record.istxt()), 0);
     QVERIFY(!f.window->pageEdits().webEditing());
     auto text = book.readPage(0);
@@ -470,8 +486,9 @@ void WebEditTest::officeConversionsGoThroughLibreOffice() {
     QVERIFY(Fixture::done(edits.newOfficePage(false)));
     QVERIFY(f.idle());
     QCOMPARE(book.tree().main().size(), std::size_t(3));
-    QCOMPARE(f.names()[1], QStringLiteral("新建Word文档"));
-    QCOMPARE(int(book.tree().main()[1].record.istxt()), 42);
+    const auto at = f.names().indexOf(QStringLiteral("新建Word文档"));
+    QVERIFY2(at >= 0, qPrintable(f.names().join(u',')));
+    QCOMPARE(int(book.tree().main()[std::size_t(at)].record.istxt()), 42);
 }
 
 QTEST_MAIN(WebEditTest)

@@ -68,6 +68,10 @@ QString withCrLf(QString s) {
 
 }  // namespace
 
+void WebEditController::follow(Outcome outcome, OutcomePromise promise) {
+    outcome.then(this, [promise](bool ok) { promise.set(ok); });
+}
+
 WebEditController::WebEditController(BookSession& session, PageDisplay& display,
                                      PageEditController& edits, ImportController& imports,
                                      ErrorReporter& errors, QWidget& window)
@@ -499,7 +503,9 @@ Outcome WebEditController::convertCurrent(Conversion c) {
         return readyOutcome(false);
     }
     // Edits in front are settled first; the conversion reads the stored Page.
-    if (!edits_.editsAtHand([this, c] { (void)convertCurrent(c); })) return readyOutcome(false);
+    if (OutcomePromise later;
+        !edits_.editsAtHand([this, c, later] { follow(convertCurrent(c), later); }))
+        return later.future();
     if (edits_.settle() == Answer::Cancel) return readyOutcome(false);
     const long index = currentIndex();
     const auto& node = book.tree().main()[static_cast<std::size_t>(index)];
@@ -604,8 +610,9 @@ Outcome WebEditController::newOfficePage(bool excel) {
                                     : "没有找到LibreOffice(soffice)，不能新建Word文档!");
         return readyOutcome(false);
     }
-    if (!edits_.editsAtHand([this, excel] { (void)newOfficePage(excel); }))
-        return readyOutcome(false);
+    if (OutcomePromise later;
+        !edits_.editsAtHand([this, excel, later] { follow(newOfficePage(excel), later); }))
+        return later.future();
     if (edits_.settle() == Answer::Cancel) return readyOutcome(false);
     // An empty text or table, saved by LibreOffice as a blank document.
     const fs::path folder = scratchFolder("new");

@@ -93,6 +93,8 @@ class WebEditController : public QObject {
 
   private:
     bool webPageInEditor() const;
+    // `promise` takes what `outcome` comes to.
+    void follow(Outcome outcome, OutcomePromise promise);
     void insertTime();
     void makeLink(bool directoryOnly);
     long currentIndex() const;

@@ -334,15 +334,32 @@ void WebPageView::setDesignMode(bool on) {
 void WebPageView::execCommand(const QString& name, const QString& value) {
     if (!editing_ || !designMode_) return;
     // Marked as edited here too: not every command fires an input event.
-    page_->runJavaScript(QStringLiteral("document.execCommand(%1, false, %2); window.qzEdited = "
-                                        "true;")
+    // Without a caret in the page, what is inserted goes to its end.
+    page_->runJavaScript(QStringLiteral("(function () { var s = window.getSelection();"
+                                        "if (!s.rangeCount && document.body) {"
+                                        "  var r = document.createRange();"
+                                        "  r.selectNodeContents(document.body); r.collapse(false);"
+                                        "  s.addRange(r); }"
+                                        "document.execCommand(%1, false, %2);"
+                                        "window.qzEdited = true; })()")
                              .arg(jsQuoted(name), jsQuoted(value)),
                          QWebEngineScript::ApplicationWorld);
     view_->setFocus();
 }
 
 void WebPageView::insertHtml(const QString& html) {
-    execCommand(QStringLiteral("insertHTML"), html);
+    if (!editing_ || !designMode_) return;
+    // Over the selection; where the browser declines (a caret beside a
+    // player, say), at the end of the page.
+    page_->runJavaScript(QStringLiteral("(function (h) { var b = document.body; if (!b) return;"
+                                        "var before = b.innerHTML;"
+                                        "if (!document.execCommand('insertHTML', false, h) ||"
+                                        "    b.innerHTML === before)"
+                                        "  b.insertAdjacentHTML('beforeend', h);"
+                                        "window.qzEdited = true; })(%1)")
+                             .arg(jsQuoted(html)),
+                         QWebEngineScript::ApplicationWorld);
+    view_->setFocus();
 }
 
 void WebPageView::showSource(const QString& html, bool changed) {
