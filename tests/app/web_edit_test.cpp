@@ -331,12 +331,32 @@ void WebEditTest::outsideEditsAreTakenBack() {
                         qsizetype(book.readPage(1)->size())),
              QByteArray("word one"));
 
+    // The program set in the settings (line 11 of the line list) edits
+    // web Pages; it gets the file as its one argument.
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i) lines << QString();
+    const QString program = f.put(QStringLiteral("bin/htmleditor"), "#!/bin/sh\n");
+    lines[10] = program;
+    QVERIFY(text::writeFileAtomically(f.window->session().paths().settingsFolder / "qzdinipz",
+                                      lines.join(QStringLiteral("\r\n")).toStdString()));
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> started;
+    edits.startEditor = [&](const std::filesystem::path& p, const std::filesystem::path& file) {
+        started.emplace_back(p, file);
+        return true;
+    };
+    web.action(QStringLiteral("调用外部编辑器"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), std::size_t(1), 5000);
+    QCOMPARE(started[0].first.string(), program.toStdString());
+    QCOMPARE(started[0].second, opened[1]);
+    QCOMPARE(edits.outsideEdits().entries().size(), std::size_t(2));
+
     // Saved outside, within the same second.
     QVERIFY(text::writeFileAtomically(opened[0], "word two"));
     QVERIFY(text::writeFileAtomically(
         opened[1],
         "<html><head><meta charset=\"utf-8\"></head><body><p>外面改的</p></body></html>"));
-    edits.takeBackOutsideEdits();
+    // The program is active again.
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(book.readPage(1)->data()),
                         qsizetype(book.readPage(1)->size())),
              QByteArray("word two"));

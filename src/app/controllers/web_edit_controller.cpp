@@ -68,6 +68,12 @@ QString withCrLf(QString s) {
 
 }  // namespace
 
+std::string WebEditController::undoNote() const {
+    // True only while nothing saves the Book behind the user's back.
+    return s_.book().autoSave() ? "注意：自动保存已开启，转换结果会被自动保存，请先备份文件。"
+                                : "保存文件之前都可以撤销：转换结果不满意时，不保存文件即可。";
+}
+
 void WebEditController::follow(Outcome outcome, OutcomePromise promise) {
     outcome.then(this, [promise](bool ok) { promise.set(ok); });
 }
@@ -651,9 +657,8 @@ Outcome WebEditController::newOfficePage(bool excel) {
 
 int WebEditController::allWebPagesToText() {
     if (!s_.mayEdit() || s_.book().readingMode() || s_.book().tree().main().empty()) return 0;
-    if (s_.prompter().ask("确认是否全部网页格式转换为文本？\n"
-                          "保存文件之前都可以撤销：转换结果不满意时，不保存文件即可。",
-                          Buttons::YesNo) != Answer::Yes)
+    if (s_.prompter().ask("确认是否全部网页格式转换为文本？\n" + undoNote(), Buttons::YesNo) !=
+        Answer::Yes)
         return 0;
     if (!edits_.editsAtHand([this] { (void)allWebPagesToText(); })) return 0;
     if (edits_.settle() == Answer::Cancel) return 0;
@@ -681,9 +686,8 @@ int WebEditController::allWebPagesToText() {
 
 int WebEditController::allTextPagesToWeb() {
     if (!s_.mayEdit() || s_.book().readingMode() || s_.book().tree().main().empty()) return 0;
-    if (s_.prompter().ask("确认是否全部文本格式转换为网页？\n"
-                          "保存文件之前都可以撤销：转换结果不满意时，不保存文件即可。",
-                          Buttons::YesNo) != Answer::Yes)
+    if (s_.prompter().ask("确认是否全部文本格式转换为网页？\n" + undoNote(), Buttons::YesNo) !=
+        Answer::Yes)
         return 0;
     if (!edits_.editsAtHand([this] { (void)allTextPagesToWeb(); })) return 0;
     if (edits_.settle() == Answer::Cancel) return 0;

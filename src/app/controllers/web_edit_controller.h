@@ -93,6 +93,8 @@ class WebEditController : public QObject {
 
   private:
     bool webPageInEditor() const;
+    // Said before the commands over all Pages: how to undo them.
+    std::string undoNote() const;
     // `promise` takes what `outcome` comes to.
     void follow(Outcome outcome, OutcomePromise promise);
     void insertTime();
