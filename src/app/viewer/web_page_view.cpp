@@ -214,7 +214,6 @@ WebPageView::WebPageView(QWidget* parent)
       tools_(new QToolBar(panel_)),
       format_(new QToolBar(panel_)),
       stack_(new QStackedWidget(panel_)),
-      source_(new QPlainTextEdit(stack_)),
       asItIs_(new QAction(QStringLiteral("不对网页进行处理"), format_)),
       view_(new QWebEngineView(stack_)),
       page_(new WebPage(view_)) {
@@ -225,11 +224,6 @@ WebPageView::WebPageView(QWidget* parent)
     layout->addWidget(format_);
     layout->addWidget(stack_);
     stack_->addWidget(view_);
-    stack_->addWidget(source_);
-    source_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QObject::connect(source_, &QPlainTextEdit::textChanged, view_, [this] {
-        if (sourceShown()) sourceChanged_ = true;
-    });
     auto ask = [this](QToolBar* row, const char* caption) {
         const QString c = QString::fromUtf8(caption);
         return row->addAction(c, view_, [this, c] {
@@ -363,6 +357,15 @@ void WebPageView::insertHtml(const QString& html) {
 }
 
 void WebPageView::showSource(const QString& html, bool changed) {
+    if (!source_) {
+        // Made when first asked for: most sessions never show a source.
+        source_ = new QPlainTextEdit(stack_);
+        source_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        stack_->addWidget(source_);
+        QObject::connect(source_, &QPlainTextEdit::textChanged, view_, [this] {
+            if (sourceShown()) sourceChanged_ = true;
+        });
+    }
     source_->setPlainText(html);
     stack_->setCurrentWidget(source_);
     sourceChanged_ = changed;
@@ -375,7 +378,7 @@ void WebPageView::hideSource() {
 }
 
 bool WebPageView::sourceShown() const {
-    return stack_->currentWidget() == source_;
+    return source_ && stack_->currentWidget() == source_;
 }
 
 void WebPageView::reloadChanged() {

@@ -144,7 +144,7 @@ class WebPageView : public PageView {
     void showSource(const QString& html, bool changed = false);
     void hideSource();
     bool sourceShown() const;
-    QPlainTextEdit* sourceView() const { return source_; }
+    QPlainTextEdit* sourceView() const { return source_; }  // none until first shown
     // The page file changed outside the browser: it is shown again and
     // counts as edited until stored.
     void reloadChanged();
@@ -166,7 +166,7 @@ class WebPageView : public PageView {
     QToolBar* tools_;
     QToolBar* format_;
     QStackedWidget* stack_;
-    QPlainTextEdit* source_;
+    QPlainTextEdit* source_ = nullptr;
     bool sourceChanged_ = false;
     bool designMode_ = true;
     bool changedOutside_ = false;
