@@ -363,6 +363,16 @@ void WebEditTest::outsideEditsAreTakenBack() {
     QTRY_VERIFY_WITH_TIMEOUT(pageHtml(web).contains(QStringLiteral("外面改的")), 10000);
     QVERIFY(Fixture::done(f.window->pageEdits().confirmWebEdits()));
     QVERIFY(storedPage(f, 0).contains(QStringLiteral("外面改的")));
+
+    // The editor left meanwhile: the page saved outside becomes the Page.
+    f.answer = Answer::Yes;
+    QVERIFY(f.show(1));
+    QVERIFY(!f.window->pageEdits().webEditing());
+    QVERIFY(text::writeFileAtomically(
+        opened[1],
+        "<html><head><meta charset=\"utf-8\"></head><body><p>后来改的</p></body></html>"));
+    edits.takeBackOutsideEdits();
+    QVERIFY2(storedPage(f, 0).contains(QStringLiteral("后来改的")), qPrintable(storedPage(f, 0)));
 }
 
 // "批量编辑网页": replacing tests and replaces in the same letter case, in

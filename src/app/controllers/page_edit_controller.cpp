@@ -268,7 +268,7 @@ void PageEditController::dropWebEditor() {
     if (!webShown_) return;
     display_.web().setEditing(false);
     std::error_code ec;
-    if (webFileMade_) fs::remove(webFile_, ec);
+    if (webFileMade_ && !(fileInUse && fileInUse(webFile_))) fs::remove(webFile_, ec);
     webShown_.reset();
     webFile_.clear();
     emit editorSwitched(false);

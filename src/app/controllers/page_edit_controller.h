@@ -73,6 +73,9 @@ class PageEditController : public QObject {
     bool storeWebHtml(const QString& html, bool asItIs);
     // Leaves the web editor without storing (the Page changed otherwise).
     void dropWebEditor();
+    // Whether a page file is still in use elsewhere (handed to an outside
+    // program): the editor then leaves it behind when it goes.
+    std::function<bool(const std::filesystem::path&)> fileInUse;
     // "文本转换成网页" ("转换", "当前文本文档->网页格式"): the rich-text Page
     // shown becomes a web Page, stored at once, and stays in the web editor.
     void textToWebPage();

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 #include <QWebEngineView>
+#include <algorithm>
 #include <fstream>
 
 #include "app/controllers/import_controller.h"
@@ -97,6 +98,11 @@ WebEditController::WebEditController(BookSession& session, PageDisplay& display,
         return platform::startProgram(program, {file.string()});
     };
     openWithDesktop = [](const fs::path& file) { return platform::openWithDesktop(file); };
+    // A page handed out outlives the editor: it is taken back from there.
+    edits_.fileInUse = [this](const fs::path& file) {
+        const auto& e = outside_.entries();
+        return std::any_of(e.begin(), e.end(), [&](const auto& x) { return x.file == file; });
+    };
     // Back from the outside program: what was saved there comes in.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         if (st == Qt::ApplicationActive) takeBackOutsideEdits();
