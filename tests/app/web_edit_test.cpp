@@ -402,7 +402,12 @@ void WebEditTest::batchReplaceDoesNotCascadeAndDeletesBlocks() {
     QVERIFY(storedPage(f, 1).contains(QStringLiteral("QZ 网页网页")));
 
     // Case: only the page holding "Qz" exactly changes, and only that case.
+    // The panel comes back with the texts last used.
     app::BatchWebEditDialog panel;
+    edits.batchPanel = [&](app::BatchWebEditDialog& shown) {
+        QCOMPARE(shown.replacement->text(), QStringLiteral("网页网页"));
+    };
+    edits.openBatchPanel();
     panel.all->setChecked(true);
     panel.find->setText(QStringLiteral("Qz"));
     panel.replacement->setText(QStringLiteral("Xy"));

@@ -36,6 +36,7 @@
 #include "platform/program_launcher.h"
 #include "text/atomic_file.h"
 #include "text/gbk_codec.h"
+#include "text/ini_file.h"
 
 namespace qz::app {
 
@@ -61,6 +62,18 @@ std::string lowerExtension(const fs::path& p) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return e;
 }
+
+// The batch panel's fields as remembered in section "Edit" of the
+// remembered choices (GBK).
+struct RememberedField {
+    const char* key;
+    QLineEdit* BatchWebEditDialog::*field;
+};
+constexpr RememberedField kBatchFields[] = {
+    {"Edit42", &BatchWebEditDialog::find},     {"Edit43", &BatchWebEditDialog::replacement},
+    {"Edit44", &BatchWebEditDialog::start},    {"Edit45", &BatchWebEditDialog::end},
+    {"Edit46", &BatchWebEditDialog::contains}, {"Edit47", &BatchWebEditDialog::notContains},
+};
 
 QString withCrLf(QString s) {
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -249,12 +262,16 @@ void WebEditController::removeLinkUnderlines() {
 void WebEditController::insertMedia() {
     if (!webPageInEditor()) return;
     MediaInsertDialog panel(&parent_);
+    panel.file->setText(fromGbk(text::iniReadString(s_.paths().settingsFolder / "qzdinipz.ini",
+                                                    "music", "webmusicname", "")));
     connect(panel.browse, &QPushButton::clicked, &panel, [this, &panel] {
         const QString file = QFileDialog::getOpenFileName(
             &panel, QStringLiteral("选择文件"), panel.file->text(),
             QStringLiteral("所有文件(*.*);;音频文件(*.mp3 *.wav *.wma *.mid *.ogg *.flac *.m4a);;"
                            "视频文件(*.mp4 *.webm *.ogv *.avi *.wmv *.mpg *.mpeg *.mkv)"));
         if (file.isEmpty()) return;
+        (void)text::iniWriteString(s_.paths().settingsFolder / "qzdinipz.ini", "music",
+                                   "webmusicname", toGbkStandIn(file));
         panel.file->setText(file);
         panel.height->setText(pages::mediaKindOf(file.toStdString()) == pages::MediaKind::Audio
                                   ? QStringLiteral("45")
@@ -733,6 +750,9 @@ int WebEditController::allTextPagesToWeb() {
 void WebEditController::openBatchPanel() {
     if (!s_.mayEdit() || s_.book().readingMode()) return;
     BatchWebEditDialog panel(&parent_);
+    const fs::path ini = s_.paths().settingsFolder / "qzdinipz.ini";
+    for (const auto& r : kBatchFields)
+        (panel.*r.field)->setText(fromGbk(text::iniReadString(ini, "Edit", r.key, "")));
     connect(panel.replace, &QPushButton::clicked, &panel,
             [this, &panel] { (void)runBatch(panel, false); });
     connect(panel.remove, &QPushButton::clicked, &panel,
@@ -755,6 +775,9 @@ int WebEditController::runBatch(BatchWebEditDialog& panel, bool deleting) {
         s_.prompter().message("请输入起始标志和结束标志!");
         return 0;
     }
+    const fs::path ini = s_.paths().settingsFolder / "qzdinipz.ini";
+    for (const auto& r : kBatchFields)
+        (void)text::iniWriteString(ini, "Edit", r.key, toGbkStandIn((panel.*r.field)->text()));
     // The web editor's page is stored first, so that the batch sees it.
     if (edits_.webDirectory()) {
         s_.prompter().message("请先确认修改并退出网页编辑，再进行批量处理!");
