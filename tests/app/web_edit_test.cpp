@@ -2,6 +2,8 @@
 // and batch editing of web Pages.
 #include <QAction>
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -217,6 +219,8 @@ void WebEditTest::theSourceViewIsEditedAndStored() {
     web.action(QStringLiteral("网页源码"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(web.sourceShown(), 5000);
     QVERIFY(web.sourceView()->toPlainText().contains(QStringLiteral("原来")));
+    QTest::keyClick(web.sourceView(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("原来")));
     QString source = web.sourceView()->toPlainText();
     source.replace(QStringLiteral("原来"), QStringLiteral("<i>源码改的</i>"));
     web.sourceView()->setPlainText(source);

@@ -1,5 +1,6 @@
 #include "app/viewer/web_page_view.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -52,6 +53,24 @@ QString jsQuoted(const QString& s) {
     }
     return out + u'\'';
 }
+
+// Ctrl+A in a text view selects and copies everything.
+class CopyOnSelectAll : public QObject {
+  public:
+    explicit CopyOnSelectAll(QPlainTextEdit* edit) : QObject(edit), edit_(edit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+            edit_->selectAll();
+            edit_->copy();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QPlainTextEdit* edit_;
+};
 
 // How long a reported click waits for the navigation it starts.
 constexpr qint64 kClickLifeMs = 3000;
@@ -362,6 +381,8 @@ void WebPageView::showSource(const QString& html, bool changed) {
         source_ = new QPlainTextEdit(stack_);
         source_->setLineWrapMode(QPlainTextEdit::NoWrap);
         stack_->addWidget(source_);
+        // Ctrl+A takes the whole source to the clipboard as well.
+        source_->installEventFilter(new CopyOnSelectAll(source_));
         QObject::connect(source_, &QPlainTextEdit::textChanged, view_, [this] {
             if (sourceShown()) sourceChanged_ = true;
         });
