@@ -26,6 +26,7 @@
 #include "book/open_book.h"
 #include "gui_fixture.h"
 #include "import/edited_web_page.h"
+#include "pages/text_encoding.h"
 #include "text/atomic_file.h"
 
 using namespace qz;
@@ -70,7 +71,8 @@ QString pageHtml(app::WebPageView& web) {
 QString storedPage(Fixture& f, std::size_t index) {
     auto& book = f.window->book();
     auto page = book.readWebMainPage(book.tree().main()[index].record);
-    return page ? QString::fromStdString(text::gbkToUtf8Lossy(*page)) : QString();
+    // Stored as written: GBK from the editor, UTF-8 from outside.
+    return page ? QString::fromStdString(pages::textToUtf8(*page)) : QString();
 }
 
 // The Page of Directory `index` made a web page holding `body`.
