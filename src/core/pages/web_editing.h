@@ -26,8 +26,8 @@ struct MediaInsert {
 };
 // The markup that plays `m` in the page: an HTML5 <audio> or <video>
 // element with controls, or a picture, positioned by the margins; other
-// files (Flash, RealMedia: nothing plays them) become a link to themselves. Every value is escaped for its attribute; sizes
-// that are not a number (with "%" or "px") fall back to the defaults.
+// files (Flash, RealMedia: nothing plays them) become a link to themselves. Every value is escaped
+// for its attribute; sizes that are not a number (with "%" or "px") fall back to the defaults.
 std::string mediaHtml(const MediaInsert& m);
 
 // The style rule that removes link underlines, on a line of its own
