@@ -38,6 +38,7 @@
 #include "app/controllers/search_controller.h"
 #include "app/controllers/shell_integration.h"
 #include "app/controllers/tree_controller.h"
+#include "app/controllers/web_edit_controller.h"
 #include "app/dialogs/password_dialog.h"
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
@@ -142,6 +143,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     pageEdits_ =
         std::make_unique<PageEditController>(*session_, *pages_, *imports_, *errors_, *this);
     pageEdits_->followLink = [this](const pages::Navigation& n) { return links_->follow(n); };
+    webEdits_ = new WebEditController(*session_, *pages_, *pageEdits_, *imports_, *errors_, *this);
     connect(pageEdits_.get(), &PageEditController::annotationShown, this,
             [this](const QString& text) { links_->showAnnotation(text); });
     files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
@@ -441,6 +443,7 @@ void MainWindow::buildMenus() {
     markAuthorOnly(settingsMenu->addAction(QStringLiteral("整理当前目录下文档(&P)"), this,
                                            [this] { pageEdits_->tidyPages(true); }));
     markAuthorOnly(pageEdits_->fillMenu(*settingsMenu));
+    webEdits_->fillMenu(*settingsMenu);
     (new LinkPagesController(*session_, *imports_, *treeControl_, *treeView_, this))
         ->fillMenu(*settingsMenu);
     settingsMenu->addSeparator();

@@ -44,6 +44,7 @@ class IndexTab;
 class DirectoryIndexModel;
 class LocationBar;
 class PageEditController;
+class WebEditController;
 class ReaderBuildController;
 class ExportController;
 class BackupController;
@@ -87,6 +88,7 @@ class MainWindow : public QMainWindow {
     SearchPanel& searchPanel() { return *searchPanel_; }
     QTabWidget& leftTabs() { return *leftTabs_; }
     PageEditController& pageEdits() { return *pageEdits_; }
+    WebEditController& webEdits() { return *webEdits_; }
     const settings::SoftwareSettings& softwareSettings() const {
         return session_->softwareSettings();
     }
@@ -193,6 +195,7 @@ class MainWindow : public QMainWindow {
     SearchPanel* searchPanel_ = nullptr;
     QLineEdit* treeFilter_ = nullptr;
     std::unique_ptr<PageEditController> pageEdits_;
+    WebEditController* webEdits_ = nullptr;  // the window's child
     std::unique_ptr<TreeController> treeControl_;
     std::unique_ptr<HistoryController> history_;
     IndexTab* indexTab_ = nullptr;

@@ -31,7 +31,7 @@ namespace {
 // its output (named after the source with `extension`) moved to `target`.
 Status convert(const fs::path& source, const fs::path& target, const fs::path& profile,
                const QString& filter, const char* extension, int timeoutMs,
-               const std::atomic<bool>* stop) {
+               const std::atomic<bool>* stop, const QString& inputFilter = {}) {
     const QString program = soffice();
     if (program.isEmpty()) return makeError(ErrorCode::Missing, "LibreOffice is not installed");
     // LibreOffice names its output after the source, in a folder we choose.
@@ -41,11 +41,14 @@ Status convert(const fs::path& source, const fs::path& target, const fs::path& p
     fs::create_directories(out, ec);
     QProcess p;
     p.setProgram(program);
-    p.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                    QStringLiteral("-env:UserInstallation=") +
-                        QUrl::fromLocalFile(QString::fromStdString(profile.string())).toString(),
-                    QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
-                    QString::fromStdString(out.string()), QString::fromStdString(source.string())});
+    QStringList arguments = {
+        QStringLiteral("--headless"), QStringLiteral("--norestore"),
+        QStringLiteral("-env:UserInstallation=") +
+            QUrl::fromLocalFile(QString::fromStdString(profile.string())).toString()};
+    if (!inputFilter.isEmpty()) arguments << QStringLiteral("--infilter=") + inputFilter;
+    arguments << QStringLiteral("--convert-to") << filter << QStringLiteral("--outdir")
+              << QString::fromStdString(out.string()) << QString::fromStdString(source.string());
+    p.setArguments(arguments);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start();
     if (!p.waitForStarted(10000)) {
@@ -80,6 +83,13 @@ Status convert(const fs::path& source, const fs::path& target, const fs::path& p
 Status convertToPdf(const fs::path& source, const fs::path& target, const fs::path& profile,
                     int timeoutMs, const std::atomic<bool>* stop) {
     return convert(source, target, profile, QStringLiteral("pdf"), ".pdf", timeoutMs, stop);
+}
+
+Status convertDocument(const fs::path& source, const fs::path& target, const fs::path& profile,
+                       const std::string& filter, const std::string& extension, int timeoutMs,
+                       const std::string& inputFilter, const std::atomic<bool>* stop) {
+    return convert(source, target, profile, QString::fromStdString(filter), extension.c_str(),
+                   timeoutMs, stop, QString::fromStdString(inputFilter));
 }
 
 std::optional<std::string> documentText(const fs::path& source, const fs::path& profile,

@@ -23,6 +23,18 @@ Status convertToPdf(const std::filesystem::path& source, const std::filesystem::
                     const std::filesystem::path& profile, int timeoutMs,
                     const std::atomic<bool>* stop = nullptr);
 
+// Any conversion LibreOffice makes: `filter` as its "--convert-to" takes it
+// ("html", "docx", "txt:Text (encoded):UTF8"), the output named after the
+// source with `extension` (".html") moved to `target`; `inputFilter`, when
+// given, says how to read the source (a web page read by the word
+// processor: "HTML (StarWriter)"). Fails with Missing when LibreOffice is
+// not installed.
+Status convertDocument(const std::filesystem::path& source, const std::filesystem::path& target,
+                       const std::filesystem::path& profile, const std::string& filter,
+                       const std::string& extension, int timeoutMs,
+                       const std::string& inputFilter = {},
+                       const std::atomic<bool>* stop = nullptr);
+
 // The text of `source` as UTF-8 (for searching); nullopt when LibreOffice
 // is missing or cannot read it. Its output is written beside `source`.
 std::optional<std::string> documentText(const std::filesystem::path& source,

@@ -30,8 +30,8 @@
 #include "import/edited_web_page.h"
 #include "pages/annotations.h"
 #include "pages/edit_rules.h"
-#include "pages/page_plan.h"
 #include "pages/html_text.h"
+#include "pages/page_plan.h"
 #include "pages/page_wrappers.h"
 #include "pages/rtf/rtf_writer.h"
 #include "platform/program_launcher.h"
@@ -206,7 +206,6 @@ void PageEditController::toWebEditor() {
 
 Answer PageEditController::leaveWebEditor() {
     if (!webState_) return Answer::Cancel;
-    auto& web = display_.web();
     Answer a = Answer::Yes;
     if (webState_->edited) {
         // A Directory gone meanwhile has nothing to store into.
@@ -217,12 +216,7 @@ Answer PageEditController::leaveWebEditor() {
                 return Answer::Cancel;
         }
     }
-    web.setEditing(false);
-    std::error_code ec;
-    if (webFileMade_) fs::remove(webFile_, ec);
-    webShown_.reset();
-    webFile_.clear();
-    emit editorSwitched(false);
+    dropWebEditor();
     return a;
 }
 
@@ -237,29 +231,64 @@ bool PageEditController::storeWebEdits() {
     // Nothing changes the Book while a job reads or writes it.
     if (!s_.mayEdit()) return false;
     if (!webEditing() || !webState_) return false;
+    if (!webState_->html) {
+        errors_.report(12, QStringLiteral("sd"));
+        return false;
+    }
+    if (!storeWebHtml(*webState_->html, display_.web().storeAsItIs()->isChecked())) return false;
+    webState_->edited = false;
+    return true;
+}
+
+bool PageEditController::storeWebHtml(const QString& html, bool asItIs) {
+    if (!webEditing()) return false;
     auto& book = s_.book();
     const auto index = book.tree().main().indexOf(*webShown_);
     if (!index) return false;
-    auto& web = display_.web();
-    const std::optional<QString>& html = webState_->html;
     // The page is written as its head says (GBK); what GBK lacks becomes
     // character references.
-    if (!html || !text::writeFileAtomically(webFile_, toGbkHtml(*html))) {
+    if (!text::writeFileAtomically(webFile_, toGbkHtml(html))) {
         errors_.report(12, QStringLiteral("sd"));
         return false;
     }
     const auto stored =
         import::storeEditedWebPage(book, *index, webFile_, book.session().folder() / "webstore",
-                                   imports_.captureOptions(), !web.storeAsItIs()->isChecked());
+                                   imports_.captureOptions(), !asItIs);
     if (!stored) {
         if (!stored.error().shown)
             errors_.report(12, QString::fromStdString(stored.error().message));
         return false;
     }
-    web.setEditing(true);  // stored: clean again
-    webState_->edited = false;
+    display_.web().setEditing(true);  // stored: clean again
     s_.announceModified();
     return true;
+}
+
+void PageEditController::dropWebEditor() {
+    if (!webShown_) return;
+    display_.web().setEditing(false);
+    std::error_code ec;
+    if (webFileMade_ && !(fileInUse && fileInUse(webFile_))) fs::remove(webFile_, ec);
+    webShown_.reset();
+    webFile_.clear();
+    emit editorSwitched(false);
+}
+
+void PageEditController::textToWebPage() {
+    if (!s_.mayEdit() || webEditing()) return;
+    auto& book = s_.book();
+    const long index = book.tree().current();
+    if (book.readingMode() || index < 0) return;
+    toWebEditor();
+    if (!webEditing()) return;
+    // Stored once the page made of the text has loaded.
+    auto& web = display_.web();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(web.page(), &QWebEnginePage::loadFinished, this, [this, once](bool) {
+        if (display_.web().loading()) return;  // the blank page before it
+        disconnect(*once);
+        (void)confirmWebEdits();
+    });
 }
 
 bool PageEditController::store(long index) {

@@ -63,6 +63,22 @@ class PageEditController : public QObject {
     // "确认修改" of the web editor: the page as edited becomes the
     // Directory's web Page; true once stored.
     Outcome confirmWebEdits();
+    // The Directory whose Page the web editor holds, and the page's file.
+    std::optional<tree::DirectoryId> webDirectory() const {
+        return webEditing() ? webShown_ : std::nullopt;
+    }
+    const std::filesystem::path& webFile() const { return webFile_; }
+    // Writes `html` over the web editor's page file and stores it as its
+    // Directory's web Page (`asItIs`: without gathering its files).
+    bool storeWebHtml(const QString& html, bool asItIs);
+    // Leaves the web editor without storing (the Page changed otherwise).
+    void dropWebEditor();
+    // Whether a page file is still in use elsewhere (handed to an outside
+    // program): the editor then leaves it behind when it goes.
+    std::function<bool(const std::filesystem::path&)> fileInUse;
+    // "文本转换成网页" ("转换", "当前文本文档->网页格式"): the rich-text Page
+    // shown becomes a web Page, stored at once, and stays in the web editor.
+    void textToWebPage();
     // "整理全部文档(&Q)" / "整理当前目录下文档(&P)".
     void tidyPages(bool underCurrentOnly);
     // "所选内容求和": of the editor's selection, of what was copied in a

@@ -1,5 +1,7 @@
 #include "app/editor/rich_text_editor.h"
 
+#include <QToolButton>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -221,11 +223,23 @@ void RichTextEditor::buildToolRow() {
     tools_->addAction(QStringLiteral("段落"), this, &RichTextEditor::paragraphSettings)
         ->setToolTip(QStringLiteral("段落设置"));
     auto* convert = new QMenu(this);
+    convert->addAction(QStringLiteral("当前文本文档->网页格式"), this, [this] {
+        if (editable()) emit textToWebAsked();
+    });
+    convert->addAction(QStringLiteral("所有文本文档->网页格式"), this, [this] {
+        if (editable()) emit allTextToWebAsked();
+    });
     convert->addAction(QStringLiteral("简体转换成繁体"), this, [this] { convertScript(true); });
     convert->addAction(QStringLiteral("繁体转换成简体"), this, [this] { convertScript(false); });
     QAction* convertAction = tools_->addAction(QStringLiteral("转换"));
     convertAction->setToolTip(QStringLiteral("文本转换成网页"));
     convertAction->setMenu(convert);
+    // Its own click converts: the menu opens from its arrow.
+    if (auto* button = qobject_cast<QToolButton*>(tools_->widgetForAction(convertAction)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(convertAction, &QAction::triggered, this, [this] {
+        if (editable()) emit textToWebAsked();
+    });
     painter_ = tools_->addAction(QStringLiteral("格式刷"));
     painter_->setCheckable(true);
     connect(painter_, &QAction::toggled, this, &RichTextEditor::setFormatPainter);

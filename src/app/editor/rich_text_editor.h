@@ -115,6 +115,10 @@ class RichTextEditor : public QWidget {
     void linkClicked(const QString& words, std::uint32_t colour);
     // "HTM": the web editor in its place.
     void webEditorAsked();
+    // "转换" itself or "当前文本文档->网页格式": this Page as a web Page;
+    // "所有文本文档->网页格式": every rich-text Page so.
+    void textToWebAsked();
+    void allTextToWebAsked();
     // "查找(&F)": the find in the Page.
     void findAsked();
     void paragraphDefaultsChosen(const ParagraphDialog::Values& v);

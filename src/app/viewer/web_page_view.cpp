@@ -1,8 +1,10 @@
 #include "app/viewer/web_page_view.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -38,6 +40,37 @@ const char* kClickHook = R"(
     }, true);
 })();
 )";
+
+// `s` as a JavaScript string literal.
+QString jsQuoted(const QString& s) {
+    QString out = QStringLiteral("'");
+    for (QChar c : s) {
+        if (c == u'\\' || c == u'\'' || c.unicode() < 0x20 || c == QChar(0x2028) ||
+            c == QChar(0x2029) || c == u'<')
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + u'\'';
+}
+
+// Ctrl+A in a text view selects and copies everything.
+class CopyOnSelectAll : public QObject {
+  public:
+    explicit CopyOnSelectAll(QPlainTextEdit* edit) : QObject(edit), edit_(edit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+            edit_->selectAll();
+            edit_->copy();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QPlainTextEdit* edit_;
+};
 
 // How long a reported click waits for the navigation it starts.
 constexpr qint64 kClickLifeMs = 3000;
@@ -198,27 +231,62 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 WebPageView::WebPageView(QWidget* parent)
     : panel_(new QWidget(parent)),
       tools_(new QToolBar(panel_)),
-      asItIs_(new QAction(QStringLiteral("不对网页进行处理"), tools_)),
-      view_(new QWebEngineView(panel_)),
+      format_(new QToolBar(panel_)),
+      stack_(new QStackedWidget(panel_)),
+      asItIs_(new QAction(QStringLiteral("不对网页进行处理"), format_)),
+      view_(new QWebEngineView(stack_)),
       page_(new WebPage(view_)) {
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(tools_);
-    layout->addWidget(view_);
+    layout->addWidget(format_);
+    layout->addWidget(stack_);
+    stack_->addWidget(view_);
+    auto ask = [this](QToolBar* row, const char* caption) {
+        const QString c = QString::fromUtf8(caption);
+        return row->addAction(c, view_, [this, c] {
+            if (command) command(c);
+        });
+    };
+    ask(tools_, "字体");
+    tools_->addAction(QStringLiteral("确认修改"), view_, [this] {
+        if (confirmEdits) confirmEdits();
+    });
+    ask(tools_, "目录链接");
+    // "新建" and "转换" carry their menus; the controller fills them.
+    for (const char* caption : {"新建", "转换"}) {
+        QAction* a = tools_->addAction(QString::fromUtf8(caption));
+        a->setMenu(new QMenu(tools_));
+        if (auto* button = qobject_cast<QToolButton*>(tools_->widgetForAction(a)))
+            button->setPopupMode(QToolButton::InstantPopup);
+    }
+    ask(tools_, "网页源码");
+    tools_->addAction(QStringLiteral("浏览网页"), view_, [this] { setDesignMode(!designMode_); });
+    ask(tools_, "调用外部编辑器");
     tools_
         ->addAction(QStringLiteral("TXT"), view_,
                     [this] {
                         if (backToText) backToText();
                     })
         ->setToolTip(QStringLiteral("切换到文本格式"));
-    tools_->addAction(QStringLiteral("确认修改"), view_, [this] {
-        if (confirmEdits) confirmEdits();
-    });
+    // The formatting row: the browser's own commands, then the program's.
+    const std::pair<const char*, const char*> commands[] = {
+        {"粗体", "bold"},          {"斜体", "italic"},        {"下划线", "underline"},
+        {"左对齐", "justifyLeft"}, {"居中", "justifyCenter"}, {"右对齐", "justifyRight"}};
+    for (auto [caption, name] : commands) {
+        const QString n = QString::fromLatin1(name);
+        format_->addAction(QString::fromUtf8(caption), view_, [this, n] { execCommand(n); });
+    }
+    ask(format_, "插入时间");
     asItIs_->setCheckable(true);
     asItIs_->setToolTip(QStringLiteral("勾上该选项后，会加快网页处理速度"));
-    tools_->addAction(asItIs_);
+    format_->addAction(asItIs_);
+    ask(format_, "超链接");
+    ask(format_, "去超链接下划线");
+    ask(format_, "插入");
     tools_->hide();
+    format_->hide();
     view_->setPage(page_);
     // The blank page has let go of the last document: now the Page.
     QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this](bool) {
@@ -231,14 +299,113 @@ WebPageView::WebPageView(QWidget* parent)
     });
 }
 
+QAction* WebPageView::action(const QString& caption) const {
+    for (QToolBar* row : {tools_, format_})
+        for (QAction* a : row->actions())
+            if (a->text() == caption) return a;
+    return nullptr;
+}
+
 void WebPageView::setEditing(bool on) {
     editing_ = on;
+    changedOutside_ = false;
     tools_->setVisible(on);
-    if (on)
+    if (sourceShown()) {
+        // Stored from the source: the browser shows what was stored.
+        hideSource();
+        page_->triggerAction(QWebEnginePage::Reload);
+    }
+    if (on) {
+        setDesignMode(true);
         applyEditing();
-    else
+    } else {
+        format_->hide();
         page_->runJavaScript(QStringLiteral("document.designMode = 'off';"),
                              QWebEngineScript::ApplicationWorld);
+    }
+}
+
+void WebPageView::setDesignMode(bool on) {
+    if (!editing_) return;
+    designMode_ = on;
+    format_->setVisible(on);
+    QAction* toggle = nullptr;
+    for (QAction* a : tools_->actions())
+        if (a->text() == QStringLiteral("浏览网页") || a->text() == QStringLiteral("编辑网页"))
+            toggle = a;
+    if (toggle) {
+        toggle->setText(on ? QStringLiteral("浏览网页") : QStringLiteral("编辑网页"));
+        QFont f = toggle->font();
+        f.setBold(!on);
+        toggle->setFont(f);
+    }
+    page_->runJavaScript(on ? QStringLiteral("document.designMode = 'on';")
+                            : QStringLiteral("document.designMode = 'off';"),
+                         QWebEngineScript::ApplicationWorld);
+}
+
+void WebPageView::execCommand(const QString& name, const QString& value) {
+    if (!editing_ || !designMode_) return;
+    // Marked as edited here too: not every command fires an input event.
+    // Without a caret in the page, what is inserted goes to its end.
+    page_->runJavaScript(QStringLiteral("(function () { var s = window.getSelection();"
+                                        "if (!s.rangeCount && document.body) {"
+                                        "  var r = document.createRange();"
+                                        "  r.selectNodeContents(document.body); r.collapse(false);"
+                                        "  s.addRange(r); }"
+                                        "document.execCommand(%1, false, %2);"
+                                        "window.qzEdited = true; })()")
+                             .arg(jsQuoted(name), jsQuoted(value)),
+                         QWebEngineScript::ApplicationWorld);
+    view_->setFocus();
+}
+
+void WebPageView::insertHtml(const QString& html) {
+    if (!editing_ || !designMode_) return;
+    // Over the selection; where the browser declines (a caret beside a
+    // player, say), at the end of the page.
+    page_->runJavaScript(QStringLiteral("(function (h) { var b = document.body; if (!b) return;"
+                                        "var before = b.innerHTML;"
+                                        "if (!document.execCommand('insertHTML', false, h) ||"
+                                        "    b.innerHTML === before)"
+                                        "  b.insertAdjacentHTML('beforeend', h);"
+                                        "window.qzEdited = true; })(%1)")
+                             .arg(jsQuoted(html)),
+                         QWebEngineScript::ApplicationWorld);
+    view_->setFocus();
+}
+
+void WebPageView::showSource(const QString& html, bool changed) {
+    if (!source_) {
+        // Made when first asked for: most sessions never show a source.
+        source_ = new QPlainTextEdit(stack_);
+        source_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        stack_->addWidget(source_);
+        // Ctrl+A takes the whole source to the clipboard as well.
+        source_->installEventFilter(new CopyOnSelectAll(source_));
+        QObject::connect(source_, &QPlainTextEdit::textChanged, view_, [this] {
+            if (sourceShown()) sourceChanged_ = true;
+        });
+    }
+    source_->setPlainText(html);
+    stack_->setCurrentWidget(source_);
+    sourceChanged_ = changed;
+    source_->setFocus();
+}
+
+void WebPageView::hideSource() {
+    stack_->setCurrentWidget(view_);
+    sourceChanged_ = false;
+}
+
+bool WebPageView::sourceShown() const {
+    return source_ && stack_->currentWidget() == source_;
+}
+
+void WebPageView::reloadChanged() {
+    if (sourceShown()) hideSource();
+    changedOutside_ = true;
+    page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
 }
 
 namespace {
@@ -327,7 +494,9 @@ void WebPageView::applyEditing() {
     // script world (the page's scripts cannot set its mark); a newly loaded
     // page starts clean, without search marks.
     page_->runJavaScript(QString::fromLatin1(kUnmark) +
-                             QStringLiteral("document.designMode = 'on'; window.qzEdited = false;"
+                             (designMode_ ? QStringLiteral("document.designMode = 'on';")
+                                          : QStringLiteral("document.designMode = 'off';")) +
+                             QStringLiteral("window.qzEdited = false;"
                                             "document.addEventListener('input', function () { "
                                             "window.qzEdited = true; }, true);"),
                          QWebEngineScript::ApplicationWorld);
@@ -348,14 +517,19 @@ void WebPageView::askState(QObject* context, std::function<void(const EditorStat
         reply({});
         return;
     }
+    if (sourceShown()) {
+        reply({.edited = sourceChanged_, .html = source_->toPlainText()});
+        return;
+    }
+    const bool outside = changedOutside_;
     page_->runJavaScript(
         QStringLiteral("({edited: window.qzEdited === true, html: (document.doctype ? new "
                        "XMLSerializer().serializeToString(document.doctype) + '\\n' : '') + "
                        "document.documentElement.outerHTML})"),
-        QWebEngineScript::ApplicationWorld, [reply, unanswered](const QVariant& v) {
+        QWebEngineScript::ApplicationWorld, [reply, unanswered, outside](const QVariant& v) {
             const QVariantMap m = v.toMap();
             if (!m.contains(QStringLiteral("html"))) return reply(unanswered);
-            reply({.edited = m.value(QStringLiteral("edited")).toBool(),
+            reply({.edited = outside || m.value(QStringLiteral("edited")).toBool(),
                    .html = m.value(QStringLiteral("html")).toString()});
         });
     QTimer::singleShot(5000, context, [reply, unanswered] { reply(unanswered); });

@@ -16,7 +16,9 @@
 
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -121,6 +123,32 @@ class WebPageView : public PageView {
     std::function<void()> backToText;
     std::function<void()> confirmEdits;
 
+    // The editor's panel: its first row ("字体" … "TXT") and the formatting
+    // row shown while the page is in design mode ("粗体" … "插入"). The
+    // commands the view does not do itself go to `command` by caption.
+    QAction* action(const QString& caption) const;
+    QToolBar* formatRow() const { return format_; }
+    QToolBar* toolRow() const { return tools_; }
+    std::function<void(const QString& caption)> command;
+    // "编辑网页" / "浏览网页": the page in design mode (the formatting row
+    // shown) or browsed, links live, within the editor.
+    void setDesignMode(bool on);
+    bool designMode() const { return designMode_; }
+    // The browser's editing command on the selection (document.execCommand).
+    void execCommand(const QString& name, const QString& value = {});
+    // HTML pasted over the selection.
+    void insertHtml(const QString& html);
+    // "网页源码": the page's HTML in a plain text view over the browser.
+    // While it is shown the editor's state is its text, changed or not
+    // (`changed`: the page was edited before it was shown).
+    void showSource(const QString& html, bool changed = false);
+    void hideSource();
+    bool sourceShown() const;
+    QPlainTextEdit* sourceView() const { return source_; }  // none until first shown
+    // The page file changed outside the browser: it is shown again and
+    // counts as edited until stored.
+    void reloadChanged();
+
   private:
     void applyEditing();
     void runMarking();
@@ -136,6 +164,12 @@ class WebPageView : public PageView {
 
     QWidget* panel_;
     QToolBar* tools_;
+    QToolBar* format_;
+    QStackedWidget* stack_;
+    QPlainTextEdit* source_ = nullptr;
+    bool sourceChanged_ = false;
+    bool designMode_ = true;
+    bool changedOutside_ = false;
     QAction* asItIs_;
     QWebEngineView* view_;
     WebPage* page_;
