@@ -58,6 +58,7 @@
 #include "platform/document_converter.h"
 #include "platform/office_service.h"
 #include "platform/program_launcher.h"
+#include "settings/carried_settings.h"
 #include "settings/old_settings.h"
 #include "settings/text_format_defaults.h"
 #include "settings/work_folder_list.h"
@@ -373,7 +374,7 @@ void MainWindow::buildPanels() {
     busy_->hide();
     // Made now, so that its first message does not move the panels.
     statusBar()->setSizeGripEnabled(true);
-    connect(this, &MainWindow::bookChanged, this, &MainWindow::applyBookLook);
+    connect(this, &MainWindow::bookChanged, this, &MainWindow::applySettings);
     autoSave_ = new QTimer(this);
     connect(autoSave_, &QTimer::timeout, this, [this] {
         // Only a Book with a file of its own, changed, and nothing running.
@@ -530,7 +531,11 @@ void MainWindow::connectEditor() {
 }
 
 void MainWindow::applySettings() {
-    const auto& s = session_->softwareSettings();
+    // A Book open for reading shows the look its author's program gave it.
+    const settings::SoftwareSettings s =
+        book().readingMode()
+            ? settings::readingSettings(session_->softwareSettings(), book().settings())
+            : session_->softwareSettings();
     treeControl_->applySettings(s);
     {
         // The format new and pasted text takes in the editor.
@@ -646,9 +651,10 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
     const fs::path ini = paths_.settingsFolder / "qzdinipz.ini";
     const std::string migrated = text::iniReadString(ini, "softpz", "migrated", "");
     session_->softwareSettings() = settings::SoftwareSettings::load(settingsFile, migrated);
-    // The migration ran once: the rows are not applied again at every start.
+    // The migration ran once: the record is stamped with this version, so
+    // that its rows are not applied again at every start.
     text::iniWriteString(ini, "softpz", "migrated", settings::kSettingsVersion);
-    session_->softwareSettings().save(settingsFile, false);
+    session_->softwareSettings().save(settingsFile, true);
     recent_->load();
     files_->refreshRecent();
     // Where the window was last, maximised or not.

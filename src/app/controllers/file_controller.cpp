@@ -18,6 +18,7 @@
 #include "app/viewer/page_display.h"
 #include "book/pending_save.h"
 #include "search/search_options.h"
+#include "settings/carried_settings.h"
 #include "settings/launch_request.h"
 #include "text/ini_file.h"
 
@@ -241,9 +242,10 @@ void FileController::saveTo(const fs::path& path, int mode, std::function<void(S
     // A save keeps what is typed in the editor.
     if (!edits_.editsAtHand([this, path, mode, then] { saveTo(path, mode, then); })) return;
     (void)edits_.storeEdits();
-    // The Book searches as its author set it up once it is read.
+    // The Book looks, behaves and searches as its author set it up once it
+    // is read.
     if (!s_.book().readingMode())
-        search::carrySearchSettings(s_.softwareSettings(), s_.book().settings());
+        settings::carryInterfaceSettings(s_.softwareSettings(), s_.book().settings());
     // Nothing reads the Book for the Page area while it is saved.
     display_.settle();
     auto job = Job::onWorker(
@@ -278,7 +280,7 @@ Outcome FileController::autoSave() {
         return later.future();
     (void)edits_.storeEdits();
     const fs::path path = book.path();
-    search::carrySearchSettings(s_.softwareSettings(), book.settings());
+    settings::carryInterfaceSettings(s_.softwareSettings(), book.settings());
     auto prepared = book.prepareSave(path, store::SaveMode::Save);
     OutcomePromise promise;
     auto then = [promise](Status s) { promise.set(s.ok()); };
