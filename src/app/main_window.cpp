@@ -34,6 +34,7 @@
 #include "app/controllers/reader_build_controller.h"
 #include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
+#include "app/controllers/settings_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/dialogs/password_dialog.h"
 #include "app/directory_tree_view.h"
@@ -43,6 +44,7 @@
 #include "app/location_bar.h"
 #include "app/models/directory_index_model.h"
 #include "app/models/directory_tree_model.h"
+#include "app/published_look.h"
 #include "app/reading_mode.h"
 #include "app/rtf_bridge.h"
 #include "app/search_panel.h"
@@ -50,6 +52,7 @@
 #include "app/viewer/text_page_view.h"
 #include "book/remembered_passwords.h"
 #include "book/work_folder.h"
+#include "format/book_settings.h"
 #include "format/embedded_book.h"
 #include "format/page_kinds.h"
 #include "pages/rtf/rtf_reader.h"
@@ -416,6 +419,9 @@ void MainWindow::buildMenus() {
     markAuthorOnly(passwords->addAction(QStringLiteral("设置目录密码"), this,
                                         [this] { setDirectoryPassword(); }));
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
+    auto* settingsWindows = new SettingsController(*this);
+    settingsWindows->applySettings = [this] { applySettings(); };
+    settingsWindows->fillSettingsMenu(*settingsMenu);
     treeControl_->fillMenu(*settingsMenu);
     history_->fillMenu(*settingsMenu);
     bookmarks_->fillMenu(*settingsMenu);
@@ -449,11 +455,7 @@ void MainWindow::buildMenus() {
     bookmarks_->fillMarksMenu(*menuBar()->addMenu(QStringLiteral("书签(&B)")));
     readingTools_->fillMenu(*menuBar()->addMenu(QStringLiteral("打印(&P)")));
     readingTools_->fillRow(*pageRow_);
-    menuBar()
-        ->addMenu(QStringLiteral("使用帮助(&H)"))
-        ->addAction(QStringLiteral("关于(&A)"), this, [this] {
-            showAbout(this, QCoreApplication::applicationFilePath().toStdString());
-        });
+    settingsWindows->fillHelpMenu(*menuBar()->addMenu(QStringLiteral("使用帮助(&H)")));
     menuBar()
         ->addMenu(QStringLiteral("文书助手(&G) "))
         ->addAction(QStringLiteral("所选内容求和"), this, [this] { pageEdits_->sumSelection(); });
@@ -637,6 +639,7 @@ void MainWindow::applyBookLook() {
     // The attachment list as the Book last showed it (kept when none is set).
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
+    applyAuthorsChoices(*this, b, look.readingMode);
     applyReadingMode(*this, *menuBar(), look.readingMode);
     if (bookmarks_) bookmarks_->applyOptions();
     applyBookTextFormat();
@@ -746,7 +749,11 @@ void MainWindow::refreshCaption() {
         setWindowTitle(programName());
         return;
     }
-    if (book().readingMode())
+    // A Book read shows the title its author gave it, else its name.
+    if (const auto title = store::bookTitle(book().settings()).title;
+        book().readingMode() && !title.empty())
+        setWindowTitle(fromGbk(title));
+    else if (book().readingMode())
         setWindowTitle(QString::fromStdString(book().path().stem().string()));
     else
         setWindowTitle(programName() + "-" + QString::fromStdString(book().path().string()));
