@@ -983,6 +983,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (auto* s = findChild<SettingsController*>(); s && s->holdForClosingScreen()) {
+        event->ignore();
+        return;
+    }
     session_->softwareSettings().save(paths_.settingsFolder / "qzwsini1.ini", false);
     text::iniWriteString(paths_.settingsFolder / "qzdinipz.ini", "mainform", "geometry",
                          saveGeometry().toBase64().toStdString());

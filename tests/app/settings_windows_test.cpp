@@ -23,6 +23,8 @@
 #include "format/password_field.h"
 #include "gui_fixture.h"
 #include "settings/software_settings.h"
+#include "text/atomic_file.h"
+#include "text/ini_file.h"
 #include "text/line_list.h"
 #include "tree/tree_settings.h"
 
@@ -40,6 +42,7 @@ class SettingsWindowsTest : public QObject {
     void screensAreStagedPerSession();
     void aboutLinesShowAtMost96();
     void anOpeningScreenTravelsWithTheBook();
+    void aboutFilesStayInTheirFolders();
 };
 
 namespace {
@@ -302,6 +305,8 @@ void SettingsWindowsTest::anOpeningScreenTravelsWithTheBook() {
         auto* dialog = controller(*f.window).openBookSettings();
         dialog->screen(store::Screen::Opening).text->setChecked(true);
         dialog->screen(store::Screen::Opening).words->setPlainText(QStringLiteral("欢迎光临"));
+        dialog->screen(store::Screen::Closing).text->setChecked(true);
+        dialog->screen(store::Screen::Closing).words->setPlainText(QStringLiteral("再见"));
         dialog->openMode().setCurrentIndex(1);
         dialog->accept();
         QVERIFY(test::Fixture::done(f.window->files().saveAsPath(path)));
@@ -320,6 +325,40 @@ void SettingsWindowsTest::anOpeningScreenTravelsWithTheBook() {
     QVERIFY(words);
     QCOMPARE(words->toPlainText(), QStringLiteral("欢迎光临"));
     screen->close();
+    // Closing shows the closing screen first; the window closes after it.
+    QSignalSpy closed(g.window.get(), &app::MainWindow::closed);
+    g.window->close();
+    QWidget* closing = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("closingScreen")) closing = w;
+    QVERIFY(closing);
+    QCOMPARE(closing->findChild<QTextBrowser*>()->toPlainText(), QStringLiteral("再见"));
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(closed.wait(10000));
+}
+
+// A shared ".abt" names its pictures by plain names inside its own folder.
+void SettingsWindowsTest::aboutFilesStayInTheirFolders() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"一"});
+    const QString abt = f.put("shared/about.abt",
+                              "[wsabout]\r\nbookname=Shared\r\n[wspic]\r\n"
+                              "aboutpic1=..\\..\\outside.jpg\r\naboutpic2=..\r\n");
+    f.put(QStringLiteral("shared/关于.files/outside.jpg"), "jpg");
+    f.put(QStringLiteral("shared/关于.files/memotxt.rtf"), "{\\rtf1 hello}");
+    f.put("outside.jpg", "not this one");
+    auto* dialog = controller(*f.window).openBookSettings();
+    const auto about = f.window->book().session().folder() / "inipzs.files" / "about";
+    QVERIFY(dialog->importAbout(abt.toStdString()));
+    QCOMPARE(dialog->aboutField(0).text(), QStringLiteral("Shared"));
+    QCOMPARE(text::readWholeFile(about / "outside.jpg", 100).value_or(""), std::string("jpg"));
+    const auto ini = f.window->book().session().folder() / "inipzs";
+    QCOMPARE(text::iniReadString(ini, "wspic", "aboutpic1", ""), (about / "outside.jpg").string());
+    QCOMPARE(text::iniReadString(ini, "wspic", "aboutpic2", ""), std::string());
+    // Without a book name it is no about information.
+    QVERIFY(!dialog->importAbout(f.put("bare.abt", "[wsabout]\r\nmarkname=x\r\n").toStdString()));
+    dialog->reject();
 }
 
 QTEST_MAIN(SettingsWindowsTest)

@@ -14,6 +14,7 @@
 #include "app/reading_mode.h"
 #include "app/session/book_session.h"
 #include "common/byte_io.h"
+#include "settings/text_format_defaults.h"
 
 namespace qz::app {
 namespace fs = std::filesystem;
@@ -32,29 +33,51 @@ SettingsController::SettingsController(MainWindow& window) : QObject(&window), w
     connect(&window.session(), &BookSession::opened, this, [this] { (void)showOpeningScreen(); });
 }
 
-QWidget* SettingsController::showOpeningScreen() {
+fs::path SettingsController::screenFromBook(store::Screen which) {
     auto& book = window_.book();
     const auto& b = book.settings().bytes();
-    const auto name = store::screenFileName(store::Screen::Opening, b[341]);
+    const auto name = store::screenFileName(which, b[which == store::Screen::Opening ? 341 : 456]);
     if (book.openMode() != store::OpenMode::Browse || !book.layout().sideFolderImage.present() ||
         !name)
-        return nullptr;
+        return {};
     // Taken out of the Book into this session's own folder.
     const fs::path target = book.session().folder() / "screens";
     std::error_code ec;
     fs::remove_all(target, ec);
-    if (!book.unpackSection(book.layout().sideFolderImage, target)) return nullptr;
+    if (!book.unpackSection(book.layout().sideFolderImage, target)) return {};
     for (auto it = fs::recursive_directory_iterator(target, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().filename() != *name || fs::file_size(it->path(), ec) == 0) continue;
-        ScreenTimes times;
-        times.clickableAfter = readLE<std::int32_t>(b, 224);
-        times.closeAfter = readLE<std::int32_t>(b, 228);
-        times.width = readLE<std::int32_t>(b, 380);
-        times.height = readLE<std::int32_t>(b, 384);
-        return showScreen(&window_, store::Screen::Opening, it->path(), times, false);
-    }
-    return nullptr;
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename() == *name && fs::file_size(it->path(), ec) > 0) return it->path();
+    return {};
+}
+
+QWidget* SettingsController::showOpeningScreen() {
+    const fs::path file = screenFromBook(store::Screen::Opening);
+    if (file.empty()) return nullptr;
+    const auto& b = window_.book().settings().bytes();
+    ScreenTimes times;
+    times.clickableAfter = readLE<std::int32_t>(b, 224);
+    times.closeAfter = readLE<std::int32_t>(b, 228);
+    times.width = readLE<std::int32_t>(b, 380);
+    times.height = readLE<std::int32_t>(b, 384);
+    return showScreen(&window_, store::Screen::Opening, file, times, false);
+}
+
+bool SettingsController::holdForClosingScreen() {
+    if (closingShown_) return false;
+    const fs::path file = screenFromBook(store::Screen::Closing);
+    if (file.empty()) return false;
+    closingShown_ = true;
+    const auto& b = window_.book().settings().bytes();
+    ScreenTimes times;
+    times.closeAfter = readLE<std::int32_t>(b, 452);
+    times.width = readLE<std::int32_t>(b, 444);
+    times.height = readLE<std::int32_t>(b, 448);
+    window_.hide();
+    QWidget* screen = showScreen(nullptr, store::Screen::Closing, file, times, false);
+    // The shutdown goes on when the screen has closed.
+    connect(screen, &QObject::destroyed, &window_, [this] { window_.close(); });
+    return true;
 }
 
 void SettingsController::fillSettingsMenu(QMenu& menu) {
@@ -112,6 +135,13 @@ SoftwareSettingsDialog* SettingsController::openSoftwareSettings() {
         return chosen(dialog, caption, filter, save);
     };
     connect(dialog, &SoftwareSettingsDialog::applied, this, [this] {
+        // The Book's default text format follows the confirmed settings.
+        auto& book = window_.book();
+        if (!book.readingMode()) {
+            auto block = book.textFormat();
+            settings::fillTextFormat(block, window_.session().softwareSettings());
+            book.setTextFormat(block);
+        }
         if (applySettings) applySettings();
     });
     softwareDialog_ = dialog;

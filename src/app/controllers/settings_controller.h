@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <filesystem>
 #include <functional>
+
+#include "book/screen_files.h"
 
 class QMenu;
 
@@ -36,11 +39,18 @@ class SettingsController : public QObject {
     // The opening screen of a Book opened in browse mode, when it has one.
     QWidget* showOpeningScreen();
 
+    // When the window closes with a browse-mode Book that has a closing
+    // screen: shows it and closes the window again when it is over (true).
+    bool holdForClosingScreen();
+
     // Set by the window: applies the software settings again.
     std::function<void()> applySettings;
 
   private:
+    std::filesystem::path screenFromBook(store::Screen which);
+
     MainWindow& window_;
+    bool closingShown_ = false;
     QPointer<BookSettingsDialog> bookDialog_;
     QPointer<SoftwareSettingsDialog> softwareDialog_;
 };

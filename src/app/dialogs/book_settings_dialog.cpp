@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 #include "common/byte_io.h"
 #include "common/prompter.h"
 #include "format/password_field.h"
+#include "pages/rtf/rtf_reader.h"
 #include "text/atomic_file.h"
 #include "text/ini_file.h"
 
@@ -295,6 +297,23 @@ QWidget* BookSettingsDialog::aboutTab() {
     }
     memo_ = new QPlainTextEdit(page);
     form->addRow(QStringLiteral("其它信息"), memo_);
+    auto* exportButton = new QPushButton(QStringLiteral("导出"), page);
+    auto* importButton = new QPushButton(QStringLiteral("导入"), page);
+    const QString filter = QStringLiteral("关于信息(*.abt)");
+    connect(exportButton, &QPushButton::clicked, this, [this, filter] {
+        if (about_[0]->text().trimmed().isEmpty() || !chooseFile) return;
+        const fs::path f = chooseFile(QStringLiteral("保存关于信息"), filter, true);
+        if (!f.empty()) (void)exportAbout(f);
+    });
+    connect(importButton, &QPushButton::clicked, this, [this, filter] {
+        if (!chooseFile) return;
+        const fs::path f = chooseFile(QStringLiteral("导入关于信息"), filter, false);
+        if (!f.empty()) (void)importAbout(f);
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(exportButton);
+    row->addWidget(importButton);
+    form->addRow(row);
     return page;
 }
 
@@ -468,6 +487,53 @@ bool BookSettingsDialog::importFrom(const fs::path& file) {
         return false;
     }
     book_.state().mark();
+    load();
+    return true;
+}
+
+bool BookSettingsDialog::exportAbout(const fs::path& file) {
+    if (about_[0]->text().trimmed().isEmpty()) return false;
+    const fs::path ini = bookSettingsFile();
+    for (std::size_t i = 0; i < about_.size(); ++i)
+        (void)text::iniWriteString(ini, "wsabout", kAboutKeys[i], gbkOf(about_[i]->text()));
+    std::error_code ec;
+    fs::copy_file(ini, file, fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    const fs::path side = file.parent_path() / "关于.files";
+    fs::create_directories(side, ec);
+    const fs::path about = book_.session().folder() / "inipzs.files" / "about";
+    for (const auto& entry : fs::directory_iterator(about, ec))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), side / entry.path().filename(),
+                          fs::copy_options::overwrite_existing, ec);
+    return true;
+}
+
+bool BookSettingsDialog::importAbout(const fs::path& file) {
+    // A file without a book name is not about information.
+    if (text::iniReadString(file, "wsabout", "bookname", "").empty()) return false;
+    const fs::path ini = bookSettingsFile();
+    std::error_code ec;
+    fs::copy_file(file, ini, fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    const fs::path from = file.parent_path() / "关于.files";
+    const fs::path about = book_.session().folder() / "inipzs.files" / "about";
+    fs::create_directories(about, ec);
+    fs::copy_file(from / "memotxt.rtf", about / "memotxt.rtf", fs::copy_options::overwrite_existing,
+                  ec);
+    // The pictures it names, by their plain names only: nothing outside
+    // its folder is read, nothing outside the Book's is written.
+    for (const char* key : {"aboutpic1", "aboutpic2"}) {
+        const auto name = store::confinedName(text::iniReadString(file, "wspic", key, ""));
+        std::error_code copied;
+        if (name && fs::copy_file(from / *name, about / *name, fs::copy_options::overwrite_existing,
+                                  copied))
+            (void)text::iniWriteString(ini, "wspic", key, (about / *name).string());
+        else
+            (void)text::iniWriteString(ini, "wspic", key, "");
+    }
+    if (auto memo = text::readWholeFile(about / "memotxt.rtf", 1 << 20))
+        memo_->setPlainText(QString::fromStdU16String(pages::rtf::readRtfText(*memo)));
     load();
     return true;
 }

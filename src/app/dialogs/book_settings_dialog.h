@@ -60,6 +60,9 @@ class BookSettingsDialog : public QDialog {
     // "导出" / "导入" (.set4) with a file chosen already.
     bool exportTo(const std::filesystem::path& file);
     bool importFrom(const std::filesystem::path& file);
+    // The about information as an ".abt" file with its "关于.files" folder.
+    bool exportAbout(const std::filesystem::path& file);
+    bool importAbout(const std::filesystem::path& file);
 
     // Set by the window: the file dialogs and a screen preview.
     std::function<std::filesystem::path(const QString& caption, const QString& filter, bool save)>

@@ -35,6 +35,9 @@ constexpr int kPageTurningTab = 6;
 // The lines of "qzdinipz" that name a program to run: a shared settings
 // file brings them only with the user's consent.
 constexpr int kWebEditorLine = 11;
+// The record's external help path (a ShortString[255]).
+constexpr std::ptrdiff_t kHelpPath = 738;
+constexpr std::size_t kHelpPathBytes = 256;
 
 constexpr const char* kEffects[] = {
     "0-四周方形往中间",  "1-中间往方形四周",  "2-四周圆形往中间",  "3-中间圆形往四周",
@@ -469,8 +472,12 @@ bool SoftwareSettingsDialog::importFrom(const fs::path& file) {
         fs::copy_file(scratch / "qzdinid", folder_ / "qzdinid",
                       fs::copy_options::overwrite_existing, ec);
     fs::remove_all(scratch, ec);
+    // The help path of the record may name a program too: the user's own stays.
+    const settings::SoftwareSettings before = settings_;
     settings_ =
         settings::SoftwareSettings::load(folder_ / "qzwsini1.ini", settings::kSettingsVersion);
+    std::copy_n(before.bytes().begin() + kHelpPath, kHelpPathBytes,
+                settings_.bytes().begin() + kHelpPath);
     load();
     (void)settings_.save(folder_ / "qzwsini1.ini", true);
     emit applied();
