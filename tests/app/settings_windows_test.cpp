@@ -171,6 +171,11 @@ void SettingsWindowsTest::bookOptionsLandAtTheirPlaces() {
     controller(*f.window).openBookSettings()->accept();
     QVERIFY(store::passwordMatches(book.settings().upgradePasswordVerifier(),
                                    app::passwordGbk("升级")));
+    // A volume needs its main file first.
+    dialog = controller(*f.window).openBookSettings();
+    QVERIFY(!dialog->makeUpgradeVolume());
+    QVERIFY(f.window->prompter().shown.contains(QStringLiteral("先选择升级的主文件！")));
+    dialog->reject();
 }
 
 // Options of "软件设置" and what each changes on screen; OK confirms the

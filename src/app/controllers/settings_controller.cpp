@@ -115,6 +115,7 @@ BookSettingsDialog* SettingsController::openBookSettings() {
     dialog->preview = [dialog](store::Screen s, const fs::path& file) {
         showScreen(dialog, s, file, {}, true);
     };
+    dialog->maySave = [this] { return window_.session().mayStart(); };
     connect(dialog, &BookSettingsDialog::applied, this, [this] {
         window_.refreshCaption();
         emit window_.bookChanged();

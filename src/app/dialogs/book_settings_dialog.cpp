@@ -333,8 +333,72 @@ QWidget* BookSettingsDialog::upgradeTab() {
     upgradeLevel_ = spin(1, 99, 1);
     form->addRow(QStringLiteral("升级文件为加载到(级目录)"), upgradeLevel_);
     layout->addWidget(group);
+    auto* volumes = new QGroupBox(QStringLiteral("保存升级文件"), page);
+    auto* volumeForm = new QFormLayout(volumes);
+    mainFile_ = new QLineEdit(volumes);
+    mainFile_->setReadOnly(true);
+    auto* browse = new QPushButton(QStringLiteral("浏览"), volumes);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        if (!chooseFile) return;
+        const fs::path f = chooseFile(QStringLiteral("选择升级的主文件"),
+                                      QStringLiteral("Qz格式升级主文件(*.exe *.EXE *)"), false);
+        if (!f.empty()) (void)chooseUpgradeMain(f);
+    });
+    auto* mainRow = new QHBoxLayout;
+    mainRow->addWidget(mainFile_);
+    mainRow->addWidget(browse);
+    volumeForm->addRow(QStringLiteral("选择支持文书升级的主文件"), mainRow);
+    mainPassword_ = new QLineEdit(volumes);
+    mainPassword_->setMaxLength(15);
+    mainPassword_->setEchoMode(QLineEdit::Password);
+    volumeForm->addRow(QStringLiteral("输入选择的主文件的升级密码："), mainPassword_);
+    auto* make = new QPushButton(QStringLiteral("生成升级文件"), volumes);
+    connect(make, &QPushButton::clicked, this, [this] { (void)makeUpgradeVolume(); });
+    volumeForm->addRow(make);
+    volumeResult_ = new QLineEdit(QStringLiteral("文件保存在"), volumes);
+    volumeResult_->setReadOnly(true);
+    volumeForm->addRow(volumeResult_);
+    layout->addWidget(volumes);
     layout->addStretch();
     return page;
+}
+
+bool BookSettingsDialog::chooseUpgradeMain(const fs::path& main) {
+    auto checked = store::checkUpgradeMain(main);
+    if (!checked) {
+        prompter_.message(checked.error().message);
+        return false;
+    }
+    if (!*checked) return false;  // no Book in it: ignored
+    upgradeMain_ = std::move(**checked);
+    mainFile_->setText(QString::fromStdString(main.string()));
+    return true;
+}
+
+bool BookSettingsDialog::makeUpgradeVolume() {
+    if (!upgradeMain_) {
+        prompter_.message("先选择升级的主文件！");
+        return false;
+    }
+    if (maySave && !maySave()) return false;
+    // The volume's name: the next free number, checked again now.
+    if (auto again = store::checkUpgradeMain(upgradeMain_->main); again && *again)
+        upgradeMain_ = std::move(**again);
+    const Status st = store::saveUpgradeVolume(book_, *upgradeMain_,
+                                               passwordGbk(mainPassword_->text().toStdString()),
+                                               upgradeLevel_->value());
+    if (!st) {
+        if (st.error().code == ErrorCode::Format) {
+            prompter_.message(st.error().message);
+        } else {
+            volumeResult_->setText(QStringLiteral("没有数据可保存!"));
+        }
+        return false;
+    }
+    volumeResult_->setText(QStringLiteral("保存在：") +
+                           QString::fromStdString(upgradeMain_->volume.string()));
+    mainPassword_->clear();
+    return true;
 }
 
 fs::path BookSettingsDialog::bookSettingsFile() const {

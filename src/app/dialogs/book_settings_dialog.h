@@ -17,10 +17,12 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "book/open_book.h"
 #include "book/screen_files.h"
+#include "book/upgrade_volume.h"
 #include "format/book_settings.h"
 
 namespace qz {
@@ -68,6 +70,12 @@ class BookSettingsDialog : public QDialog {
     std::function<std::filesystem::path(const QString& caption, const QString& filter, bool save)>
         chooseFile;
     std::function<void(store::Screen, const std::filesystem::path&)> preview;
+    // Whether a save may run now (no other long operation).
+    std::function<bool()> maySave;
+
+    // "保存升级文件": the main file chosen, then the volume made.
+    bool chooseUpgradeMain(const std::filesystem::path& main);
+    bool makeUpgradeVolume();
 
   signals:
     void applied();
@@ -103,6 +111,8 @@ class BookSettingsDialog : public QDialog {
              *openWidth_ = nullptr, *openHeight_ = nullptr, *closeWait_ = nullptr,
              *closeWidth_ = nullptr, *closeHeight_ = nullptr, *upgradeLevel_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
+    std::optional<store::UpgradeMain> upgradeMain_;
+    QLineEdit *mainPassword_ = nullptr, *mainFile_ = nullptr, *volumeResult_ = nullptr;
 };
 
 }  // namespace qz::app
