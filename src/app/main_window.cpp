@@ -37,6 +37,7 @@
 #include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
 #include "app/controllers/shell_integration.h"
+#include "app/controllers/settings_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/controllers/web_edit_controller.h"
 #include "app/dialogs/password_dialog.h"
@@ -47,6 +48,7 @@
 #include "app/location_bar.h"
 #include "app/models/directory_index_model.h"
 #include "app/models/directory_tree_model.h"
+#include "app/published_look.h"
 #include "app/reading_mode.h"
 #include "app/rtf_bridge.h"
 #include "app/search_panel.h"
@@ -54,6 +56,7 @@
 #include "app/viewer/text_page_view.h"
 #include "book/remembered_passwords.h"
 #include "book/work_folder.h"
+#include "format/book_settings.h"
 #include "format/embedded_book.h"
 #include "format/page_kinds.h"
 #include "pages/rtf/rtf_reader.h"
@@ -62,6 +65,7 @@
 #include "platform/document_converter.h"
 #include "platform/office_service.h"
 #include "platform/program_launcher.h"
+#include "settings/carried_settings.h"
 #include "settings/old_settings.h"
 #include "settings/text_format_defaults.h"
 #include "settings/work_folder_list.h"
@@ -384,7 +388,7 @@ void MainWindow::buildPanels() {
     busy_->hide();
     // Made now, so that its first message does not move the panels.
     statusBar()->setSizeGripEnabled(true);
-    connect(this, &MainWindow::bookChanged, this, &MainWindow::applyBookLook);
+    connect(this, &MainWindow::bookChanged, this, &MainWindow::applySettings);
     autoSave_ = new QTimer(this);
     connect(autoSave_, &QTimer::timeout, this, [this] {
         // Only a Book with a file of its own, changed, and nothing running.
@@ -428,6 +432,9 @@ void MainWindow::buildMenus() {
     markAuthorOnly(passwords->addAction(QStringLiteral("设置目录密码"), this,
                                         [this] { setDirectoryPassword(); }));
     QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("设置(&S)"));
+    auto* settingsWindows = new SettingsController(*this);
+    settingsWindows->applySettings = [this] { applySettings(); };
+    settingsWindows->fillSettingsMenu(*settingsMenu);
     treeControl_->fillMenu(*settingsMenu);
     exports_->fillTreeMenu(*settingsMenu, treeControl_->moreCommands());
     history_->fillMenu(*settingsMenu);
@@ -463,11 +470,7 @@ void MainWindow::buildMenus() {
     bookmarks_->fillMarksMenu(*menuBar()->addMenu(QStringLiteral("书签(&B)")));
     readingTools_->fillMenu(*menuBar()->addMenu(QStringLiteral("打印(&P)")));
     readingTools_->fillRow(*pageRow_);
-    menuBar()
-        ->addMenu(QStringLiteral("使用帮助(&H)"))
-        ->addAction(QStringLiteral("关于(&A)"), this, [this] {
-            showAbout(this, QCoreApplication::applicationFilePath().toStdString());
-        });
+    settingsWindows->fillHelpMenu(*menuBar()->addMenu(QStringLiteral("使用帮助(&H)")));
     QMenu* helper = menuBar()->addMenu(QStringLiteral("文书助手(&G) "));
     helper->addAction(QStringLiteral("所选内容求和"), this, [this] { pageEdits_->sumSelection(); });
     (new ShellIntegration(*session_, *this))->fillMenu(*helper);
@@ -545,7 +548,11 @@ void MainWindow::connectEditor() {
 }
 
 void MainWindow::applySettings() {
-    const auto& s = session_->softwareSettings();
+    // A Book open for reading shows the look its author's program gave it.
+    const settings::SoftwareSettings s =
+        book().readingMode()
+            ? settings::readingSettings(session_->softwareSettings(), book().settings())
+            : session_->softwareSettings();
     treeControl_->applySettings(s);
     {
         // The format new and pasted text takes in the editor.
@@ -647,6 +654,7 @@ void MainWindow::applyBookLook() {
     // The attachment list as the Book last showed it (kept when none is set).
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
+    applyAuthorsChoices(*this, b, look.readingMode);
     applyReadingMode(*this, *menuBar(), look.readingMode);
     if (bookmarks_) bookmarks_->applyOptions();
     applyBookTextFormat();
@@ -661,9 +669,10 @@ bool MainWindow::startUp(const settings::LaunchRequest& request) {
     const fs::path ini = paths_.settingsFolder / "qzdinipz.ini";
     const std::string migrated = text::iniReadString(ini, "softpz", "migrated", "");
     session_->softwareSettings() = settings::SoftwareSettings::load(settingsFile, migrated);
-    // The migration ran once: the rows are not applied again at every start.
+    // The migration ran once: the record is stamped with this version, so
+    // that its rows are not applied again at every start.
     text::iniWriteString(ini, "softpz", "migrated", settings::kSettingsVersion);
-    session_->softwareSettings().save(settingsFile, false);
+    session_->softwareSettings().save(settingsFile, true);
     recent_->load();
     files_->refreshRecent();
     // Where the window was last, maximised or not.
@@ -755,7 +764,11 @@ void MainWindow::refreshCaption() {
         setWindowTitle(programName());
         return;
     }
-    if (book().readingMode())
+    // A Book read shows the title its author gave it, else its name.
+    if (const auto title = store::bookTitle(book().settings()).title;
+        book().readingMode() && !title.empty())
+        setWindowTitle(fromGbk(title));
+    else if (book().readingMode())
         setWindowTitle(QString::fromStdString(book().path().stem().string()));
     else
         setWindowTitle(programName() + "-" + QString::fromStdString(book().path().string()));
@@ -982,6 +995,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     // Not while another job runs: it ends first (the user is told).
     if (!session_->mayStart() || !canClose()) {
+        event->ignore();
+        return;
+    }
+    if (auto* s = findChild<SettingsController*>(); s && s->holdForClosingScreen()) {
         event->ignore();
         return;
     }

@@ -24,11 +24,15 @@ QAction* markAuthorOnly(QAction* action) {
 }
 
 void applyReadingMode(QWidget& window, QMenuBar& bar, bool reading) {
-    for (QAction* a : window.findChildren<QAction*>())
-        if (a->property(kAuthorOnly).toBool()) a->setVisible(!reading);
+    for (QAction* a : window.findChildren<QAction*>()) {
+        const QVariant byBook = a->property(kHiddenByBook);
+        if (a->property(kAuthorOnly).toBool() || byBook.isValid())
+            a->setVisible(!(reading && a->property(kAuthorOnly).toBool()) && !byBook.toBool());
+    }
     // A menu left empty (or made before its feature) is not offered.
     for (QAction* top : bar.actions())
-        if (top->menu()) top->setVisible(usable(*top->menu()));
+        if (top->menu())
+            top->setVisible(usable(*top->menu()) && !top->property(kHiddenByBook).toBool());
 }
 
 }  // namespace qz::app

@@ -12,6 +12,11 @@ namespace qz::app {
 // Said when a key asks for an author's command in reading mode.
 inline constexpr const char* kReadingModeRefusal = "文书为浏览模式打开，不可编辑!";
 
+// Set on an action the open Book's author hid from its readers (true) or
+// no longer hides (false); such an action is left out like an author's
+// command.
+inline constexpr const char* kHiddenByBook = "qzHiddenByBook";
+
 // `action` changes the Book: hidden while it is open for reading.
 QAction* markAuthorOnly(QAction* action);
 

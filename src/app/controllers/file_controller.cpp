@@ -21,6 +21,7 @@
 #include "book/pending_save.h"
 #include "book/session_recovery.h"
 #include "search/search_options.h"
+#include "settings/carried_settings.h"
 #include "settings/launch_request.h"
 #include "text/ini_file.h"
 
@@ -245,9 +246,10 @@ void FileController::saveTo(const fs::path& path, int mode, std::function<void(S
     // A save keeps what is typed in the editor.
     if (!edits_.editsAtHand([this, path, mode, then] { saveTo(path, mode, then); })) return;
     (void)edits_.storeEdits();
-    // The Book searches as its author set it up once it is read.
+    // The Book looks, behaves and searches as its author set it up once it
+    // is read.
     if (!s_.book().readingMode())
-        search::carrySearchSettings(s_.softwareSettings(), s_.book().settings());
+        settings::carryInterfaceSettings(s_.softwareSettings(), s_.book().settings());
     // Nothing reads the Book for the Page area while it is saved.
     display_.settle();
     auto job = Job::onWorker(
@@ -286,7 +288,7 @@ Outcome FileController::autoSave() {
         return later.future();
     (void)edits_.storeEdits();
     const fs::path path = book.path();
-    search::carrySearchSettings(s_.softwareSettings(), book.settings());
+    settings::carryInterfaceSettings(s_.softwareSettings(), book.settings());
     auto prepared = book.prepareSave(path, store::SaveMode::Save);
     OutcomePromise promise;
     auto then = [promise](Status s) { promise.set(s.ok()); };

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/viewer/book_web_settings.h"
+
 namespace qz::app {
 
 namespace fs = std::filesystem;
@@ -130,22 +132,8 @@ WebPage::WebPage(QObject* parent) : QWebEnginePage(parent), clickMark_(secretMar
     hook.setRunsOnSubFrames(true);
     scripts().insert(hook);
 
-    auto* s = settings();
-    // A Page's own side files load; the guard keeps them below its folders.
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-    s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
-    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-    s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    // Addresses for other programs ("mailto:") go out only on a click on
-    // their link, below, never from a script.
-    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // Scripts run: a Page's auto-scroll and picture zoom are scripts.
+    lockDownBookWeb(*settings(), true);
     setUrlRequestInterceptor(new FileGuard(*this));
 }
 

@@ -180,6 +180,8 @@ class OpenBook : public tree::ItemWriter {
     bool autoSave() const { return autoSave_; }
     void setAutoSave(bool on) { autoSave_ = on; }
     const std::string& notice() const { return notice_; }
+    // The text the password prompt shows (GBK), "12." of the Book settings.
+    void setNotice(std::string gbk) { notice_ = std::move(gbk); }
     const std::string& bookId() const { return bookId_; }
     // Non-fatal warnings of the last opening (the ".bj" check, repaired tree).
     const std::vector<std::string>& warnings() const { return warnings_; }

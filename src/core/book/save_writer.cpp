@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "book/item_files.h"
+#include "book/screen_files.h"
 #include "common/byte_io.h"
 #include "common/ids_and_times.h"
 #include "format/book_writer.h"
@@ -437,8 +438,11 @@ class SaveWriter {
         if (s_.header.openMode() != OpenMode::Browse) return Ok{};
         auto zydata = book_.summaryIndexText(snap_.nodes());
         if (!zydata) return zydata.error();
-        if (!*zydata) return Ok{};
-        auto image = book_.sideFolderImageWith(**zydata, snap_.open && !snap_.partial);
+        const fs::path screens = screenFolder(book_.session().folder());
+        if (!*zydata && !stagedScreen(screens, Screen::Opening) &&
+            !stagedScreen(screens, Screen::Closing))
+            return Ok{};
+        auto image = book_.sideFolderImageWith(zydata->value_or(""), snap_.open && !snap_.partial);
         if (!image) return image.error();
         s_.sideFolderImage = AreaSource(std::move(*image));
         return Ok{};

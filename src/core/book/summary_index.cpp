@@ -5,6 +5,7 @@
 // the title-line format ("txtbt") of its text Pages.
 #include "book/book_reader.h"
 #include "book/open_book.h"
+#include "book/screen_files.h"
 #include "format/packed_folder.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
@@ -72,7 +73,17 @@ Result<std::vector<std::uint8_t>> BookReader::sideFolderImageWith(std::string_vi
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file() && it->path().filename() == kSummaryIndexName)
             fs::remove(it->path(), ec);
-    if (!text::writeFileAtomically(folder / kSummaryIndexName, zydata)) {
+    // The opening and closing screens staged for this Book go with it.
+    const fs::path screens = screenFolder(session_.folder());
+    for (Screen which : {Screen::Opening, Screen::Closing}) {
+        const auto staged = stagedScreen(screens, which);
+        if (!staged) continue;
+        for (const char* ext : {".bmp", ".jpg", ".gif", ".txt", ".swf", ".htm"})
+            fs::remove(folder / (staged->stem().string() + ext), ec);
+        fs::copy_file(*staged, folder / staged->filename(), fs::copy_options::overwrite_existing,
+                      ec);
+    }
+    if (!zydata.empty() && !text::writeFileAtomically(folder / kSummaryIndexName, zydata)) {
         cleanUp();
         return makeError(ErrorCode::Write, "cannot write " + (folder / kSummaryIndexName).string());
     }
