@@ -46,6 +46,7 @@
 #include "app/reading_mode.h"
 #include "app/rtf_bridge.h"
 #include "app/search_panel.h"
+#include "app/turning/turning_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "book/remembered_passwords.h"
@@ -406,7 +407,7 @@ void MainWindow::buildMenus() {
         ->addMenu(QStringLiteral("生成可执行文件(&M)"))
         ->addAction(QStringLiteral("生成exe文件"), this, [this] { readerBuilds_->openPanel(); });
     menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
-    menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
+    (new TurningController(*this))->fillMenu(*menuBar()->addMenu(QStringLiteral("翻页预览")));
     QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));
     markAuthorOnly(passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,
                                         [this] { changePassword(store::BookPassword::Open); }));
