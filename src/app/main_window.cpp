@@ -43,6 +43,7 @@
 #include "app/location_bar.h"
 #include "app/models/directory_index_model.h"
 #include "app/models/directory_tree_model.h"
+#include "app/reader/content_window.h"
 #include "app/reading_mode.h"
 #include "app/rtf_bridge.h"
 #include "app/search_panel.h"
@@ -447,7 +448,9 @@ void MainWindow::buildMenus() {
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
     bookmarks_->fillMarksMenu(*menuBar()->addMenu(QStringLiteral("书签(&B)")));
-    readingTools_->fillMenu(*menuBar()->addMenu(QStringLiteral("打印(&P)")));
+    QMenu* printMenu = menuBar()->addMenu(QStringLiteral("打印(&P)"));
+    readingTools_->fillMenu(*printMenu);
+    (new ContentTools(*this))->fillMenu(*printMenu);
     readingTools_->fillRow(*pageRow_);
     menuBar()
         ->addMenu(QStringLiteral("使用帮助(&H)"))

@@ -71,6 +71,9 @@ class BookWindow : public QWidget {
     int spreadsDrawn() const { return drawn_; }
     // The picture on screen (for tests).
     QImage screen() const;
+    // Spread `k` drawn afresh at the book area's size, as a turn draws the
+    // spread it reveals.
+    QPixmap drawSpread(std::size_t k);
 
     // One animation frame of the turn at step `tick` (0-13) into `p`,
     // `forward` or back, from `from` to `to` (both of the book area's size).
@@ -95,7 +98,6 @@ class BookWindow : public QWidget {
     int layoutWidth(std::size_t entry) const;
     bool paged(std::size_t entry) const;
     Laid& laid(std::size_t entry, int width);
-    QPixmap drawSpread(std::size_t k);
     void drawSheet(QPainter& p, const QRect& r, const store::Sheet& s, bool whole);
     void drawPicture(QPainter& p, const QRect& r, std::size_t entry);
     void drawText(QPainter& p, const QRect& r, const store::Sheet& s, bool whole);
