@@ -74,6 +74,7 @@ class BookWindowTest : public QObject {
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void turnsByKeysButtonsAndTheAutomaticTurn();
     void textsArePagedOrScrolled();
+    void aTallTextIsNotCut();
     void refusesABookWithoutPagesToTurn();
     void webPagesTakePartWithAPagePicture();
     void aPageTurningReaderBuildOpensInTheBookWindow();
@@ -184,6 +185,30 @@ void BookWindowTest::textsArePagedOrScrolled() {
     w->close();
 }
 
+// A tall page holds every line: one of 2,500 lines scrolls further than one
+// of 2,000.
+void BookWindowTest::aTallTextIsNotCut() {
+    auto scrolls = [](int lines) {
+        Fixture f;
+        if (!f.window->startUp({})) return -1;
+        fill(f, QStringLiteral("tpppp"), lines);
+        f.window->book().tree().main()[0].record.setNoAutoPaging(1);
+        app::BookWindow* w = turning(f).preview();
+        if (!w || !QTest::qWaitForWindowExposed(w)) return -1;
+        int turns = 0;
+        while (w->shownEntries().first == 0 && turns < 2000) {
+            if (!w->turnForward()) return -1;
+            (void)turned(*w);
+            ++turns;
+        }
+        w->close();
+        return turns;
+    };
+    const int two = scrolls(2000), more = scrolls(2500);
+    QVERIFY(two > 10);
+    QVERIFY2(more > two, qPrintable(QStringLiteral("%1 %2").arg(two).arg(more)));
+}
+
 void BookWindowTest::refusesABookWithoutPagesToTurn() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
@@ -241,6 +266,17 @@ void BookWindowTest::aPageTurningReaderBuildOpensInTheBookWindow() {
     QTest::keyClick(w, Qt::Key_Space);
     QVERIFY(turned(*w));
     QCOMPARE(w->shownEntries().first, std::size_t{2});
+
+    // Closing the book window ends the program; opened again, the Book
+    // continues at the spread where it was closed.
+    w->close();
+    QVERIFY(QTest::qWaitFor([&] { return !g.window->isVisible() && !turning(g).bookWindow(); }));
+    g.window.reset();
+    g.window = std::make_unique<app::MainWindow>(app::AppPaths::standard());
+    QVERIFY(g.startWith(f.file("turning.exe")));
+    QVERIFY(QTest::qWaitFor([&] { return turning(g).bookWindow() != nullptr; }, 5000));
+    QCOMPARE(turning(g).bookWindow()->shownEntries().first, std::size_t{2});
+    turning(g).bookWindow()->close();
 }
 
 QTEST_MAIN(BookWindowTest)
