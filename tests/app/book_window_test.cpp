@@ -142,7 +142,26 @@ void BookWindowTest::turnsByKeysButtonsAndTheAutomaticTurn() {
     w->findChild<QToolButton*>(QStringLiteral("first"))->click();
     QCOMPARE(w->pageBox(), QStringLiteral("1-2"));
 
-    // The automatic turn, set on its bar in seconds.
+    // A click on the right page turns forward, on the left page back; a
+    // double click zooms and does not turn.
+    QWidget* area = w->childAt(w->width() / 2, w->height() / 2);
+    QVERIFY(area);
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() * 3 / 4, 50));
+    QVERIFY(QTest::qWaitFor([&] { return w->turning(); }, 2000));
+    QVERIFY(turned(*w));
+    QCOMPARE(w->pageBox(), QStringLiteral("3-4"));
+    QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(area->width() / 4, 50));
+    QCOMPARE(w->fit(), app::PictureFit::Actual);
+    QTest::qWait(QApplication::doubleClickInterval() + 150);
+    QCOMPARE(w->pageBox(), QStringLiteral("3-4"));
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() / 4, 50));
+    QVERIFY(QTest::qWaitFor([&] { return w->turning(); }, 2000));
+    QVERIFY(turned(*w));
+    QCOMPARE(w->pageBox(), QStringLiteral("1-2"));
+
+    // The automatic turn, set on its bar in seconds, goes the way of the last
+    // turn: forward after "首页".
+    w->findChild<QToolButton*>(QStringLiteral("first"))->click();
     w->findChild<QSlider*>(QStringLiteral("autoTurn"))->setValue(1);
     QCOMPARE(w->autoSeconds(), 1);
     QSignalSpy spy(w, &app::BookWindow::turned);

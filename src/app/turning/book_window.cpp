@@ -1,6 +1,8 @@
 #include "app/turning/book_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,6 +54,8 @@ class BookArea : public QWidget {
     explicit BookArea(BookWindow& w) : QWidget(&w), w_(w) {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        click_.setSingleShot(true);
+        connect(&click_, &QTimer::timeout, this, [this] { clicked(); });
     }
 
   protected:
@@ -65,14 +69,22 @@ class BookArea : public QWidget {
             p.fillRect(rect(), w_.options_.background);
         }
     }
+    // A click turns once the time for a double click has passed, so that a
+    // double click (zoom) does not turn as well.
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
-        // The right page turns forward, the left one back; a full-width page
-        // by the half clicked.
-        if (e->position().x() > std::round(width() / 2.0))
-            w_.turnForward();
-        else
-            w_.turnBackward();
+        // The release that ends a double click.
+        if (sinceDouble_.isValid() && sinceDouble_.elapsed() < QApplication::doubleClickInterval())
+            return;
+        pendingX_ = e->position().x();
+        click_.start(QApplication::doubleClickInterval() + 50);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        click_.stop();
+        sinceDouble_.start();
+        w_.toggleActualSize();
     }
     void resizeEvent(QResizeEvent*) override {
         // Pages are laid out again for the new size.
@@ -89,7 +101,19 @@ class BookArea : public QWidget {
     }
 
   private:
+    void clicked() {
+        // The right page turns forward, the left one back; a full-width page
+        // by the half clicked.
+        if (pendingX_ > std::round(width() / 2.0))
+            w_.turnForward();
+        else
+            w_.turnBackward();
+    }
+
     BookWindow& w_;
+    QTimer click_;
+    double pendingX_ = 0;
+    QElapsedTimer sinceDouble_;
 };
 
 BookWindow::BookWindow(store::OpenBook& book, TurningOptions options, QWidget* parent)
@@ -314,6 +338,8 @@ void BookWindow::drawPicture(QPainter& p, const QRect& r, std::size_t entry) {
     QSizeF size = pic.size();
     const bool larger = size.width() > r.width() && size.height() > r.height();
     switch (fit_) {
+        case PictureFit::Actual:
+            break;
         case PictureFit::Page:
             if (options_.fitPictures && larger) size.scale(r.size(), Qt::KeepAspectRatio);
             break;
@@ -530,6 +556,10 @@ void BookWindow::setFit(PictureFit fit) {
     fit_ = fit;
     zoom_ = 1.0;
     redraw();
+}
+
+void BookWindow::toggleActualSize() {
+    setFit(fit_ == PictureFit::Actual ? PictureFit::Page : PictureFit::Actual);
 }
 
 void BookWindow::redraw() {

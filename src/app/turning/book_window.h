@@ -38,7 +38,7 @@ struct TurningOptions {
 };
 
 // How a picture is fitted in its page.
-enum class PictureFit { Page, Height, Width };
+enum class PictureFit { Page, Height, Width, Actual };
 
 class BookArea;
 
@@ -64,6 +64,9 @@ class BookWindow : public QWidget {
     bool turning() const { return tick_ >= 0; }
     QString pageBox() const;
     void setAutoSeconds(int seconds);
+    // A double click on a page: pictures at their own size, or fitted again.
+    void toggleActualSize();
+    PictureFit fit() const { return fit_; }
     int autoSeconds() const { return autoSeconds_; }
     const std::vector<store::TurnEntry>& entries() const { return plan_->entries(); }
     // How many spreads were drawn since the window opened (a turn draws one
