@@ -236,6 +236,15 @@ void BookWindowTest::refusesABookWithoutPagesToTurn() {
     QCOMPARE(f.window->prompter().shown.last(),
              QStringLiteral("翻页只支持图片及文本格式!"
                             "\r\n再添加些翻页的图片或文本，翻页不支持word格式，请转换成文本"));
+    // The author is offered the batch import.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle() == QStringLiteral("批量导入文档"))
+                    return true;
+            return false;
+        },
+        2000));
 }
 
 void BookWindowTest::webPagesTakePartWithAPagePicture() {

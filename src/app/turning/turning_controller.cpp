@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include "app/controllers/import_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
@@ -108,6 +109,8 @@ BookWindow* TurningController::openWindow(bool reading) {
     if (store::pageList(book.tree()).empty() ||
         store::countPageable(book.tree()) < store::kFewestPageable) {
         main_.prompter().message(kOnlyPicturesAndText);
+        // The author is offered the batch import, to add pictures or texts.
+        if (!reading && !book.readingMode()) main_.imports().openPanel();
         return nullptr;
     }
     auto* w = new BookWindow(book, options(reading), reading ? nullptr : &main_);
