@@ -76,9 +76,10 @@ struct TurningBook {
     }
 };
 
+// Kept to the end: its widgets may not outlive the application object.
 TurningBook& fixture() {
-    static TurningBook b;
-    return b;
+    static auto* b = new TurningBook;
+    return *b;
 }
 
 // One frame of the turn: every step of the 14 in turn.

@@ -592,10 +592,6 @@ void BookWindow::keyReleaseEvent(QKeyEvent* e) {
     e->accept();
 }
 
-void BookWindow::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-}
-
 void BookWindow::saveResume() {
     if (options_.resumeIni.empty() || !current_) return;
     const auto& f = options_.resumeIni;

@@ -91,7 +91,6 @@ class BookWindow : public QWidget {
   protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
   private:
     friend class BookArea;

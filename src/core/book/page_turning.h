@@ -88,11 +88,4 @@ class SpreadPlan {
     std::vector<Spread> spreads_;
 };
 
-// The place a reader left the view at, per Book: the page list position of
-// the first page of the spread in view; -1 when none.
-struct ResumePoint {
-    long start = -1;
-    int left = 0, top = 0, width = 0, height = 0;
-};
-
 }  // namespace qz::store
