@@ -49,9 +49,11 @@
 #include "app/models/directory_index_model.h"
 #include "app/models/directory_tree_model.h"
 #include "app/published_look.h"
+#include "app/reader/content_window.h"
 #include "app/reading_mode.h"
 #include "app/rtf_bridge.h"
 #include "app/search_panel.h"
+#include "app/turning/turning_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
 #include "book/remembered_passwords.h"
@@ -423,7 +425,7 @@ void MainWindow::buildMenus() {
         ->addMenu(QStringLiteral("生成可执行文件(&M)"))
         ->addAction(QStringLiteral("生成exe文件"), this, [this] { readerBuilds_->openPanel(); });
     menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
-    menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
+    (new TurningController(*this))->fillMenu(*menuBar()->addMenu(QStringLiteral("翻页预览")));
     QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));
     markAuthorOnly(passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,
                                         [this] { changePassword(store::BookPassword::Open); }));
@@ -468,7 +470,9 @@ void MainWindow::buildMenus() {
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
     bookmarks_->fillMarksMenu(*menuBar()->addMenu(QStringLiteral("书签(&B)")));
-    readingTools_->fillMenu(*menuBar()->addMenu(QStringLiteral("打印(&P)")));
+    QMenu* printMenu = menuBar()->addMenu(QStringLiteral("打印(&P)"));
+    readingTools_->fillMenu(*printMenu);
+    (new ContentTools(*this))->fillMenu(*printMenu);
     readingTools_->fillRow(*pageRow_);
     settingsWindows->fillHelpMenu(*menuBar()->addMenu(QStringLiteral("使用帮助(&H)")));
     QMenu* helper = menuBar()->addMenu(QStringLiteral("文书助手(&G) "));

@@ -330,7 +330,7 @@ void MainWindowTest::disabledMenusLookDisabledAndEmptyOnesAreNotShown() {
         QVERIFY(top->menu());
         QCOMPARE(top->isVisible(), !shownItems(*top->menu()).isEmpty());
     }
-    for (const char* title : {"生成chm文件", "翻页预览"}) {
+    for (const char* title : {"生成chm文件"}) {
         QVERIFY(menuNamed(bar, QString::fromUtf8(title)));
         QVERIFY2(!menuNamed(bar, QString::fromUtf8(title))->menuAction()->isVisible(), title);
     }

@@ -71,6 +71,7 @@ void ReaderBuildController::openPanel() {
     auto& p = panel();
     p.reset();
     p.setBrowseMode(openMode_ == store::OpenMode::Browse);
+    if (book.header().pageTurning()) p.setPageTurning(true);
     p.offerImages(0);
     refreshPreview();
     p.show();
@@ -110,6 +111,12 @@ Outcome ReaderBuildController::generate() {
             return readyOutcome(false);
         }
         openMode_ = store::OpenMode::Browse;
+    }
+    // Page turning is the Book's own setting: its builds open in the
+    // book window, while the author's Book keeps every Page.
+    if (book.header().pageTurning() != p.pageTurning() && !book.readingMode()) {
+        book.header().setPageTurning(p.pageTurning());
+        book.state().mark();
     }
     const fs::path picked = chosen.toStdString();
     fs::path target = picked;

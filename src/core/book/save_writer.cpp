@@ -246,6 +246,8 @@ class SaveWriter {
         }
         const tree::TreeNode& node = snap_.nodes()[k];
         DirectoryRecord& r = s_.records.emplace_back(node.record);
+        // The page-turning view's split mark is run-time state only.
+        r.clearScratch();
         const std::size_t number = snap_.first + k + 1;
         // The items copied that are decoded beside the copy.
         StoredItems verify{
