@@ -12,6 +12,7 @@
 
 #include "app/app_paths.h"
 #include "app/controllers/file_controller.h"
+#include "app/controllers/tree_controller.h"
 #include "app/main_window.h"
 #include "app/media/media_controller.h"
 #include "app/media/video_surface.h"

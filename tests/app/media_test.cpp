@@ -129,13 +129,16 @@ void MediaTest::aBookWithAnMp3AndAnMp4PlaysThem() {
     QCOMPARE(main[3].record.musicType(), store::media::kNone);
     QVERIFY(!media.isOn());
 
-    // The media travels with the Book: saved, reopened, played.
+    // The media travels with the Book: saved, reopened, played; this Book
+    // has its media on from the start ("3.启动时音乐或视频开").
+    f.window->book().settings().bytes()[304] = 1;
     const auto path = f.file("media.qzd");
     QVERIFY(f.saveAndClose(path));
     QVERIFY(!media.isOn());
     QVERIFY(Fixture::done(f.window->files().open(path)));
+    QVERIFY(media.isOn());
     QVERIFY(f.show(1));
-    media.switchAction()->trigger();
+    QCOMPARE(media.playingDirectory(), 1L);
     QTRY_VERIFY(media.video().framesShown() > 0);
 }
 

@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The Book's media settings, bytes of its settings block.
+constexpr std::size_t kOnAtStart = 304;     // "3.启动时音乐或视频开"
 constexpr std::size_t kShowPlayer = 376;    // "4.播放背景音乐时显示进度条"
 constexpr std::size_t kFollow = 552;        // "5.到有/无音乐目录音乐自动开/关"
 constexpr std::size_t kNoLoop = 553;        // "6.音乐不进行循环播放"
@@ -117,6 +118,12 @@ MediaController::MediaController(BookSession& session, PageDisplay& page, PageLi
     connect(&s_, &BookSession::closed, this, &MediaController::stop);
     connect(&s_, &BookSession::opened, this, [this] {
         if (on_ && s_.book().session().folder() != sessionFolder_) stop();
+        // The Book may want its media on from the start: the first
+        // Directory shown with media plays.
+        if (!on_ && bookSetting(kOnAtStart) != 0) {
+            on_ = true;
+            showCaptions();
+        }
     });
 }
 
