@@ -15,6 +15,9 @@ packages=(
   libuchardet-dev libsodium-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the video the media benchmark plays (Qt Multimedia's FFmpeg backend
+  # itself comes with libqt6multimedia6, a dependency of qt6-multimedia-dev)
+  ffmpeg
   # the password-protected PDF the PDF-password test makes
   ghostscript
   # fuzzing (libFuzzer ships with clang's runtime)

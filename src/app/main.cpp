@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
-    app::CollectorWindow collector;  // first, hidden: its closing ends the program
+    app::CollectorWindow collector;  // first, hidden
     app::MainWindow window(app::AppPaths::standard());
+    collector.attach(window);
     std::unique_ptr<app::StartCheck> startCheck;
     if (checkStart) startCheck = std::make_unique<app::StartCheck>(window);
     if (!window.startUp(request)) return checkStart ? 1 : 0;
@@ -90,8 +91,13 @@ int main(int argc, char** argv) {
                      [&window](QSessionManager& manager) {
                          if (!window.mayEndSession()) manager.cancel();
                      });
-    QObject::connect(&window, &app::MainWindow::closed, &collector,
-                     [&collector] { QTimer::singleShot(50, &collector, &QWidget::close); });
+    // The program ends with the main window; the collector only hides.
+    QObject::connect(&window, &app::MainWindow::closed, &app, [&collector] {
+        if (collector.isVisible()) collector.savePosition();
+        QTimer::singleShot(50, qApp, &QCoreApplication::quit);
+    });
     window.show();
+    if (std::filesystem::exists(collector.positionFile()) && !window.book().readingMode())
+        collector.showWindow();
     return QApplication::exec();
 }

@@ -25,6 +25,7 @@
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
 #include "app/controllers/backup_controller.h"
+#include "app/collector_window.h"
 #include "app/controllers/bookmark_controller.h"
 #include "app/controllers/export_controller.h"
 #include "app/controllers/file_controller.h"
@@ -46,6 +47,7 @@
 #include "app/gbk_text.h"
 #include "app/index_tab.h"
 #include "app/location_bar.h"
+#include "app/media/media_controller.h"
 #include "app/models/directory_index_model.h"
 #include "app/models/directory_tree_model.h"
 #include "app/published_look.h"
@@ -129,6 +131,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     // the window answers their notices.
     treeControl_ = std::make_unique<TreeController>(*session_, *treeView_, *attachments_, *this);
     treeControl_->passwordCheck = [this](long index) { return directoryUnlocked(index); };
+    treeControl_->playMedia = [this](std::size_t) { media_->setOn(true); };
     location_->follow(treeControl_->mainModel());
     history_ = std::make_unique<HistoryController>(*session_, *treeControl_, *treeView_, *leftTabs_,
                                                    *this);
@@ -323,6 +326,7 @@ void MainWindow::buildPanels() {
         platform::openOtherAddress(url.toString(QUrl::FullyEncoded).toStdString());
     };
     rightLayout->addWidget(pages_, 1);
+    media_ = std::make_unique<MediaController>(*session_, *pages_, *links_, *rightLayout);
     attachments_ = new AttachmentPanel(book(), *prompter_, right);
     attachments_->setMinimumHeight(80);
     attachments_->setMaximumHeight(160);
@@ -492,6 +496,11 @@ void MainWindow::buildMenus() {
         summaryBox_->setVisible(!summaryBox_->isVisible());
         if (summaryBox_->isVisible()) showSummary(book().tree().current());
     };
+    media_->fillMenu(*settingsMenu);
+    settingsMenu->addAction(QStringLiteral("显示悬浮窗(&C)"), this, [this] {
+        if (collector_) collector_->showWindow();
+    });
+    media_->fillToolBar(*bar);
     settingsMenu->addAction(QStringLiteral("摘要设置"), this, toggleSummary);
     settingsMenu->addAction(QStringLiteral("显示附件框(&S)"), this,
                             [this] { attachments_->show(); });
@@ -828,6 +837,7 @@ void MainWindow::showCurrent() {
     location_->showDirectory(i);
     pages_->showDirectory(book(), i, programName());
     attachments_->showDirectory(i);
+    media_->directoryShown(i);
 }
 
 void MainWindow::showBusy(bool busy) {

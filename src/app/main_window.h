@@ -43,6 +43,8 @@ class HistoryController;
 class IndexTab;
 class DirectoryIndexModel;
 class LocationBar;
+class MediaController;
+class CollectorWindow;
 class PageEditController;
 class WebEditController;
 class ReaderBuildController;
@@ -96,6 +98,9 @@ class MainWindow : public QMainWindow {
     HistoryController& history() { return *history_; }
     IndexTab& indexTab() { return *indexTab_; }
     BookmarkController& bookmarks() { return *bookmarks_; }
+    MediaController& media() { return *media_; }
+    // The floating collector window, reached from the menu.
+    void setCollector(CollectorWindow* collector) { collector_ = collector; }
     const AppPaths& paths() const { return paths_; }
     QString programName() const { return QStringLiteral("qzdoc"); }
 
@@ -201,6 +206,8 @@ class MainWindow : public QMainWindow {
     IndexTab* indexTab_ = nullptr;
     QWidget* bookmarkTab_ = nullptr;
     std::unique_ptr<BookmarkController> bookmarks_;
+    std::unique_ptr<MediaController> media_;
+    CollectorWindow* collector_ = nullptr;
 };
 
 }  // namespace qz::app

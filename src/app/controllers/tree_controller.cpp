@@ -619,6 +619,8 @@ void TreeController::properties() {
     tree::PropertiesEditor props(book.tree(), s_.treeSettings(), s_.prompter(), book.state(), book);
     PropertiesDialog dialog(book, props, *icons_, static_cast<std::size_t>(current), s_.prompter(),
                             &parent_);
+    dialog.wordWrap = s_.treeSettings().wordWrap;
+    dialog.playMedia = playMedia;
     dialog.exec();
     s_.announceCurrent(s_.book().tree().current());  // a changed link shows the Page again
 }

@@ -65,6 +65,8 @@ class TreeController : public QObject {
         addFromFile;
     // "目录跳转" opens this panel when set (else it asks for the number).
     std::function<void()> openJumpPanel;
+    // "22.导入后进行播放" in the properties panel: plays that Directory's media.
+    std::function<void(std::size_t index)> playMedia;
 
     // The software setting: a chosen Directory opens its sub-tree.
     void setAutoExpand(bool on) { autoExpand_ = on; }

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/dialogs/media_tab.h"
 #include "app/gbk_text.h"
 #include "app/models/tree_icons.h"
 #include "tree/icons.h"
@@ -57,9 +58,12 @@ PropertiesDialog::PropertiesDialog(store::OpenBook& book, tree::PropertiesEditor
     auto* tabs = new QTabWidget(this);
     layout->addWidget(tabs);
     tabs->addTab(iconsTab(record, icons), QStringLiteral("目录图标"));
-    auto* media = new QWidget;
-    media->setEnabled(false);
-    tabs->addTab(media, QStringLiteral("音乐&&视频"));
+    tabs->addTab(makeMediaTab(book, index, prompter,
+                              {[this] { return wordWrap; },
+                               [this](std::size_t i) {
+                                   if (playMedia) playMedia(i);
+                               }}),
+                 QStringLiteral("音乐&&视频"));
     tabs->addTab(pageTurnTab(record), QStringLiteral("翻页设置"));
     tabs->addTab(pdfTab(record), QStringLiteral("PDF设置"));
     tabs->addTab(otherTab(record, link ? *link : std::string()), QStringLiteral("其它设置"));

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "book/open_book.h"
 #include "common/prompter.h"
 #include "tree/properties.h"
@@ -18,6 +20,10 @@ class PropertiesDialog : public QDialog {
   public:
     PropertiesDialog(store::OpenBook& book, tree::PropertiesEditor& editor, TreeIcons& icons,
                      std::size_t index, Prompter& prompter, QWidget* parent = nullptr);
+
+    // The "自动换行" menu item, and playing a Directory's media at once.
+    bool wordWrap = true;
+    std::function<void(std::size_t index)> playMedia;
 
   private:
     QWidget* iconsTab(const store::DirectoryRecord& r, TreeIcons& icons);

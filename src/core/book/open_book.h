@@ -220,6 +220,8 @@ class OpenBook : public tree::ItemWriter {
 
     // Link data and summaries, appended to their session files.
     Result<tree::StoredItem> append(Item item, std::span<const std::uint8_t> content) override;
+    // A media file as a Content record of the session music file (media_items.cpp).
+    Result<tree::StoredItem> appendMusicFile(const std::filesystem::path& file);
 
     // Stores `file` as the Page of main-tree Directory `index`: appended to
     // the session Page file, kind from its extension.

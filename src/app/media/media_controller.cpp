@@ -1,0 +1,299 @@
+#include "app/media/media_controller.h"
+
+#include <QAction>
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QSlider>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/controllers/page_links.h"
+#include "app/media/video_surface.h"
+#include "app/session/book_session.h"
+#include "app/viewer/page_display.h"
+#include "book/media_items.h"
+#include "format/media_type.h"
+#include "pages/link_files.h"
+#include "pages/navigation.h"
+#include "text/gbk_codec.h"
+
+namespace qz::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The Book's media settings, bytes of its settings block.
+constexpr std::size_t kOnAtStart = 304;     // "3.启动时音乐或视频开"
+constexpr std::size_t kShowPlayer = 376;    // "4.播放背景音乐时显示进度条"
+constexpr std::size_t kFollow = 552;        // "5.到有/无音乐目录音乐自动开/关"
+constexpr std::size_t kNoLoop = 553;        // "6.音乐不进行循环播放"
+constexpr std::size_t kAdvanceAtEnd = 603;  // "6.1 音乐播放结束后，跳转到下一目录"
+constexpr int kAudioPanelHeight = 70;
+constexpr int kVideoPanelHeight = 217;
+
+const QString kOnCaption = QStringLiteral("视频、音乐开(&B)");
+const QString kOffCaption = QStringLiteral("视频、音乐关(&B)");
+
+}  // namespace
+
+MediaController::MediaController(BookSession& session, PageDisplay& page, PageLinks& links,
+                                 QBoxLayout& column, QObject* parent)
+    : QObject(parent), s_(session), page_(page), links_(links) {
+    // Debian's Qt picks GStreamer first, which lacks the decoders; FFmpeg
+    // plays every format the Book stores. Chosen before the first player.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    player_ = new QMediaPlayer(this);
+    audio_ = new QAudioOutput(this);
+    // Sound only where there is a device: the FFmpeg backend writes to a
+    // sink that never opened otherwise, and crashes.
+    auto* devices = new QMediaDevices(this);
+    auto useDevice = [this] {
+        const bool any = !QMediaDevices::audioOutputs().isEmpty();
+        player_->setAudioOutput(any ? audio_ : nullptr);
+        if (any) audio_->setDevice(QMediaDevices::defaultAudioOutput());
+    };
+    useDevice();
+    connect(devices, &QMediaDevices::audioOutputsChanged, this, useDevice);
+
+    panel_ = new QFrame;
+    panel_->setObjectName(QStringLiteral("mediaPanel"));
+    panel_->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    video_ = new VideoSurface(panel_);
+    player_->setVideoSink(video_->sink());
+    layout->addWidget(video_, 1);
+    auto* row = new QHBoxLayout;
+    auto* pause = new QToolButton(panel_);
+    pause->setText(QStringLiteral("暂停"));
+    connect(pause, &QToolButton::clicked, this, [this] {
+        if (player_->playbackState() == QMediaPlayer::PlayingState)
+            player_->pause();
+        else
+            player_->play();
+    });
+    connect(player_, &QMediaPlayer::playbackStateChanged, pause, [pause](auto state) {
+        pause->setText(state == QMediaPlayer::PlayingState ? QStringLiteral("暂停")
+                                                           : QStringLiteral("播放"));
+    });
+    title_ = new QLabel(panel_);
+    position_ = new QSlider(Qt::Horizontal, panel_);
+    connect(player_, &QMediaPlayer::durationChanged, position_,
+            [this](qint64 ms) { position_->setRange(0, static_cast<int>(ms)); });
+    connect(player_, &QMediaPlayer::positionChanged, position_, [this](qint64 ms) {
+        if (!position_->isSliderDown()) position_->setValue(static_cast<int>(ms));
+    });
+    connect(position_, &QSlider::sliderMoved, player_,
+            [this](int ms) { player_->setPosition(ms); });
+    row->addWidget(pause);
+    row->addWidget(title_);
+    row->addWidget(position_, 1);
+    layout->addLayout(row);
+    panel_->hide();
+    column.insertWidget(column.indexOf(&page), panel_);
+
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](auto status) {
+        // Left to the event loop: advancing shows another Directory, which
+        // may start another clip.
+        if (status == QMediaPlayer::EndOfMedia)
+            QTimer::singleShot(0, this, &MediaController::endOfClip);
+    });
+
+    switch_ = new QAction(kOnCaption, this);
+    switch_->setObjectName(QStringLiteral("mediaSwitch"));
+    switch_->setToolTip(QStringLiteral("音乐、视频开/关"));
+    connect(switch_, &QAction::triggered, this, &MediaController::toggle);
+    inPageArea_ = new QAction(QStringLiteral("在主窗口中播放视频"), this);
+    inPageArea_->setCheckable(true);
+    // A clip of a Book that went stops with it.
+    connect(&s_, &BookSession::closed, this, &MediaController::stop);
+    connect(&s_, &BookSession::opened, this, [this] {
+        if (on_ && s_.book().session().folder() != sessionFolder_) stop();
+        // The Book may want its media on from the start: the first
+        // Directory shown with media plays.
+        if (!on_ && bookSetting(kOnAtStart) != 0) {
+            on_ = true;
+            showCaptions();
+        }
+    });
+}
+
+MediaController::~MediaController() {
+    player_->stop();
+    removeExtracted();
+}
+
+QWidget& MediaController::panel() {
+    return *panel_;
+}
+
+void MediaController::fillMenu(QMenu& menu) {
+    menu.addAction(switch_);
+    menu.addAction(inPageArea_);
+}
+
+void MediaController::fillToolBar(QToolBar& bar) {
+    auto* button = bar.addAction(QStringLiteral("♪"), this, &MediaController::toggle);
+    button->setToolTip(QStringLiteral("音乐、视频开/关"));
+}
+
+std::uint8_t MediaController::bookSetting(std::size_t at) const {
+    const auto& bytes = s_.book().settings().bytes();
+    return at < bytes.size() ? bytes[at] : 0;
+}
+
+void MediaController::showCaptions() {
+    switch_->setText(on_ ? kOffCaption : kOnCaption);
+}
+
+void MediaController::removeExtracted() {
+    if (extracted_.empty()) return;
+    std::error_code ec;
+    fs::remove(extracted_, ec);
+    extracted_.clear();
+}
+
+void MediaController::stop() {
+    player_->stop();
+    player_->setSource(QUrl());
+    video_->clear();
+    panel_->hide();
+    if (videoInPage_) page_.show();
+    videoInPage_ = false;
+    removeExtracted();
+    playing_ = -1;
+    on_ = false;
+    showCaptions();
+}
+
+void MediaController::setOn(bool on) {
+    if (!on) {
+        stop();
+        return;
+    }
+    const auto& t = s_.book().tree();
+    if (t.main().empty()) return;
+    const long current = t.current();
+    const auto source =
+        current >= 0 ? store::mediaSource(t, static_cast<std::size_t>(current)) : std::nullopt;
+    if (!source || !playDirectory(*source)) {
+        stop();
+        s_.prompter().message("该目录没有背景音乐或视频");
+        return;
+    }
+}
+
+void MediaController::directoryShown(long index) {
+    const auto& t = s_.book().tree();
+    if (index < 0 || static_cast<std::size_t>(index) >= t.main().size()) return;
+    const auto& record = t.main()[static_cast<std::size_t>(index)].record;
+    const auto source = store::mediaSource(t, static_cast<std::size_t>(index));
+    const bool follow = bookSetting(kFollow) != 0;
+    if (!source) {
+        // A borrowing Directory with nothing to borrow ends the clip; so
+        // does any Directory without media when music follows Directories.
+        if (on_ && (record.precedingMediaFlag() != 0 || follow)) {
+            stop();
+        } else if (videoInPage_) {
+            // Another Directory's Page is shown: the video moves above it.
+            videoInPage_ = false;
+            page_.show();
+            panel_->setFixedHeight(kVideoPanelHeight);
+        }
+        return;
+    }
+    // Borrowed media already playing goes on.
+    if (static_cast<long>(*source) == playing_) {
+        // Video in the Page area keeps it.
+        if (videoInPage_) page_.hide();
+        return;
+    }
+    if (!store::isPlayableMediaType(t.main()[*source].record.musicType())) return;
+    if (on_ || follow) (void)playDirectory(*source);
+}
+
+bool MediaController::playDirectory(std::size_t source) {
+    auto& book = s_.book();
+    const auto& record = book.tree().main()[source].record;
+    const std::uint8_t type = record.musicType();
+    if (record.musicLength() == 0 || !store::isPlayableMediaType(type)) return false;
+    QUrl url;
+    bool video = store::playsAsVideo(type);
+    if (type == store::media::kOutsideLink) {
+        auto link = store::readMediaLink(book, record);
+        if (!link) return false;
+        const std::string path = text::gbkToUtf8(*link).text;
+        video = store::playsAsVideo(store::mediaTypeForName(path));
+        if (store::isWebAddress(path)) {
+            url = QUrl::fromUserInput(QString::fromStdString(path));
+        } else {
+            const auto found = pages::getexistsfile(path, "music", page_.linkPlaces(book));
+            if (!found) return false;
+            url = QUrl::fromLocalFile(QString::fromStdString(found->string()));
+        }
+        removeExtracted();
+    } else {
+        // A private copy written in pieces: the clip is never whole in memory.
+        player_->stop();
+        player_->setSource(QUrl());
+        removeExtracted();
+        const fs::path target =
+            book.session().folder() /
+            ("bgmtmp" + std::to_string(++extractions_) + std::string(store::mediaExtension(type)));
+        if (!store::extractMedia(book, record, target)) return false;
+        extracted_ = target;
+        url = QUrl::fromLocalFile(QString::fromStdString(target.string()));
+    }
+    sessionFolder_ = book.session().folder();
+    play(url, video);
+    playing_ = static_cast<long>(source);
+    return true;
+}
+
+void MediaController::play(const QUrl& source, bool video) {
+    player_->stop();
+    video_->clear();
+    // Looping unless the Book says otherwise or moves on at the end.
+    const bool once = bookSetting(kNoLoop) != 0 || bookSetting(kAdvanceAtEnd) != 0;
+    player_->setLoops(once ? QMediaPlayer::Once : QMediaPlayer::Infinite);
+    player_->setSource(source);
+    title_->setText(source.fileName());
+    if (videoInPage_ && !(video && inPageArea_->isChecked())) page_.show();
+    videoInPage_ = video && inPageArea_->isChecked();
+    if (videoInPage_) {
+        // The clip takes the Page area.
+        page_.hide();
+        panel_->setMinimumHeight(0);
+        panel_->setMaximumHeight(QWIDGETSIZE_MAX);
+        panel_->show();
+    } else if (video) {
+        panel_->setFixedHeight(kVideoPanelHeight);
+        panel_->show();
+    } else {
+        video_->hide();
+        panel_->setFixedHeight(kAudioPanelHeight);
+        panel_->setVisible(bookSetting(kShowPlayer) != 0);
+    }
+    video_->setVisible(video);
+    player_->play();
+    on_ = true;
+    showCaptions();
+}
+
+void MediaController::endOfClip() {
+    if (!on_ || bookSetting(kAdvanceAtEnd) == 0) return;
+    pages::Navigation next;
+    next.action = pages::Navigation::Action::NextDirectory;
+    (void)links_.follow(next);
+}
+
+}  // namespace qz::app

@@ -1,0 +1,169 @@
+// Background music and video: the "音乐&&视频" tab, the media switch,
+// borrowing, video in the Page area and advancing at the end of a clip.
+// The player's state is tested, not the sound.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <fstream>
+
+#include "app/desktop_look.h"
+#include "app/media/media_controller.h"
+#include "app/media/video_surface.h"
+#include "book/media_items.h"
+#include "format/media_type.h"
+#include "gui_fixture.h"
+
+using namespace qz;
+using test::Fixture;
+
+namespace {
+
+const QString kMedia = QStringLiteral(QZ_MEDIA_DIR);
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Fills the "音乐&&视频" tab of the properties panel of the current
+// Directory and presses its "确定", as the user would.
+void useMediaTab(Fixture& f, const QString& path, bool playNow, bool preceding = false) {
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* tabs = dialog->findChild<QTabWidget*>();
+        QWidget* tab = nullptr;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("音乐&&视频")) tab = tabs->widget(i);
+        QVERIFY(tab && tab->isEnabled());
+        tab->findChild<QCheckBox*>(QStringLiteral("hasMedia"))->setChecked(!path.isEmpty());
+        tab->findChild<QLineEdit*>(QStringLiteral("mediaPath"))->setText(path);
+        tab->findChild<QCheckBox*>(QStringLiteral("playNow"))->setChecked(playNow);
+        tab->findChild<QCheckBox*>(QStringLiteral("precedingMedia"))->setChecked(preceding);
+        tab->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        dialog->accept();
+    });
+    f.window->treeControl().properties();
+}
+
+}  // namespace
+
+class MediaTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
+    void aBookWithAnMp3AndAnMp4PlaysThem();
+    void videoTakesThePageAreaAndTheEndMovesOn();
+};
+
+void MediaTest::aBookWithAnMp3AndAnMp4PlaysThem() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"歌", "影", "借", "无"});
+    auto& media = f.window->media();
+    auto& player = media.player();
+    const auto& main = f.window->book().tree().main();
+
+    // "22.导入后进行播放": the MP3 plays at once, from a private copy.
+    QVERIFY(f.show(0));
+    useMediaTab(f, kMedia + "/tone.mp3", true);
+    QCOMPARE(main[0].record.musicType(), store::media::kMp3);
+    QVERIFY(main[0].record.isv() == 3 || main[0].record.isv() == 4);
+    QTRY_COMPARE(player.playbackState(), QMediaPlayer::PlayingState);
+    QVERIFY(media.isOn());
+    QCOMPARE(media.switchAction()->text(), QStringLiteral("视频、音乐关(&B)"));
+    QCOMPARE(media.playingDirectory(), 0L);
+    QCOMPARE(fileBytes(media.extractedFile()), fileBytes((kMedia + "/tone.mp3").toStdString()));
+    QCOMPARE(media.extractedFile().parent_path(), f.window->book().session().folder());
+    QVERIFY(player.error() == QMediaPlayer::NoError);
+
+    // The MP4 of the next Directory plays when it is shown: frames are drawn.
+    QVERIFY(f.show(1));
+    useMediaTab(f, kMedia + "/clip.mp4", false);
+    QCOMPARE(main[1].record.musicType(), store::media::kMp4);
+    QVERIFY(f.showAgain(1, 3));
+    QCOMPARE(media.playingDirectory(), 1L);
+    QTRY_VERIFY(media.video().framesShown() > 0);
+    QVERIFY(!media.panel().isHidden());
+    QVERIFY(player.error() == QMediaPlayer::NoError);
+
+    // A Directory borrowing it goes on with the same clip, not restarted.
+    QVERIFY(f.show(2));
+    useMediaTab(f, QString(), false, true);
+    QCOMPARE(main[2].record.precedingMediaFlag(), 1);
+    const QUrl source = player.source();
+    QVERIFY(f.showAgain(2, 1));
+    QCOMPARE(media.playingDirectory(), 1L);
+    QCOMPARE(player.source(), source);
+
+    // Off: stopped, the panel goes, the private copy too.
+    const auto copy = media.extractedFile();
+    media.switchAction()->trigger();
+    QVERIFY(!media.isOn());
+    QCOMPARE(player.playbackState(), QMediaPlayer::StoppedState);
+    QVERIFY(media.panel().isHidden());
+    QVERIFY(!std::filesystem::exists(copy));
+    QCOMPARE(media.switchAction()->text(), QStringLiteral("视频、音乐开(&B)"));
+    // Off, showing a Directory with media plays nothing.
+    QVERIFY(f.show(0));
+    QCOMPARE(player.playbackState(), QMediaPlayer::StoppedState);
+
+    // On where there is nothing to play: said, and the switch stays off.
+    QVERIFY(f.show(3));
+    media.switchAction()->trigger();
+    QVERIFY(!media.isOn());
+    QVERIFY(f.window->prompter().shown.contains(QStringLiteral("该目录没有背景音乐或视频")));
+
+    // A name merely holding ".mp3" is no media: it never plays.
+    const QString notMusic = f.put("x.mp3.txt", "text");
+    useMediaTab(f, notMusic, true);
+    QCOMPARE(main[3].record.musicType(), store::media::kNone);
+    QVERIFY(!media.isOn());
+
+    // The media travels with the Book: saved, reopened, played; this Book
+    // has its media on from the start ("3.启动时音乐或视频开").
+    f.window->book().settings().bytes()[304] = 1;
+    const auto path = f.file("media.qzd");
+    QVERIFY(f.saveAndClose(path));
+    QVERIFY(!media.isOn());
+    QVERIFY(Fixture::done(f.window->files().open(path)));
+    QVERIFY(media.isOn());
+    QVERIFY(f.show(1));
+    QCOMPARE(media.playingDirectory(), 1L);
+    QTRY_VERIFY(media.video().framesShown() > 0);
+}
+
+void MediaTest::videoTakesThePageAreaAndTheEndMovesOn() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"影", "后"});
+    auto& media = f.window->media();
+    auto& book = f.window->book();
+    auto taken = store::applyMediaTab(
+        book, 0, {.hasMedia = true, .path = (kMedia + "/clip.mp4").toStdString()}, true);
+    QVERIFY(taken && *taken == store::MediaTaken::Stored);
+    // "6.1 音乐播放结束后，跳转到下一目录".
+    book.settings().bytes()[603] = 1;
+    media.videoInPageAreaAction()->setChecked(true);
+    QVERIFY(f.show(0));
+    media.switchAction()->trigger();
+    QVERIFY(media.isOn());
+    QVERIFY(f.window->pageDisplay().isHidden());
+    QVERIFY(!media.panel().isHidden());
+    QTRY_VERIFY(media.video().framesShown() > 0);
+    // The one-second clip ends: the next Directory is shown, with its Page.
+    QTRY_COMPARE_WITH_TIMEOUT(book.tree().current(), 1L, 15000);
+    QTRY_VERIFY(!f.window->pageDisplay().isHidden());
+}
+
+QTEST_MAIN(MediaTest)
+#include "media_test.moc"
