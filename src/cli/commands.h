@@ -30,5 +30,7 @@ int cmdBookmarks(int argc, char** argv);
 int cmdWords(int argc, char** argv);
 int cmdLinks(int argc, char** argv);
 int cmdLink(int argc, char** argv);
+int cmdPublishChm(int argc, char** argv);
+int cmdPublishSite(int argc, char** argv);
 
 }  // namespace qz::cli
