@@ -131,17 +131,6 @@ std::string commonPage(std::string_view title, std::string_view body) {
     return out;
 }
 
-std::string redirectPage(std::string_view address) {
-    // The address goes into a quoted attribute: a quote in it cannot end
-    // the attribute early.
-    return "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-           "charset=gb2312\">\r\n<meta name=\"GENERATOR\" content=\"Microsoft FrontPage "
-           "4.0\">\r\n<meta name=\"ProgId\" content=\"FrontPage.Editor.Document\">\r\n"
-           "<meta http-equiv=\"Refresh\" content=\"0;URL=" +
-           htmlEscape(address) +
-           "\">\r\n<title>qzebook</title>\r\n</head>\r\n<body>\r\n</body>\r\n</html>\r\n";
-}
-
 int htmlFontSize(int points) {
     if (points == 8) return 1;
     if (points == 9 || points == 10) return 2;

@@ -44,9 +44,6 @@ std::string jsEscape(std::string_view gbk);
 // rich-text Page as HTML): the GB2312 head, the title, then the body.
 std::string commonPage(std::string_view title, std::string_view body);
 
-// The page a web-address Directory becomes: it sends the reader there.
-std::string redirectPage(std::string_view address);
-
 // How a rich-text Page's text is laid out as HTML: the paragraph and font
 // of the text display settings.
 struct TextLook {

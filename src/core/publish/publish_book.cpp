@@ -8,6 +8,7 @@
 #include "format/content_kind.h"
 #include "format/page_kinds.h"
 #include "pages/rtf/rtf_text.h"
+#include "publish/page_export.h"
 #include "publish/web_site.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
@@ -99,28 +100,23 @@ struct Exported {
 };
 
 // Exports Directory `i`'s Page below `top` at `stem` (relative, no
-// extension). Web pages unpack into `stem` + `webSuffix` as a folder of
-// their own, their main page renamed to the stem's name. nullopt: the
-// Page has nothing a published book can show.
-Result<std::optional<Exported>> exportPage(const store::OpenBook& book, std::size_t i,
-                                           const fs::path& top, const std::string& stem,
-                                           const std::string& webSuffix, const TextLook& look) {
+// extension) through the one Page export, rich text as HTML. Web pages
+// unpack into `stem` + `webSuffix` as a folder of their own, their main
+// page renamed to the stem's name. nullopt: the Page has nothing a
+// published book can show (none, locked, a link to a file).
+Result<std::optional<Exported>> exportForPublishing(const store::OpenBook& book, std::size_t i,
+                                                    const fs::path& top, const std::string& stem,
+                                                    const std::string& webSuffix,
+                                                    const TextLook& look) {
     const auto& node = nodeAt(book, i);
     const auto& r = node.record;
-    if (r.protectedByPassword()) return std::optional<Exported>{};
-    if (r.linkType() == 2) {
-        auto address = book.readLinkText(i);
-        if (!address) return address.error();
-        if (text::trim(*address).empty()) return std::optional<Exported>{};
-        const std::string file = stem + ".htm";
-        if (auto w = writeBytes(top / text::gbkToPath(file), redirectPage(text::trim(*address)));
-            !w)
-            return w.error();
-        return std::optional<Exported>{Exported{file, true}};
-    }
-    if (r.linkType() != 0 || r.flen() == 0) return std::optional<Exported>{};
-    const std::uint8_t kind = r.istxt();
-    if (kind == store::kind::kText) {
+    if (r.protectedByPassword() || r.linkType() == 1) return std::optional<Exported>{};
+    if (r.linkType() == 0 && r.flen() == 0) return std::optional<Exported>{};
+    const fs::path stemPath = top / text::gbkToPath(stem);
+    auto relative = [&](const fs::path& p) {
+        return text::pathToGbk(p.lexically_relative(top)).text;
+    };
+    if (r.linkType() == 0 && r.istxt() == store::kind::kText) {
         auto page = book.readPage(i);
         if (!page) return page.error();
         const std::string plain = pages::rtf::pagePlainText(
@@ -133,29 +129,30 @@ Result<std::optional<Exported>> exportPage(const store::OpenBook& book, std::siz
             return w.error();
         return std::optional<Exported>{Exported{file, true}};
     }
-    if (store::storedAsPackedFolder(kind)) {
-        const std::string folderName = stem + webSuffix;
-        const fs::path folder = top / text::gbkToPath(folderName);
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        auto page = book.unpackWebPage(r, folder);
-        if (!page) return page.error();
+    const bool web = r.linkType() == 0 && store::storedAsPackedFolder(r.istxt());
+    const fs::path folder = web ? fs::path(stemPath.string() + webSuffix) : stemPath.parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string base = stemPath.filename().string();
+    auto written = exportPage(book, i, folder, base);
+    if (!written) {
+        const auto code = written.error().code;
+        if (code == ErrorCode::None || code == ErrorCode::Password)
+            return std::optional<Exported>{};
+        return written.error();
+    }
+    fs::path main = *written;
+    if (web) {
         // The main page takes a name of ours when it lies at the top of
         // its folder; its side files stay where its links expect them.
-        fs::path main = *page;
-        const std::string leaf = fs::path(text::gbkToPath(stem)).filename().string();
-        const fs::path renamed = folder / (leaf + ".htm");
+        const fs::path renamed = folder / (base + ".htm");
         if (main.parent_path() == folder && main != renamed && !fs::exists(renamed, ec)) {
             fs::rename(main, renamed, ec);
             if (!ec) main = renamed;
         }
-        const auto rel = text::pathToGbk(main.lexically_relative(top)).text;
-        return std::optional<Exported>{Exported{rel, true}};
     }
-    const std::string ext(store::extensionForKind(kind));
-    const std::string file = stem + ext;
-    if (auto w = book.copyPageToFile(i, top / text::gbkToPath(file)); !w) return w.error();
-    return std::optional<Exported>{Exported{file, text::containsNoCase(ext, ".htm")}};
+    const std::string ext = text::lowerAscii(main.extension().string());
+    return std::optional<Exported>{Exported{relative(main), ext == ".htm" || ext == ".html"}};
 }
 
 // The special links of one page, resolved among the published Directories.
@@ -328,7 +325,7 @@ Result<PublishReport> publishChm(const store::OpenBook& book, const ChmRequest& 
         else if (r.linkType() == 0 && store::storedAsPackedFolder(r.istxt()))
             planned = stem + "/" + stem + ".htm";
         else
-            planned = stem + std::string(store::extensionForKind(r.istxt()));
+            planned = stem + exportExtension(r, RichTextAs::Stored);
         plan.address[i] = planned;
         if (isDirectoryId(id)) plan.byId.emplace(text::upperAscii(id), i);
         plan.byTitle.emplace(tree[i].name, i);
@@ -347,7 +344,7 @@ Result<PublishReport> publishChm(const store::OpenBook& book, const ChmRequest& 
         const auto& node = tree[i];
         say(progress, progressLine(n, node));
         std::string file;
-        auto exported = exportPage(book, i, src, stems[i], "", look.text);
+        auto exported = exportForPublishing(book, i, src, stems[i], "", look.text);
         if (!exported) {
             report.leftOut.push_back(progressLine(n, node) + " (" + exported.error().message + ")");
         } else if (*exported) {
@@ -510,7 +507,7 @@ Result<PublishReport> publishSite(const store::OpenBook& book, const SiteRequest
         const auto& node = tree[i];
         say(progress, progressLine(i, node));
         std::string address;
-        auto exported = exportPage(book, i, stage, stemOf[i], ".web", look.text);
+        auto exported = exportForPublishing(book, i, stage, stemOf[i], ".web", look.text);
         if (!exported) {
             report.leftOut.push_back(progressLine(i, node) + " (" + exported.error().message + ")");
         } else if (*exported) {
