@@ -31,6 +31,7 @@
 #include "app/controllers/link_pages_controller.h"
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/page_links.h"
+#include "app/controllers/publish_controller.h"
 #include "app/controllers/reader_build_controller.h"
 #include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
@@ -144,6 +145,9 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     files_ = std::make_unique<FileController>(*session_, *treeControl_, *pageEdits_, *pages_,
                                               *errors_, *recent_, *this);
     readerBuilds_ = std::make_unique<ReaderBuildController>(*session_, *files_, *errors_, *this);
+    publishing_ = std::make_unique<PublishController>(*session_, *this);
+    publishing_->showInPage = [this](const QUrl& page) { pages_->showAddress(page); };
+    publishing_->treePaneWidth = [this] { return leftTabs_->width(); };
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };
@@ -405,7 +409,13 @@ void MainWindow::buildMenus() {
     menuBar()
         ->addMenu(QStringLiteral("生成可执行文件(&M)"))
         ->addAction(QStringLiteral("生成exe文件"), this, [this] { readerBuilds_->openPanel(); });
-    menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
+    menuBar()
+        ->addMenu(QStringLiteral("生成chm文件"))
+        ->addAction(QStringLiteral("生成chm格式文件"), this,
+                    [this] { publishing_->openChmWindow(); });
+    auto* siteAction = new QAction(QStringLiteral("导出成目录式网站"), file);
+    connect(siteAction, &QAction::triggered, this, [this] { (void)publishing_->exportSite(); });
+    file->insertAction(beforeExit, siteAction);
     menuBar()->addMenu(QStringLiteral("翻页预览"))->setEnabled(false);
     QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));
     markAuthorOnly(passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,

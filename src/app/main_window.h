@@ -45,6 +45,7 @@ class DirectoryIndexModel;
 class LocationBar;
 class PageEditController;
 class ReaderBuildController;
+class PublishController;
 class ReadingTools;
 class ImportController;
 class SearchController;
@@ -77,6 +78,7 @@ class MainWindow : public QMainWindow {
     settings::RecentFiles& recent() { return *recent_; }
     FileController& files() { return *files_; }
     ReaderBuildController& readerBuilds() { return *readerBuilds_; }
+    PublishController& publishing() { return *publishing_; }
     ImportController& imports() { return *imports_; }
     SearchController& searches() { return *searches_; }
     ReadingTools& readingTools() { return *readingTools_; }
@@ -180,6 +182,7 @@ class MainWindow : public QMainWindow {
 
     std::unique_ptr<FileController> files_;
     std::unique_ptr<ReaderBuildController> readerBuilds_;
+    std::unique_ptr<PublishController> publishing_;
     std::unique_ptr<ImportController> imports_;
     std::unique_ptr<SearchController> searches_;
     std::unique_ptr<ReadingTools> readingTools_;
