@@ -1,0 +1,127 @@
+// Publishing from the window: the CHM window under "生成chm文件" and
+// "导出成目录式网站" in the File menu.
+
+#include <QMenuBar>
+#include <QtTest>
+
+#include <fstream>
+
+#include "app/controllers/publish_controller.h"
+#include "app/desktop_look.h"
+#include "app/dialogs/chm_dialog.h"
+#include "gui_fixture.h"
+#include "text/atomic_file.h"
+
+using namespace qz;
+using test::Fixture;
+
+namespace {
+
+QAction* menuAction(QMainWindow& w, const QString& menu, const QString& action) {
+    for (QAction* m : w.menuBar()->actions())
+        if (m->text() == menu && m->menu())
+            for (QAction* a : m->menu()->actions())
+                if (a->text() == action) return a;
+    return nullptr;
+}
+
+// A Book of two Directories, the first with a web page of its own.
+void fillBook(Fixture& f) {
+    f.addDirectories({"甲", "乙"});
+    const auto page = f.file("page.htm");
+    std::ofstream(page) << "<html><head><title>t</title></head><body>" << test::gbk("正文汉字")
+                        << "</body></html>";
+    QVERIFY(f.window->book().storePageFile(0, page).ok());
+}
+
+}  // namespace
+
+class PublishControllerTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
+    void chmIsCompiledAndShownInThePageArea();
+    void aFailedCompileKeepsTheTargetAndShowsTheCompilersWords();
+    void theSiteIsWrittenAndOpened();
+};
+
+void PublishControllerTest::chmIsCompiledAndShownInThePageArea() {
+    if (QStandardPaths::findExecutable(QStringLiteral("chmcmd")).isEmpty()) QSKIP("no chmcmd");
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    auto& pub = f.window->publishing();
+    QAction* open =
+        menuAction(*f.window, QStringLiteral("生成chm文件"), QStringLiteral("生成chm格式文件"));
+    QVERIFY(open);
+    QVERIFY(open->isEnabled());
+    // An empty tree: nothing to publish.
+    open->trigger();
+    QCOMPARE(f.window->prompter().shown.last(),
+             QStringLiteral("没有数据，不能生成chm，请进行导入文档!"));
+    fillBook(f);
+    open->trigger();
+    auto& w = pub.chmWindow();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowTitle(), QStringLiteral("生成chm格式文件"));
+    // The chosen name takes ".chm".
+    pub.chooseTarget = [&](const QString&) {
+        return QString::fromStdString(f.file("book.txt").string());
+    };
+    w.browseButton().click();
+    QCOMPARE(w.target(), QString::fromStdString(f.file("book.chm").string()));
+    QUrl shown;
+    pub.showInPage = [&](const QUrl& u) { shown = u; };
+    w.frontPageBox().setChecked(true);
+    QVERIFY(Fixture::done(pub.generateChm()));
+    QVERIFY(std::filesystem::file_size(f.file("book.chm")) > 0);
+    // Shown from the pages our CHM reader unpacked: the front page.
+    QVERIFY(shown.isLocalFile());
+    QCOMPARE(QFileInfo(shown.toLocalFile()).fileName(), QStringLiteral("index.htm"));
+    const auto front = text::readWholeFile(shown.toLocalFile().toStdString());
+    QVERIFY(front && front->find(test::gbk("甲")) != std::string::npos);
+    QVERIFY(!w.isVisible());
+}
+
+void PublishControllerTest::aFailedCompileKeepsTheTargetAndShowsTheCompilersWords() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    fillBook(f);
+    auto& pub = f.window->publishing();
+    pub.compilerPresent = [] { return true; };
+    pub.compiler = [](const std::filesystem::path&, const std::string&, Progress*) {
+        return publish::CompileOutcome{217, "Error: hhc.hhc: absolute path"};
+    };
+    std::ofstream(f.file("old.chm")) << "old";
+    pub.openChmWindow();
+    pub.chmWindow().setTarget(QString::fromStdString(f.file("old.chm").string()));
+    QVERIFY(!Fixture::done(pub.generateChm()));
+    QCOMPARE(*text::readWholeFile(f.file("old.chm")), std::string("old"));
+    QVERIFY(pub.chmWindow().information().contains(QStringLiteral("absolute path")));
+    QVERIFY(f.window->prompter().shown.last().contains(QStringLiteral("217")));
+}
+
+void PublishControllerTest::theSiteIsWrittenAndOpened() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    fillBook(f);
+    auto& pub = f.window->publishing();
+    QAction* site =
+        menuAction(*f.window, QStringLiteral("文件(&F)"), QStringLiteral("导出成目录式网站"));
+    QVERIFY(site);
+    const QString folder = QString::fromStdString(f.file("site").string());
+    pub.chooseFolder = [&] { return folder; };
+    std::filesystem::path opened;
+    pub.openInBrowser = [&](const std::filesystem::path& p) {
+        opened = p;
+        return true;
+    };
+    site->trigger();
+    QVERIFY(f.idle());
+    QCOMPARE(f.window->prompter().shown.last(), QStringLiteral("成功生成目录式网站"));
+    QCOMPARE(opened, f.file("site") / "index.htm");
+    QVERIFY(std::filesystem::exists(f.file("site") / "menu.htm"));
+    QVERIFY(std::filesystem::exists(f.file("site") / "QZWSTree.js"));
+}
+
+QTEST_MAIN(PublishControllerTest)
+#include "publish_controller_test.moc"
