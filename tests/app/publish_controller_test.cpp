@@ -74,10 +74,16 @@ void PublishControllerTest::chmIsCompiledAndShownInThePageArea() {
     w.frontPageBox().setChecked(true);
     QVERIFY(Fixture::done(pub.generateChm()));
     QVERIFY(std::filesystem::file_size(f.file("book.chm")) > 0);
-    // Shown from the pages our CHM reader unpacked: the front page.
+    // Shown from the pages our CHM reader unpacked: the contents tree
+    // beside the front page.
     QVERIFY(shown.isLocalFile());
-    QCOMPARE(QFileInfo(shown.toLocalFile()).fileName(), QStringLiteral("index.htm"));
-    const auto front = text::readWholeFile(shown.toLocalFile().toStdString());
+    const std::filesystem::path view = shown.toLocalFile().toStdString();
+    const auto frames = text::readWholeFile(view);
+    QVERIFY2(frames && frames->find("../index.htm") != std::string::npos, frames->c_str());
+    const auto menu = text::readWholeFile(view.parent_path() / "menu.htm");
+    QVERIFY(menu && menu->find(test::gbk("甲")) != std::string::npos);
+    QVERIFY(menu->find(test::gbk("乙")) != std::string::npos);
+    const auto front = text::readWholeFile(view.parent_path().parent_path() / "index.htm");
     QVERIFY(front && front->find(test::gbk("甲")) != std::string::npos);
     QVERIFY(!w.isVisible());
 }

@@ -311,5 +311,20 @@ TEST(WebSite, KitHasEveryFileTheMenuPageUses) {
         EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
 }
 
+TEST(WebSite, ChmContentsBecomeMenuItems) {
+    ChmOptions o;
+    o.frontPage = true;
+    const std::vector<ChmEntry> entries{
+        {0, "A&B", "a.htm"}, {1, "B", "x/b.htm"}, {2, "C", "c.htm"}, {0, "D", "d.htm"}};
+    const auto p = chmProject(o, "T", "out.chm", entries, {});
+    const auto items = chmContentsItems(p.contents);
+    ASSERT_EQ(items.size(), 5u);  // the front page first
+    EXPECT_EQ(items[0].address, "index.htm");
+    EXPECT_EQ(items[1].title, "A&B");
+    const int levels[] = {0, 0, 1, 2, 0};
+    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].level, levels[i]) << i;
+    EXPECT_EQ(items[2].address, "x/b.htm");
+}
+
 }  // namespace
 }  // namespace qz::publish

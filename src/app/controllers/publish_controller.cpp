@@ -10,6 +10,7 @@
 #include "pages/chm_unpack.h"
 #include "platform/chm_compiler.h"
 #include "platform/program_launcher.h"
+#include "publish/web_site.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
 #include "text/ini_file.h"
@@ -159,7 +160,12 @@ Outcome PublishController::generateChm() {
                                  progress.setText("成功生成，正在打开生成的chm...");
                                  auto pages =
                                      pages::unpackChm(request.target, view, kChmViewBudget);
-                                 if (pages) made->startPage = pages->startPage;
+                                 if (!pages) return Ok{};
+                                 made->startPage = pages->startPage;
+                                 // With its contents tree beside the pages.
+                                 if (auto withTree = publish::writeChmContentsView(
+                                         view, pages->startPage, publish::bookTitle(book)))
+                                     made->startPage = *withTree;
                                  return Ok{};
                              });
     OutcomePromise promise;

@@ -1,6 +1,8 @@
 #include "publish/web_site.h"
 
 #include <array>
+#include <fstream>
+#include <iterator>
 
 #include "publish/page_finish.h"
 
@@ -282,6 +284,138 @@ std::vector<std::pair<std::string, std::string>> siteKit() {
             {"folderopen.gif", gif(kFolderColours, kFolderOpen)},
             {"page.gif", gif(kPageColours, kPage)},
             {"home.gif", gif(kHomeColours, kHome)}};
+}
+
+}  // namespace qz::publish
+
+namespace qz::publish {
+
+namespace {
+
+std::string decodeEntities(std::string_view s) {
+    std::string out(s);
+    for (auto [from, to] : {std::pair{"&lt;", "<"},
+                            {"&gt;", ">"},
+                            {"&quot;", "\""},
+                            {"&#39;", "'"},
+                            {"&amp;", "&"}}) {
+        std::string next;
+        for (std::size_t at = 0;;) {
+            const auto hit = out.find(from, at);
+            if (hit == std::string::npos) {
+                next.append(out, at, std::string::npos);
+                break;
+            }
+            next.append(out, at, hit - at);
+            next += to;
+            at = hit + std::string_view(from).size();
+        }
+        out = std::move(next);
+    }
+    return out;
+}
+
+std::string lowerCopy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The value of a `<param name="N" value="V">` tag starting at `at`.
+std::string paramValue(std::string_view hhc, std::string_view lower, std::size_t at,
+                       std::size_t end) {
+    const auto v = lower.find("value=\"", at);
+    if (v == std::string_view::npos || v > end) return {};
+    const auto close = hhc.find('"', v + 7);
+    if (close == std::string_view::npos || close > end) return {};
+    return decodeEntities(hhc.substr(v + 7, close - v - 7));
+}
+
+// An address inside the folder: relative, no "..", no scheme.
+bool staysInside(std::string_view a) {
+    if (a.empty() || a.front() == '/' || a.front() == '\\' || a.find(':') != std::string_view::npos)
+        return false;
+    std::size_t from = 0;
+    for (;;) {
+        const auto slash = a.find_first_of("/\\", from);
+        if (a.substr(from, slash == std::string_view::npos ? slash : slash - from) == "..")
+            return false;
+        if (slash == std::string_view::npos) return true;
+        from = slash + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<MenuItem> chmContentsItems(std::string_view hhc) {
+    std::vector<MenuItem> items;
+    const std::string lower = lowerCopy(hhc);
+    int depth = 0;
+    MenuItem current;
+    bool inObject = false;
+    for (std::size_t at = lower.find('<'); at != std::string::npos; at = lower.find('<', at + 1)) {
+        const auto end = lower.find('>', at);
+        if (end == std::string::npos) break;
+        const std::string_view tag = std::string_view(lower).substr(at, end - at + 1);
+        if (tag.starts_with("<ul")) {
+            ++depth;
+        } else if (tag.starts_with("</ul")) {
+            depth = std::max(0, depth - 1);
+        } else if (tag.starts_with("<object") && tag.find("text/sitemap") != std::string::npos) {
+            inObject = true;
+            current = MenuItem{std::max(0, depth - 1), {}, {}};
+        } else if (inObject && tag.starts_with("<param")) {
+            if (tag.find("name=\"name\"") != std::string::npos && current.title.empty())
+                current.title = paramValue(hhc, lower, at, end);
+            else if (tag.find("name=\"local\"") != std::string::npos)
+                current.address = paramValue(hhc, lower, at, end);
+        } else if (inObject && tag.starts_with("</object")) {
+            inObject = false;
+            items.push_back(current);
+        }
+    }
+    return items;
+}
+
+Result<std::filesystem::path> writeChmContentsView(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& startPage,
+                                                   std::string_view title) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path contents = folder / "hhc.hhc";
+    if (!fs::is_regular_file(contents, ec)) {
+        contents.clear();
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (e.is_regular_file() && lowerCopy(e.path().extension().string()) == ".hhc") {
+                contents = e.path();
+                break;
+            }
+    }
+    if (contents.empty()) return makeError(ErrorCode::None, "no contents file");
+    std::ifstream in(contents, std::ios::binary);
+    std::string hhc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<MenuItem> items;
+    for (auto item : chmContentsItems(hhc)) {
+        item.title = cleanTitle(item.title);
+        item.address = staysInside(item.address) ? "../" + item.address : std::string();
+        for (char& c : item.address)
+            if (c == '\\') c = '/';
+        items.push_back(std::move(item));
+    }
+    const fs::path view = folder / "_qzview";
+    fs::create_directories(view, ec);
+    auto write = [&](const fs::path& p, std::string_view bytes) {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out);
+    };
+    const std::string start = "../" + startPage.lexically_relative(folder).generic_string();
+    bool ok = write(view / "index.htm", siteFrontPage(title, start)) &&
+              write(view / "menu.htm", siteMenuPage(title, menuData(items)));
+    for (const auto& [name, bytes] : siteKit()) ok = ok && write(view / name, bytes);
+    if (!ok) return makeError(ErrorCode::Write, "写入失败: " + view.string());
+    return view / "index.htm";
 }
 
 }  // namespace qz::publish

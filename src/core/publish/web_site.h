@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "common/result.h"
 
 namespace qz::publish {
 
@@ -31,5 +34,22 @@ std::string siteMenuPage(std::string_view title, std::string_view menu);
 
 // The site kit: file names and their bytes.
 std::vector<std::pair<std::string, std::string>> siteKit();
+
+}  // namespace qz::publish
+
+namespace qz::publish {
+
+// A view of an unpacked CHM with its contents tree: the contents file
+// ("hhc.hhc", else the first ".hhc" at the top of `folder`) drawn by the
+// site kit on the left, `startPage` on the right. Written into the folder
+// "_qzview" of `folder`; returns its front page. Addresses that would
+// leave `folder` are dropped. Fails when the CHM has no contents file.
+Result<std::filesystem::path> writeChmContentsView(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& startPage,
+                                                   std::string_view title);
+
+// The contents of a CHM contents file as menu items (levels from its
+// nested lists; names and addresses as written, entities decoded).
+std::vector<MenuItem> chmContentsItems(std::string_view hhc);
 
 }  // namespace qz::publish
