@@ -2,6 +2,8 @@
 // "导出成目录式网站" in the File menu.
 
 #include <QMenuBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <fstream>
@@ -43,6 +45,7 @@ class PublishControllerTest : public QObject {
     void chmIsCompiledAndShownInThePageArea();
     void aFailedCompileKeepsTheTargetAndShowsTheCompilersWords();
     void theSiteIsWrittenAndOpened();
+    void theSitesTreeMenuOpensInTheBrowserEngine();
 };
 
 void PublishControllerTest::chmIsCompiledAndShownInThePageArea() {
@@ -127,6 +130,71 @@ void PublishControllerTest::theSiteIsWrittenAndOpened() {
     QCOMPARE(opened, f.file("site") / "index.htm");
     QVERIFY(std::filesystem::exists(f.file("site") / "menu.htm"));
     QVERIFY(std::filesystem::exists(f.file("site") / "QZWSTree.js"));
+}
+
+namespace {
+
+QVariant evaluate(QWebEngineView& view, const QString& script) {
+    QVariant answer;
+    bool answered = false;
+    view.page()->runJavaScript(script, [&](const QVariant& v) {
+        answer = v;
+        answered = true;
+    });
+    (void)QTest::qWaitFor([&] { return answered; }, 10000);
+    return answer;
+}
+
+}  // namespace
+
+// The menu page of a published site in the browser engine: the tree is
+// drawn from the menu data, a folder opens on a click, and its Pages'
+// links lead into the site.
+void PublishControllerTest::theSitesTreeMenuOpensInTheBrowserEngine() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"甲", "乙"});
+    auto& book = f.window->book();
+    tree::TreeEditor editor(book.tree(), f.window->treeSettings(), f.window->prompter(),
+                            book.state());
+    book.tree().setCurrent(0);
+    QVERIFY(editor.addtreeml(tree::AddMode::Child, {.name = test::gbk("甲之一")}).ok());
+    f.window->treeControl().showBook();
+    auto& pub = f.window->publishing();
+    pub.chooseFolder = [&] { return QString::fromStdString(f.file("site").string()); };
+    pub.openInBrowser = [](const std::filesystem::path&) { return true; };
+    QVERIFY(Fixture::done(pub.exportSite()));
+
+    QWebEngineView view;
+    view.resize(900, 600);
+    QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+    view.load(QUrl::fromLocalFile(QString::fromStdString((f.file("site") / "menu.htm").string())));
+    view.show();
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.first().first().toBool());
+    QCOMPARE(evaluate(view, QStringLiteral("document.querySelectorAll('.Item').length")).toInt(),
+             3);
+    QCOMPARE(
+        evaluate(view, QStringLiteral("document.querySelector('.Kids').style.display")).toString(),
+        QStringLiteral("none"));
+    // A click on the folder icon opens it.
+    evaluate(view, QStringLiteral("document.querySelector('.Icon').click()"));
+    QCOMPARE(
+        evaluate(view, QStringLiteral("document.querySelector('.Kids').style.display")).toString(),
+        QStringLiteral("block"));
+    QCOMPARE(
+        evaluate(view, QStringLiteral("document.querySelector('.Kids a').textContent")).toString(),
+        QStringLiteral("甲之一"));
+    QVERIFY(evaluate(view, QStringLiteral("document.querySelector('.Icon').src"))
+                .toString()
+                .endsWith(QStringLiteral("folderopen.gif")));
+    if (const QByteArray shot = qgetenv("QZ_SITE_SCREENSHOT"); !shot.isEmpty()) {
+        view.load(
+            QUrl::fromLocalFile(QString::fromStdString((f.file("site") / "index.htm").string())));
+        QVERIFY(loaded.wait(20000));
+        QTest::qWait(1500);
+        view.grab().save(QString::fromLocal8Bit(shot));
+    }
 }
 
 QTEST_MAIN(PublishControllerTest)
