@@ -239,15 +239,15 @@ TEST(PublishChm, ProjectListsTheShowableDirectories) {
         for (const auto& e : fs::recursive_directory_iterator(folder))
             if (e.is_regular_file())
                 files.insert(e.path().lexically_relative(folder).generic_string());
+        // Not a CHM file: refused after the project was looked at.
         std::ofstream(folder / "qzdoc-out.chm") << "chm";
         return CompileOutcome{0, ""};
     };
-    auto made = publishChm(*b.book, r, capture);
-    ASSERT_TRUE(made.ok()) << made.error().message;
-    EXPECT_EQ(made->directories, 3u);  // the PDF leaf is left out
+    EXPECT_FALSE(publishChm(*b.book, r, capture).ok());
+    EXPECT_FALSE(fs::exists(r.target));
+    // The PDF leaf is left out.
     EXPECT_EQ(contents.find("PDF"), std::string::npos);
     EXPECT_NE(contents.find(gbk("文字")), std::string::npos);
-    EXPECT_EQ(readAll(r.target), "chm");
     // Each file of the [FILES] list exists in the project folder.
     const auto at = project.find("[FILES]\r\n");
     ASSERT_NE(at, std::string::npos);
@@ -296,6 +296,32 @@ TEST(PublishChm, CompiledChmOpensWithItsTreeAndPages) {
     EXPECT_TRUE(found);
     // Nothing of the project is left in the scratch folder.
     EXPECT_TRUE(fs::is_empty(r.scratch));
+}
+
+// A directory listing of many chunks: every page is read back, the ones
+// of the first chunk too.
+TEST(PublishChm, EveryPageOfALargeChmIsReadBack) {
+    if (std::system("command -v chmcmd >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chmcmd";
+    test::BookFixture b;
+    auto book = b.makeBook();
+    ASSERT_TRUE(book->createNew().ok());
+    constexpr int kPages = 200;
+    for (int i = 0; i < kPages; ++i) {
+        const std::string text = "page " + std::to_string(i);
+        b.addPage(*book, "p" + std::to_string(i) + ".txt", test::Bytes(text.begin(), text.end()));
+    }
+    ChmRequest r;
+    r.target = b.dir / "big.chm";
+    r.scratch = b.dir / "scratch";
+    auto made = publishChm(*book, r, platform::chmCompiler());
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    auto unpacked = pages::unpackChm(r.target, b.dir / "read", 64u << 20);
+    ASSERT_TRUE(unpacked.ok()) << unpacked.error().message;
+    int pagesRead = 0;
+    for (const auto& e : fs::directory_iterator(b.dir / "read"))
+        pagesRead += e.path().extension() == ".htm" && e.path().filename() != "qzblank.htm";
+    EXPECT_EQ(pagesRead, kPages);
+    EXPECT_TRUE(fs::exists(b.dir / "read" / "hhc.hhc"));
 }
 #endif
 

@@ -1,6 +1,8 @@
 #include "publish/chm_project.h"
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include "publish/page_finish.h"
 #include "text/gbk_codec.h"
@@ -131,6 +133,47 @@ ChmProjectFiles chmProject(const ChmOptions& o, std::string_view title,
         f += "\r\n<hr width=\"100%\" color=\"blue\" noshade>\r\n</PRE>\r\n</body>\r\n</html>\r\n";
     }
     return out;
+}
+
+bool repairChmListingStart(const std::filesystem::path& chm) {
+    std::fstream f(chm, std::ios::in | std::ios::out | std::ios::binary);
+    if (!f) return false;
+    auto readAt = [&](std::uint64_t at, void* to, std::size_t n) {
+        f.seekg(static_cast<std::streamoff>(at));
+        f.read(static_cast<char*>(to), static_cast<std::streamsize>(n));
+        return static_cast<bool>(f);
+    };
+    auto le32 = [](const unsigned char* b) {
+        return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 |
+                                         static_cast<std::uint32_t>(b[3]) << 24);
+    };
+    unsigned char itsf[0x58];
+    if (!readAt(0, itsf, sizeof itsf) || std::memcmp(itsf, "ITSF", 4) != 0) return false;
+    // The header's second section is the directory: ITSP, then the chunks.
+    std::uint64_t dir = 0;
+    for (int i = 7; i >= 0; --i) dir = dir << 8 | itsf[0x48 + i];
+    unsigned char itsp[0x54];
+    if (!readAt(dir, itsp, sizeof itsp) || std::memcmp(itsp, "ITSP", 4) != 0) return false;
+    const auto headerLen = static_cast<std::uint32_t>(le32(itsp + 0x08));
+    const auto blockLen = static_cast<std::uint32_t>(le32(itsp + 0x10));
+    const std::int32_t head = le32(itsp + 0x20);
+    const std::int32_t blocks = le32(itsp + 0x2C);
+    if (blockLen < 20 || blocks <= 0 || blocks > 1 << 20) return false;
+    for (std::int32_t c = 0; c < blocks; ++c) {
+        unsigned char chunk[20];
+        if (!readAt(dir + headerLen + static_cast<std::uint64_t>(c) * blockLen, chunk, 20))
+            return false;
+        if (std::memcmp(chunk, "PMGL", 4) != 0 || le32(chunk + 12) != -1) continue;
+        if (c == head) return true;
+        const unsigned char fixed[4] = {
+            static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+            static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+        f.seekp(static_cast<std::streamoff>(dir + 0x20));
+        f.write(reinterpret_cast<const char*>(fixed), 4);
+        f.flush();
+        return static_cast<bool>(f);
+    }
+    return false;
 }
 
 }  // namespace qz::publish

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,5 +53,12 @@ unsigned chmNavigationStyle(const ChmOptions& o);
 ChmProjectFiles chmProject(const ChmOptions& o, std::string_view title,
                            std::string_view compiledFile, const std::vector<ChmEntry>& entries,
                            const std::vector<std::string>& files);
+
+// chmcmd names the second listing chunk of the archive's directory as the
+// first; readers that follow the chunk chain from there (libchm among
+// them) then miss every file of the real first chunk. Points the header
+// at the chunk that has no predecessor. False when the file is not a CHM
+// it can read; true when it was right already or is now.
+bool repairChmListingStart(const std::filesystem::path& chm);
 
 }  // namespace qz::publish

@@ -404,6 +404,8 @@ Result<PublishReport> publishChm(const store::OpenBook& book, const ChmRequest& 
         if (!outcome.output.empty()) why += "\n" + outcome.output;
         return makeError(ErrorCode::Write, why);
     }
+    if (!repairChmListingStart(out))
+        return makeError(ErrorCode::Write, std::string(msg::kCompileFailed) + "not a CHM file");
     // Into place whole: a previous file stays until this one is complete.
     auto placed = text::writeStreamAtomically(
         request.target, [&](const text::ChunkWriter& w) { return text::readFileInPieces(out, w); });
