@@ -330,10 +330,12 @@ void MainWindowTest::disabledMenusLookDisabledAndEmptyOnesAreNotShown() {
         QVERIFY(top->menu());
         QCOMPARE(top->isVisible(), !shownItems(*top->menu()).isEmpty());
     }
-    for (const char* title : {"生成chm文件", "翻页预览"}) {
+    for (const char* title : {"翻页预览"}) {
         QVERIFY(menuNamed(bar, QString::fromUtf8(title)));
         QVERIFY2(!menuNamed(bar, QString::fromUtf8(title))->menuAction()->isVisible(), title);
     }
+    // Publishing as CHM has come.
+    QVERIFY(menuNamed(bar, QStringLiteral("生成chm文件"))->menuAction()->isVisible());
     // The menu colours of the settings leave disabled items their own.
     const QPalette p = bar.palette();
     QVERIFY(p.color(QPalette::Disabled, QPalette::ButtonText) !=
