@@ -264,6 +264,38 @@ TEST(PublishChm, ProjectListsTheShowableDirectories) {
     EXPECT_NE(webPage.find("href=\"../" + textId + ".htm\""), std::string::npos) << webPage;
 }
 
+// Identifiers from the Book become file names only when they are
+// identifiers; a run stopped while compiling leaves no file.
+TEST(PublishChm, HostileIdentifiersAndAStoppedCompile) {
+    SmallBook b;
+    b.book->tree().main()[1].record.setDirectoryId("../../../escape");
+    b.book->tree().main()[3].record.setDirectoryId(b.book->tree().main()[0].record.directoryId());
+    ChmRequest r;
+    r.target = b.dir / "out.chm";
+    r.scratch = b.dir / "scratch";
+    std::set<std::string> files;
+    auto stop = [&](const fs::path& folder, const std::string&, Progress* p) {
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                files.insert(e.path().lexically_relative(folder).generic_string());
+        p->cancel();
+        return CompileOutcome{-1, "cancelled"};
+    };
+    Progress progress;
+    auto made = publishChm(*b.book, r, stop, &progress);
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error().code, ErrorCode::Cancelled);
+    EXPECT_FALSE(fs::exists(r.target));
+    EXPECT_TRUE(files.count("d1.htm"));  // the text page, under a name of ours
+    // The picture sharing the web page's identifier gets a name of its own.
+    const std::string id = b.book->tree().main()[0].record.directoryId();
+    EXPECT_TRUE(files.count(id + "/" + id + ".htm"));
+    EXPECT_TRUE(files.count(id + "_2.jpg"));
+    for (const auto& e : fs::recursive_directory_iterator(b.dir.path()))
+        EXPECT_EQ(e.path().filename().string().find("escape"), std::string::npos) << e.path();
+    EXPECT_TRUE(fs::is_empty(r.scratch));
+}
+
 #ifdef QZ_CHM_COMPILER
 TEST(PublishChm, CompiledChmOpensWithItsTreeAndPages) {
     if (std::system("command -v chmcmd >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chmcmd";
