@@ -28,6 +28,9 @@ ChmDialog::ChmDialog(QWidget* parent) : QDialog(parent) {
         return b;
     };
     search_ = box("显示搜索(生成搜索可能需要较长时间)", true, 0, 0);
+    // chmcmd indexes words of Latin letters only.
+    search_->setToolTip(
+        QStringLiteral("chmcmd 生成的全文搜索只收录英文等拼音文字的词，中文词搜不到"));
     advanced_ = box("显示高级搜索(可只搜索目录等)", true, 0, 1);
     index_ = box("显示索引", true, 1, 0);
     favourites_ = box("显示收藏夹", true, 1, 1);
