@@ -349,6 +349,7 @@ Result<PublishReport> publishChm(const store::OpenBook& book, const ChmRequest& 
             report.leftOut.push_back(progressLine(n, node) + " (" + exported.error().message + ")");
         } else if (*exported) {
             file = (*exported)->address;
+            plan.address[i] = file;  // later pages link to where it went
             if ((*exported)->html) {
                 Finishing f = finishingFor(look, node);
                 const std::string folder = folderOf(file);
@@ -361,6 +362,7 @@ Result<PublishReport> publishChm(const store::OpenBook& book, const ChmRequest& 
         }
         if (file.empty()) {
             file = kBlank;
+            plan.address[i] = file;
             if (!blankWritten) {
                 if (auto w = writeBytes(src / kBlank, commonPage(node.name, "")); !w)
                     return w.error();
@@ -514,6 +516,7 @@ Result<PublishReport> publishSite(const store::OpenBook& book, const SiteRequest
             report.leftOut.push_back(progressLine(i, node) + " (" + exported.error().message + ")");
         } else if (*exported) {
             address = (*exported)->address;
+            plan.address[i] = address;
             if ((*exported)->html) {
                 Finishing f = finishingFor(look, node);
                 const std::string folder = folderOf(address);
@@ -526,6 +529,7 @@ Result<PublishReport> publishSite(const store::OpenBook& book, const SiteRequest
         }
         if (address.empty()) {
             address = top + kBlank;
+            plan.address[i] = address;
             if (!blankWritten) {
                 if (auto w = writeBytes(stage / text::gbkToPath(address), commonPage(title, ""));
                     !w)
