@@ -455,6 +455,8 @@ void MainWindow::buildMenus() {
                                            [this] { searches_->clearIndexes(); }));
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
+    treeControl_->moreCommands().addAction(QStringLiteral("导出目录式网站"), this,
+                                           [this] { (void)publishing_->exportSite(); });
     bookmarks_->fillMarksMenu(*menuBar()->addMenu(QStringLiteral("书签(&B)")));
     readingTools_->fillMenu(*menuBar()->addMenu(QStringLiteral("打印(&P)")));
     readingTools_->fillRow(*pageRow_);
