@@ -34,6 +34,7 @@
 #include "app/controllers/link_pages_controller.h"
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/page_links.h"
+#include "app/controllers/publish_controller.h"
 #include "app/controllers/reader_build_controller.h"
 #include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
@@ -164,6 +165,9 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     exports_->keepEdits = [this](auto retry) { return treeControl_->keepEdits(-1, retry); };
     backups_ =
         std::make_unique<BackupController>(*session_, *treeControl_, *files_, *errors_, *this);
+    publishing_ = std::make_unique<PublishController>(*session_, *this);
+    publishing_->showInPage = [this](const QUrl& page) { pages_->showAddress(page); };
+    publishing_->treePaneWidth = [this] { return leftTabs_->width(); };
     searches_ = std::make_unique<SearchController>(*session_, *searchPanel_, *treeFilter_,
                                                    *treeControl_, *treeView_, *pages_, *leftTabs_);
     searches_->reportError = [this](const QString& tag) { errors_->report(0, tag); };
@@ -428,7 +432,13 @@ void MainWindow::buildMenus() {
     menuBar()
         ->addMenu(QStringLiteral("生成可执行文件(&M)"))
         ->addAction(QStringLiteral("生成exe文件"), this, [this] { readerBuilds_->openPanel(); });
-    menuBar()->addMenu(QStringLiteral("生成chm文件"))->setEnabled(false);
+    menuBar()
+        ->addMenu(QStringLiteral("生成chm文件"))
+        ->addAction(QStringLiteral("生成chm格式文件"), this,
+                    [this] { publishing_->openChmWindow(); });
+    auto* siteAction = new QAction(QStringLiteral("导出成目录式网站"), file);
+    connect(siteAction, &QAction::triggered, this, [this] { (void)publishing_->exportSite(); });
+    file->insertAction(beforeExit, siteAction);
     (new TurningController(*this))->fillMenu(*menuBar()->addMenu(QStringLiteral("翻页预览")));
     QMenu* passwords = menuBar()->addMenu(QStringLiteral("密码修改(&M)"));
     markAuthorOnly(passwords->addAction(QStringLiteral("打开文件密码(&O)"), this,
@@ -473,6 +483,8 @@ void MainWindow::buildMenus() {
                                            [this] { searches_->clearIndexes(); }));
     treeControl_->moreCommands().addAction(QStringLiteral("目录另存为EXE"), this,
                                            [this] { (void)readerBuilds_->buildDirectory(); });
+    treeControl_->moreCommands().addAction(QStringLiteral("导出目录式网站"), this,
+                                           [this] { (void)publishing_->exportSite(); });
     bookmarks_->fillMarksMenu(*menuBar()->addMenu(QStringLiteral("书签(&B)")));
     QMenu* printMenu = menuBar()->addMenu(QStringLiteral("打印(&P)"));
     readingTools_->fillMenu(*printMenu);

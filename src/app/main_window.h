@@ -50,6 +50,7 @@ class WebEditController;
 class ReaderBuildController;
 class ExportController;
 class BackupController;
+class PublishController;
 class ReadingTools;
 class ImportController;
 class SearchController;
@@ -84,6 +85,7 @@ class MainWindow : public QMainWindow {
     ReaderBuildController& readerBuilds() { return *readerBuilds_; }
     ExportController& exports() { return *exports_; }
     BackupController& backups() { return *backups_; }
+    PublishController& publishing() { return *publishing_; }
     ImportController& imports() { return *imports_; }
     SearchController& searches() { return *searches_; }
     ReadingTools& readingTools() { return *readingTools_; }
@@ -193,6 +195,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<ReaderBuildController> readerBuilds_;
     std::unique_ptr<ExportController> exports_;
     std::unique_ptr<BackupController> backups_;
+    std::unique_ptr<PublishController> publishing_;
     std::unique_ptr<ImportController> imports_;
     std::unique_ptr<SearchController> searches_;
     std::unique_ptr<ReadingTools> readingTools_;

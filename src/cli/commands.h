@@ -40,5 +40,7 @@ int cmdLinks(int argc, char** argv);
 int cmdLink(int argc, char** argv);
 int cmdBackup(int argc, char** argv);
 int cmdMerge(int argc, char** argv);
+int cmdPublishChm(int argc, char** argv);
+int cmdPublishSite(int argc, char** argv);
 
 }  // namespace qz::cli

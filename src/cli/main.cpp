@@ -85,6 +85,12 @@ constexpr const char* kUsage =
     "  bookmarks BOOK [--add N | --remove N]\n"
     "                                 list the Directory bookmarks (index, GUID,\n"
     "                                 name), or add or remove one\n"
+    "  publish-chm BOOK OUT.chm [--directory N]\n"
+    "                                 compile the Book (or Directory N and below)\n"
+    "                                 into a CHM file with chmcmd\n"
+    "  publish-site BOOK FOLDER [--titles]\n"
+    "                                 a directory-style web site in FOLDER (index.htm);\n"
+    "                                 --titles: files and folders named by title\n"
     "  save BOOK OUT                  save the Book under another name\n"
     "  check BOOK                     run every opening check, read every Page\n"
     "  backup BOOK [FOLDER] [--generations N] [--auto]\n"
@@ -141,6 +147,8 @@ constexpr Command kCommands[] = {
     {"detach", qz::cli::cmdDetach},
     {"password", qz::cli::cmdPassword},
     {"build-reader", qz::cli::cmdBuildReader},
+    {"publish-chm", qz::cli::cmdPublishChm},
+    {"publish-site", qz::cli::cmdPublishSite},
 };
 
 }  // namespace

@@ -330,10 +330,9 @@ void MainWindowTest::disabledMenusLookDisabledAndEmptyOnesAreNotShown() {
         QVERIFY(top->menu());
         QCOMPARE(top->isVisible(), !shownItems(*top->menu()).isEmpty());
     }
-    for (const char* title : {"生成chm文件"}) {
-        QVERIFY(menuNamed(bar, QString::fromUtf8(title)));
-        QVERIFY2(!menuNamed(bar, QString::fromUtf8(title))->menuAction()->isVisible(), title);
-    }
+    // Publishing as CHM and the page-turning preview have come.
+    for (const char* title : {"生成chm文件", "翻页预览"})
+        QVERIFY2(menuNamed(bar, QString::fromUtf8(title))->menuAction()->isVisible(), title);
     // The menu colours of the settings leave disabled items their own.
     const QPalette p = bar.palette();
     QVERIFY(p.color(QPalette::Disabled, QPalette::ButtonText) !=
