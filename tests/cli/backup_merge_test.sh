@@ -34,7 +34,7 @@ head -c 3000000 /dev/urandom > big.jpg
 "$cli" backup d.qzd dk --auto >/dev/null; check "backup of d" 0 $?
 cp "dk/d#.bak1" d-before.bak
 size=$(stat -c %s d.qzd)
-printf '\x55' | dd of=d.qzd bs=1 seek=$((size - 200000)) conv=notrunc status=none
+flip_byte d.qzd $((size - 200000))
 "$cli" backup d.qzd dk --auto >/dev/null 2>err.txt; check "damaged Book not backed up" 1 $?
 grep -q "文件没有正确保存" err.txt; check "says why" 0 $?
 grep -q "第2个目录\|Directory 1" err.txt; check "names the damaged Directory" 0 $?

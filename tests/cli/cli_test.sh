@@ -50,7 +50,7 @@ printf 'not a book at all' > bad.qzd
 # Damage past the checksummed start is found by cat and check.
 cp c.qzd d.qzd
 size=$(stat -c %s d.qzd)
-printf '\x55' | dd of=d.qzd bs=1 seek=$((size - 200000)) conv=notrunc status=none
+flip_byte d.qzd $((size - 200000))
 "$cli" check d.qzd >/dev/null 2>&1; check "check finds a flipped byte" 1 $?
 "$cli" cat d.qzd 1 -o flipped.jpg 2>/dev/null; check "cat refuses the damaged Page" 1 $?
 [ ! -e flipped.jpg ]; check "cat wrote nothing" 0 $?

@@ -14,7 +14,7 @@ check "a Book with a large Page" 0 $?
 # would carry it on.
 cp b.qzd d.qzd
 size=$(stat -c %s d.qzd)
-printf '\x55' | dd of=d.qzd bs=1 seek=$((size - 200000)) conv=notrunc status=none
+flip_byte d.qzd $((size - 200000))
 cp d.qzd d.orig
 for cmd in "save d.qzd out.qzd" "rename d.qzd 0 X" "add d.qzd note.txt" "mkdir d.qzd --title Y"; do
   # shellcheck disable=SC2086
