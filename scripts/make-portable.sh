@@ -6,7 +6,7 @@
 #
 # OUT/qzdoc          the program, its run path $ORIGIN/lib
 # OUT/lib/           every shared library it needs but the base system's
-# OUT/plugins/       the Qt plugins it loads (screens, pictures, input)
+# OUT/plugins/       the Qt plugins it loads (screens, pictures, input, media)
 # OUT/libexec/       Qt WebEngine's helper process
 # OUT/resources/, OUT/translations/   Qt WebEngine's data
 # OUT/qt.conf        points Qt at the folders above
@@ -28,7 +28,7 @@ mkdir -p "$out/lib" "$out/plugins" "$out/libexec" "$out/resources" "$out/transla
 cp "$program" "$out/qzdoc"
 strip --strip-debug "$out/qzdoc"
 cp "$helper" "$out/libexec/"
-for dir in platforms imageformats xcbglintegrations platforminputcontexts iconengines \
+for dir in platforms imageformats xcbglintegrations platforminputcontexts iconengines multimedia \
   printsupport tls; do
   [ -d "$qtplugins/$dir" ] && cp -r "$qtplugins/$dir" "$out/plugins/"
 done
