@@ -9,6 +9,7 @@
 #include "app/desktop_look.h"
 #include "book/book_backup.h"
 #include "book/book_merge.h"
+#include "book/large_data.h"
 #include "book/session_recovery.h"
 #include "gui_fixture.h"
 
@@ -60,6 +61,23 @@ class BackupControllerTest : public QObject {
         QVERIFY(fs::exists(made));
         QCOMPARE(bytesOf(made), bytesOf(path));
         QVERIFY(f.window->prompter().shown.last().contains(QString::fromStdString(made.string())));
+    }
+
+    // A large-file Book's backup is its index file alone, and the user is
+    // told so before it is made.
+    void backupOfALargeFileBookSaysItHoldsTheIndexOnly() {
+        Fixture f;
+        QVERIFY(f.window->startUp({}));
+        const auto path = f.file("large.qzd");
+        QVERIFY(store::createLargeBook(path, store::DataMode::LargeFile, "qzdoc", nullptr).ok());
+        QVERIFY(Fixture::done(f.window->files().open(path)));
+        fileAction(*f.window, QStringLiteral("备份数据"))->trigger();
+        QVERIFY(f.idle());
+        QVERIFY(
+            f.window->prompter().shown.contains(QString::fromUtf8(store::msg::kIndexOnlyBackup)));
+        const fs::path made =
+            store::backupPath(path.parent_path() / "备份文件", path, store::backupDate());
+        QCOMPARE(bytesOf(made), bytesOf(path));
     }
 
     // "40.保存文件时同时备份": Save first backs up the Book as it was.

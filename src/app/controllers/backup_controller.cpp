@@ -93,6 +93,8 @@ Outcome BackupController::backupNow() {
         s_.prompter().message(store::msg::kSaveBeforeBackup);
         return readyOutcome(false);
     }
+    if (book.dataMode() != store::DataMode::Inside)
+        s_.prompter().message(store::msg::kIndexOnlyBackup);
     store::BackupRequest request{
         .folder = folder(), .date = store::backupDate(), .generations = generations()};
     const fs::path path = book.path();

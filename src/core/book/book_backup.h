@@ -66,6 +66,9 @@ namespace msg {
 inline constexpr const char* kBackupUnverified =
     "文件没有正确保存，不能进行自动备份，请手动复制一份到其它盘!";
 inline constexpr const char* kSaveBeforeBackup = "请先进行保存，再进行备份吧!";
+// A large-file Book's backup is its index file: the data folder is not copied.
+inline constexpr const char* kIndexOnlyBackup =
+    "大文件方式管理，只备份索引数据!\n需要完整数据备份，请进行另存为!";
 inline constexpr const char* kBackupMade = "备份的文件为：";
 inline constexpr const char* kBackupRestoreHint = "需要恢复数据把后缀名.bak1改为.qzd即可";
 }  // namespace msg
