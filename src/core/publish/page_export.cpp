@@ -1,5 +1,7 @@
 #include "publish/page_export.h"
 
+#include "pages/page_wrappers.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -97,7 +99,7 @@ fs::path freeName(const fs::path& folder, const std::string& stem) {
 // `folder`: beside what is there when none of its names is taken, else all
 // of it into a new sub-folder. Nothing of it is left in `folder` on failure.
 Result<fs::path> placeWebPage(const fs::path& staging, const fs::path& main, const fs::path& folder,
-                              const std::string& baseName, bool replace) {
+                              const std::string& baseName, bool replace, bool durable) {
     std::error_code ec;
     std::vector<fs::path> entries;
     for (const auto& e : fs::directory_iterator(staging, ec)) entries.push_back(e.path());
@@ -115,7 +117,7 @@ Result<fs::path> placeWebPage(const fs::path& staging, const fs::path& main, con
         const fs::path own = freeName(folder, baseName);
         if (::rename(staging.c_str(), own.c_str()) != 0)
             return ioError(ErrorCode::Write, "cannot write", own, errno);
-        syncFolder(folder);
+        if (durable) syncFolder(folder);
         return own / main.filename();
     }
     // Side files first, the main page last: a page never shows without them.
@@ -144,7 +146,7 @@ Result<fs::path> placeWebPage(const fs::path& staging, const fs::path& main, con
         return ioError(err == EEXIST ? ErrorCode::State : ErrorCode::Write, "cannot write", target,
                        err);
     }
-    syncFolder(folder);
+    if (durable) syncFolder(folder);
     return target;
 }
 
@@ -160,20 +162,10 @@ Status checkTarget(const fs::path& target, bool replace) {
 
 // A page that sends the browser on to `address` at once.
 std::string redirectPage(std::string_view addressGbk) {
-    std::string a;
-    for (char c : addressGbk) {
-        if (c == '\r' || c == '\n') continue;
-        if (c == '"')
-            a += "&quot;";
-        else if (c == '&')
-            a += "&amp;";
-        else if (c == '<')
-            a += "&lt;";
-        else if (c == '>')
-            a += "&gt;";
-        else
-            a += c;
-    }
+    std::string line;
+    for (char c : addressGbk)
+        if (c != '\r' && c != '\n') line += c;
+    const std::string a = pages::escapeHtml(line);
     return "<html>\r\n<head>\r\n"
            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
            "<meta http-equiv=\"Refresh\" CONTENT=\"0;URL=" +
@@ -189,7 +181,8 @@ bool plainTextPage(const store::DirectoryRecord& r) {
 
 Status writeWholeFile(
     const fs::path& target, bool replace,
-    const std::function<Status(const std::function<bool(std::string_view)>&)>& produce) {
+    const std::function<Status(const std::function<bool(std::string_view)>&)>& produce,
+    bool durable) {
     if (auto ok = checkTarget(target, replace); !ok) return ok;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     // Unnamed until whole: a kill leaves nothing behind. File systems
@@ -215,7 +208,8 @@ Status writeWholeFile(
     });
     if (!made) return fail(made.error());
     if (writeErr) return fail(ioError(ErrorCode::Write, "cannot write", target, writeErr));
-    if (::fsync(fd) != 0) return fail(ioError(ErrorCode::Write, "cannot write", target, errno));
+    if (durable && ::fsync(fd) != 0)
+        return fail(ioError(ErrorCode::Write, "cannot write", target, errno));
     if (hidden.empty()) {
         // Named through /proc: linkat with AT_EMPTY_PATH needs a capability.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -249,7 +243,7 @@ Status writeWholeFile(
         }
     }
     ::close(fd);
-    syncFolder(folder);
+    if (durable) syncFolder(folder);
     return Ok{};
 }
 
@@ -271,7 +265,7 @@ Result<fs::path> exportPage(const store::BookReader& reader, const store::Direct
         [&](const fs::path& target,
             const std::function<Status(const std::function<bool(std::string_view)>&)>& produce)
         -> Result<fs::path> {
-        if (auto w = writeWholeFile(target, o.replace, produce); !w) return w.error();
+        if (auto w = writeWholeFile(target, o.replace, produce, o.durable); !w) return w.error();
         return target;
     };
 
@@ -339,15 +333,16 @@ Result<fs::path> exportPage(const store::BookReader& reader, const store::Direct
         }
         // Each file of it reaches the disk before any of it takes a name.
         std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(*staging, ec)) {
-            if (!e.is_regular_file()) continue;
-            const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                (void)::fsync(fd);
-                ::close(fd);
+        if (o.durable)
+            for (const auto& e : fs::recursive_directory_iterator(*staging, ec)) {
+                if (!e.is_regular_file()) continue;
+                const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    (void)::fsync(fd);
+                    ::close(fd);
+                }
             }
-        }
-        auto placed = placeWebPage(*staging, renamed, folder, base, o.replace);
+        auto placed = placeWebPage(*staging, renamed, folder, base, o.replace, o.durable);
         cleanup();
         return placed;
     }

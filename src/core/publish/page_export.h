@@ -44,6 +44,10 @@ struct PageExportOptions {
     // Whether a file already under the name is replaced (the user agreed);
     // otherwise the export fails with ErrorCode::State and writes nothing.
     bool replace = true;
+    // Each file reaches the disk before it takes its name. A caller that
+    // stages a whole output and flushes it once (a published site) or
+    // throws it away (a compiler's scratch folder) turns it off.
+    bool durable = true;
     const std::atomic<bool>* cancel = nullptr;
     // Side files of a web Page left out because their names would land
     // outside the folder (GBK), when the caller wants to tell the user.
@@ -79,9 +83,11 @@ Result<std::filesystem::path> exportPage(const store::BookReader& reader,
 
 // Writes whatever `produce` hands over to `target`, whole or not at all:
 // into an unnamed file in the target's folder that takes the name only
-// once flushed. An existing target is replaced only with `replace`.
+// once flushed (`durable`; else the caller flushes). An existing target is
+// replaced only with `replace`.
 Status writeWholeFile(
     const std::filesystem::path& target, bool replace,
-    const std::function<Status(const std::function<bool(std::string_view)>&)>& produce);
+    const std::function<Status(const std::function<bool(std::string_view)>&)>& produce,
+    bool durable = true);
 
 }  // namespace qz::publish

@@ -1,5 +1,8 @@
 #include "publish/publish_book.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -134,7 +137,11 @@ Result<std::optional<Exported>> exportForPublishing(const store::OpenBook& book,
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string base = stemPath.filename().string();
-    auto written = exportPage(book, i, folder, base);
+    // Staged output: flushed once as a whole (a site) or thrown away (a CHM's
+    // scratch folder), not file by file.
+    PageExportOptions options;
+    options.durable = false;
+    auto written = exportPage(book, i, folder, base, options);
     if (!written) {
         const auto code = written.error().code;
         if (code == ErrorCode::None || code == ErrorCode::Password)
@@ -568,6 +575,12 @@ Result<PublishReport> publishSite(const store::OpenBook& book, const SiteRequest
     for (const auto& [name, bytes] : kit)
         if (auto w = writeBytes(stage / name, bytes); !w) return w.error();
     if (progress && progress->cancelled()) return makeError(ErrorCode::Cancelled);
+
+    // The staged site reaches the disk in one flush before it takes its place.
+    if (const int fd = ::open(stage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        (void)::syncfs(fd);
+        ::close(fd);
+    }
 
     // Into place: each top-level entry replaces the one of an earlier export.
     std::vector<std::string> names{"index.htm", "menu.htm", content};
