@@ -532,14 +532,8 @@ void PageEditController::makeLink() {
         return;
     }
     const auto& main = s_.book().tree().main();
-    QStringList names;
-    QList<int> levels;
-    for (const auto& node : main.nodes()) {
-        names << fromGbk(node.name);
-        levels << node.depth;
-    }
     RichLinkDialog dialog(&parent_);
-    dialog.setDirectories(names, levels);
+    dialog.setDirectories(main);
     const bool ok = linkDialog ? linkDialog(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok) return;
     const auto v = dialog.values();

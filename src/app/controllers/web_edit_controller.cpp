@@ -201,14 +201,8 @@ void WebEditController::insertTime() {
 void WebEditController::makeLink(bool directoryOnly) {
     if (!webPageInEditor()) return;
     const auto& main = s_.book().tree().main();
-    QStringList names;
-    QList<int> levels;
-    for (const auto& node : main.nodes()) {
-        names << fromGbk(node.name);
-        levels << node.depth;
-    }
     RichLinkDialog dialog(&parent_);
-    dialog.setDirectories(names, levels);
+    dialog.setDirectories(main);
     if (directoryOnly) dialog.setValues({.kind = RichLinkDialog::Kind::Directory});
     const bool ok = linkDialog ? linkDialog(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok) return;

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/gbk_text.h"
+
 namespace qz::app {
 
 RichLinkDialog::RichLinkDialog(QWidget* parent)
@@ -65,11 +67,10 @@ void RichLinkDialog::follow() {
     playInside_->setEnabled(file_->isChecked());
 }
 
-void RichLinkDialog::setDirectories(const QStringList& names, const QList<int>& levels) {
+void RichLinkDialog::setDirectories(const tree::DirectoryTree& tree) {
     directories_->clear();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        directories_->addItem(QString(2 * (i < levels.size() ? levels[i] : 0), QChar(' ')) +
-                              names[i]);
+    for (const auto& node : tree.nodes())
+        directories_->addItem(QString(2 * node.depth, QChar(' ')) + fromGbk(node.name));
 }
 
 void RichLinkDialog::setValues(const Values& v) {

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QStringList>
 
+#include "tree/directory_tree.h"
+
 namespace qz::app {
 
 class RichLinkDialog : public QDialog {
@@ -27,8 +29,9 @@ class RichLinkDialog : public QDialog {
     };
 
     explicit RichLinkDialog(QWidget* parent = nullptr);
-    // The Directories to choose from, in tree order, with their levels.
-    void setDirectories(const QStringList& names, const QList<int>& levels);
+    // The Directories to choose from: those of `tree`, in tree order, indented
+    // by level.
+    void setDirectories(const tree::DirectoryTree& tree);
     void setValues(const Values& v);
     Values values() const;
 

@@ -11,7 +11,9 @@
 
 namespace qz::pages {
 
-// `text` with & < > " written as entities (for titles and attributes).
+// `text` with & < > " ' written as entities (for titles and attributes of
+// either quote). Byte by byte is safe for GBK: its trail bytes are never
+// one of these.
 std::string escapeHtml(std::string_view text);
 // Bytes outside the unreserved set of addresses (letters, digits, "-_.~")
 // and `alsoPlain` as "%XX".

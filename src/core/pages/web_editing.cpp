@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "pages/page_wrappers.h"
+
 namespace qz::pages {
 
 namespace {
@@ -12,33 +14,6 @@ std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string escapeAttribute(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
     return out;
 }
 
@@ -95,7 +70,7 @@ MediaKind mediaKindOf(std::string_view path) {
 }
 
 std::string mediaHtml(const MediaInsert& m) {
-    const std::string src = escapeAttribute(m.path);
+    const std::string src = escapeHtml(m.path);
     const std::string style =
         "position:relative;left:" + cssLength(m.left, "0") + ";top:" + cssLength(m.top, "0") +
         ";width:" + cssLength(m.width, "310") + ";height:" + cssLength(m.height, "250");
@@ -113,7 +88,7 @@ std::string mediaHtml(const MediaInsert& m) {
         case MediaKind::Other:
             break;
     }
-    return "<p><a href=\"" + src + "\">" + escapeAttribute(m.path) + "</a></p>\n";
+    return "<p><a href=\"" + src + "\">" + escapeHtml(m.path) + "</a></p>\n";
 }
 
 std::string withoutLinkUnderlines(std::string_view html) {

@@ -1,5 +1,7 @@
 #include "publish/page_finish.h"
 
+#include "pages/page_wrappers.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -76,31 +78,7 @@ bool isDirectoryId(std::string_view id) {
 }
 
 std::string htmlEscape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    forEachChar(s, [&](std::size_t at, std::size_t n) {
-        if (n == 1) switch (s[at]) {
-                case '&':
-                    out += "&amp;";
-                    return;
-                case '<':
-                    out += "&lt;";
-                    return;
-                case '>':
-                    out += "&gt;";
-                    return;
-                case '"':
-                    out += "&quot;";
-                    return;
-                case '\'':
-                    out += "&#39;";
-                    return;
-                default:
-                    break;
-            }
-        out.append(s, at, n);
-    });
-    return out;
+    return pages::escapeHtml(s);
 }
 
 std::string jsEscape(std::string_view s) {
