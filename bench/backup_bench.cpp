@@ -26,26 +26,8 @@ using namespace qz;
 using qz::bench::scratch;
 using qz::bench::secondsOf;
 
-const fs::path& bigBook() {
-    static const fs::path path = [] {
-        fs::path p = scratch() / "big.qzd";
-        std::uint64_t mb = 1024;
-        if (const char* env = std::getenv("QZ_BENCH_BOOK_MB")) mb = std::strtoull(env, nullptr, 10);
-        if (!qz::bench::makeWebBook(p, mb << 20)) std::fprintf(stderr, "fixture failed\n");
-        return p;
-    }();
-    return path;
-}
-
-void copyAndSync(const fs::path& from, const fs::path& to) {
-    qz::bench::runTool({"cp", from.string(), to.string()});
-    int fd = ::open(to.c_str(), O_RDONLY);
-    ::fsync(fd);
-    ::close(fd);
-}
-
 void BM_BackupAgainstCp(benchmark::State& state) {
-    const fs::path& path = bigBook();
+    const fs::path& path = qz::bench::sizedWebBook();
     FixedPrompter prompter(Answer::Ok);
     const store::BookContext ctx{scratch() / "work", &prompter, "qzdoc"};
     const store::BackupRequest request{.folder = scratch() / "backups"};
@@ -59,7 +41,7 @@ void BM_BackupAgainstCp(benchmark::State& state) {
         cpu += qz::bench::cpuSeconds() - cpuBefore;
         state.PauseTiming();
         verify += secondsOf([&] { (void)store::verifyBookFile(path, ctx); });
-        cp += secondsOf([&] { copyAndSync(path, scratch() / "copy.qzd"); });
+        cp += secondsOf([&] { qz::bench::copyAndSync(path, scratch() / "copy.qzd"); });
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());

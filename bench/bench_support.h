@@ -3,6 +3,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,16 @@ inline void runTool(const std::vector<std::string>& args) {
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
     int status = 0;
     waitpid(pid, &status, 0);
+}
+
+// cp of a file, then flushed: cp does not flush, what it is measured
+// against (saves, backups, builds) does.
+inline void copyAndSync(const std::filesystem::path& from, const std::filesystem::path& to) {
+    runTool({"cp", from.string(), to.string()});
+    const int fd = ::open(to.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 // The main of a benchmark program with fixtures in the scratch folder.

@@ -91,29 +91,9 @@ void BM_Open100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// About 1 GiB of small Pages: web pages with their pictures and texts.
-// QZ_BENCH_BOOK_MB sets another size for a quick run.
-const fs::path& bigBook() {
-    static const fs::path path = [] {
-        fs::path p = scratch() / "big.qzd";
-        std::uint64_t mb = 1024;
-        if (const char* env = std::getenv("QZ_BENCH_BOOK_MB")) mb = std::strtoull(env, nullptr, 10);
-        if (!qz::bench::makeWebBook(p, mb << 20)) std::fprintf(stderr, "fixture failed\n");
-        return p;
-    }();
-    return path;
-}
-
-// cp of a file, then flushed: cp does not flush, saves and builds do.
-void copyAndSync(const fs::path& from, const fs::path& to) {
-    qz::bench::runTool({"cp", from.string(), to.string()});
-    int fd = ::open(to.c_str(), O_RDONLY);
-    ::fsync(fd);
-    ::close(fd);
-}
-
+// A save of about 1 GiB of small Pages (sizedWebBook) against cp + sync.
 void BM_Save1GiBAgainstCp(benchmark::State& state) {
-    const fs::path& path = bigBook();
+    const fs::path& path = qz::bench::sizedWebBook();
     FixedPrompter prompter(Answer::Ok);
     store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
     if (!book.open(path)) {
@@ -127,7 +107,7 @@ void BM_Save1GiBAgainstCp(benchmark::State& state) {
         const double s = secondsOf([&] { (void)book.save(path, store::SaveMode::Save); });
         (first == 0 ? first : save) += s;
         state.PauseTiming();
-        cp += secondsOf([&] { copyAndSync(path, scratch() / "copy.qzd"); });
+        cp += secondsOf([&] { qz::bench::copyAndSync(path, scratch() / "copy.qzd"); });
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
@@ -145,7 +125,7 @@ BENCHMARK(BM_Save1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
 // A Reader build of the same Book against cp of the Book and of the reader
 // program (a 45 MiB stand-in, the size of ours). Target: <= 1.3 x.
 void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
-    const fs::path& path = bigBook();
+    const fs::path& path = qz::bench::sizedWebBook();
     const fs::path reader = scratch() / "reader";
     {
         std::vector<char> bytes(45 << 20, 'x');
@@ -168,8 +148,8 @@ void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
         });
         state.PauseTiming();
         cp += secondsOf([&] {
-            copyAndSync(path, scratch() / "copy.qzd");
-            copyAndSync(reader, scratch() / "copy-reader");
+            qz::bench::copyAndSync(path, scratch() / "copy.qzd");
+            qz::bench::copyAndSync(reader, scratch() / "copy-reader");
         });
         state.ResumeTiming();
     }
@@ -184,7 +164,7 @@ BENCHMARK(BM_ReaderBuild1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iteration
 // opens (the user does not wait for it, so it is not timed here): the first
 // save and the first Reader build after that copy without decoding.
 void BM_SaveAndBuildAfterBackgroundCheck(benchmark::State& state) {
-    const fs::path& path = bigBook();
+    const fs::path& path = qz::bench::sizedWebBook();
     const fs::path reader = scratch() / "reader";
     {
         std::vector<char> bytes(45 << 20, 'x');
@@ -208,7 +188,7 @@ void BM_SaveAndBuildAfterBackgroundCheck(benchmark::State& state) {
         state.ResumeTiming();
         save += secondsOf([&] { (void)book.save(path, store::SaveMode::Save); });
         state.PauseTiming();
-        cp += secondsOf([&] { copyAndSync(path, scratch() / "copy.qzd"); });
+        cp += secondsOf([&] { qz::bench::copyAndSync(path, scratch() / "copy.qzd"); });
         store::ReaderBuild request;
         request.reader = reader;
         request.target = scratch() / "build.exe";
@@ -218,8 +198,8 @@ void BM_SaveAndBuildAfterBackgroundCheck(benchmark::State& state) {
         });
         state.PauseTiming();
         cpBuild += secondsOf([&] {
-            copyAndSync(path, scratch() / "copy.qzd");
-            copyAndSync(reader, scratch() / "copy-reader");
+            qz::bench::copyAndSync(path, scratch() / "copy.qzd");
+            qz::bench::copyAndSync(reader, scratch() / "copy-reader");
         });
         book.close();
         state.ResumeTiming();
@@ -238,7 +218,7 @@ BENCHMARK(BM_SaveAndBuildAfterBackgroundCheck)->Unit(benchmark::kMillisecond)->I
 // the pool must bring the wall time down, not add work. Targets: two
 // threads <= 0.6 x one, and <= 5 x cat.
 void BM_Check1GiB(benchmark::State& state) {
-    const fs::path& path = bigBook();
+    const fs::path& path = qz::bench::sizedWebBook();
     const unsigned threads = static_cast<unsigned>(state.range(0));
     FixedPrompter prompter(Answer::Ok);
     store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});

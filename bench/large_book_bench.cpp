@@ -27,13 +27,6 @@ using namespace qz;
 using qz::bench::scratch;
 using qz::bench::secondsOf;
 
-void copyAndSync(const fs::path& from, const fs::path& to) {
-    qz::bench::runTool({"cp", from.string(), to.string()});
-    int fd = ::open(to.c_str(), O_RDONLY);
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // The large-file Book, kept pristine at "pristine/"; each run compacts a
 // copy made outside the timing.
 const fs::path& pristine() {
@@ -94,10 +87,10 @@ void BM_CompactAgainstCp(benchmark::State& state) {
         ::sync();
         cp += secondsOf([&] {
             fs::create_directories(scratch() / "cp" / "bigqz");
-            copyAndSync(path, scratch() / "cp" / "big.qzd");
+            qz::bench::copyAndSync(path, scratch() / "cp" / "big.qzd");
             for (const auto& e : fs::directory_iterator(data))
                 if (e.path().extension() == ".yda")
-                    copyAndSync(e.path(), scratch() / "cp" / "bigqz" / e.path().filename());
+                    qz::bench::copyAndSync(e.path(), scratch() / "cp" / "bigqz" / e.path().filename());
         });
         ::sync();
         FixedPrompter prompter(Answer::Ok);

@@ -6,6 +6,8 @@
 // work of reading them, are those of a Book of that many small Pages.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -121,6 +123,19 @@ inline std::size_t makeWebBook(const std::filesystem::path& path, std::uint64_t 
     auto out = store::DataFile::open(path, store::DataFile::Mode::ReadWrite);
     if (!out || !out->truncate(0) || !store::writeBook(*out, s)) return 0;
     return s.records.size();
+}
+
+// The web-page Book of about 1 GiB in the scratch folder, made once per
+// run; QZ_BENCH_BOOK_MB sets another size for a quick run.
+inline const std::filesystem::path& sizedWebBook() {
+    static const std::filesystem::path path = [] {
+        std::filesystem::path p = scratch() / "big.qzd";
+        std::uint64_t mb = 1024;
+        if (const char* env = std::getenv("QZ_BENCH_BOOK_MB")) mb = std::strtoull(env, nullptr, 10);
+        if (!makeWebBook(p, mb << 20)) std::fprintf(stderr, "fixture failed\n");
+        return p;
+    }();
+    return path;
 }
 
 }  // namespace qz::bench
