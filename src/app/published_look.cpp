@@ -71,7 +71,9 @@ void applyAuthorsChoices(QMainWindow& window, const store::SettingsBlock& block,
         const bool hidden = reading && menuHidden(plain(a->text()));
         if (hidden || a->property(kHiddenByBook).isValid()) a->setProperty(kHiddenByBook, hidden);
     }
-    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+    // The window's own bars: rows inside the Page area (the web editor's)
+    // show and hide with what they belong to.
+    for (QToolBar* bar : window.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         // "23.不显示图标栏"
         bar->setVisible(!(reading && bytes[364] != 0));
         for (QAction* a : bar->actions()) {

@@ -75,6 +75,7 @@ class MainWindowTest : public QObject {
     void theLocationFollowsRenamesAndItsNamesShowTheirDirectories();
     void closingAReadingModeBookChangesNothing();
     void disabledMenusLookDisabledAndEmptyOnesAreNotShown();
+    void theWebEditorsRowsStayHiddenUntilItIsUsed();
     void aBookOpenForReadingOffersNoAuthorsCommands();
     void theWindowComesBackAsItWasClosed();
     void thePasswordPanelShowsItsWholeTitle();
@@ -316,6 +317,20 @@ void MainWindowTest::aSecondStartFindsTheInstanceByTheFile() {
         QVERIFY(!g.window->startUp(settings::requestFromArguments({f.file(name).string()})));
         QCOMPARE(g.window->prompter().shown.value(0), QString::fromUtf8(store::msg::kBadFormat));
     }
+}
+
+// Applying the Book's settings shows or hides the window's own tool bars,
+// not the rows of the web editor inside the Page area.
+void MainWindowTest::theWebEditorsRowsStayHiddenUntilItIsUsed() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    for (QToolBar* bar : f.window->findChildren<QToolBar*>())
+        if (bar->parent() != f.window.get())
+            QVERIFY2(!bar->isVisibleTo(f.window.get()),
+                     qPrintable(bar->actions().value(0) ? bar->actions()[0]->text()
+                                                        : bar->objectName()));
 }
 
 void MainWindowTest::disabledMenusLookDisabledAndEmptyOnesAreNotShown() {
