@@ -19,6 +19,13 @@ for mode in large very-large; do
   "$cli" check "$mode.qzd" >/dev/null 2>&1; check "$mode: check passes" 0 $?
   "$cli" info "$mode.qzd" | grep -q "data mode: *$([ "$mode" = large ] && echo 1 || echo 2)"
   check "$mode: info shows the data mode" 0 $?
+  # A deletion moves the index's areas: the saved index is held where it
+  # now lies, and the command says done.
+  "$cli" new "rm-$mode.qzd" --mode "$mode" >/dev/null && "$cli" add "rm-$mode.qzd" note.txt >/dev/null &&
+    "$cli" add "rm-$mode.qzd" big.jpg >/dev/null
+  "$cli" rm "rm-$mode.qzd" 0 >/dev/null 2>&1; check "$mode: a Directory deleted" 0 $?
+  "$cli" cat "rm-$mode.qzd" 0 -o back.jpg && cmp -s back.jpg big.jpg
+  check "$mode: the Directory left reads back" 0 $?
 done
 [ -d largeqz ] && [ -d supqzvery-large ]; check "the data folders beside the Books" 0 $?
 

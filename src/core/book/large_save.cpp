@@ -369,6 +369,8 @@ Status OpenBook::saveIndex(Progress* progress) {
         return makeError(ErrorCode::SaveFailed, "sbig 3: " + w.error().message);
     }
     if (auto c = commitClaimed(*temporary, path_, *claim); !c) return c;
+    // The block as written: where the index's areas now lie.
+    settings_ = s.settings;
     if (auto h = holdIndex(std::move(temporary->file)); !h)
         return makeError(ErrorCode::SaveFailed, "sbig 4: " + h.error().message);
     for (std::size_t i = 0; i < tree_.main().size(); ++i)
