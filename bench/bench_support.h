@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,22 @@ inline const std::filesystem::path& scratch() {
         return d;
     }();
     return dir;
+}
+
+// CPU seconds of this process (every thread) and of its waited-for
+// children (the tools it is measured against).
+struct Cpu {
+    double self = 0, children = 0;
+};
+inline Cpu cpuNow() {
+    auto seconds = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return {seconds(self), seconds(children)};
 }
 
 // CPU time of this process so far, every thread's, in seconds.

@@ -122,16 +122,23 @@ void BM_Save1GiBAgainstCp(benchmark::State& state) {
 }
 BENCHMARK(BM_Save1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A 45 MiB stand-in for the reader program (the size of ours).
+const fs::path& standInReader() {
+    static const fs::path path = [] {
+        const fs::path p = scratch() / "reader";
+        std::vector<char> bytes(45 << 20, 'x');
+        std::ofstream(p, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }();
+    return path;
+}
+
 // A Reader build of the same Book against cp of the Book and of the reader
 // program (a 45 MiB stand-in, the size of ours). Target: <= 1.3 x.
 void BM_ReaderBuild1GiBAgainstCp(benchmark::State& state) {
     const fs::path& path = qz::bench::sizedWebBook();
-    const fs::path reader = scratch() / "reader";
-    {
-        std::vector<char> bytes(45 << 20, 'x');
-        std::ofstream(reader, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    const fs::path& reader = standInReader();
     FixedPrompter prompter(Answer::Ok);
     store::OpenBook book({scratch() / "work", &prompter, "qzdoc"});
     if (!book.open(path)) {
@@ -165,12 +172,7 @@ BENCHMARK(BM_ReaderBuild1GiBAgainstCp)->Unit(benchmark::kMillisecond)->Iteration
 // save and the first Reader build after that copy without decoding.
 void BM_SaveAndBuildAfterBackgroundCheck(benchmark::State& state) {
     const fs::path& path = qz::bench::sizedWebBook();
-    const fs::path reader = scratch() / "reader";
-    {
-        std::vector<char> bytes(45 << 20, 'x');
-        std::ofstream(reader, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    const fs::path& reader = standInReader();
     FixedPrompter prompter(Answer::Ok);
     double save = 0, build = 0, cp = 0, cpBuild = 0, check = 0;
     for (auto _ : state) {

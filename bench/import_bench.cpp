@@ -71,21 +71,6 @@ const fs::path& folder() {
     return top;
 }
 
-// CPU seconds of this process (every thread) and of its waited-for children.
-struct Cpu {
-    double self = 0, children = 0;
-};
-Cpu cpuNow() {
-    auto seconds = [](const rusage& u) {
-        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    return {seconds(self), seconds(children)};
-}
-
 // The whole `import` command on `top`: a new Book, the folder imported,
 // the Book saved; against `tar czf` of the same folder, wall and CPU.
 void importAgainstTar(benchmark::State& state, const fs::path& top) {
@@ -96,7 +81,7 @@ void importAgainstTar(benchmark::State& state, const fs::path& top) {
     int round = 0;
     for (auto _ : state) {
         const fs::path bookFile = scratch() / ("import" + std::to_string(round++) + ".qzd");
-        const Cpu before = cpuNow();
+        const qz::bench::Cpu before = qz::bench::cpuNow();
         import += secondsOf([&] {
             store::OpenBook book(
                 {.workRoot = scratch() / "work", .prompter = &prompter, .indexBackup = false});
@@ -111,16 +96,16 @@ void importAgainstTar(benchmark::State& state, const fs::path& top) {
             if (!book.save(bookFile, store::SaveMode::SaveAs)) state.SkipWithError("save failed");
         });
     });
-    importCpu += cpuNow().self - before.self;
+    importCpu += qz::bench::cpuNow().self - before.self;
     state.PauseTiming();
     std::error_code ec;
     fs::remove(bookFile, ec);
-    const Cpu t0 = cpuNow();
+    const qz::bench::Cpu t0 = qz::bench::cpuNow();
     tar += secondsOf([&] {
         bench::runTool({"tar", "czf", (scratch() / "docs.tgz").string(), "-C",
                         top.parent_path().string(), top.filename().string()});
     });
-    tarCpu += cpuNow().children - t0.children;
+    tarCpu += qz::bench::cpuNow().children - t0.children;
     state.ResumeTiming();
 }
 const double n = static_cast<double>(state.iterations());

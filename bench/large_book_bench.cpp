@@ -90,7 +90,8 @@ void BM_CompactAgainstCp(benchmark::State& state) {
             qz::bench::copyAndSync(path, scratch() / "cp" / "big.qzd");
             for (const auto& e : fs::directory_iterator(data))
                 if (e.path().extension() == ".yda")
-                    qz::bench::copyAndSync(e.path(), scratch() / "cp" / "bigqz" / e.path().filename());
+                    qz::bench::copyAndSync(e.path(),
+                                           scratch() / "cp" / "bigqz" / e.path().filename());
         });
         ::sync();
         FixedPrompter prompter(Answer::Ok);

@@ -25,20 +25,6 @@ using namespace qz;
 using bench::scratch;
 using bench::secondsOf;
 
-struct Cpu {
-    double self = 0, children = 0;
-};
-Cpu cpuNow() {
-    auto seconds = [](const rusage& u) {
-        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    return {seconds(self), seconds(children)};
-}
-
 const fs::path& pages() {
     static const fs::path top = [] {
         const fs::path t = scratch() / "publish-pages";
@@ -83,12 +69,12 @@ publish::CompileOutcome chmcmd(const fs::path& folder, const std::string& projec
 }
 
 double tarOfPages(double& cpu) {
-    const Cpu t0 = cpuNow();
+    const qz::bench::Cpu t0 = qz::bench::cpuNow();
     const double s = secondsOf([&] {
         bench::runTool({"tar", "czf", (scratch() / "pages.tgz").string(), "-C",
                         pages().parent_path().string(), pages().filename().string()});
     });
-    cpu += cpuNow().children - t0.children;
+    cpu += qz::bench::cpuNow().children - t0.children;
     return s;
 }
 
@@ -113,7 +99,7 @@ void BM_PublishChm10kAgainstTar(benchmark::State& state) {
         publish::ChmRequest r;
         r.target = scratch() / "pages.chm";
         r.scratch = scratch() / "work";
-        const Cpu before = cpuNow();
+        const qz::bench::Cpu before = qz::bench::cpuNow();
         wall += secondsOf([&] {
             auto done = publish::publishChm(b, r, chmcmd);
             if (!done)
@@ -121,7 +107,7 @@ void BM_PublishChm10kAgainstTar(benchmark::State& state) {
             else
                 made = done->directories;
         });
-        const Cpu after = cpuNow();
+        const qz::bench::Cpu after = qz::bench::cpuNow();
         cpu += (after.self - before.self) + (after.children - before.children);
         state.PauseTiming();
         tar += tarOfPages(tarCpu);
@@ -138,7 +124,7 @@ void BM_PublishSite10kAgainstTar(benchmark::State& state) {
     for (auto _ : state) {
         publish::SiteRequest r;
         r.folder = scratch() / "site";
-        const Cpu before = cpuNow();
+        const qz::bench::Cpu before = qz::bench::cpuNow();
         wall += secondsOf([&] {
             auto done = publish::publishSite(b, r);
             if (!done)
@@ -146,7 +132,7 @@ void BM_PublishSite10kAgainstTar(benchmark::State& state) {
             else
                 made = done->directories;
         });
-        cpu += cpuNow().self - before.self;
+        cpu += qz::bench::cpuNow().self - before.self;
         state.PauseTiming();
         tar += tarOfPages(tarCpu);
         state.ResumeTiming();
