@@ -45,7 +45,6 @@ class BookSession : public QObject {
     settings::SoftwareSettings& softwareSettings() { return softwareSettings_; }
     const settings::SoftwareSettings& softwareSettings() const { return softwareSettings_; }
     Prompter& prompter() { return *prompter_; }
-    HeldItemsChecker& heldItemsCheck() { return *heldCheck_; }
     const AppPaths& paths() const { return paths_; }
     // How the tree is edited and shown (from the settings and the Book's mode).
     tree::TreeSettings& treeSettings() { return treeSettings_; }

@@ -38,24 +38,23 @@ void HeldItemsChecker::stop() {
 
 void HeldItemsChecker::begin() {
     stop();
-    passed_ = false;
-    auto held = std::make_shared<store::HeldItems>(store::heldItems(session_.book()));
+    // Only a Book that may be saved gains from it: reading mode (a Reader
+    // build) and read-only openings never save.
+    const store::OpenBook& book = session_.book();
+    if (book.readingMode() || book.context().readOnly) return;
+    auto held = std::make_shared<store::HeldItems>(store::heldItems(book));
     if (!held->reader || !held->reader->file().isOpen()) return;
     stop_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<HeldItemsChecker> self(this);
     worker_ = std::jthread([self, held, stopFlag = stop_] {
         (void)platform::lowerCurrentThreadPriority();
-        const bool ok = store::verifyHeldItems(*held, *stopFlag);
-        if (stopFlag->load()) return;
+        if (!store::verifyHeldItems(*held, *stopFlag)) return;
         // Back on the window's thread: the Book may hold another file by then,
         // which noteHeldItemsVerified tells by the file itself.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, held, ok] {
-                if (!self) return;
-                if (ok) self->session_.book().noteHeldItemsVerified(*held->reader);
-                self->passed_ = ok;
-                emit self->finished(ok);
+            [self, held] {
+                if (self) self->session_.book().noteHeldItemsVerified(*held->reader);
             },
             Qt::QueuedConnection);
     });

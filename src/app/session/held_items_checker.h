@@ -25,11 +25,6 @@ class HeldItemsChecker : public QObject {
     // shows at full speed).
     void restart();
     void stop();
-    // For tests: true once a check ran to its end with nothing damaged.
-    bool lastCheckPassed() const { return passed_; }
-
-  signals:
-    void finished(bool passed);
 
   private:
     void begin();
@@ -38,7 +33,6 @@ class HeldItemsChecker : public QObject {
     QTimer delay_;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::jthread worker_;
-    bool passed_ = false;
 };
 
 }  // namespace qz::app
