@@ -18,6 +18,18 @@ using test::Bytes;
 
 using Findings = std::vector<std::pair<std::size_t, std::string>>;
 
+// Each row flips one byte of a Directory's Page, `from` bytes after the
+// Page item starts (negative: before its end); the Book checksum is set
+// right again, so that only check sees the damage.
+struct Flip {
+    std::size_t directory;
+    long from;
+};
+struct Corruption {
+    const char* what;
+    std::vector<Flip> flips;
+};
+
 class BookCheckTest : public ::testing::Test, protected test::BookFixture {
   protected:
     // 70 Directories (several runs of the pool): compressed text, stored
@@ -66,6 +78,10 @@ class BookCheckTest : public ::testing::Test, protected test::BookFixture {
         return {where->offset, where->offset + r.pageItemBytes()};
     }
 
+    // A copy of the pristine Book with `c`'s bytes flipped and its checksum
+    // set right again, so that only decoding sees the damage.
+    fs::path damagedCopy(const Corruption& c);
+
     static Findings check(OpenBook& book, unsigned threads) {
         Findings found;
         const std::size_t bad = checkDirectories(
@@ -76,50 +92,41 @@ class BookCheckTest : public ::testing::Test, protected test::BookFixture {
     }
 };
 
-// Each row flips one byte of a Directory's Page, `from` bytes after the
-// Page item starts (negative: before its end); the Book checksum is set
-// right again, so that only check sees the damage.
-struct Flip {
-    std::size_t directory;
-    long from;
-};
-struct Corruption {
-    const char* what;
-    std::vector<Flip> flips;
+fs::path BookCheckTest::damagedCopy(const Corruption& c) {
+    const fs::path damaged = dir / "damaged.qzd";
+    fs::copy_file(pristine(), damaged, fs::copy_options::overwrite_existing);
+    auto f = DataFile::open(damaged, DataFile::Mode::ReadWrite);
+    EXPECT_TRUE(f.ok());
+    for (const Flip& flip : c.flips) {
+        const auto [start, end] = pageOf(flip.directory);
+        const std::uint64_t pos = flip.from >= 0 ? start + static_cast<std::uint64_t>(flip.from)
+                                                 : end - static_cast<std::uint64_t>(-flip.from);
+        std::array<std::uint8_t, 1> b{};
+        EXPECT_TRUE(f->readAt(pos, b));
+        b[0] ^= 0x5A;
+        EXPECT_TRUE(f->writeAt(pos, b));
+    }
+    std::array<std::uint8_t, 4> sum{};
+    writeLE<std::uint32_t>(sum, 0, computeBookChecksum(*f, 0, f->size()));
+    EXPECT_TRUE(f->writeAt(228, sum));
+    return damaged;
+}
+
+const Corruption kCorruptions[] = {
+    {"nothing damaged", {}},
+    {"a compressed text's stream", {{0, 40}}},
+    {"a stored picture's bytes", {{1, 1000}}},
+    {"a stamped PDF's size field", {{2, 34}}},
+    {"a stream's Adler-32 at its end", {{4, -11}}},
+    {"a web page's packed picture", {{3, -200}}},
+    {"a packed folder's entry header", {{7, 4}}},
+    {"damage in the first, a middle and the last run", {{0, 50}, {33, 60}, {69, -300}}},
 };
 
 TEST_F(BookCheckTest, APoolFindsWhatOneThreadFindsInTheSameOrder) {
-    const Corruption table[] = {
-        {"nothing damaged", {}},
-        {"a compressed text's stream", {{0, 40}}},
-        {"a stored picture's bytes", {{1, 1000}}},
-        {"a stamped PDF's size field", {{2, 34}}},
-        {"a stream's Adler-32 at its end", {{4, -11}}},
-        {"a web page's packed picture", {{3, -200}}},
-        {"a packed folder's entry header", {{7, 4}}},
-        {"damage in the first, a middle and the last run", {{0, 50}, {33, 60}, {69, -300}}},
-    };
-    for (const Corruption& c : table) {
+    for (const Corruption& c : kCorruptions) {
         SCOPED_TRACE(c.what);
-        const fs::path damaged = dir / "damaged.qzd";
-        fs::copy_file(pristine(), damaged, fs::copy_options::overwrite_existing);
-        {
-            auto f = DataFile::open(damaged, DataFile::Mode::ReadWrite);
-            ASSERT_TRUE(f.ok());
-            for (const Flip& flip : c.flips) {
-                const auto [start, end] = pageOf(flip.directory);
-                const std::uint64_t pos = flip.from >= 0
-                                              ? start + static_cast<std::uint64_t>(flip.from)
-                                              : end - static_cast<std::uint64_t>(-flip.from);
-                std::array<std::uint8_t, 1> b{};
-                ASSERT_TRUE(f->readAt(pos, b));
-                b[0] ^= 0x5A;
-                ASSERT_TRUE(f->writeAt(pos, b));
-            }
-            std::array<std::uint8_t, 4> sum{};
-            writeLE<std::uint32_t>(sum, 0, computeBookChecksum(*f, 0, f->size()));
-            ASSERT_TRUE(f->writeAt(228, sum));
-        }
+        const fs::path damaged = damagedCopy(c);
         auto book = makeBook();
         ASSERT_TRUE(book->open(damaged).ok());
         const Findings serial = check(*book, 1);
@@ -131,6 +138,41 @@ TEST_F(BookCheckTest, APoolFindsWhatOneThreadFindsInTheSameOrder) {
         std::vector<std::size_t> flipped;
         for (const Flip& flip : c.flips) flipped.push_back(flip.directory);
         EXPECT_EQ(hit, flipped);
+        // The check reads the Pages of a run in one piece: it says what
+        // verifying each Directory on its own, read where it lies, says.
+        Findings alone;
+        for (std::size_t i = 0; i < book->tree().absoluteCount(); ++i)
+            book->verifyDirectory(i, [&](std::string_view what) { alone.emplace_back(i, what); });
+        EXPECT_EQ(alone, serial);
+        book->close();
+    }
+}
+
+// A save verifies what it copies on threads of its own, beside the copy,
+// in runs read in one piece: one flipped byte anywhere fails it, naming
+// the Directory, and leaves no new Book.
+TEST_F(BookCheckTest, ASaveFailsOnEachDamageTheCheckFinds) {
+    for (const Corruption& c : kCorruptions) {
+        SCOPED_TRACE(c.what);
+        const fs::path damaged = damagedCopy(c);
+        const fs::path target = dir / "saved.qzd";
+        fs::remove(target);
+        auto book = makeBook();
+        ASSERT_TRUE(book->open(damaged).ok());
+        auto saved = book->save(target, SaveMode::SaveAs);
+        if (c.flips.empty()) {
+            EXPECT_TRUE(saved.ok());
+        } else {
+            ASSERT_FALSE(saved.ok());
+            EXPECT_EQ(saved.error().code, ErrorCode::Item);
+            bool named = false;
+            for (const Flip& flip : c.flips)
+                named =
+                    named || saved.error().message.find("第" + std::to_string(flip.directory + 1) +
+                                                        "个目录") != std::string::npos;
+            EXPECT_TRUE(named) << saved.error().message;
+            EXPECT_FALSE(fs::exists(target));
+        }
         book->close();
     }
 }

@@ -1,6 +1,7 @@
 #include "book/book_reader.h"
 
 #include "book/item_files.h"
+#include "book/item_verifier.h"
 #include "common/byte_io.h"
 #include "format/attachment_entry.h"
 #include "format/content_kind.h"
@@ -12,8 +13,6 @@
 namespace qz::store {
 
 namespace fs = std::filesystem;
-using format::kAttachmentEntryBytes;
-using format::kAttachmentHeaderBytes;
 
 BookReader::BookReader(std::shared_ptr<const DataFile> file, fs::path path,
                        const BookLayout& layout, SessionFiles session, LargeData large)
@@ -27,29 +26,6 @@ ItemLocator BookReader::locator() const {
     DataSource book{path_, areaStartsOf(layout_)};
     return ItemLocator(book, session_, {}, large_);
 }
-
-namespace {
-
-// Where a Page's content lies: its record, or its raw bytes (stored as
-// they are), with the text part left out.
-struct PageRange {
-    FileRange range;
-    bool compressed = true;
-};
-
-Result<PageRange> pageRange(const DirectoryRecord& r, const ItemLocator& locator,
-                            ItemFiles& files) {
-    auto where = locator.page(r);
-    if (!where) return where.error();
-    const std::uint64_t offset = where->offset + r.pageItemBytes() - r.flen();
-    std::uint64_t length = r.flen();
-    if (r.htl() > 0 && r.htl() + 4 <= length) length -= r.htl() + 4;
-    auto range = files.range({where->file, offset, length}, length);
-    if (!range) return range.error();
-    return PageRange{*range, r.storedCompressed()};
-}
-
-}  // namespace
 
 Result<std::uint64_t> BookReader::copyPage(const DirectoryRecord& r, const ByteSink& sink) const {
     if (r.flen() == 0 || r.ft() == 0) return std::uint64_t{0};
@@ -198,77 +174,7 @@ Result<std::uint64_t> BookReader::copyRecord(ItemKind kind, std::uint8_t selecto
 std::size_t BookReader::verifyItems(const DirectoryRecord& r, const StoredItems& which,
                                     const std::function<void(std::string_view)>& report,
                                     const std::atomic<bool>* stop) const {
-    // Decoded into nothing; a stop request ends a long decode early (what
-    // it then reports is dropped by the caller).
-    const ByteSink discard = [stop](std::span<const std::uint8_t>) {
-        return !stop || !stop->load(std::memory_order_relaxed);
-    };
-    ItemLocator loc = locator();
-    ItemFiles files(path_, file_.get());
-    std::size_t bad = 0;
-    auto problem = [&](const std::string& what, const Error& e) {
-        ++bad;
-        report(what + ": " + e.message);
-    };
-    // One stored Content record (behind a prefix of `skip` bytes) at `where`.
-    auto verifyRecord = [&](const std::string& what, const Result<ItemLocation>& where,
-                            std::uint64_t skip, std::uint64_t length) {
-        if (!where) return problem(what, where.error());
-        auto range = files.range({where->file, where->offset + skip, length}, length);
-        if (!range) return problem(what, range.error());
-        RecordSource src(*range->file);
-        if (auto d = decodeAnyTo(src, range->offset, length, discard); !d) problem(what, d.error());
-    };
-
-    if (which.page && r.flen() > 0 && r.ft() > 0) {
-        // A web Page is a packed folder (or, written elsewhere, one record).
-        auto page = pageRange(r, loc, files);
-        if (!page) {
-            problem("Page", page.error());
-        } else if (storedAsPackedFolder(r.istxt()) &&
-                   looksLikePackedFolder(*page->range.file, page->range.offset,
-                                         page->range.length)) {
-            if (auto v =
-                    verifyPackedFolder(*page->range.file, page->range.offset, page->range.length);
-                !v)
-                problem("Page", v.error());
-        } else if (auto p = copyPage(r, discard); !p) {
-            problem("Page", p.error());
-        }
-    }
-    if (which.link && r.lks() > 0 && r.linkLength() > 0)
-        verifyRecord("link data", loc.link(r), 4, r.linkLength());
-    if (which.music && r.musicLength() > 0 && r.musicPosition() > 0)
-        verifyRecord("music", loc.music(r), 0, r.musicLength());
-    if (which.summary && r.summaryLength() > 0 && r.summaryPosition() > 0)
-        verifyRecord("summary", loc.summary(r), 4, r.summaryLength());
-    if (which.attachments && r.attachmentCount() > 0) {
-        const std::uint64_t count = r.attachmentCount();
-        auto where = loc.locate(ItemKind::AttachmentIndex, r.attachmentSelector(),
-                                std::uint64_t{r.attachmentIndexPosition()} + 1,
-                                count * kAttachmentEntryBytes, &r);
-        if (!where) return problem("attachment index", where.error()), bad;
-        auto range = files.range(*where, count * kAttachmentEntryBytes);
-        if (!range) return problem("attachment index", range.error()), bad;
-        std::vector<std::uint8_t> entries(static_cast<std::size_t>(count * kAttachmentEntryBytes));
-        if (!range->file->readAt(range->offset, entries))
-            return problem("attachment index", makeError(ErrorCode::Io, "read failed")), bad;
-        for (std::uint64_t a = 0; a < count; ++a) {
-            std::span<const std::uint8_t> entry(entries.data() + a * kAttachmentEntryBytes,
-                                                kAttachmentEntryBytes);
-            const std::int32_t length = readLE<std::int32_t>(entry, 4);
-            const std::string what = "attachment " + std::to_string(a + 1);
-            if (length < 0) {
-                problem(what, makeError(ErrorCode::Damaged, "its length is negative"));
-                continue;
-            }
-            verifyRecord(what,
-                         loc.locate(ItemKind::AttachmentData, r.attachmentSelector(),
-                                    std::uint64_t{readLE<std::uint32_t>(entry, 0)} + 1, 0, &r),
-                         kAttachmentHeaderBytes, static_cast<std::uint64_t>(length));
-        }
-    }
-    return bad;
+    return ItemVerifier(*this).verify(r, which, report, stop);
 }
 
 Result<std::uint64_t> BookReader::pageSize(const DirectoryRecord& r) const {

@@ -1,5 +1,8 @@
 #include "book/held_items_check.h"
 
+#include <algorithm>
+
+#include "book/item_verifier.h"
 #include "book/open_book.h"
 
 namespace qz::store {
@@ -15,12 +18,22 @@ HeldItems heldItems(const OpenBook& book) {
 
 bool verifyHeldItems(const HeldItems& held, const std::atomic<bool>& stop) {
     if (!held.reader || !held.reader->file().isOpen()) return false;
-    for (const DirectoryRecord& r : held.records) {
-        if (stop.load(std::memory_order_relaxed)) return false;
-        bool damaged = false;
-        held.reader->verifyItems(
-            r, StoredItems{}, [&](std::string_view) { damaged = true; }, &stop);
-        if (damaged) return false;
+    // In runs whose Pages are read in one piece.
+    constexpr std::size_t kRun = 64;
+    ItemVerifier verifier(*held.reader);
+    std::vector<const DirectoryRecord*> run;
+    for (std::size_t first = 0; first < held.records.size(); first += kRun) {
+        const std::size_t end = std::min(held.records.size(), first + kRun);
+        run.clear();
+        for (std::size_t i = first; i < end; ++i) run.push_back(&held.records[i]);
+        verifier.readAhead(run);
+        for (const DirectoryRecord* r : run) {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            bool damaged = false;
+            verifier.verify(
+                *r, StoredItems{}, [&](std::string_view) { damaged = true; }, &stop);
+            if (damaged) return false;
+        }
     }
     return !stop.load(std::memory_order_relaxed);
 }

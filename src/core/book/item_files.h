@@ -96,4 +96,23 @@ class ItemFiles {
     std::vector<std::uint8_t> block_;
 };
 
+// Where a Page's content lies: its record, or its raw bytes (stored as
+// they are), with the text part left out.
+struct PageRange {
+    FileRange range;
+    bool compressed = true;
+};
+
+inline Result<PageRange> pageRange(const DirectoryRecord& r, const ItemLocator& locator,
+                                   ItemFiles& files) {
+    auto where = locator.page(r);
+    if (!where) return where.error();
+    const std::uint64_t offset = where->offset + r.pageItemBytes() - r.flen();
+    std::uint64_t length = r.flen();
+    if (r.htl() > 0 && r.htl() + 4 <= length) length -= r.htl() + 4;
+    auto range = files.range({where->file, offset, length}, length);
+    if (!range) return range.error();
+    return PageRange{*range, r.storedCompressed()};
+}
+
 }  // namespace qz::store

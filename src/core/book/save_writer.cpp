@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "book/item_files.h"
+#include "book/item_verifier.h"
 #include "book/screen_files.h"
 #include "common/byte_io.h"
 #include "common/ids_and_times.h"
@@ -51,12 +52,16 @@ struct CopiedItems {
 // and names a damaged Directory, if any.
 class ItemCheck {
   public:
+    // One core is left to the copy while it runs (its pace sets when the
+    // flush can end); the rest join in once it is done.
     ItemCheck(const BookReader& book, const SaveSnapshot& snapshot, std::vector<CopiedItems> items)
         : book_(book), snapshot_(snapshot), items_(std::move(items)) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t n = std::min<std::size_t>({cores, 4, items_.size()});
-        for (std::size_t k = 0; k < n; ++k) workers_.emplace_back([this] { run(); });
+        wanted_ = std::min<std::size_t>({cores, 4, (items_.size() + kRun - 1) / kRun});
+        start(std::min<std::size_t>(wanted_, std::max(1u, cores - 1)));
     }
+    // The copy is made: its core verifies too.
+    void copied() { start(wanted_); }
     ~ItemCheck() {
         stop();
         finish();
@@ -73,27 +78,47 @@ class ItemCheck {
     void stop() { stop_.store(true, std::memory_order_relaxed); }
 
   private:
+    void start(std::size_t workers) {
+        while (workers_.size() < workers) workers_.emplace_back([this] { run(); });
+    }
+
+    // Items are taken in runs: their Pages are read in one piece, and the
+    // workers meet at the shared counter once a run.
+    static constexpr std::size_t kRun = 64;
+
     void run() {
+        ItemVerifier verifier(book_);
+        std::vector<const DirectoryRecord*> pages;
         while (!stop_.load(std::memory_order_relaxed)) {
-            const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
-            if (k >= items_.size()) return;
-            const CopiedItems& c = items_[k];
-            const tree::TreeNode& node = snapshot_.nodes()[c.node];
-            std::string first;
-            book_.verifyItems(
-                node.record, c.items,
-                [&](std::string_view what) {
-                    if (first.empty()) first = what;
-                },
-                &stop_);
-            // What a stopped decode reports is no damage.
-            if (first.empty() || stop_.load(std::memory_order_relaxed)) continue;
-            std::lock_guard lock(m_);
-            if (!damage_)
-                damage_ = unreadable(snapshot_.first + c.node + 1, node.name, "数据",
-                                     makeError(ErrorCode::Damaged, first));
-            stop();
+            const std::size_t first = next_.fetch_add(kRun, std::memory_order_relaxed);
+            if (first >= items_.size()) return;
+            const std::size_t end = std::min(items_.size(), first + kRun);
+            pages.clear();
+            for (std::size_t k = first; k < end; ++k)
+                if (items_[k].items.page)
+                    pages.push_back(&snapshot_.nodes()[items_[k].node].record);
+            verifier.readAhead(pages);
+            for (std::size_t k = first; k < end && !stop_.load(std::memory_order_relaxed); ++k)
+                check(verifier, items_[k]);
         }
+    }
+
+    void check(ItemVerifier& verifier, const CopiedItems& c) {
+        const tree::TreeNode& node = snapshot_.nodes()[c.node];
+        std::string first;
+        verifier.verify(
+            node.record, c.items,
+            [&](std::string_view what) {
+                if (first.empty()) first = what;
+            },
+            &stop_);
+        // What a stopped decode reports is no damage.
+        if (first.empty() || stop_.load(std::memory_order_relaxed)) return;
+        std::lock_guard lock(m_);
+        if (!damage_)
+            damage_ = unreadable(snapshot_.first + c.node + 1, node.name, "数据",
+                                 makeError(ErrorCode::Damaged, first));
+        stop();
     }
 
     const BookReader& book_;
@@ -101,6 +126,7 @@ class ItemCheck {
     const std::vector<CopiedItems> items_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stop_{false};
+    std::size_t wanted_ = 0;
     std::mutex m_;
     std::optional<Error> damage_;
     std::vector<std::thread> workers_;  // last: they start once the rest is set
@@ -470,6 +496,7 @@ class SaveWriter {
         if (start && mode_ == SaveMode::ReaderBuild)
             footer = appendFooter(out, EmbeddedKind::ReaderBook, *start);
         if (!start || !footer) check.stop();
+        check.copied();
         // The file is complete: it goes to the disk, with its mode, while
         // the check finishes (the rename waits for both), in the one flush
         // it gets. A build is a program: it runs whatever the file it

@@ -11,6 +11,7 @@ bool writeArea(DataFile& out, std::uint64_t& at, const AreaSource& area, Progres
     // Long ranges go in slices, so that progress moves and a cancel is
     // heard within a fraction of a second.
     constexpr std::uint64_t kSlice = 16u << 20;
+    constexpr std::uint64_t kWritebackFrom = 1u << 20;
     for (const auto& part : area.parts()) {
         if (progress && progress->cancelled()) return false;
         if (const auto* bytes = std::get_if<ByteVector>(&part)) {
@@ -23,6 +24,9 @@ bool writeArea(DataFile& out, std::uint64_t& at, const AreaSource& area, Progres
         for (std::uint64_t done = 0; done < r.length;) {
             const std::uint64_t n = std::min(kSlice, r.length - done);
             if (!out.copyFrom(*r.file, r.offset + done, n, at)) return false;
+            // A long copy goes to the disk while it is made: the flush at the
+            // end of a save then waits for the last slice, not the whole Book.
+            if (n >= kWritebackFrom) out.startWriteback(at, n);
             at += n;
             done += n;
             if (progress) {

@@ -180,6 +180,13 @@ bool DataFile::sync() {
     return fd_ >= 0 && ::fsync(fd_) == 0;
 }
 
+void DataFile::startWriteback(std::uint64_t offset, std::uint64_t length) {
+    // Only a hint: where the call is refused, the flush does it all.
+    if (fd_ >= 0)
+        (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                SYNC_FILE_RANGE_WRITE);
+}
+
 std::optional<FileIdentity> DataFile::identity() const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;

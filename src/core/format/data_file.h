@@ -80,6 +80,10 @@ class DataFile {
     // writer holds the exclusive one.
     bool tryLockShared();
     bool sync();
+    // Starts writing the range's data to the disk without waiting for it:
+    // a long write flushed at its end then waits for its tail only, not for
+    // all of it. Durability still needs sync().
+    void startWriteback(std::uint64_t offset, std::uint64_t length);
     void close();
 
     std::optional<FileIdentity> identity() const;

@@ -420,32 +420,37 @@ Result<std::optional<std::vector<std::uint8_t>>> packedFileNamed(const DataFile&
 }
 
 bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length) {
+    return looksLikePackedFolder(RecordSource(in), position, length);
+}
+
+bool looksLikePackedFolder(const RecordSource& in, std::uint64_t position, std::uint64_t length) {
     std::array<std::uint8_t, 5> head{};
-    if (length < head.size() || !in.readAt(position, head)) return false;
+    if (length < head.size() || !in.read(position, head)) return false;
     return readLE<std::uint32_t>(head, 0) == 0 &&
            (head[4] == kFolderEntry || head[4] == kFileEntry || head[4] == kEndEntry);
 }
 
+Result<std::uint64_t> verifyPackedFolder(const RecordSource& src, std::uint64_t position,
+                                         std::uint64_t length) {
+    std::uint64_t files = 0;
+    auto walked = walkPackedFolder(src, position, length,
+                                   [&](std::uint8_t type, const std::string&,
+                                       std::uint64_t recordAt, std::uint32_t stored) -> Status {
+                                       if (type != kFileEntry) return Ok{};
+                                       ++files;
+                                       if (stored == 0) return Ok{};
+                                       auto decoded = decodeAnyTo(
+                                           src, recordAt, stored,
+                                           [](std::span<const std::uint8_t>) { return true; });
+                                       if (!decoded) return decoded.error();
+                                       return Ok{};
+                                   });
+    if (!walked) return walked.error();
+    return files;
+}
+
 Result<std::uint64_t> verifyPackedFolder(const DataFile& in, std::uint64_t position,
                                          std::uint64_t length) {
-    auto verify = [](const RecordSource& src, std::uint64_t at,
-                     std::uint64_t size) -> Result<std::uint64_t> {
-        std::uint64_t files = 0;
-        auto walked = walkPackedFolder(src, at, size,
-                                       [&](std::uint8_t type, const std::string&,
-                                           std::uint64_t recordAt, std::uint32_t stored) -> Status {
-                                           if (type != kFileEntry) return Ok{};
-                                           ++files;
-                                           if (stored == 0) return Ok{};
-                                           auto decoded = decodeAnyTo(
-                                               src, recordAt, stored,
-                                               [](std::span<const std::uint8_t>) { return true; });
-                                           if (!decoded) return decoded.error();
-                                           return Ok{};
-                                       });
-        if (!walked) return walked.error();
-        return files;
-    };
     // A web page and its pictures are read in one piece rather than entry
     // by entry; one that does not lie whole in the file is walked there,
     // which says where it ends.
@@ -454,9 +459,9 @@ Result<std::uint64_t> verifyPackedFolder(const DataFile& in, std::uint64_t posit
         const std::size_t n = static_cast<std::size_t>(length);
         const std::unique_ptr<std::uint8_t[]> held(new std::uint8_t[n]);
         const std::span<std::uint8_t> bytes(held.get(), n);
-        if (in.readAt(position, bytes)) return verify(RecordSource(bytes), 0, length);
+        if (in.readAt(position, bytes)) return verifyPackedFolder(RecordSource(bytes), 0, length);
     }
-    return verify(RecordSource(in), position, length);
+    return verifyPackedFolder(RecordSource(in), position, length);
 }
 
 Result<UnpackReport> readPackedFolder(const DataFile& in, std::uint64_t position,

@@ -17,6 +17,7 @@ namespace qz::store {
 
 class DataFile;
 class RecordCache;
+class RecordSource;
 
 // The message that stops packing a folder whose path is too long.
 inline constexpr const char* kFolderNameTooLong = "目录名太长!";
@@ -79,9 +80,13 @@ Result<std::optional<std::vector<std::uint8_t>>> packedFileNamed(const DataFile&
 // Whether the bytes at `position` start a packed folder (its leading zero
 // and an entry type), not a single Content record.
 bool looksLikePackedFolder(const DataFile& in, std::uint64_t position, std::uint64_t length);
+bool looksLikePackedFolder(const RecordSource& in, std::uint64_t position, std::uint64_t length);
 // Decodes every file of a packed folder without writing it; the number of
 // files, or the first damage found.
 Result<std::uint64_t> verifyPackedFolder(const DataFile& in, std::uint64_t position,
+                                         std::uint64_t length);
+// The same for one read already (a file's bytes in memory, say).
+Result<std::uint64_t> verifyPackedFolder(const RecordSource& in, std::uint64_t position,
                                          std::uint64_t length);
 
 // The main page of a packed folder (its first file outside any folder)
