@@ -243,8 +243,8 @@ void BookWindowTest::eachSettingShowsInTheBookWindow() {
          {{"100.", spin(-2)}},
          [](W& w) {
              const auto flags = w.windowFlags();
-             return (flags & Qt::WindowMinimizeButtonHint) &&
-                    !(flags & Qt::WindowMaximizeButtonHint);
+             return flags.testFlag(Qt::WindowMinimizeButtonHint) &&
+                    !flags.testFlag(Qt::WindowMaximizeButtonHint);
          }},
         {"102 off fits large pictures",
          {{"102.", check(false)}},
@@ -260,7 +260,7 @@ void BookWindowTest::eachSettingShowsInTheBookWindow() {
          }},
         {"104 takes the frame away",
          {{"104.", check(true)}},
-         [](W& w) { return bool(w.windowFlags() & Qt::FramelessWindowHint); }},
+         [](W& w) { return w.windowFlags().testFlag(Qt::FramelessWindowHint); }},
         {"105 on hides the page box",
          {{"105", check(true)}},
          [](W& w) {

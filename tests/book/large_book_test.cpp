@@ -191,7 +191,10 @@ TEST_P(LargeBook, AttachmentsAreAddedOpenedAndDeleted) {
     EXPECT_EQ(book->verifyDirectory(1, [](std::string_view) {}), 0u);
     ASSERT_TRUE(at.clear(1).ok());
     ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
-    EXPECT_EQ(openIt()->tree().main()[1].record.attachmentCount(), 0u);
+    book.reset();
+    book = openIt();
+    ASSERT_EQ(book->tree().main().size(), 2u);
+    EXPECT_EQ(book->tree().main()[1].record.attachmentCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LargeBook,
@@ -354,12 +357,14 @@ TEST_F(LargeFileBook, EachDirectoryFileKeepsToTheSizeLimit) {
     auto attached = attachments.import(0, {big});
     ASSERT_FALSE(attached.ok());
     EXPECT_EQ(attached.error().code, ErrorCode::TooLarge);
-    // Another Directory takes it; a small Page still fits the full one.
-    ASSERT_TRUE(book->storePageFile(1, big).ok());
-    pages[1] = test::asBytes(std::string(2 << 20, 'x'));
+    // A small Page still fits the full one; another Directory takes the
+    // large one. (What the session holds counts for every Directory: the
+    // save may move all of it into one file.)
     pages[0] = test::randomBytes(1000, 12);
     test::writeFile(dir / "small.jpg", std::string(pages[0].begin(), pages[0].end()));
     ASSERT_TRUE(book->storePageFile(0, dir / "small.jpg").ok());
+    ASSERT_TRUE(book->storePageFile(1, big).ok());
+    pages[1] = test::asBytes(std::string(2 << 20, 'x'));
     ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
     book.reset();
     book = openIt();
