@@ -50,7 +50,7 @@ QImage backgroundPicture(const std::filesystem::path& folder, const char* role) 
 }
 
 // The window's caption and buttons, by "100." and "104.".
-Qt::WindowFlags windowFlags(const settings::TurningSettings& t) {
+Qt::WindowFlags captionFlags(const settings::TurningSettings& t) {
     using W = settings::TurningWindow;
     if (t.noFrame) return Qt::Window | Qt::FramelessWindowHint;
     const Qt::WindowFlags menu = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -145,7 +145,7 @@ class BookArea : public QWidget {
 };
 
 BookWindow::BookWindow(store::OpenBook& book, TurningOptions options, QWidget* parent)
-    : QWidget(parent, windowFlags(options.turning)), book_(book), options_(std::move(options)) {
+    : QWidget(parent, captionFlags(options.turning)), book_(book), options_(std::move(options)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(fromGbk(book_.path().stem().string()) + QStringLiteral(" - 翻页"));
     plan_ = std::make_unique<store::SpreadPlan>(
