@@ -66,6 +66,19 @@ struct TurningBook {
         }
         app::TurningOptions options;
         options.area = kArea;
+        // Texts paged, within margins, on fitted background pictures: the
+        // most a revealed spread draws.
+        options.turning.noJumpBox = true;
+        options.turning.top = options.turning.bottom = 20;
+        options.turning.left = options.turning.right = 24;
+        options.turning.fitBackground = true;
+        const fs::path pictures = root / "pictures";
+        fs::create_directories(pictures);
+        QImage paper(1200, 1600, QImage::Format_RGB32);
+        paper.fill(QColor(0xF4, 0xEE, 0xDF));
+        for (const char* role : {"leftbkimg", "rightbkimg", "allbkimg"})
+            paper.save(QString::fromStdString((pictures / (std::string(role) + ".jpg")).string()));
+        options.backgrounds = pictures;
         window = std::make_unique<app::BookWindow>(*book, options);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         (void)window->start();

@@ -210,7 +210,7 @@ void AttachmentPanel::saveSelectedAs() {
     const QString suffix = QFileInfo(name).suffix();
     const QString filter = QStringLiteral("文件(*.%1)").arg(suffix);
     const fs::path target = chooseSaveFile ? chooseSaveFile(name, filter) : fs::path();
-    if (!target.empty()) (void)store_.extract(entry, target);
+    if (!target.empty()) (void)store_.extract(static_cast<std::size_t>(index_), entry, target);
 }
 
 void AttachmentPanel::deleteSelected() {
@@ -256,7 +256,8 @@ void AttachmentPanel::open(int row) {
     const auto& entry = entries_[static_cast<std::size_t>(row)];
     // Opened copies live in the session folder, never beside the Book.
     const fs::path file = store::Attachments::openedPath(entry, openFolder());
-    if (!store_.extract(entry, file)) return;  // the store said why
+    if (!store_.extract(static_cast<std::size_t>(index_), entry, file))
+        return;  // the store said why
     const QString path = QString::fromStdString(file.string());
     if (!openWithOutsideProgram && shownInPage(QFileInfo(path).suffix()) && showInPage &&
         showInPage(file))

@@ -95,7 +95,7 @@ int cmdDetach(int argc, char** argv) {
         std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
         return kFailed;
     }
-    auto written = attachments.extract(entry, out);
+    auto written = attachments.extract(*i, entry, out);
     if (!written) return failWith(written.error());
     writeOut(out.string() + "\n");
     return kOk;

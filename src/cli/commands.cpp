@@ -135,6 +135,15 @@ int cmdInfo(int argc, char** argv) {
     line("attachments:    ",
          num(l.attachmentIndex.length) + " + " + num(l.attachmentData.length) + " bytes");
     line("summaries:      ", num(l.summaryArea.length) + " bytes");
+    // The 2G rule's figure: the fullest file the Book's items lie in, in
+    // units of 1,024,000,000 bytes; at most 2.
+    {
+        const std::uint64_t fullest = s.book->fullestDataFile();
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.3f", static_cast<double>(fullest) / 1024000000.0);
+        line("data figure:    ",
+             std::string(figure) + " of 2 (" + num(fullest) + " bytes in the fullest data file)");
+    }
     for (const auto& w : s.book->warnings()) std::fprintf(stderr, "warning: %s\n", w.c_str());
     writeOut(out);
     return kOk;

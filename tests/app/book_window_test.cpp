@@ -10,11 +10,15 @@
 
 #include "app/controllers/import_controller.h"
 #include "app/controllers/reader_build_controller.h"
+#include "app/controllers/settings_controller.h"
 #include "app/desktop_look.h"
 #include "app/dialogs/reader_build_dialog.h"
+#include "app/dialogs/software_settings_dialog.h"
 #include "app/turning/turning_controller.h"
 #include "book/page_turning.h"
+#include "common/byte_io.h"
 #include "gui_fixture.h"
+#include "settings/turning_settings.h"
 
 using namespace qz;
 using test::Fixture;
@@ -23,16 +27,16 @@ namespace {
 
 const QColor kColours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
 
-// A Book of pictures (one colour each) and texts: Directory k holds
-// kinds[k] ('p' picture, 't' a text of `lines` lines).
-void fill(Fixture& f, const QString& kinds, int lines = 40) {
+// A Book of pictures (one colour each, of `picture` size) and texts:
+// Directory k holds kinds[k] ('p' picture, 't' a text of `lines` lines).
+void fill(Fixture& f, const QString& kinds, int lines = 40, QSize picture = {300, 200}) {
     QStringList names;
     for (int k = 0; k < kinds.size(); ++k) names << QStringLiteral("页%1").arg(k);
     for (const QString& n : names) f.addDirectories({n.toUtf8().constData()});
     for (int k = 0; k < kinds.size(); ++k) {
         QString path;
         if (kinds[k] == QLatin1Char('p')) {
-            QImage image(300, 200, QImage::Format_RGB32);
+            QImage image(picture, QImage::Format_RGB32);
             image.fill(kColours[k % 6]);
             path = f.home.path() + QStringLiteral("/p%1.jpg").arg(k);
             QVERIFY(image.save(path, "JPG"));
@@ -66,6 +70,14 @@ bool near(const QColor& a, const QColor& b) {
            std::abs(a.blue() - b.blue()) < 40;
 }
 
+// The page-turning switches a test needs: the page box shown (or not) and
+// Space and Enter turning (or not).
+void turningKeys(Fixture& f, bool jumpBox, bool keys) {
+    auto& s = f.window->session().softwareSettings();
+    s.setByteAt(settings::turning::kNoJumpBox, jumpBox ? 0 : 1);
+    s.setByteAt(settings::turning::kKeys, keys ? 1 : 0);
+}
+
 }  // namespace
 
 class BookWindowTest : public QObject {
@@ -73,6 +85,7 @@ class BookWindowTest : public QObject {
   private slots:
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void turnsByKeysButtonsAndTheAutomaticTurn();
+    void eachSettingShowsInTheBookWindow();
     void textsArePagedOrScrolled();
     void aTallTextIsNotCut();
     void refusesABookWithoutPagesToTurn();
@@ -84,6 +97,7 @@ void BookWindowTest::turnsByKeysButtonsAndTheAutomaticTurn() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
     fill(f, QStringLiteral("pppppp"));
+    turningKeys(f, true, true);
     // "翻页预览" is a menu in use.
     QMenu* menu = nullptr;
     for (QAction* a : f.window->menuBar()->actions())
@@ -172,12 +186,169 @@ void BookWindowTest::turnsByKeysButtonsAndTheAutomaticTurn() {
     QVERIFY(QTest::qWaitFor([&] { return !turning(f).bookWindow(); }));
 }
 
+// Each "翻页设置" option, set in its tab, shows in the next preview's book
+// window: its size and frame, the page box, the pictures' scaling, the
+// automatic turn, where texts, names and text backgrounds are drawn, and
+// the keys that turn.
+void BookWindowTest::eachSettingShowsInTheBookWindow() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    fill(f, QStringLiteral("ttpppp"), 12, QSize(2000, 1500));
+    f.window->book().tree().main()[2].record.setNameOnPageTurnPicture(1);
+    QImage green(20, 20, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    const QString picture = f.home.path() + QStringLiteral("/bk.png");
+    QVERIFY(green.save(picture));
+    const auto side = f.window->paths().settingsFolder / "qzdinid.files";
+    const settings::SoftwareSettings baseline = f.window->session().softwareSettings();
+
+    using Set = std::function<void(QWidget*)>;
+    auto spin = [](int v) -> Set {
+        return [v](QWidget* x) { qobject_cast<QSpinBox*>(x)->setValue(v); };
+    };
+    auto check = [](bool on) -> Set {
+        return [on](QWidget* x) { qobject_cast<QCheckBox*>(x)->setChecked(on); };
+    };
+    auto path = [](const QString& p) -> Set {
+        return [p](QWidget* x) { qobject_cast<QLineEdit*>(x)->setText(p); };
+    };
+    using W = app::BookWindow;
+    auto screenAt = [](W& w, int x, int y) { return w.screen().pixelColor(x, y); };
+    auto area = [](W& w) { return w.findChild<QWidget*>(QStringLiteral("bookArea"))->size(); };
+    // Whether text (dark pixels) lies in `r` of the screen.
+    auto inked = [](W& w, const QRect& r) {
+        const QImage s = w.screen();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (s.pixelColor(x, y).lightness() < 100) return true;
+        return false;
+    };
+    auto spaceTurns = [](W& w) {
+        QTest::keyClick(&w, Qt::Key_Space);
+        const bool on = w.turning();
+        (void)turned(w);
+        return on;
+    };
+    auto picturesSpread = [](W& w) { return w.turnForward() && turned(w); };
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, Set>> set;
+        std::function<bool(W&)> effect;
+    } cases[] = {
+        {"100/101 size the book area",
+         {{"100.", spin(600)}, {"101.", spin(300)}},
+         [&](W& w) { return area(w) == QSize(600, 300); }},
+        {"100 -1 maximises", {{"100.", spin(-1)}}, [](W& w) { return w.isMaximized(); }},
+        {"100 -2 leaves the minimise button",
+         {{"100.", spin(-2)}},
+         [](W& w) {
+             const auto flags = w.windowFlags();
+             return flags.testFlag(Qt::WindowMinimizeButtonHint) &&
+                    !flags.testFlag(Qt::WindowMaximizeButtonHint);
+         }},
+        {"102 off fits large pictures",
+         {{"102.", check(false)}},
+         [&](W& w) { return picturesSpread(w) && !near(screenAt(w, 3, 3), kColours[2]); }},
+        {"102 on keeps them whole from their corner",
+         {{"102.", check(true)}},
+         [&](W& w) { return picturesSpread(w) && near(screenAt(w, 3, 3), kColours[2]); }},
+        {"103 starts the automatic turn",
+         {{"103.", spin(7)}},
+         [](W& w) {
+             return w.autoSeconds() == 7 &&
+                    w.findChild<QSlider*>(QStringLiteral("autoTurn"))->value() == 7;
+         }},
+        {"104 takes the frame away",
+         {{"104.", check(true)}},
+         [](W& w) { return w.windowFlags().testFlag(Qt::FramelessWindowHint); }},
+        {"105 on hides the page box",
+         {{"105", check(true)}},
+         [](W& w) {
+             return !w.findChild<QLineEdit*>(QStringLiteral("pageBox"))->isVisibleTo(&w) &&
+                    !w.findChild<QToolButton*>(QStringLiteral("go"))->isVisibleTo(&w);
+         }},
+        {"105 off shows it",
+         {{"105", check(false)}},
+         [](W& w) { return w.findChild<QLineEdit*>(QStringLiteral("pageBox"))->isVisibleTo(&w); }},
+        {"110-115 place the text",
+         {{"110.", spin(30)},
+          {"111.", spin(40)},
+          {"112.", spin(20)},
+          {"113.", spin(10)},
+          {"114.", spin(5)},
+          {"115.", spin(7)}},
+         [&](W& w) {
+             const QSize a = area(w);
+             const int pw = (a.width() + 1) / 2;
+             const QRect left = w.textArea(W::PageSide::Left);
+             const QRect right = w.textArea(W::PageSide::Right);
+             return left == QRect(25, 30, pw - 30, a.height() - 70) && right.left() == pw + 27 &&
+                    right.top() == 30 && !inked(w, QRect(0, 0, 25, a.height() - 60)) &&
+                    !inked(w, QRect(0, 0, pw, 30)) && inked(w, QRect(25, 30, pw - 30, 60)) &&
+                    !inked(w, QRect(pw, 0, 27, a.height() - 60));
+         }},
+        {"116 lifts the name label",
+         {{"116", spin(50)}, {"102.", check(true)}},
+         [&](W& w) {
+             if (!picturesSpread(w)) return false;
+             const QSize a = area(w);
+             const QRect label = w.nameLabel(QRect(0, 0, a.width() / 2, a.height()));
+             // The label's light band over the picture, 50 pixels up.
+             return label.bottom() == a.height() - 1 - 50 &&
+                    !near(screenAt(w, 5, label.center().y()), kColours[2]) &&
+                    near(screenAt(w, 5, a.height() - 20), kColours[2]);
+         }},
+        {"120 without 130: the left background at its own size",
+         {{"120.", path(picture)}, {"130.", check(false)}, {"110.", spin(40)}, {"112.", spin(40)}},
+         [&](W& w) {
+             const QSize a = area(w);
+             return near(screenAt(w, 2, 2), Qt::green) &&
+                    !near(screenAt(w, a.width() / 2 - 30, 2), Qt::green) &&
+                    !near(screenAt(w, a.width() - 3, 2), Qt::green);
+         }},
+        {"120 with 130: fitted to the page",
+         {{"120.", path(picture)}, {"130.", check(true)}, {"110.", spin(40)}, {"112.", spin(40)}},
+         [&](W& w) {
+             const QSize a = area(w);
+             return near(screenAt(w, a.width() / 2 - 30, a.height() - 3), Qt::green) &&
+                    !near(screenAt(w, a.width() - 3, a.height() - 3), Qt::green);
+         }},
+        {"121 the right page's",
+         {{"121.", path(picture)}, {"130.", check(true)}, {"110.", spin(40)}, {"112.", spin(40)}},
+         [&](W& w) {
+             const QSize a = area(w);
+             return near(screenAt(w, a.width() - 3, a.height() - 3), Qt::green) &&
+                    !near(screenAt(w, 2, 2), Qt::green);
+         }},
+        {"131 on: Space turns", {{"131.", check(true)}}, spaceTurns},
+        {"131 off: Space does not", {{"131.", check(false)}}, [&](W& w) { return !spaceTurns(w); }},
+    };
+    for (const auto& c : cases) {
+        f.window->session().softwareSettings() = baseline;
+        std::filesystem::remove_all(side);
+        auto* dialog = f.window->findChild<app::SettingsController*>()->openSoftwareSettings();
+        QVERIFY(dialog);
+        for (const auto& [caption, set] : c.set) {
+            QWidget* field = dialog->field(QString::fromUtf8(caption));
+            QVERIFY2(field, caption);
+            set(field);
+        }
+        dialog->accept();
+        app::BookWindow* w = turning(f).preview();
+        QVERIFY2(w && QTest::qWaitForWindowExposed(w), c.name);
+        QVERIFY2(c.effect(*w), c.name);
+        w->close();
+        QVERIFY(QTest::qWaitFor([&] { return !turning(f).bookWindow(); }));
+    }
+}
+
 // A text is split into pages that fill both sides; with paging off for its
 // Directory it is one tall page, scrolled a page at a time however long
 // it is.
 void BookWindowTest::textsArePagedOrScrolled() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
+    turningKeys(f, false, false);  // texts are paged where the page box is hidden
     fill(f, QStringLiteral("tpppp"), 300);
     app::BookWindow* w = turning(f).preview();
     QVERIFY(w && QTest::qWaitForWindowExposed(w));
@@ -277,6 +448,9 @@ void BookWindowTest::aPageTurningReaderBuildOpensInTheBookWindow() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
     fill(f, QStringLiteral("pptpp"));
+    // The author's settings travel with the build: the page box shows the
+    // reading place there, and Space turns.
+    turningKeys(f, true, true);
     auto& builds = f.window->readerBuilds();
     const QString target = QString::fromStdString(f.file("turning.bin").string());
     builds.chooseTarget = [&](const QString&, const QString&) { return target; };

@@ -22,7 +22,7 @@ class AttachmentsTest : public ::testing::Test, public test::BookFixture {
     std::string extracted(const Attachments& a, const AttachmentEntry& e) {
         const fs::path out = dir / "out.bin";
         fs::remove(out);
-        auto done = a.extract(e, out);
+        auto done = a.extract(0, e, out);
         EXPECT_TRUE(done.ok()) << (done.ok() ? "" : done.error().message);
         return test::readFile(out);
     }
@@ -168,7 +168,7 @@ TEST_F(AttachmentsTest, ADamagedHeaderAndAHostileName) {
     auto f = DataFile::open(fj, DataFile::Mode::ReadWrite);
     const std::uint8_t zero = 0;
     ASSERT_TRUE(f->writeAt(a.list(0)->at(0).position(), std::span(&zero, 1)));
-    EXPECT_FALSE(a.extract(a.list(0)->at(0), dir / "never.txt").ok());
+    EXPECT_FALSE(a.extract(0, a.list(0)->at(0), dir / "never.txt").ok());
     EXPECT_FALSE(fs::exists(dir / "never.txt"));
     EXPECT_EQ(prompter.messages.back(), "附件数据出错，请打开备份文件使用!");
 }

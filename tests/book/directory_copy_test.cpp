@@ -29,7 +29,7 @@ class DirectoryCopyTest : public ::testing::Test, public test::BookFixture {
         if (!list.ok() || list->size() != 1) return "(none)";
         const fs::path out = dir / "out.bin";
         fs::remove(out);
-        EXPECT_TRUE(a.extract((*list)[0], out).ok());
+        EXPECT_TRUE(a.extract(i, (*list)[0], out).ok());
         return test::readFile(out);
     }
 };

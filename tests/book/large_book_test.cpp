@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "book/attachments.h"
 #include "book/large_data.h"
 #include "support/book_builder.h"
 
@@ -132,6 +133,68 @@ TEST_P(LargeBook, DamagedOrMissingDataGivesAClearError) {
         prompter.messages.back().find(mode == DataMode::LargeFile ? "不存在Qz格式大文件数据"
                                                                   : "不存在Qz格式超大文件数据"),
         std::string::npos);
+}
+
+// Attachments in the data folder: added, read back after the index save,
+// one deleted and another added after that, and every one still whole
+// after the next save and opening.
+TEST_P(LargeBook, AttachmentsAreAddedOpenedAndDeleted) {
+    makeLarge(GetParam(), {test::textBytes(500), test::randomBytes(3000, 4)});
+    auto file = [&](const std::string& name, const Bytes& bytes) {
+        test::writeFile(dir / name, std::string(bytes.begin(), bytes.end()));
+        return dir / name;
+    };
+    const Bytes a = test::randomBytes(3'000'000, 21), b = test::textBytes(900),
+                c = test::randomBytes(5000, 23);
+    auto extracted = [&](OpenBook& book, std::size_t index, std::size_t position) {
+        Attachments at(book, prompter);
+        auto list = at.list(index);
+        EXPECT_TRUE(list.ok());
+        if (!list.ok() || position >= list->size()) return std::string("(none)");
+        const fs::path out = dir / "out.bin";
+        fs::remove(out);
+        auto done = at.extract(index, (*list)[position], out);
+        EXPECT_TRUE(done.ok()) << (done.ok() ? "" : done.error().message);
+        return test::readFile(out);
+    };
+    auto str = [](const Bytes& x) { return std::string(x.begin(), x.end()); };
+    {
+        auto book = openIt();
+        Attachments at(*book, prompter);
+        auto report = at.import(1, {file("a.bin", a), file("b.txt", b)});
+        ASSERT_TRUE(report.ok());
+        EXPECT_EQ(report->stored, 2u);
+        // Before the save: from the session.
+        EXPECT_TRUE(extracted(*book, 1, 0) == str(a));
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
+        // After it, from the data folder, in the same session.
+        EXPECT_TRUE(extracted(*book, 1, 0) == str(a));
+        EXPECT_EQ(extracted(*book, 1, 1), str(b));
+    }
+    {
+        auto book = openIt();
+        EXPECT_TRUE(extracted(*book, 1, 0) == str(a));
+        Attachments at(*book, prompter);
+        // Deleting one brings the others along into the new index.
+        ASSERT_TRUE(at.remove(1, 0).ok());
+        ASSERT_TRUE(at.import(1, {file("c.jpg", c)}).ok());
+        EXPECT_EQ(extracted(*book, 1, 0), str(b));
+        ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
+    }
+    auto book = openIt();
+    Attachments at(*book, prompter);
+    ASSERT_EQ(at.list(1)->size(), 2u);
+    EXPECT_EQ(at.list(1)->at(0).name(), "b.txt");
+    EXPECT_EQ(extracted(*book, 1, 0), str(b));
+    EXPECT_EQ(extracted(*book, 1, 1), str(c));
+    EXPECT_EQ(at.list(0)->size(), 0u);
+    EXPECT_EQ(book->verifyDirectory(1, [](std::string_view) {}), 0u);
+    ASSERT_TRUE(at.clear(1).ok());
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
+    book.reset();
+    book = openIt();
+    ASSERT_EQ(book->tree().main().size(), 2u);
+    EXPECT_EQ(book->tree().main()[1].record.attachmentCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LargeBook,
@@ -258,6 +321,55 @@ TEST_F(LargeFileBook, EachDataFileKeepsToTheSizeLimit) {
     ASSERT_FALSE(stored.ok());
     EXPECT_EQ(stored.error().code, ErrorCode::TooLarge);
     EXPECT_EQ(sizeOf(data), size);
+}
+
+// In very-large-file mode each Directory's data file keeps to the limit
+// (its items are addressed by 32-bit offsets into it): a Directory whose
+// file is nearly full refuses what would not fit, when it is stored and
+// not at the next save, while the others take it.
+TEST_F(LargeFileBook, EachDirectoryFileKeepsToTheSizeLimit) {
+    auto pages = makeLarge(DataMode::VeryLargeFile, somePages());
+    fs::path full;
+    {
+        auto book = openIt();
+        auto file = directoryDataFile(dir / "supqzlaw", book->tree().main()[0].record);
+        ASSERT_TRUE(file.ok());
+        full = *file;
+    }
+    fs::resize_file(full, kMaxBookData - (1 << 20));  // sparse
+    auto book = openIt();
+    const auto& first = book->tree().main()[0].record;
+    EXPECT_GE(book->fullestDataFile(), kMaxBookData - (1 << 20));
+    // The figure may reach the limit exactly, not one byte beyond.
+    const std::uint64_t room = kMaxBookData - book->dataSize() - sizeOf(full);
+    EXPECT_TRUE(book->withinSizeLimit(room, &first));
+    EXPECT_FALSE(book->withinSizeLimit(room + 1, &first));
+    EXPECT_TRUE(book->withinSizeLimit(room + 1, &book->tree().main()[1].record));
+
+    const fs::path big = dir / "big.jpg";
+    test::writeFile(big, std::string(2 << 20, 'x'));
+    prompter.messages.clear();
+    auto stored = book->storePageFile(0, big);
+    ASSERT_FALSE(stored.ok());
+    EXPECT_EQ(stored.error().code, ErrorCode::TooLarge);
+    EXPECT_EQ(prompter.messages.back(), msg::kTooLarge);
+    Attachments attachments(*book, prompter);
+    auto attached = attachments.import(0, {big});
+    ASSERT_FALSE(attached.ok());
+    EXPECT_EQ(attached.error().code, ErrorCode::TooLarge);
+    // A small Page still fits the full one; another Directory takes the
+    // large one. (What the session holds counts for every Directory: the
+    // save may move all of it into one file.)
+    pages[0] = test::randomBytes(1000, 12);
+    test::writeFile(dir / "small.jpg", std::string(pages[0].begin(), pages[0].end()));
+    ASSERT_TRUE(book->storePageFile(0, dir / "small.jpg").ok());
+    ASSERT_TRUE(book->storePageFile(1, big).ok());
+    pages[1] = test::asBytes(std::string(2 << 20, 'x'));
+    ASSERT_TRUE(book->save(path(), SaveMode::Save).ok());
+    book.reset();
+    book = openIt();
+    EXPECT_GT(book->tree().main()[0].record.ft(), kMaxBookData - (1 << 20));
+    expectPages(*book, pages);
 }
 
 TEST_F(LargeFileBook, AVeryLargeFileBookIsNotCompacted) {

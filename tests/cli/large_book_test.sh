@@ -19,6 +19,14 @@ for mode in large very-large; do
   "$cli" check "$mode.qzd" >/dev/null 2>&1; check "$mode: check passes" 0 $?
   "$cli" info "$mode.qzd" | grep -q "data mode: *$([ "$mode" = large ] && echo 1 || echo 2)"
   check "$mode: info shows the data mode" 0 $?
+  # Attachments live in the data folder too: attached, listed and written
+  # out again after the index save.
+  "$cli" attach "$mode.qzd" 0 big.jpg note.txt >/dev/null; check "$mode: attach" 0 $?
+  "$cli" attachments "$mode.qzd" 0 | grep -c . | grep -qx 2; check "$mode: two Attachments" 0 $?
+  "$cli" detach "$mode.qzd" 0 1 -o back.jpg >/dev/null && cmp -s back.jpg big.jpg
+  check "$mode: an Attachment written out" 0 $?
+  "$cli" detach "$mode.qzd" 0 2 -o back.txt >/dev/null && cmp -s back.txt note.txt
+  check "$mode: the other one too" 0 $?
   # A deletion moves the index's areas: the saved index is held where it
   # now lies, and the command says done.
   "$cli" new "rm-$mode.qzd" --mode "$mode" >/dev/null && "$cli" add "rm-$mode.qzd" note.txt >/dev/null &&

@@ -11,6 +11,7 @@
 #include "app/session/book_session.h"
 #include "format/icon_file.h"
 #include "format/password_field.h"
+#include "settings/carried_settings.h"
 #include "text/atomic_file.h"
 #include "text/gbk_bytes.h"
 #include "text/ini_file.h"
@@ -176,6 +177,9 @@ Outcome ReaderBuildController::buildDirectory() {
 
 Outcome ReaderBuildController::run(store::ReaderBuild request) {
     auto& book = s_.book();
+    // A build is read as its author set it up, as a saved Book is.
+    if (!book.readingMode())
+        settings::carryInterfaceSettings(s_.softwareSettings(), book.settings());
     request.reader = QCoreApplication::applicationFilePath().toStdString();
     request.info = store::defaultBuildInfo(
         toGbkStandIn(QString::fromStdString(book.path().stem().string())), request.target);

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,18 @@ namespace {
 constexpr const char* kTabs[] = {"软件界面1", "软件界面2",  "软件操作", "网页效果",
                                  "网页模板",  "目录式网站", "翻页设置", "关于设置"};
 constexpr int kPageTurningTab = 6;
+// The text backgrounds of the page-turning view, by the picture options'
+// offsets.
+constexpr const char* kPictureRoles[] = {"leftbkimg", "rightbkimg", "allbkimg"};
+
+// The side folder's copy of role `role`, whatever its extension; empty
+// when there is none.
+fs::path pictureCopy(const fs::path& folder, std::string_view role) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().stem() == role && it->is_regular_file(ec)) return it->path();
+    return {};
+}
 
 // The lines of "qzdinipz" that name a program to run: a shared settings
 // file brings them only with the user's consent.
@@ -124,10 +137,11 @@ SoftwareSettingsDialog::SoftwareSettingsDialog(settings::SoftwareSettings& setti
         {2, "61.生成目录链接不同级加空格", K::Flag, 1124},
         {2, "62.自动保存间隔(分钟，0为不自动保存)", K::Byte, 1125, 0, 255},
         {2, "62.1、点击目录重取内容", K::Flag, 1134},
-        {kPageTurningTab, "100.翻页图片宽度", K::Int32, 1044, 0, 4000},
+        // -1 full screen, -2 to -6 window styles.
+        {kPageTurningTab, "100.翻页图片宽度", K::Int32, 1044, -6, 4000},
         {kPageTurningTab, "101.翻页图片高度", K::Int32, 1048, 0, 4000},
         {kPageTurningTab, "102.翻页图片不进行缩放", K::Flag, 1093},
-        {kPageTurningTab, "103.自动翻页初始间隔时间", K::Int32, 1052, 0, 3600},
+        {kPageTurningTab, "103.自动翻页初始间隔时间", K::Int32, 1052, 0, 120},
         {kPageTurningTab, "104.不显示窗体边框", K::Flag, 1097},
         {kPageTurningTab, "105、不显示翻页跳转框", K::Flag, 1121},
         {kPageTurningTab, "110.文本上边距", K::Byte, 1101, 0, 255},
@@ -137,6 +151,9 @@ SoftwareSettingsDialog::SoftwareSettingsDialog(settings::SoftwareSettings& setti
         {kPageTurningTab, "114.左页调整量", K::Byte, 1106, 0, 255},
         {kPageTurningTab, "115.右页调整量", K::Byte, 1103, 0, 255},
         {kPageTurningTab, "116、显示目录名的下边距", K::Byte, 1104, 0, 255},
+        {kPageTurningTab, "120.文本左背景图片", K::Picture, 0},
+        {kPageTurningTab, "121.文本右背景图片", K::Picture, 1},
+        {kPageTurningTab, "122.文本整页背景图片", K::Picture, 2},
         {kPageTurningTab, "130.文本背景图片缩放适应界面", K::Flag, 1105},
         {kPageTurningTab, "131.启用回车左翻页，空格右翻页快捷键", K::Flag, 1136},
     };
@@ -193,6 +210,27 @@ SoftwareSettingsDialog::SoftwareSettingsDialog(settings::SoftwareSettings& setti
                 if (o.kind == Kind::Text) e->setMaxLength(o.hi);
                 w = e;
                 form.addRow(caption, w);
+                break;
+            }
+            case Kind::Picture: {
+                auto* row = new QWidget;
+                auto* line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                auto* e = new QLineEdit;
+                auto* choose = new QPushButton(QStringLiteral("选择"));
+                auto* clear = new QPushButton(QStringLiteral("清除"));
+                line->addWidget(e, 1);
+                line->addWidget(choose);
+                line->addWidget(clear);
+                connect(choose, &QPushButton::clicked, this, [this, e, caption] {
+                    if (!chooseFile) return;
+                    const fs::path f = chooseFile(
+                        caption, QStringLiteral("图片(*.jpg *.jpeg *.bmp *.gif *.png)"), false);
+                    if (!f.empty()) e->setText(QString::fromStdString(f.string()));
+                });
+                connect(clear, &QPushButton::clicked, e, &QLineEdit::clear);
+                w = e;
+                form.addRow(caption, row);
                 break;
             }
         }
@@ -302,6 +340,10 @@ void SoftwareSettingsDialog::load() {
                                                     static_cast<int>(o.offset))
                                 .result));
                 break;
+            case Kind::Picture:
+                static_cast<QLineEdit*>(f.widget)->setText(QString::fromStdString(
+                    pictureCopy(sideFolder(), kPictureRoles[o.offset]).string()));
+                break;
         }
     }
     const std::uint32_t number = settings_.effectNumber();
@@ -355,6 +397,10 @@ void SoftwareSettingsDialog::store() {
                     lineFile(), toGbkStandIn(static_cast<QLineEdit*>(f.widget)->text().trimmed()),
                     text::LineListOp::Replace, static_cast<int>(o.offset));
                 break;
+            case Kind::Picture:
+                storePicture(kPictureRoles[o.offset],
+                             static_cast<QLineEdit*>(f.widget)->text().trimmed());
+                break;
         }
     }
     writeLE<std::uint32_t>(bytes, 996,
@@ -373,6 +419,27 @@ void SoftwareSettingsDialog::store() {
     fs::create_directories(sideFolder(), ec);
     (void)text::writeFileAtomically(sideFolder() / "about.dat",
                                     toGbkStandIn(about_->toPlainText()));
+}
+
+void SoftwareSettingsDialog::storePicture(const char* role, const QString& chosen) {
+    const fs::path before = pictureCopy(sideFolder(), role);
+    const fs::path from = chosen.toStdString();
+    if (!before.empty() && from == before) return;  // unchanged
+    std::error_code ec;
+    fs::create_directories(sideFolder(), ec);
+    // The copy is made beside and put in place, so that a picture that
+    // cannot be read leaves the one there.
+    if (!chosen.isEmpty()) {
+        if (!fs::is_regular_file(from, ec)) return;
+        const fs::path copy = sideFolder() / (std::string(role) + from.extension().string());
+        const fs::path partial = sideFolder() / ("partial-" + std::string(role));
+        fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
+        if (ec) return;
+        if (!before.empty() && before != copy) fs::remove(before, ec);
+        fs::rename(partial, copy, ec);
+        return;
+    }
+    if (!before.empty()) fs::remove(before, ec);
 }
 
 void SoftwareSettingsDialog::accept() {

@@ -28,7 +28,8 @@ class SoftwareSettingsDialog : public QDialog {
                            Prompter& prompter, QWidget* parent = nullptr);
 
     // The field of a numbered option by the start of its caption ("17."):
-    // a QCheckBox, QSpinBox, QComboBox, QLineEdit or a colour button.
+    // a QCheckBox, QSpinBox, QComboBox, QLineEdit (a picture's: its path)
+    // or a colour button.
     QWidget* field(const QString& captionStart) const;
     // A colour option's value (a Windows colour), as its button holds it.
     void setColour(const QString& captionStart, std::uint32_t bgr);
@@ -50,7 +51,9 @@ class SoftwareSettingsDialog : public QDialog {
     void applied();
 
   private:
-    enum class Kind : std::uint8_t { Flag, Colour, Byte, Int32, Choice, Text, Line };
+    // Picture: a picture copied into the side folder under a role name
+    // (the offset indexes the roles).
+    enum class Kind : std::uint8_t { Flag, Colour, Byte, Int32, Choice, Text, Line, Picture };
     struct Option {
         int tab;
         const char* caption;
@@ -66,6 +69,7 @@ class SoftwareSettingsDialog : public QDialog {
     };
     void load();
     void store();
+    void storePicture(const char* role, const QString& chosen);
     std::filesystem::path lineFile() const { return folder_ / "qzdinipz"; }
     std::filesystem::path sideFolder() const { return folder_ / "qzdinid.files"; }
 

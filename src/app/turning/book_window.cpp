@@ -35,8 +35,36 @@ namespace {
 // first the page in view narrows to the spine, then the revealed one opens.
 constexpr std::array<double, 15> kFractions = {1.0, 0.99, 0.9, 0.8, 0.7, 0.6,  0.5, 0,
                                                0.5, 0.6,  0.7, 0.8, 0.9, 0.99, 1.0};
-constexpr int kMarginX = 24, kMarginY = 20;
 constexpr int kNameBar = 28;
+constexpr const char* kBackgroundNames[] = {"leftbkimg", "rightbkimg", "allbkimg"};
+
+// The picture of `role` in `folder`, whatever its extension.
+QImage backgroundPicture(const std::filesystem::path& folder, const char* role) {
+    std::error_code ec;
+    if (folder.empty()) return {};
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->path().stem() == role && it->is_regular_file(ec))
+            return QImage(QString::fromStdString(it->path().string()));
+    return {};
+}
+
+// The window's caption and buttons, by "100." and "104.".
+Qt::WindowFlags captionFlags(const settings::TurningSettings& t) {
+    using W = settings::TurningWindow;
+    if (t.noFrame) return Qt::Window | Qt::FramelessWindowHint;
+    const Qt::WindowFlags menu = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    switch (t.window) {
+        case W::MinimiseOnly:
+            return menu | Qt::WindowMinimizeButtonHint;
+        case W::MenuOnly:
+        case W::MenuMaximised:
+            return menu;
+        default:
+            return Qt::Window;
+    }
+}
 
 }  // namespace
 
@@ -117,7 +145,7 @@ class BookArea : public QWidget {
 };
 
 BookWindow::BookWindow(store::OpenBook& book, TurningOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Window), book_(book), options_(std::move(options)) {
+    : QWidget(parent, captionFlags(options.turning)), book_(book), options_(std::move(options)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(fromGbk(book_.path().stem().string()) + QStringLiteral(" - 翻页"));
     plan_ = std::make_unique<store::SpreadPlan>(
@@ -127,31 +155,52 @@ BookWindow::BookWindow(store::OpenBook& book, TurningOptions options, QWidget* p
         },
         [this](std::size_t e) { return partsOf(e); });
     auto* layout = new QVBoxLayout(this);
+    // A book area asked smaller than the tool bar is wide gets its size;
+    // the bar is cut.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     area_ = new BookArea(*this);
+    area_->setObjectName(QStringLiteral("bookArea"));
     buildToolBar();
     layout->addWidget(area_, 1);
     animation_.setInterval(25);
     connect(&animation_, &QTimer::timeout, this, [this] { step(); });
     connect(&auto_, &QTimer::timeout, this, [this] { turn(lastForward_); });
-    setAutoSeconds(std::clamp(options_.autoSeconds, 0, 120));
-    // The book area gets the size asked for, within the screen, keeping its
-    // proportions.
-    QSize want = options_.area;
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QSize room =
-            s->availableGeometry().size() - QSize(16, 48 + box_->sizeHint().height());
-        if (want.width() > room.width() || want.height() > room.height())
-            want.scale(room, Qt::KeepAspectRatio);
-    }
-    resize(want.width(), want.height() + box_->sizeHint().height() + 6);
+    setAutoSeconds(options_.turning.autoSeconds);
+    for (std::size_t k = 0; k < backgrounds_.size(); ++k)
+        backgrounds_[k] = backgroundPicture(options_.backgrounds, kBackgroundNames[k]);
+    placeWindow();
+}
+
+void BookWindow::placeWindow() {
+    const auto& t = options_.turning;
+    QSize want =
+        t.window == settings::TurningWindow::Sized ? QSize(t.width, t.height) : options_.area;
+    const int barHeight = bar_->isHidden() ? 0 : bar_->sizeHint().height();
+    QRect screen(0, 0, 1920, 1080);
+    if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->availableGeometry();
+    // The book area keeps its proportions within the screen, frame and bar
+    // included.
+    const QSize frame = t.noFrame ? QSize(0, 0) : QSize(16, 40);
+    const QSize room = screen.size() - frame - QSize(0, barHeight);
+    if (want.width() > room.width() || want.height() > room.height())
+        want.scale(room, Qt::KeepAspectRatio);
+    resize(want.width(), want.height() + barHeight);
+    // Whatever the layout takes, the book area gets the size asked for.
+    layout()->activate();
+    resize(size() + want - area_->size());
+    const int left = screen.left() + (screen.width() - width() - frame.width()) / 2;
+    const int top = screen.top() + (screen.height() - height() - frame.height()) / 2;
+    move(left, std::max(screen.top(), top));
 }
 
 BookWindow::~BookWindow() = default;
 
 void BookWindow::buildToolBar() {
     auto* bar = new QWidget(this);
+    bar_ = bar;
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     bar->setObjectName(QStringLiteral("turningBar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 3, 4, 3);
@@ -175,13 +224,16 @@ void BookWindow::buildToolBar() {
     button("zoomOut", QStringLiteral("缩小图片"), [this] { zoomBy(0.8); });
     button("fitPage", QStringLiteral("图片全部可视"), [this] { setFit(PictureFit::Page); });
     row->addSpacing(8);
-    row->addWidget(new QLabel(QStringLiteral("翻页"), bar));
+    auto* jumpLabel = new QLabel(QStringLiteral("翻页"), bar);
+    row->addWidget(jumpLabel);
     box_ = new QLineEdit(bar);
     box_->setObjectName(QStringLiteral("pageBox"));
     box_->setMaximumWidth(90);
     row->addWidget(box_);
     connect(box_, &QLineEdit::returnPressed, this, [this] { goTo(box_->text()); });
-    button("go", QStringLiteral("GO"), [this] { goTo(box_->text()); });
+    auto* go = button("go", QStringLiteral("GO"), [this] { goTo(box_->text()); });
+    if (options_.turning.noJumpBox)
+        for (QWidget* w : std::initializer_list<QWidget*>{jumpLabel, box_, go}) w->hide();
     row->addSpacing(8);
     auto* speedLabel = new QLabel(bar);
     speed_ = new QSlider(Qt::Horizontal, bar);
@@ -200,13 +252,32 @@ void BookWindow::buildToolBar() {
     row->addStretch(1);
     button("exit", QStringLiteral("退出"), [this] { close(); });
     static_cast<QVBoxLayout*>(this->layout())->addWidget(bar);
+    if (options_.hideToolBar) {
+        bar->hide();
+        // A window without frame and bar still has a way out.
+        if (options_.turning.noFrame) {
+            close_ = new QToolButton(this);
+            close_->setObjectName(QStringLiteral("closeButton"));
+            close_->setText(QStringLiteral("退出"));
+            close_->setToolTip(QStringLiteral("退出"));
+            close_->setFocusPolicy(Qt::NoFocus);
+            close_->move(0, 0);
+            close_->raise();
+            connect(close_, &QToolButton::clicked, this, [this] { close(); });
+        }
+    }
 }
 
 bool BookWindow::start() {
     if (plan_->entries().empty() || !plan_->spread(0)) return false;
-    show();
+    using W = settings::TurningWindow;
+    if (options_.turning.window == W::Maximised || options_.turning.window == W::MenuMaximised)
+        showMaximized();
+    else
+        show();
     std::size_t k = 0;
-    if (!options_.resumeIni.empty()) {
+    // The reading place is taken up only where the page box shows it.
+    if (!options_.resumeIni.empty() && !options_.turning.noJumpBox) {
         const long at = std::strtol(
             text::iniReadString(options_.resumeIni, options_.resumeSection, "boookstart", "-1")
                 .c_str(),
@@ -222,7 +293,7 @@ bool BookWindow::start() {
 
 bool BookWindow::paged(std::size_t entry) const {
     const auto& r = book_.tree().node(plan_->entries()[entry].index)->record;
-    return options_.paging && r.noAutoPaging() == 0;
+    return options_.turning.noJumpBox && r.noAutoPaging() == 0;
 }
 
 QSize BookWindow::areaSize() const {
@@ -264,9 +335,10 @@ BookWindow::Laid& BookWindow::laid(std::size_t entry, int width) {
         c.deletePreviousChar();
     }
     l.doc->setDocumentMargin(0);
-    const double textWidth = std::max(40, width - 2 * kMarginX);
+    const auto& t = options_.turning;
+    const double textWidth = std::max(40, width - t.left - t.right);
     if (paged(entry)) {
-        l.pageHeight = std::max(40, areaSize().height() - 2 * kMarginY);
+        l.pageHeight = std::max(40, areaSize().height() - t.top - t.bottom);
         l.doc->setPageSize(QSizeF(textWidth, l.pageHeight));
         l.parts = std::max(1, l.doc->pageCount());
     } else {
@@ -323,7 +395,7 @@ void BookWindow::drawSheet(QPainter& p, const QRect& r, const store::Sheet& s, b
     else
         drawPicture(p, r, s.entry);
     if (node->record.nameOnPageTurnPicture() == 1) {
-        const QRect bar(r.left(), r.bottom() - kNameBar - 8, r.width(), kNameBar);
+        const QRect bar = nameLabel(r);
         p.fillRect(bar, QColor(255, 255, 255, 150));
         p.setPen(Qt::black);
         p.drawText(bar.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -336,12 +408,14 @@ void BookWindow::drawPicture(QPainter& p, const QRect& r, std::size_t entry) {
     const QImage& pic = laid(entry, 0).picture;
     if (pic.isNull()) return;
     QSizeF size = pic.size();
-    const bool larger = size.width() > r.width() && size.height() > r.height();
+    // Fitted only when larger both ways, and not when as wide as the book.
+    const bool larger =
+        size.width() > r.width() && size.height() > r.height() && pic.width() != areaSize().width();
     switch (fit_) {
         case PictureFit::Actual:
             break;
         case PictureFit::Page:
-            if (options_.fitPictures && larger) size.scale(r.size(), Qt::KeepAspectRatio);
+            if (!options_.turning.noScaling && larger) size.scale(r.size(), Qt::KeepAspectRatio);
             break;
         case PictureFit::Height:
             size *= double(r.height()) / size.height();
@@ -360,21 +434,57 @@ void BookWindow::drawPicture(QPainter& p, const QRect& r, std::size_t entry) {
     p.drawImage(QRectF(QPointF(x, y), size), pic);
 }
 
-void BookWindow::drawText(QPainter& p, const QRect& r, const store::Sheet& s, bool) {
+QRect BookWindow::textArea(PageSide side) const {
+    const auto& t = options_.turning;
+    const QSize a = areaSize();
+    const int pw = static_cast<int>(std::lround(a.width() / 2.0));
+    const int height = std::max(40, a.height() - t.top - t.bottom);
+    switch (side) {
+        case PageSide::Left:
+            return QRect(t.left + t.leftPageShift, t.top, std::max(40, pw - t.left - t.right),
+                         height);
+        case PageSide::Right:
+            return QRect(pw + t.left + t.rightPageShift, t.top,
+                         std::max(40, a.width() - pw - t.left - t.right), height);
+        case PageSide::Whole:
+            break;
+    }
+    return QRect(t.left, t.top, std::max(40, a.width() - t.left - t.right), height);
+}
+
+QRect BookWindow::nameLabel(const QRect& page) const {
+    return QRect(page.left(), page.bottom() + 1 - kNameBar - options_.turning.nameLift,
+                 page.width(), kNameBar);
+}
+
+void BookWindow::drawBackground(QPainter& p, const QRect& r, PageSide side) {
+    const QImage& picture = backgrounds_[static_cast<std::size_t>(side)];
+    if (picture.isNull()) return;
+    if (options_.turning.fitBackground)
+        p.drawImage(r, picture);
+    else
+        p.drawImage(r.topLeft(), picture);
+}
+
+void BookWindow::drawText(QPainter& p, const QRect& r, const store::Sheet& s, bool whole) {
     const int width = layoutWidth(s.entry);
     Laid& l = laid(s.entry, width);
     if (!l.doc) return;
+    const PageSide side = whole ? PageSide::Whole : r.left() > 0 ? PageSide::Right : PageSide::Left;
+    drawBackground(p, r, side);
+    const QRect area = textArea(side);
     p.translate(r.left(), r.top());
     // A full-page text that falls on a right page is shown smaller.
     if (width > r.width()) p.scale(double(r.width()) / width, double(r.width()) / width);
-    p.translate(kMarginX, kMarginY);
-    const double w = width - 2 * kMarginX;
+    p.translate(area.left() - (side == PageSide::Right ? r.left() : 0), area.top());
+    const auto& t = options_.turning;
+    const double w = std::max(40, width - t.left - t.right);
     if (l.pageHeight > 0) {
         const double top = s.part * l.pageHeight;
         p.translate(0, -top);
         l.doc->drawContents(&p, QRectF(0, top, w, l.pageHeight));
     } else {
-        const double h = r.height() - 2 * kMarginY;
+        const double h = area.height();
         p.translate(0, -scroll_);
         l.doc->drawContents(&p, QRectF(0, scroll_, w, h));
     }
@@ -418,7 +528,7 @@ bool BookWindow::turn(bool forward) {
     const std::size_t cur = *current_;
     // A tall text in view scrolls by a page before the next spread comes.
     if (auto s = plan_->spread(cur)) {
-        const int view = areaSize().height() - 2 * kMarginY;
+        const int view = textArea(PageSide::Whole).height();
         double tallest = 0;
         for (std::size_t i = 0; i < s->count; ++i) {
             const store::Sheet sheet = plan_->sheet(s->first + i);
@@ -572,7 +682,7 @@ void BookWindow::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     switch (e->key()) {
         case Qt::Key_Space:
-            if (options_.keyTurning) turnForward();
+            if (options_.turning.keys) turnForward();
             break;
         case Qt::Key_PageDown:
             turnForward();
@@ -583,7 +693,7 @@ void BookWindow::keyReleaseEvent(QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             // In the page box Enter goes to the page typed there.
-            if (options_.keyTurning && !box_->hasFocus()) turnBackward();
+            if (options_.turning.keys && !box_->hasFocus()) turnBackward();
             break;
         default:
             QWidget::keyReleaseEvent(e);

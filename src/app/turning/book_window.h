@@ -10,12 +10,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "book/page_turning.h"
+#include "settings/turning_settings.h"
 
 class QLineEdit;
 class QSlider;
@@ -26,12 +28,15 @@ namespace qz::app {
 
 // The choices the window starts with.
 struct TurningOptions {
-    QSize area{1200, 800};   // the book area, two pages
-    int autoSeconds = 0;     // automatic turning; 0: none
-    bool paging = true;      // texts split into pages (a Directory may say no)
-    bool keyTurning = true;  // Space and Enter turn too
-    bool fitPictures = true;
+    // "翻页设置": the user's own in a preview, the Book's copies while it
+    // is read.
+    settings::TurningSettings turning;
+    QSize area{1200, 800};     // the book area when the settings give no size
+    bool hideToolBar = false;  // the Book's "23.不显示图标栏", while it is read
     QColor background = QColor(0xF4, 0xEE, 0xDF);
+    // The folder of the text pages' background pictures ("leftbkimg",
+    // "rightbkimg", "allbkimg", each with its picture's extension).
+    std::filesystem::path backgrounds;
     // Where the reading place is kept; empty: not kept (a preview).
     std::filesystem::path resumeIni;
     std::string resumeSection;
@@ -69,6 +74,12 @@ class BookWindow : public QWidget {
     PictureFit fit() const { return fit_; }
     int autoSeconds() const { return autoSeconds_; }
     const std::vector<store::TurnEntry>& entries() const { return plan_->entries(); }
+    // Where a text is drawn on the left page, the right page, or a page
+    // that spans the spread, in book area coordinates.
+    enum class PageSide { Left, Right, Whole };
+    QRect textArea(PageSide side) const;
+    // The name label of a Directory shown on a page of `page`'s rectangle.
+    QRect nameLabel(const QRect& page) const;
     // How many spreads were drawn since the window opened (a turn draws one
     // at most; turning straight back none).
     int spreadsDrawn() const { return drawn_; }
@@ -103,6 +114,8 @@ class BookWindow : public QWidget {
     void drawSheet(QPainter& p, const QRect& r, const store::Sheet& s, bool whole);
     void drawPicture(QPainter& p, const QRect& r, std::size_t entry);
     void drawText(QPainter& p, const QRect& r, const store::Sheet& s, bool whole);
+    void drawBackground(QPainter& p, const QRect& r, PageSide side);
+    void placeWindow();
     void showSpread(std::size_t k);
     bool turn(bool forward);
     void step();
@@ -135,6 +148,9 @@ class BookWindow : public QWidget {
     BookArea* area_ = nullptr;
     QLineEdit* box_ = nullptr;
     QSlider* speed_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QToolButton* close_ = nullptr;       // when the bar and the frame are hidden
+    std::array<QImage, 3> backgrounds_;  // by PageSide
 };
 
 }  // namespace qz::app

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include "app/bgr_colour.h"
 #include "app/controllers/import_controller.h"
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
@@ -23,6 +24,7 @@
 #include "book/page_turning.h"
 #include "book/reader_build.h"
 #include "format/content_kind.h"
+#include "settings/carried_settings.h"
 
 namespace qz::app {
 
@@ -93,7 +95,17 @@ void TurningController::fillMenu(QMenu& menu) {
 TurningOptions TurningController::options(bool reading) const {
     TurningOptions o;
     const auto& book = main_.book();
-    o.keyTurning = !book.settings().noKeyTurning();
+    const auto& own = main_.session().softwareSettings();
+    // A Book locked for editing brings its own page-turning settings, its
+    // colour and its pictures; the author previews with the program's.
+    const bool locked = book.readingMode();
+    o.turning = settings::TurningSettings::of(
+        locked ? settings::readingSettings(own, book.settings()) : own);
+    // A Book that never had a colour set (0) is shown in the reader's own.
+    const std::uint32_t colour = book.header().editorColour();
+    o.background = fromBgr(locked && colour != 0 ? colour : own.pageBackground());
+    o.hideToolBar = locked && book.settings().bytes()[364] != 0;
+    o.backgrounds = locked ? bookPictures() : main_.paths().settingsFolder / "qzdinid.files";
     if (reading) {
         // The reading place, per Book.
         o.resumeIni = main_.paths().errorLog.parent_path() / "qzinif.ini";
@@ -101,6 +113,22 @@ TurningOptions TurningController::options(bool reading) const {
         o.resumeSection = "pgb" + id.substr(0, id.size() > 3 ? id.size() - 3 : 0);
     }
     return o;
+}
+
+fs::path TurningController::bookPictures() const {
+    auto& book = main_.book();
+    if (!book.layout().sideFolderImage.present() || book.session().folder().empty()) return {};
+    // Taken out of the Book into this session's own folder.
+    const fs::path target = book.session().folder() / "turning-pictures";
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    if (!book.unpackSection(book.layout().sideFolderImage, target)) return {};
+    for (auto it = fs::recursive_directory_iterator(target, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().stem() == "leftbkimg" || it->path().stem() == "rightbkimg" ||
+            it->path().stem() == "allbkimg")
+            return it->path().parent_path();
+    return {};
 }
 
 BookWindow* TurningController::openWindow(bool reading) {

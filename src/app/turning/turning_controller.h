@@ -40,6 +40,8 @@ class TurningController : public QObject {
     void bookOpened();
     BookWindow* openWindow(bool reading);
     TurningOptions options(bool reading) const;
+    // The folder of the text background pictures a Book brings along.
+    std::filesystem::path bookPictures() const;
 
     MainWindow& main_;
     QPointer<BookWindow> window_;

@@ -87,7 +87,7 @@ Result<std::vector<AttachmentEntry>> Attachments::list(std::size_t index) const 
     return out;
 }
 
-Status Attachments::store(AttachmentEntry& entry, const fs::path& file) {
+Status Attachments::store(std::size_t index, AttachmentEntry& entry, const fs::path& file) {
     const std::string original = gbk(file.filename().string());
     const auto name = attachmentName(original);
     if (name.shortened)
@@ -96,7 +96,10 @@ Status Attachments::store(AttachmentEntry& entry, const fs::path& file) {
     std::error_code ec;
     const std::uint64_t size = fs::file_size(file, ec);
     if (ec) return makeError(ErrorCode::Io, "cannot read " + file.string());
-    if (auto room = book_.checkSizeLimit(size + kAttachmentHeaderBytes); !room) return room;
+    if (auto room =
+            book_.checkSizeLimit(size + kAttachmentHeaderBytes, &book_.tree().main()[index].record);
+        !room)
+        return room;
 
     auto data = book_.appender().begin(SessionFileKind::Attachments);
     if (!data) return makeError(ErrorCode::Append, "fj 102");
@@ -120,7 +123,8 @@ Status Attachments::store(AttachmentEntry& entry, const fs::path& file) {
     return Ok{};
 }
 
-Status Attachments::intoSession(std::vector<AttachmentEntry>& entries, AppendTransaction& data) {
+Status Attachments::intoSession(const DirectoryRecord& owner, std::vector<AttachmentEntry>& entries,
+                                AppendTransaction& data) {
     std::uint64_t at = data.end();
     constexpr std::uint64_t kPiece = 1 << 20;
     for (auto& e : entries) {
@@ -130,7 +134,7 @@ Status Attachments::intoSession(std::vector<AttachmentEntry>& entries, AppendTra
         for (std::uint64_t done = 0; done < length;) {
             const std::uint64_t n = std::min(kPiece, length - done);
             auto piece = book_.readItemBytes(ItemKind::AttachmentData, e.selector(),
-                                             std::uint64_t{e.position()} + 1 + done, n);
+                                             std::uint64_t{e.position()} + 1 + done, n, &owner);
             if (!piece) return piece.error();
             if (!data.file().writeAt(at + done, *piece))
                 return makeError(ErrorCode::Append, "fj 109");
@@ -149,7 +153,7 @@ Status Attachments::writefjhead(std::size_t index, std::vector<AttachmentEntry> 
     // session file, where the new index points.
     auto data = book_.appender().begin(SessionFileKind::Attachments);
     if (!data) return makeError(ErrorCode::Append, "fj 107");
-    if (auto moved = intoSession(entries, *data); !moved) return moved;
+    if (auto moved = intoSession(r, entries, *data); !moved) return moved;
     if (!entries.empty()) {
         const std::uint64_t at = data->end();
         if (at > 0xFFFF'FFFFu) return makeError(ErrorCode::TooLarge, "fj 111");
@@ -198,7 +202,7 @@ Result<AttachmentImport> Attachments::import(std::size_t index, std::vector<fs::
         }
         if (size > 0 && size < limits.perFile) {
             AttachmentEntry entry;
-            if (auto s = store(entry, file); !s) {
+            if (auto s = store(index, entry, file); !s) {
                 failed = s;
                 break;
             }
@@ -227,15 +231,20 @@ Status Attachments::storeAgain(std::size_t index, std::size_t position, const fs
     if (position >= entries->size()) return makeError(ErrorCode::Index, "no such Attachment");
     AttachmentEntry entry = (*entries)[position];
     const std::string name = entry.name();
-    if (auto s = store(entry, file); !s) return s;
+    if (auto s = store(index, entry, file); !s) return s;
     entry.setName(name);  // the name it has in the list, not the opened copy's
     (*entries)[position] = entry;
     return writefjhead(index, *entries);
 }
 
-Status Attachments::extract(const AttachmentEntry& entry, const fs::path& target) const {
-    auto header = book_.readItemBytes(ItemKind::AttachmentData, entry.selector(),
-                                      std::uint64_t{entry.position()} + 1, kAttachmentHeaderBytes);
+Status Attachments::extract(std::size_t index, const AttachmentEntry& entry,
+                            const fs::path& target) const {
+    const auto* node = book_.tree().node(index);
+    if (!node) return makeError(ErrorCode::Index, "no such Directory");
+    const DirectoryRecord& owner = node->record;
+    auto header =
+        book_.readItemBytes(ItemKind::AttachmentData, entry.selector(),
+                            std::uint64_t{entry.position()} + 1, kAttachmentHeaderBytes, &owner);
     if (!header || !validAttachmentHeader(*header)) {
         prompter_.message("附件数据出错，请打开备份文件使用!");
         return shownError(ErrorCode::Damaged, "附件数据出错，请打开备份文件使用!");
@@ -244,7 +253,7 @@ Status Attachments::extract(const AttachmentEntry& entry, const fs::path& target
         text::writeStreamAtomically(target, [&](const text::ChunkWriter& write) -> Status {
             auto r = book_.copyRecord(ItemKind::AttachmentData, entry.selector(),
                                       std::uint64_t{entry.position()} + 1, kAttachmentHeaderBytes,
-                                      entry.storedLength(), write);
+                                      entry.storedLength(), write, &owner);
             if (!r) return r.error();
             return Ok{};
         });

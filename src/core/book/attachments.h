@@ -61,9 +61,11 @@ class Attachments {
     // edited outside.
     Status storeAgain(std::size_t index, std::size_t position, const std::filesystem::path& file);
 
-    // `getfjdata`: the Attachment's file written to `target`, whole or not
-    // at all.
-    Status extract(const AttachmentEntry& entry, const std::filesystem::path& target) const;
+    // `getfjdata`: Attachment `entry` of absolute Directory `index` written
+    // to `target`, whole or not at all. (A very-large-file Book keeps it in
+    // that Directory's own data file.)
+    Status extract(std::size_t index, const AttachmentEntry& entry,
+                   const std::filesystem::path& target) const;
     // Where an Attachment is opened: its name made a plain file name inside
     // `folder`.
     static std::filesystem::path openedPath(const AttachmentEntry& entry,
@@ -76,14 +78,16 @@ class Attachments {
     Status clear(std::size_t index);
 
   private:
-    // Stores one file: header, record, header again; fills `entry`.
-    Status store(AttachmentEntry& entry, const std::filesystem::path& file);
+    // Stores one file for Directory `index`: header, record, header again;
+    // fills `entry`.
+    Status store(std::size_t index, AttachmentEntry& entry, const std::filesystem::path& file);
     // `writefjhead`: the entries appended to the session attachment file,
     // then the record pointed at them.
     Status writefjhead(std::size_t index, std::vector<AttachmentEntry> entries);
     // Copies the data of entries that lie elsewhere to the end of the
     // session attachment file and points them there.
-    Status intoSession(std::vector<AttachmentEntry>& entries, AppendTransaction& data);
+    Status intoSession(const DirectoryRecord& owner, std::vector<AttachmentEntry>& entries,
+                       AppendTransaction& data);
     Status editable(std::size_t index) const;
 
     OpenBook& book_;

@@ -67,13 +67,13 @@ Result<std::uint64_t> copyMedia(const OpenBook& book, const DirectoryRecord& r,
     const std::uint8_t selector = musicSelectorOf(r);
     if (storedAsRecord(r))
         return book.copyRecord(ItemKind::Music, selector, r.musicPosition(), 0, r.musicLength(),
-                               sink);
+                               sink, &r);
     // Stored raw: copied as it lies, a piece at a time.
     constexpr std::uint64_t kPiece = 1u << 20;
     std::uint64_t done = 0;
     while (done < r.musicLength()) {
         const std::uint64_t n = std::min<std::uint64_t>(kPiece, r.musicLength() - done);
-        auto bytes = book.readItemBytes(ItemKind::Music, selector, r.musicPosition() + done, n);
+        auto bytes = book.readItemBytes(ItemKind::Music, selector, r.musicPosition() + done, n, &r);
         if (!bytes) return bytes.error();
         if (!sink(*bytes)) return makeError(ErrorCode::Io, "write failed");
         done += n;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "book/book_reader.h"
@@ -177,13 +178,35 @@ std::uint64_t OpenBook::dataSize() const {
     return total;
 }
 
-bool OpenBook::withinSizeLimit(std::uint64_t more) const {
+bool OpenBook::withinSizeLimit(std::uint64_t more, const DirectoryRecord* owner) const {
     if (large_.mode == DataMode::LargeFile) return largeWithinLimit(more);
-    return more <= kMaxBookData && dataSize() <= kMaxBookData - more;
+    std::uint64_t held = dataSize();
+    if (large_.mode == DataMode::VeryLargeFile && owner)
+        if (auto file = directoryDataFile(large_.folder, *owner)) held += sizeOf(*file);
+    return more <= kMaxBookData && held <= kMaxBookData - more;
 }
 
-Status OpenBook::checkSizeLimit(std::uint64_t more) const {
-    if (withinSizeLimit(more)) return Ok{};
+std::uint64_t OpenBook::fullestDataFile() const {
+    std::uint64_t fullest = dataSize();
+    if (large_.mode == DataMode::LargeFile) {
+        for (std::size_t k = 0; k < kSessionFileKinds; ++k)
+            fullest = std::max(fullest,
+                               sizeOf(large_.files[k]) +
+                                   (session_.folder().empty()
+                                        ? 0
+                                        : sizeOf(session_.file(static_cast<SessionFileKind>(k)))));
+    } else if (large_.mode == DataMode::VeryLargeFile) {
+        const std::uint64_t session = dataSize();
+        for (const auto* t : {&tree_.main(), &tree_.bin()})
+            for (const auto& n : t->nodes())
+                if (auto file = directoryDataFile(large_.folder, n.record))
+                    fullest = std::max(fullest, sizeOf(*file) + session);
+    }
+    return fullest;
+}
+
+Status OpenBook::checkSizeLimit(std::uint64_t more, const DirectoryRecord* owner) const {
+    if (withinSizeLimit(more, owner)) return Ok{};
     tell(msg::kTooLarge);
     return shownError(ErrorCode::TooLarge, msg::kTooLarge);
 }

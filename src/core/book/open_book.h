@@ -208,9 +208,20 @@ class OpenBook : public tree::ItemWriter {
     // The bytes the Book's data would take now (session files, and the
     // Book file while items still lie in it), and whether `more` bytes
     // still fit under kMaxBookData; when not, the user is told.
+    //
+    // The limit holds for every file items are kept in, since records
+    // address them by 32-bit offsets: the Book file (with everything the
+    // session adds), each large-file data file (with its session file),
+    // and in very-large-file mode each Directory's data file (with the
+    // session's items, which the next save may move there all). `owner`
+    // names the Directory the bytes are for, where it is known.
     std::uint64_t dataSize() const;
-    Status checkSizeLimit(std::uint64_t more) const;  // tells the user
-    bool withinSizeLimit(std::uint64_t more) const;
+    Status checkSizeLimit(std::uint64_t more,
+                          const DirectoryRecord* owner = nullptr) const;  // tells the user
+    bool withinSizeLimit(std::uint64_t more, const DirectoryRecord* owner = nullptr) const;
+    // The fullest of those files as it would be after a save now: the
+    // figure the limit is held against.
+    std::uint64_t fullestDataFile() const;
 
     // Unpacks one of the Book's packed folders (Book settings, external
     // files, web template, side folder) below `target`, when a feature

@@ -161,7 +161,7 @@ Status OpenBook::storeIndexText(std::size_t index, std::string_view text) {
     const std::uint64_t pageAt = where->offset + r.pageItemBytes() - r.flen();
     auto range = files.range({where->file, pageAt, r.flen()}, r.flen());
     if (!range) return range.error();
-    if (!withinSizeLimit(r.flen() + text.size()))
+    if (!withinSizeLimit(r.flen() + text.size(), &r))
         return makeError(ErrorCode::TooLarge, msg::kTooLarge);
     PageAppend out(appender_);
     if (!out.opened() || !out.begin(r.istxt())) return makeError(ErrorCode::Append, kAppendFailed);
@@ -206,6 +206,13 @@ Status OpenBook::adoptPage(std::size_t index, const StoredPage& page) {
 
 Status OpenBook::storePageFile(std::size_t index, const fs::path& file) {
     if (index >= tree_.main().size()) return makeError(ErrorCode::Index, "no such Directory");
+    // The Directory's own data file must take it too (very-large-file mode).
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(file, ec);
+    if (!ec && !withinSizeLimit(size, &tree_.main()[index].record)) {
+        tell(msg::kTooLarge);
+        return shownError(ErrorCode::TooLarge, msg::kTooLarge);
+    }
     auto page = appendPageFile(file);
     if (!page && page.error().code == ErrorCode::TooLarge) {
         tell(msg::kTooLarge);

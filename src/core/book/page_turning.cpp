@@ -53,12 +53,13 @@ Result<std::vector<std::uint8_t>> readPagePicture(const OpenBook& book, std::siz
     std::vector<std::uint8_t> out;
     if (!hasPagePicture(r)) return out;
     // A 4-byte zero, then the Content record.
-    auto copied =
-        book.copyRecord(ItemKind::Link, r.linkSelector(), static_cast<std::uint64_t>(r.lks()), 4,
-                        r.linkLength(), [&](std::span<const std::uint8_t> p) {
-                            out.insert(out.end(), p.begin(), p.end());
-                            return true;
-                        });
+    auto copied = book.copyRecord(
+        ItemKind::Link, r.linkSelector(), static_cast<std::uint64_t>(r.lks()), 4, r.linkLength(),
+        [&](std::span<const std::uint8_t> p) {
+            out.insert(out.end(), p.begin(), p.end());
+            return true;
+        },
+        &r);
     if (!copied) return copied.error();
     return out;
 }

@@ -31,7 +31,7 @@ Result<bool> OpenBook::storeRichTextPage(std::size_t index, const RichTextPage& 
     auto& r = tree_.main()[index].record;
     // A link to an outside file or an address keeps its target.
     if (r.linkType() == 1 || r.linkType() == 2) return false;
-    if (auto limit = checkSizeLimit(page.content.size()); !limit) return limit.error();
+    if (auto limit = checkSizeLimit(page.content.size(), &r); !limit) return limit.error();
     if (page.content.size() > kLargeRichText) tell(kLargePage);
     // Read before anything is written: the Page's links stay with it.
     std::string linkData;

@@ -243,11 +243,11 @@ Status copyMusic(const store::BookReader& reader, const store::DirectoryRecord& 
                  const store::ByteSink& sink) {
     if (compressedMusic(r)) {
         auto copied = reader.copyRecord(store::ItemKind::Music, r.musicSelector(),
-                                        r.musicPosition(), 0, r.musicLength(), sink);
+                                        r.musicPosition(), 0, r.musicLength(), sink, &r);
         return copied ? Status(Ok{}) : Status(copied.error());
     }
     auto bytes = reader.readItemBytes(store::ItemKind::Music, r.musicSelector(), r.musicPosition(),
-                                      r.musicLength());
+                                      r.musicLength(), &r);
     if (!bytes) return bytes.error();
     return sink(*bytes) ? Status(Ok{}) : Status(makeError(ErrorCode::Write));
 }
