@@ -17,7 +17,7 @@
 using namespace qz;
 using test::Fixture;
 
-class BookSettingsFilesTest : public QObject {
+class BookSettingsTravelTest : public QObject {
     Q_OBJECT
   private slots:
     void theAboutBoxShowsWhatTheAuthorSaved();
@@ -42,7 +42,7 @@ bool hasLabel(QWidget& w, const QString& text) {
 // Typed in the about tab, saved, the about information is the Book's: the
 // window shows it again after a reopen, and the Book saved for reading
 // shows it in its about box.
-void BookSettingsFilesTest::theAboutBoxShowsWhatTheAuthorSaved() {
+void BookSettingsTravelTest::theAboutBoxShowsWhatTheAuthorSaved() {
     const QTemporaryDir keep;
     const std::filesystem::path edited = (keep.path() + "/a.qzd").toStdString();
     const std::filesystem::path published = (keep.path() + "/p.qzd").toStdString();
@@ -96,7 +96,7 @@ void BookSettingsFilesTest::theAboutBoxShowsWhatTheAuthorSaved() {
 // "确定修改" stores the tab; ".eif" export and import carry it to another
 // Book; a file that is not one is refused with a message and changes
 // nothing.
-void BookSettingsFilesTest::theEbookInformationIsExchanged() {
+void BookSettingsTravelTest::theEbookInformationIsExchanged() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
     f.addDirectories({"一"});
@@ -127,7 +127,7 @@ void BookSettingsFilesTest::theEbookInformationIsExchanged() {
 
 // The button of the "网页模板" tab sets every Directory's template flag as
 // an edit of the Book: marked changed, gone when the Book is not saved.
-void BookSettingsFilesTest::everyDirectoryUsesTheTemplateUntilNotSaved() {
+void BookSettingsTravelTest::everyDirectoryUsesTheTemplateUntilNotSaved() {
     const QTemporaryDir keep;
     const std::filesystem::path path = (keep.path() + "/t.qzd").toStdString();
     {
@@ -156,5 +156,5 @@ void BookSettingsFilesTest::everyDirectoryUsesTheTemplateUntilNotSaved() {
         QCOMPARE(int(n.record.templateFlag()), 0);
 }
 
-QTEST_MAIN(BookSettingsFilesTest)
-#include "book_settings_files_test.moc"
+QTEST_MAIN(BookSettingsTravelTest)
+#include "book_settings_travel_test.moc"
