@@ -24,8 +24,8 @@
 #include "app/about_box.h"
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
-#include "app/controllers/backup_controller.h"
 #include "app/collector_window.h"
+#include "app/controllers/backup_controller.h"
 #include "app/controllers/bookmark_controller.h"
 #include "app/controllers/export_controller.h"
 #include "app/controllers/file_controller.h"
@@ -38,8 +38,8 @@
 #include "app/controllers/reader_build_controller.h"
 #include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
-#include "app/controllers/shell_integration.h"
 #include "app/controllers/settings_controller.h"
+#include "app/controllers/shell_integration.h"
 #include "app/controllers/tree_controller.h"
 #include "app/controllers/web_edit_controller.h"
 #include "app/dialogs/password_dialog.h"
@@ -539,6 +539,7 @@ void MainWindow::buildMenus() {
         addAction(again);
     }
     find->setShortcut(QKeySequence::Find);
+    settingsWindows->fillToolBar(*bar);
     applyReadingMode(*this, *menuBar(), book().readingMode());
 }
 

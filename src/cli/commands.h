@@ -30,6 +30,8 @@ int cmdAttach(int argc, char** argv);
 int cmdAttachments(int argc, char** argv);
 int cmdDetach(int argc, char** argv);
 int cmdPassword(int argc, char** argv);
+// settings_commands.cpp
+int cmdSettings(int argc, char** argv);
 int cmdBuildReader(int argc, char** argv);
 int cmdImport(int argc, char** argv);
 int cmdSearch(int argc, char** argv);

@@ -76,6 +76,12 @@ constexpr const char* kUsage =
     "  detach BOOK N POS [-o FILE]    write Attachment POS (from 1) to FILE\n"
     "  password BOOK (--open | --edit)  change a password: old, new, new again\n"
     "                                 (typed without echo, or lines on stdin)\n"
+    "  settings BOOK [--title T] [--tip T] [--mode normal|browse] [--book-name T]\n"
+    "           [--author T] [--contact T] [--web T] [--copyright T]\n"
+    "           [--eif-import FILE] [--eif-export FILE]\n"
+    "                                 what the Book tells its readers (title, tip,\n"
+    "                                 open mode, about box, e-book information):\n"
+    "                                 shown, and set when given (the Book is saved)\n"
     "  build-reader BOOK OUT [--directory N] [--browse|--editable] [--icon FILE]\n"
     "               [--reader PROGRAM]\n"
     "                                 a Reader build: the program with the Book (or\n"
@@ -146,6 +152,7 @@ constexpr Command kCommands[] = {
     {"link", qz::cli::cmdLink},
     {"detach", qz::cli::cmdDetach},
     {"password", qz::cli::cmdPassword},
+    {"settings", qz::cli::cmdSettings},
     {"build-reader", qz::cli::cmdBuildReader},
     {"publish-chm", qz::cli::cmdPublishChm},
     {"publish-site", qz::cli::cmdPublishSite},

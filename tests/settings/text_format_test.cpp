@@ -101,17 +101,30 @@ TEST(TextFormatBlock, FilledFromTheSoftwareSettingsKeepingReservedBytes) {
     EXPECT_EQ(b.paragraph().start, 20);
     EXPECT_EQ(b.paragraph().offset, -20);
     EXPECT_EQ(b.paragraph().after, p.after);
-    EXPECT_EQ(b.paragraph().lineSpacing, 2);  // 1.5 to the even neighbour
+    EXPECT_EQ(b.paragraph().lineSpacing, 2);
     EXPECT_EQ(b.bytes()[200], 0x5A);
     EXPECT_TRUE(b.usable());
-    p.lineSpacing = 2.5;
-    s.setParagraph(p);
-    fillTextFormat(b, s);
-    EXPECT_EQ(b.paragraph().lineSpacing, 2);
-    // "设成默认值" drops the fraction instead.
-    p.lineSpacing = 1.5;
-    setTextFormatParagraph(b, p);
-    EXPECT_EQ(b.paragraph().lineSpacing, 1);
+}
+
+// A typed line spacing reaches the block as the same whole number whether
+// the software settings window copies it or "设成默认值" stores it.
+TEST(TextFormatBlock, LineSpacingIsMadeWholeAlikeOnBothPaths) {
+    const struct {
+        double typed;
+        std::int32_t whole;
+    } cases[] = {{1.0, 1}, {1.5, 2}, {2.5, 3}, {0.4, 0}, {10.0, 10}, {11, 1}, {-2, 1}};
+    for (const auto& c : cases) {
+        SoftwareSettings s;
+        auto p = s.paragraph();
+        p.lineSpacing = c.typed;
+        s.setParagraph(p);
+        store::TextFormatBlock copied, chosen;
+        fillTextFormat(copied, s);
+        setTextFormatParagraph(chosen, p);
+        EXPECT_EQ(copied.paragraph().lineSpacing, c.whole) << c.typed;
+        EXPECT_EQ(chosen.paragraph().lineSpacing, c.whole) << c.typed;
+        EXPECT_TRUE(copied.usable()) << c.typed;  // never a spacing that voids the block
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QProcess>
+#include <QToolBar>
 
 #include "app/about_box.h"
 #include "app/dialogs/about_windows.h"
@@ -88,6 +89,11 @@ void SettingsController::fillSettingsMenu(QMenu& menu) {
     menu.addSeparator();
 }
 
+void SettingsController::fillToolBar(QToolBar& bar) {
+    bar.addAction(QStringLiteral("关于"), this, [this] { (void)showBookAbout(); })
+        ->setToolTip(QStringLiteral("关于本书"));
+}
+
 void SettingsController::fillHelpMenu(QMenu& menu) {
     menu.addAction(QStringLiteral("使用帮助(&H)"), this, [] {
         // The help Book travels inside the program: a new instance shows it.
@@ -135,6 +141,7 @@ SoftwareSettingsDialog* SettingsController::openSoftwareSettings() {
     dialog->chooseFile = [dialog](const QString& caption, const QString& filter, bool save) {
         return chosen(dialog, caption, filter, save);
     };
+    dialog->useTemplateEverywhere = [this] { return window_.session().useTemplateEverywhere(); };
     connect(dialog, &SoftwareSettingsDialog::applied, this, [this] {
         // The Book's default text format follows the confirmed settings.
         auto& book = window_.book();
@@ -153,6 +160,9 @@ SoftwareSettingsDialog* SettingsController::openSoftwareSettings() {
 QWidget* SettingsController::showBookAbout() {
     auto& book = window_.book();
     if (book.session().folder().empty()) return nullptr;
+    // A Book read as its author published it shows the author's about.
+    if (auto taken = book.takeBookSettings(); !taken && !taken.error().shown)
+        window_.prompter().message("文书的关于信息不能读出：" + taken.error().message);
     return showBookAboutBox(&window_, book.session().folder());
 }
 

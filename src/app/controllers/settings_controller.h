@@ -12,6 +12,7 @@
 #include "book/screen_files.h"
 
 class QMenu;
+class QToolBar;
 
 namespace qz::app {
 
@@ -26,6 +27,8 @@ class SettingsController : public QObject {
 
     void fillSettingsMenu(QMenu& menu);
     void fillHelpMenu(QMenu& menu);
+    // "关于": the open Book's about box.
+    void fillToolBar(QToolBar& bar);
 
     // Opens a window (window-modal, returns at once); nothing while a
     // Book is open for reading or no Book is open.

@@ -2,12 +2,15 @@
 
 #include <QDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "app/gbk_text.h"
 #include "app/rtf_bridge.h"
+#include "book/book_settings_files.h"
 #include "pages/rtf/rtf_reader.h"
 #include "platform/program_launcher.h"
 #include "text/atomic_file.h"
@@ -41,17 +44,40 @@ QDialog* window(QWidget* parent, const QString& caption) {
 }  // namespace
 
 QWidget* showBookAboutBox(QWidget* parent, const fs::path& sessionFolder) {
-    const fs::path ini = sessionFolder / "inipzs";
+    const fs::path ini = store::bookSettingsFile(sessionFolder);
     auto value = [&](const char* key) {
         return fromGbk(text::iniReadString(ini, "wsabout", key, ""));
     };
     auto* box = window(parent, QStringLiteral("关于"));
     box->setObjectName(QStringLiteral("bookAbout"));
     auto* layout = new QVBoxLayout(box);
-    auto* banner = new QLabel(value("bookname"), box);
-    banner->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    // The banner picture fills the top; without one, the book name does.
+    auto* banner = new QLabel(box);
+    banner->setObjectName(QStringLiteral("aboutBanner"));
+    QPixmap bannerPicture;
+    if (auto file = store::aboutPicture(sessionFolder, "aboutpic1"))
+        bannerPicture.load(QString::fromStdString(file->string()));
+    if (!bannerPicture.isNull()) {
+        banner->setPixmap(
+            bannerPicture.scaled(450, 80, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        banner->setText(value("bookname"));
+        banner->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    }
     layout->addWidget(banner);
+    auto* middle = new QHBoxLayout;
+    QPixmap logoPicture;
+    if (auto file = store::aboutPicture(sessionFolder, "aboutpic2"))
+        logoPicture.load(QString::fromStdString(file->string()));
+    if (!logoPicture.isNull()) {
+        auto* logo = new QLabel(box);
+        logo->setObjectName(QStringLiteral("aboutLogo"));
+        logo->setPixmap(
+            logoPicture.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        middle->addWidget(logo, 0, Qt::AlignTop);
+    }
     auto* form = new QFormLayout;
+    middle->addLayout(form);
     form->addRow(QStringLiteral("书名:"), new QLabel(value("bookname"), box));
     form->addRow(QStringLiteral("作者:"), new QLabel(value("markname"), box));
     form->addRow(QStringLiteral("联系:"), new QLabel(value("telqq"), box));
@@ -61,10 +87,10 @@ QWidget* showBookAboutBox(QWidget* parent, const fs::path& sessionFolder) {
                                 : QStringLiteral("http://") + web;
     form->addRow(QStringLiteral("主站："),
                  web.isEmpty() ? new QLabel(box) : linkLabel(web, address, box));
-    layout->addLayout(form);
+    layout->addLayout(middle);
     layout->addWidget(new QLabel(value("copyright"), box));
-    if (auto memo = text::readWholeFile(sessionFolder / "inipzs.files" / "about" / "memotxt.rtf",
-                                        4 << 20)) {
+    if (auto memo =
+            text::readWholeFile(store::aboutFolder(sessionFolder) / "memotxt.rtf", 4 << 20)) {
         auto* other = new QTextBrowser(box);
         toTextDocument(pages::rtf::readRtf(*memo), *other->document());
         layout->addWidget(other);

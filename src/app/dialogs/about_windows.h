@@ -13,6 +13,8 @@ namespace qz::app {
 inline constexpr int kAboutLinesShown = 96;
 
 // Both open at once, non-modal, and close with their window; their widget.
+// The about box reads the Book settings files in `sessionFolder` (taken
+// out of the Book already, OpenBook::takeBookSettings).
 QWidget* showBookAboutBox(QWidget* parent, const std::filesystem::path& sessionFolder);
 QWidget* showAboutLinesWindow(QWidget* parent, const std::filesystem::path& aboutLines);
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/gbk_text.h"
+#include "book/book_settings_files.h"
 #include "common/byte_io.h"
 #include "common/prompter.h"
 #include "format/password_field.h"
@@ -80,6 +81,7 @@ BookSettingsDialog::BookSettingsDialog(store::OpenBook& book, Prompter& prompter
     tabs->addTab(permissionTab(), QStringLiteral("权限设置"));
     tabs->addTab(screenTab(), QStringLiteral("封面设计"));
     tabs->addTab(aboutTab(), QStringLiteral("关于"));
+    tabs->addTab(ebookTab(), QStringLiteral("E书信息"));
     tabs->addTab(upgradeTab(), QStringLiteral("文书升级"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -102,6 +104,10 @@ BookSettingsDialog::BookSettingsDialog(store::OpenBook& book, Prompter& prompter
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addWidget(buttons);
+    // The about and e-book information the Book carries, taken out of it
+    // into the session where this window edits them.
+    if (auto taken = book_.takeBookSettings(); !taken && !taken.error().shown)
+        prompter_.message("文书的关于信息不能读出：" + taken.error().message);
     load();
 }
 
@@ -297,6 +303,30 @@ QWidget* BookSettingsDialog::aboutTab() {
     }
     memo_ = new QPlainTextEdit(page);
     form->addRow(QStringLiteral("其它信息"), memo_);
+    for (int which : {0, 1}) {
+        auto* shown = new QLineEdit(page);
+        shown->setReadOnly(true);
+        aboutPictures_[static_cast<std::size_t>(which)] = shown;
+        auto* browse = new QPushButton(QStringLiteral("浏览"), page);
+        auto* remove = new QPushButton(QStringLiteral("删除"), page);
+        connect(browse, &QPushButton::clicked, this, [this, which] {
+            if (!chooseFile) return;
+            const QString filter = which == 0
+                                       ? QStringLiteral(
+                                             "All (*.jpg *.gif *.bmp);;JPEG图 (*.jpg);;GIF图 "
+                                             "(*.gif);;BMP位图 (*.bmp *.BMP)")
+                                       : QStringLiteral("All (*.jpg *.gif *.bmp *.ico)");
+            const fs::path f = chooseFile(QStringLiteral("选择图片"), filter, false);
+            if (!f.empty()) (void)chooseAboutPicture(which, f);
+        });
+        connect(remove, &QPushButton::clicked, this, [this, which] { clearAboutPicture(which); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(shown);
+        row->addWidget(browse);
+        row->addWidget(remove);
+        form->addRow(
+            which == 0 ? QStringLiteral("背景图片(450×80)") : QStringLiteral("图标(32×32)"), row);
+    }
     auto* exportButton = new QPushButton(QStringLiteral("导出"), page);
     auto* importButton = new QPushButton(QStringLiteral("导入"), page);
     const QString filter = QStringLiteral("关于信息(*.abt)");
@@ -315,6 +345,105 @@ QWidget* BookSettingsDialog::aboutTab() {
     row->addWidget(importButton);
     form->addRow(row);
     return page;
+}
+
+namespace {
+constexpr const char* kAboutPictureKeys[2] = {"aboutpic1", "aboutpic2"};
+}
+
+bool BookSettingsDialog::chooseAboutPicture(int which, const fs::path& file) {
+    const fs::path session = book_.session().folder();
+    if (auto st = store::setAboutPicture(session, kAboutPictureKeys[which & 1], file); !st) {
+        prompter_.message("图片不能使用：" + file.filename().string());
+        return false;
+    }
+    showAboutPictures();
+    return true;
+}
+
+void BookSettingsDialog::clearAboutPicture(int which) {
+    store::clearAboutPicture(book_.session().folder(), kAboutPictureKeys[which & 1]);
+    showAboutPictures();
+}
+
+void BookSettingsDialog::showAboutPictures() {
+    for (std::size_t i = 0; i < aboutPictures_.size(); ++i) {
+        const auto picture = store::aboutPicture(book_.session().folder(), kAboutPictureKeys[i]);
+        aboutPictures_[i]->setText(picture ? QString::fromStdString(picture->filename().string())
+                                           : QString());
+    }
+}
+
+QWidget* BookSettingsDialog::ebookTab() {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    for (std::size_t i = 0; i < ebook_.size(); ++i) {
+        ebook_[i] = new QLineEdit(page);
+        ebook_[i]->setMaxLength(static_cast<int>(store::kEbookFields[i].width));
+        form->addRow(QString::fromUtf8(store::kEbookFields[i].label.data(),
+                                       static_cast<qsizetype>(store::kEbookFields[i].label.size())),
+                     ebook_[i]);
+    }
+    auto* confirm = new QPushButton(QStringLiteral("确定修改"), page);
+    auto* exportButton = new QPushButton(QStringLiteral("导出"), page);
+    auto* importButton = new QPushButton(QStringLiteral("导入"), page);
+    connect(confirm, &QPushButton::clicked, this, [this] {
+        if (confirmEbookInfo()) prompter_.message("设置成功!");
+    });
+    const QString filter = QStringLiteral("E书信息文件(*.eif)");
+    connect(exportButton, &QPushButton::clicked, this, [this, filter] {
+        // Nothing to export before the information was set.
+        std::error_code ec;
+        if (!fs::exists(store::ebookInfoFile(book_.session().folder()), ec) || !chooseFile) return;
+        const fs::path f = chooseFile(QStringLiteral("保存E书信息文件"), filter, true);
+        if (!f.empty()) (void)exportEbookInfo(f);
+    });
+    connect(importButton, &QPushButton::clicked, this, [this, filter] {
+        if (!chooseFile) return;
+        const fs::path f = chooseFile(QStringLiteral("E书信息文件"), filter, false);
+        if (!f.empty()) (void)importEbookInfo(f);
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(confirm);
+    row->addWidget(exportButton);
+    row->addWidget(importButton);
+    form->addRow(row);
+    return page;
+}
+
+void BookSettingsDialog::showEbookInfo(const store::EbookInfo& info) {
+    for (std::size_t i = 0; i < ebook_.size(); ++i) ebook_[i]->setText(fromGbk(info.values[i]));
+}
+
+bool BookSettingsDialog::confirmEbookInfo() {
+    store::EbookInfo info;
+    for (std::size_t i = 0; i < ebook_.size(); ++i) info.set(i, gbkOf(ebook_[i]->text()));
+    if (info.values[0].empty()) info.values[0] = "1.0.0.0";
+    if (auto w = store::writeEbookInfo(book_.session().folder(), info); !w) {
+        prompter_.message("E书信息不能保存：" + w.error().message);
+        return false;
+    }
+    showEbookInfo(info);
+    book_.state().mark();
+    emit applied();
+    return true;
+}
+
+bool BookSettingsDialog::exportEbookInfo(const fs::path& file) {
+    return static_cast<bool>(store::exportEbookInfo(book_.session().folder(), file));
+}
+
+bool BookSettingsDialog::importEbookInfo(const fs::path& file) {
+    auto info = store::importEbookInfo(book_.session().folder(), file);
+    if (!info) {
+        prompter_.message(info.error().code == ErrorCode::Format ? "E书信息文件格式错误！"
+                                                                 : info.error().message);
+        return false;
+    }
+    showEbookInfo(*info);
+    book_.state().mark();
+    emit applied();
+    return true;
 }
 
 QWidget* BookSettingsDialog::upgradeTab() {
@@ -402,7 +531,7 @@ bool BookSettingsDialog::makeUpgradeVolume() {
 }
 
 fs::path BookSettingsDialog::bookSettingsFile() const {
-    return book_.session().folder() / "inipzs";
+    return store::bookSettingsFile(book_.session().folder());
 }
 
 void BookSettingsDialog::load() {
@@ -465,6 +594,13 @@ void BookSettingsDialog::load() {
     for (std::size_t i = 0; i < about_.size(); ++i)
         about_[i]->setText(fromGbk(text::iniReadString(ini, "wsabout", kAboutKeys[i], "")));
     if (about_[4]->text().isEmpty()) about_[4]->setText(QStringLiteral("本电子书由 qzdoc 制作"));
+    showAboutPictures();
+    const auto memo =
+        text::readWholeFile(store::aboutFolder(book_.session().folder()) / "memotxt.rtf", 4 << 20);
+    memo_->setPlainText(memo ? QString::fromStdU16String(pages::rtf::readRtfText(*memo))
+                             : QString());
+    showEbookInfo(
+        store::readEbookInfo(book_.session().folder()).value_or(store::defaultEbookInfo()));
 }
 
 void BookSettingsDialog::accept() {
@@ -523,11 +659,13 @@ void BookSettingsDialog::accept() {
     const fs::path ini = bookSettingsFile();
     for (std::size_t i = 0; i < about_.size(); ++i)
         (void)text::iniWriteString(ini, "wsabout", kAboutKeys[i], gbkOf(about_[i]->text()));
+    const fs::path memo = store::aboutFolder(book_.session().folder()) / "memotxt.rtf";
+    std::error_code ec;
     if (!memo_->toPlainText().trimmed().isEmpty()) {
-        const fs::path memo = book_.session().folder() / "inipzs.files" / "about" / "memotxt.rtf";
-        std::error_code ec;
         fs::create_directories(memo.parent_path(), ec);
         (void)text::writeFileAtomically(memo, plainRtf(gbkOf(memo_->toPlainText())));
+    } else {
+        fs::remove(memo, ec);
     }
     book_.state().mark();
     emit applied();
@@ -565,7 +703,7 @@ bool BookSettingsDialog::exportAbout(const fs::path& file) {
     if (ec) return false;
     const fs::path side = file.parent_path() / "关于.files";
     fs::create_directories(side, ec);
-    const fs::path about = book_.session().folder() / "inipzs.files" / "about";
+    const fs::path about = store::aboutFolder(book_.session().folder());
     for (const auto& entry : fs::directory_iterator(about, ec))
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), side / entry.path().filename(),
@@ -581,7 +719,7 @@ bool BookSettingsDialog::importAbout(const fs::path& file) {
     fs::copy_file(file, ini, fs::copy_options::overwrite_existing, ec);
     if (ec) return false;
     const fs::path from = file.parent_path() / "关于.files";
-    const fs::path about = book_.session().folder() / "inipzs.files" / "about";
+    const fs::path about = store::aboutFolder(book_.session().folder());
     fs::create_directories(about, ec);
     fs::copy_file(from / "memotxt.rtf", about / "memotxt.rtf", fs::copy_options::overwrite_existing,
                   ec);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "book/ebook_info.h"
 #include "book/open_book.h"
 #include "book/screen_files.h"
 #include "book/upgrade_volume.h"
@@ -49,6 +50,9 @@ class BookSettingsDialog : public QDialog {
     QSpinBox& openingAutoSeconds() { return *openAuto_; }
     QLineEdit& upgradePassword() { return *upgrade_; }
     QLineEdit& aboutField(int i) { return *about_[static_cast<std::size_t>(i)]; }
+    QPlainTextEdit& aboutMemo() { return *memo_; }
+    // The e-book information tab, by field (store::kEbookFields).
+    QLineEdit& ebookField(std::size_t i) { return *ebook_.at(i); }
     // The screens: "不显示封面", a file or a text.
     struct ScreenFields {
         QRadioButton *none, *file, *text;
@@ -64,7 +68,16 @@ class BookSettingsDialog : public QDialog {
     bool importFrom(const std::filesystem::path& file);
     // The about information as an ".abt" file with its "关于.files" folder.
     bool exportAbout(const std::filesystem::path& file);
+    // The about pictures (0 the banner, 1 the logo): "浏览" with a file
+    // chosen already, and "删除".
+    bool chooseAboutPicture(int which, const std::filesystem::path& file);
+    void clearAboutPicture(int which);
     bool importAbout(const std::filesystem::path& file);
+    // The e-book information tab: "确定修改", and ".eif" export and import
+    // with a file chosen already.
+    bool confirmEbookInfo();
+    bool exportEbookInfo(const std::filesystem::path& file);
+    bool importEbookInfo(const std::filesystem::path& file);
 
     // Set by the window: the file dialogs and a screen preview.
     std::function<std::filesystem::path(const QString& caption, const QString& filter, bool save)>
@@ -92,6 +105,9 @@ class BookSettingsDialog : public QDialog {
     QWidget* permissionTab();
     QWidget* screenTab();
     QWidget* aboutTab();
+    QWidget* ebookTab();
+    void showEbookInfo(const store::EbookInfo& info);
+    void showAboutPictures();
     QWidget* upgradeTab();
     QCheckBox* flag(QWidget* parent, const char* caption, std::size_t offset, bool zeroIsOn = false,
                     bool header = false);
@@ -104,6 +120,8 @@ class BookSettingsDialog : public QDialog {
     std::array<QCheckBox*, store::kBookMenuCount> menus_{};
     std::array<QCheckBox*, store::kBookIconCount> icons_{};
     std::array<QLineEdit*, 5> about_{};
+    std::array<QLineEdit*, 2> aboutPictures_{};
+    std::array<QLineEdit*, store::kEbookFields.size()> ebook_{};
     std::array<ScreenFields, 2> screens_{};
     QLineEdit *title_ = nullptr, *tip_ = nullptr, *contact_ = nullptr, *upgrade_ = nullptr;
     QComboBox *openMode_ = nullptr, *pictureFit_ = nullptr;

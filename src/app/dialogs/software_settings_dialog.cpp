@@ -255,8 +255,14 @@ SoftwareSettingsDialog::SoftwareSettingsDialog(settings::SoftwareSettings& setti
         if (!page.empty()) (void)importTemplate(page);
     });
     connect(clearButton, &QPushButton::clicked, this, &SoftwareSettingsDialog::clearTemplate);
+    auto* everywhere = new QPushButton(QStringLiteral("全部目录调用模板"));
+    everywhere->setObjectName(QStringLiteral("useTemplateEverywhere"));
+    connect(everywhere, &QPushButton::clicked, this, [this] {
+        if (useTemplateEverywhere) (void)useTemplateEverywhere();
+    });
     forms[4]->addRow(importButton);
     forms[4]->addRow(clearButton);
+    forms[4]->addRow(everywhere);
     // HTML snippets of exported pages.
     for (const char* caption :
          {"增加网页BODY头html代码", "增加网页BODY尾html代码", "增加网页HEAD间html代码(如关键字)"}) {

@@ -46,6 +46,9 @@ class SoftwareSettingsDialog : public QDialog {
 
     std::function<std::filesystem::path(const QString& caption, const QString& filter, bool save)>
         chooseFile;
+    // "全部目录调用模板": set by the window, done through the open Book's
+    // session (no Book: the button is off).
+    std::function<bool()> useTemplateEverywhere;
 
   signals:
     void applied();

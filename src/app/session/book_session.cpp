@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/session/held_items_checker.h"
+#include "tree/properties.h"
 
 namespace qz::app {
 
@@ -84,6 +85,12 @@ bool BookSession::mayEdit() {
     if (!job_ || job_->allowsEdits()) return true;
     if (prompter_) prompter_->message(kBusy);
     return false;
+}
+
+bool BookSession::useTemplateEverywhere() {
+    if (book_->readingMode() || !mayEdit()) return false;
+    if (tree::useTemplateEverywhere(book_->tree(), book_->state()) > 0) announceModified();
+    return true;
 }
 
 void BookSession::cancel() {

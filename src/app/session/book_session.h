@@ -66,6 +66,10 @@ class BookSession : public QObject {
     // For entry points that change the Book: true unless a running job
     // keeps edits out (then the user is told).
     bool mayEdit();
+    // "全部目录调用模板": every Directory of the open Book uses the web
+    // template. A change of the Book like any other (undone by not saving
+    // it); false when the Book cannot be changed now.
+    bool useTemplateEverywhere();
     // While the window waits for an answer it cannot have at once (the web
     // editor's page), the session counts as busy: queued work, timers and
     // other jobs wait or are refused, and keys and clicks are held back

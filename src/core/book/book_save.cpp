@@ -282,6 +282,7 @@ Result<std::unique_ptr<PendingSave>> OpenBook::prepareSave(const fs::path& reque
     std::unique_ptr<PendingSave> pending(
         new PendingSave(*this, target, mode, std::move(*claim), adoptIt));
     pending->snapshot_ = snapshot(0, tree_.main().size(), copyTree);
+    if (auto packed = addBookSettings(pending->snapshot_); !packed) return packed.error();
     return pending;
 }
 
@@ -330,7 +331,8 @@ Status OpenBook::writeClaimed(const fs::path& target, const TargetClaim& claim, 
                     [p](std::string_view text) {
                         if (p) p->progress(text);
                     }};
-    const SaveSnapshot snap = snapshot(first, end, false);
+    SaveSnapshot snap = snapshot(first, end, false);
+    if (auto packed = addBookSettings(snap); !packed) return packed;
     auto written = writeSnapshot(snap, target, mode, bar, notes, openMode, std::move(build));
     if (!written) {
         if (written.error().code == ErrorCode::Item && p) {

@@ -17,6 +17,7 @@
 #include <list>
 #include <system_error>
 
+#include "book/book_settings_files.h"
 #include "book/item_files.h"
 #include "book/large_data.h"
 #include "book/open_book.h"
@@ -227,7 +228,7 @@ class OpenedFiles {
 
 }  // namespace
 
-BookSections OpenBook::indexSections(std::vector<DirectoryRecord> records) const {
+Result<BookSections> OpenBook::indexSections(std::vector<DirectoryRecord> records) const {
     BookSections s;
     s.header = header_;
     s.header.setSaveDate(timestamp().substr(0, 10));
@@ -269,6 +270,10 @@ BookSections OpenBook::indexSections(std::vector<DirectoryRecord> records) const
         keep(layout_.webTemplate, s.webTemplate);
         keep(layout_.bookSettings, s.bookSettings);
     }
+    // What the session holds of the Book settings replaces the section.
+    auto packed = packBookSettings(session_.folder());
+    if (!packed) return packed.error();
+    if (*packed) s.bookSettings = AreaSource(std::move(**packed));
     return s;
 }
 
@@ -361,16 +366,17 @@ Status OpenBook::saveIndex(Progress* progress) {
     std::vector<DirectoryRecord> records;
     records.reserve(count);
     for (const auto& n : tree_.main().nodes()) records.push_back(n.record);
-    BookSections s = indexSections(std::move(records));
+    auto s = indexSections(std::move(records));
+    if (!s) return makeError(ErrorCode::SaveFailed, "sbig 3: " + s.error().message);
     auto temporary = SaveTemporary::open(path_);
     if (!temporary) return temporary.error();
-    if (auto w = writeBook(temporary->file, s); !w) {
+    if (auto w = writeBook(temporary->file, *s); !w) {
         temporary->discard();
         return makeError(ErrorCode::SaveFailed, "sbig 3: " + w.error().message);
     }
     if (auto c = commitClaimed(*temporary, path_, *claim); !c) return c;
     // The block as written: where the index's areas now lie.
-    settings_ = s.settings;
+    settings_ = s->settings;
     if (auto h = holdIndex(std::move(temporary->file)); !h)
         return makeError(ErrorCode::SaveFailed, "sbig 4: " + h.error().message);
     for (std::size_t i = 0; i < tree_.main().size(); ++i)
@@ -461,14 +467,18 @@ Result<CompactReport> OpenBook::compactData(const CompactThresholds& limits, Pro
 
     // 4. The index pointing into them; its rename is the commit.
     if (progress) progress->setText("正在删除临时文件...");
-    BookSections s = indexSections(mainRecords);
+    auto s = indexSections(mainRecords);
+    if (!s) {
+        (void)finishCompaction(path_, large_.folder);
+        return s.error();
+    }
     const fs::path written = large_.folder / kCompactedIndex;
     {
         std::error_code ec;
         fs::remove(written, ec);
         auto out = DataFile::open(written, DataFile::Mode::ReadWrite);
         if (!out) return makeError(ErrorCode::Write, "cannot write " + written.string());
-        if (auto w = writeBook(*out, s); !w || !out->sync()) {
+        if (auto w = writeBook(*out, *s); !w || !out->sync()) {
             (void)finishCompaction(path_, large_.folder);
             return makeError(ErrorCode::Write, "cannot write " + written.string());
         }

@@ -228,6 +228,10 @@ class OpenBook : public tree::ItemWriter {
     // needs it. Refused when the file system lacks room for what the
     // folder unpacks to; a failed extraction fails the whole call.
     Status unpackSection(const Area& area, const std::filesystem::path& target) const;
+    // The Book settings files (book/book_settings_files.h) in the session
+    // folder: taken out of the Book's section the first time a feature asks
+    // for them; later calls keep what was edited there since.
+    Status takeBookSettings() const;
 
     // Link data and summaries, appended to their session files.
     Result<tree::StoredItem> append(Item item, std::span<const std::uint8_t> content) override;
@@ -397,7 +401,7 @@ class OpenBook : public tree::ItemWriter {
     Status commitClaimed(SaveTemporary& temporary, const std::filesystem::path& target,
                          const TargetClaim& claim);
 
-    BookSections indexSections(std::vector<DirectoryRecord> records) const;
+    Result<BookSections> indexSections(std::vector<DirectoryRecord> records) const;
     Status holdIndex(DataFile file);
     Status copyIndexIntoDataFolder() const;
     bool largeWithinLimit(std::uint64_t more) const;
@@ -443,6 +447,8 @@ class OpenBook : public tree::ItemWriter {
     std::vector<std::string> summaryIndex_;
     std::optional<TitleFormat> titleFormat_;
     void loadSummaryIndex();
+    // The session's Book settings files, packed for a save.
+    Status addBookSettings(SaveSnapshot& snap) const;
     void loadTitleFormat();
 
     // Saving (book_save.cpp, save_writer.cpp, pending_save.cpp).

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "book/ebook_info.h"
 #include "book/save_temporary.h"
 #include "format/book_format.h"
 #include "format/embedded_book.h"
@@ -137,9 +138,9 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
     if (!out) {
         if (out.error().code == ErrorCode::AlreadyOpen)
             return refuse(ErrorCode::AlreadyOpen, msg::kAlreadyOpen);
-        return refuse(out.error().code == ErrorCode::Write ? ErrorCode::Write
-                                                           : ErrorCode::OpenTarget,
-                      cannotCopy);
+        return refuse(
+            out.error().code == ErrorCode::Write ? ErrorCode::Write : ErrorCode::OpenTarget,
+            cannotCopy);
     }
     auto fail = [&](Error e) -> Error {
         out->discard();
@@ -151,6 +152,10 @@ Status buildReader(OpenBook& book, const ReaderBuild& request, Progress* progres
         if (!out->file.copyFrom(*program, 0, programPartLength(*program), 0))
             return fail(refuse(ErrorCode::Write, cannotCopy));
         BuildInfo info = request.info;
+        // The author's e-book information, when the Book has it, names the
+        // build.
+        if (book.takeBookSettings())
+            if (auto own = readEbookInfo(book.session().folder())) applyEbookInfo(info, *own);
         if (!info.icon.empty()) {
             step("正在更换EXE图标");
             // Too large an icon: the build keeps the program's own.

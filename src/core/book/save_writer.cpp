@@ -448,6 +448,9 @@ class SaveWriter {
     // Sections kept from the opened Book file as they are.
     void keepSections() {
         if (!snap_.annotationRecord.empty()) s_.annotationRecord = snap_.annotationRecord;
+        // The author's about and e-book information go with every Book made
+        // of this one, a part of it included.
+        if (snap_.bookSettings) s_.bookSettings = AreaSource(*snap_.bookSettings);
         if (!snap_.open || snap_.partial) return;
         const BookLayout& layout = book_.layout();
         auto keep = [&](const Area& a, AreaSource& into) {
@@ -458,7 +461,7 @@ class SaveWriter {
         keep(layout.sideFolderImage, s_.sideFolderImage);
         keep(layout.externalFiles, s_.externalFiles);
         keep(layout.webTemplate, s_.webTemplate);
-        keep(layout.bookSettings, s_.bookSettings);
+        if (!snap_.bookSettings) keep(layout.bookSettings, s_.bookSettings);
     }
 
     // A Book published for reading carries its summary-search list.

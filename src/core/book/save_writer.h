@@ -41,8 +41,11 @@ struct SaveSnapshot {
     InterfaceBlock interfaceBlock{};
     std::string notice;
     std::vector<std::uint8_t> annotationRecord;
-    bool open = false;          // a Book file is held (its kept sections are copied)
-    bool dataError = false;     // a Book with a data error is saved as Normal
+    // The Book settings section packed from the session's files; none keeps
+    // the held Book's own.
+    std::optional<std::vector<std::uint8_t>> bookSettings;
+    bool open = false;       // a Book file is held (its kept sections are copied)
+    bool dataError = false;  // a Book with a data error is saved as Normal
     // Every item in the held Book file was read back whole since it was
     // held: a save verifies only what it copies from elsewhere.
     bool bookItemsVerified = false;

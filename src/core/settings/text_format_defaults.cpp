@@ -5,11 +5,10 @@
 
 namespace qz::settings {
 
-namespace {
-std::int32_t clampedSpacing(double v) {
-    return std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(v, -1e6, 1e6)) : 1;
+std::int32_t wholeLineSpacing(double typed) {
+    if (!(typed >= 0 && typed <= 10)) return 1;
+    return static_cast<std::int32_t>(std::lround(typed));
 }
-}  // namespace
 
 void fillTextFormat(store::TextFormatBlock& block, const SoftwareSettings& s) {
     block.setFontName(s.textFontName());
@@ -17,15 +16,14 @@ void fillTextFormat(store::TextFormatBlock& block, const SoftwareSettings& s) {
     block.setColour(s.textFontColour());
     block.setStyle(s.textFontStyle());
     const auto p = s.paragraph();
-    // Halves go to the even neighbour (1.5 -> 2, 2.5 -> 2).
-    block.setParagraph({p.start, p.offset, p.right, p.before, p.after,
-                        clampedSpacing(std::nearbyint(p.lineSpacing))});
+    block.setParagraph(
+        {p.start, p.offset, p.right, p.before, p.after, wholeLineSpacing(p.lineSpacing)});
     block.setVersion(s.version());
 }
 
 void setTextFormatParagraph(store::TextFormatBlock& block, const SoftwareSettings::Paragraph& p) {
     block.setParagraph(
-        {p.start, p.offset, p.right, p.before, p.after, clampedSpacing(std::trunc(p.lineSpacing))});
+        {p.start, p.offset, p.right, p.before, p.after, wholeLineSpacing(p.lineSpacing)});
 }
 
 }  // namespace qz::settings

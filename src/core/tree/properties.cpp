@@ -13,6 +13,19 @@ namespace {
 constexpr const char* kEmptyTree = "请先新建目录!";
 }
 
+std::size_t useTemplateEverywhere(BookTree& tree, store::ChangeMarker state) {
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < tree.main().size(); ++i) {
+        auto& r = tree.main()[i].record;
+        if (r.templateFlag() == 1) continue;
+        r.setTemplateFlag(1);
+        tree.dataChanged(i);
+        ++changed;
+    }
+    if (changed) state.mark();
+    return changed;
+}
+
 std::string dataSizeText(std::uint32_t flen) {
     long kb = std::lround(static_cast<double>(flen) / 1024.0);
     return std::to_string(kb) + "KB(" + std::to_string(flen) + "字节)";

@@ -95,6 +95,11 @@ class PropertiesEditor {
 
 std::string dataSizeText(std::uint32_t flen);
 
+// "全部目录调用模板": every Directory of the main tree shows its web Page
+// in the Book's web template. The Book is marked changed when any flag
+// changed; returns how many did.
+std::size_t useTemplateEverywhere(BookTree& tree, store::ChangeMarker state);
+
 // Makes a record a link (1 an outside file, 2 a web address) to `target`
 // (GBK), stored as its link data; its own Page is let go.
 Status linkRecord(store::DirectoryRecord& r, ItemWriter& items, std::uint8_t type,
