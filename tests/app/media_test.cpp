@@ -184,12 +184,12 @@ void MediaTest::videoTakesThePageAreaAndTheEndMovesOn() {
 void MediaTest::theTwinItemAndTheButtonTurnTheOneSwitch() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
-    f.addDirectories({"歌"});
+    f.addDirectories({"歌", "空"});
     auto& media = f.window->media();
     QVERIFY(store::applyMediaTab(f.window->book(), 0,
                                  {.hasMedia = true, .path = (kMedia + "/tone.mp3").toStdString()},
                                  true));
-    QVERIFY(f.show(0));
+    QVERIFY(f.showAgain(0, 1));
     QMenu* readerMenu = nullptr;
     for (QAction* a : f.window->menuBar()->actions())
         if (a->text() == QStringLiteral("打印(&P)")) readerMenu = a->menu();
