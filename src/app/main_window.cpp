@@ -489,6 +489,8 @@ void MainWindow::buildMenus() {
     QMenu* printMenu = menuBar()->addMenu(QStringLiteral("打印(&P)"));
     readingTools_->fillMenu(*printMenu);
     (new ContentTools(*this))->fillMenu(*printMenu);
+    printMenu->addSeparator();
+    media_->fillReaderMenu(*printMenu);
     readingTools_->fillRow(*pageRow_);
     settingsWindows->fillHelpMenu(*menuBar()->addMenu(QStringLiteral("使用帮助(&H)")));
     QMenu* helper = menuBar()->addMenu(QStringLiteral("文书助手(&G) "));

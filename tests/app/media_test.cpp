@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMediaPlayer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -63,6 +65,7 @@ class MediaTest : public QObject {
     void initTestCase() { app::useDesktopLook(*QCoreApplication::instance()); }
     void aBookWithAnMp3AndAnMp4PlaysThem();
     void videoTakesThePageAreaAndTheEndMovesOn();
+    void theTwinItemAndTheButtonTurnTheOneSwitch();
 };
 
 void MediaTest::aBookWithAnMp3AndAnMp4PlaysThem() {
@@ -81,6 +84,9 @@ void MediaTest::aBookWithAnMp3AndAnMp4PlaysThem() {
     QTRY_COMPARE(player.playbackState(), QMediaPlayer::PlayingState);
     QVERIFY(media.isOn());
     QCOMPARE(media.switchAction()->text(), QStringLiteral("视频、音乐关(&B)"));
+    QCOMPARE(media.twinSwitchAction()->text(), QStringLiteral("视频、音乐关(&Y)"));
+    QVERIFY(media.switchAction()->isChecked() && media.twinSwitchAction()->isChecked() &&
+            media.switchButton()->isChecked());
     QCOMPARE(media.playingDirectory(), 0L);
     QCOMPARE(fileBytes(media.extractedFile()), fileBytes((kMedia + "/tone.mp3").toStdString()));
     QCOMPARE(media.extractedFile().parent_path(), f.window->book().session().folder());
@@ -113,14 +119,22 @@ void MediaTest::aBookWithAnMp3AndAnMp4PlaysThem() {
     QVERIFY(media.panel().isHidden());
     QVERIFY(!std::filesystem::exists(copy));
     QCOMPARE(media.switchAction()->text(), QStringLiteral("视频、音乐开(&B)"));
+    QCOMPARE(media.twinSwitchAction()->text(), QStringLiteral("视频、音乐开(&Y)"));
+    QVERIFY(!media.switchAction()->isChecked() && !media.twinSwitchAction()->isChecked() &&
+            !media.switchButton()->isChecked());
     // Off, showing a Directory with media plays nothing.
     QVERIFY(f.show(0));
     QCOMPARE(player.playbackState(), QMediaPlayer::StoppedState);
 
-    // On where there is nothing to play: said, and the switch stays off.
+    // On where there is nothing to play: said, and the switch stays off,
+    // its marks too (the twin's click flipped its own at first).
     QVERIFY(f.show(3));
     media.switchAction()->trigger();
     QVERIFY(!media.isOn());
+    media.twinSwitchAction()->trigger();
+    QVERIFY(!media.isOn());
+    QVERIFY(!media.switchAction()->isChecked() && !media.twinSwitchAction()->isChecked() &&
+            !media.switchButton()->isChecked());
     QVERIFY(f.window->prompter().shown.contains(QStringLiteral("该目录没有背景音乐或视频")));
 
     // A name merely holding ".mp3" is no media: it never plays.
@@ -163,6 +177,35 @@ void MediaTest::videoTakesThePageAreaAndTheEndMovesOn() {
     // The one-second clip ends: the next Directory is shown, with its Page.
     QTRY_COMPARE_WITH_TIMEOUT(book.tree().current(), 1L, 15000);
     QTRY_VERIFY(!f.window->pageDisplay().isHidden());
+}
+
+// "视频、音乐开(&Y)" sits among the reader's commands ("打印(&P)"); it, the
+// first item and the tool bar's button turn one switch and show its state.
+void MediaTest::theTwinItemAndTheButtonTurnTheOneSwitch() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"歌", "空"});
+    auto& media = f.window->media();
+    QVERIFY(store::applyMediaTab(f.window->book(), 0,
+                                 {.hasMedia = true, .path = (kMedia + "/tone.mp3").toStdString()},
+                                 true));
+    QVERIFY(f.showAgain(0, 1));
+    QMenu* readerMenu = nullptr;
+    for (QAction* a : f.window->menuBar()->actions())
+        if (a->text() == QStringLiteral("打印(&P)")) readerMenu = a->menu();
+    QVERIFY(readerMenu && readerMenu->actions().contains(media.twinSwitchAction()));
+    QAction* const all[] = {media.switchAction(), media.twinSwitchAction(), media.switchButton()};
+    // Each of them, in turn, switches on and then off; all three follow.
+    for (QAction* pressed : all) {
+        for (bool on : {true, false}) {
+            pressed->trigger();
+            QCOMPARE(media.isOn(), on);
+            for (QAction* a : all) QCOMPARE(a->isChecked(), on);
+            QCOMPARE(media.twinSwitchAction()->text(),
+                     on ? QStringLiteral("视频、音乐关(&Y)") : QStringLiteral("视频、音乐开(&Y)"));
+        }
+    }
+    QTRY_COMPARE(media.player().playbackState(), QMediaPlayer::StoppedState);
 }
 
 QTEST_MAIN(MediaTest)

@@ -16,11 +16,14 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 #include "app/controllers/page_edit_controller.h"
 #include "app/controllers/web_edit_controller.h"
 #include "app/desktop_look.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/editor/web_edit_dialogs.h"
+#include "app/session/job.h"
 #include "app/viewer/text_page_view.h"
 #include "app/viewer/web_page_view.h"
 #include "book/open_book.h"
@@ -86,6 +89,11 @@ bool storeWebPage(Fixture& f, std::size_t index, const QString& body) {
         .ok();
 }
 
+// What a job over many Pages came to, once it ended (-1: it did not end).
+int counted(app::Count count, int ms = 120000) {
+    return QTest::qWaitFor([&] { return count.isFinished(); }, ms) ? count.result() : -1;
+}
+
 // A small PNG.
 QByteArray png() {
     QImage image(4, 4, QImage::Format_RGB32);
@@ -110,6 +118,8 @@ class WebEditTest : public QObject {
     void linkUnderlinesAreRemovedOnce();
     void outsideEditsAreTakenBack();
     void batchReplaceDoesNotCascadeAndDeletesBlocks();
+    void aBatchRunShowsProgressAndACancelKeepsPagesWhole();
+    void aWebPageBecomesOnePicture();
     void conversionsWithoutLibreOfficeChangeNothing();
     void webAndTextPagesConvertBothWays();
     void officeConversionsGoThroughLibreOffice();
@@ -393,7 +403,7 @@ void WebEditTest::batchReplaceDoesNotCascadeAndDeletesBlocks() {
     QVERIFY(storeWebPage(f, 1, QStringLiteral("<p>QZ 网页</p><DIV>正文</DIV>")));
     QVERIFY(f.showAgain(2, 1));
     auto& edits = f.window->webEdits();
-    int changed = -1;
+    app::Count changed = app::readyCount(-1);
     edits.batchPanel = [&](app::BatchWebEditDialog& panel) {
         QVERIFY(panel.findChildren<QLabel*>().size() > 0);
         panel.all->setChecked(true);
@@ -402,7 +412,7 @@ void WebEditTest::batchReplaceDoesNotCascadeAndDeletesBlocks() {
         changed = edits.runBatch(panel, false);
     };
     edits.openBatchPanel();
-    QCOMPARE(changed, 2);
+    QCOMPARE(counted(changed), 2);
     QVERIFY2(storedPage(f, 0).contains(QStringLiteral("网页网页-网页网页 Qz")),
              qPrintable(storedPage(f, 0)));
     QVERIFY(storedPage(f, 1).contains(QStringLiteral("QZ 网页网页")));
@@ -417,16 +427,118 @@ void WebEditTest::batchReplaceDoesNotCascadeAndDeletesBlocks() {
     panel.all->setChecked(true);
     panel.find->setText(QStringLiteral("Qz"));
     panel.replacement->setText(QStringLiteral("Xy"));
-    QCOMPARE(edits.runBatch(panel, false), 1);
+    QCOMPARE(counted(edits.runBatch(panel, false)), 1);
     QVERIFY(storedPage(f, 0).contains(QStringLiteral("Xy")));
     QVERIFY(storedPage(f, 1).contains(QStringLiteral("QZ")));
 
     panel.start->setText(QStringLiteral("<div"));
     panel.end->setText(QStringLiteral("</DIV>"));
     panel.contains->setText(QStringLiteral("广告"));
-    QCOMPARE(edits.runBatch(panel, true), 1);
+    QCOMPARE(counted(edits.runBatch(panel, true)), 1);
     QVERIFY(!storedPage(f, 0).contains(QStringLiteral("广告一")));
     QVERIFY(storedPage(f, 1).contains(QStringLiteral("正文")));
+}
+
+// A batch run is a job: the progress panel counts the Pages and names
+// each; "取消" midway leaves every Page either changed throughout or as it
+// was, the count says how many changed, and the Book saves and reopens so.
+void WebEditTest::aBatchRunShowsProgressAndACancelKeepsPagesWhole() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"});
+    constexpr int kPages = 10;
+    for (int i = 0; i < kPages; ++i)
+        QVERIFY(
+            storeWebPage(f, std::size_t(i), QStringLiteral("<p>旧一</p><p>旧二</p><p>旧三</p>")));
+    QVERIFY(f.showAgain(0, 1));
+    auto& session = f.window->session();
+    app::BatchWebEditDialog panel;
+    panel.all->setChecked(true);
+    panel.find->setText(QStringLiteral("旧"));
+    panel.replacement->setText(QStringLiteral("新"));
+    const app::Count count = f.window->webEdits().runBatch(panel, false);
+    QVERIFY(session.isBusy() && session.job());
+    QVERIFY(!panel.isEnabled());  // no second run from the panel meanwhile
+    std::vector<Progress::State> seen;
+    connect(session.job(), &app::Job::progress, this, [&](const Progress::State& state) {
+        seen.push_back(state);
+        if (state.done >= 3) session.cancel();
+    });
+    const int changed = counted(count);
+    QVERIFY(changed >= 3 && changed < kPages);
+    QVERIFY(!seen.empty() && seen.back().total == std::uint64_t(kPages) && seen.back().cancelled);
+    QVERIFY(std::any_of(seen.begin(), seen.end(), [](const Progress::State& s) {
+        return QString::fromStdString(s.text).endsWith(QStringLiteral(":二"));
+    }));
+    QVERIFY(!session.isBusy() && panel.isEnabled());
+    QVERIFY2(f.window->prompter().shown.last().startsWith(QStringLiteral("处理已取消，已修改")),
+             qPrintable(f.window->prompter().shown.last()));
+    auto wholePages = [&] {
+        int replaced = 0;
+        for (int i = 0; i < kPages; ++i) {
+            const QString page = storedPage(f, std::size_t(i));
+            const bool allNew = page.count(QStringLiteral("新")) == 3 && !page.contains(u'旧');
+            const bool allOld = page.count(QStringLiteral("旧")) == 3 && !page.contains(u'新');
+            if (allNew == allOld) return -1;  // half-written, or unreadable
+            replaced += allNew ? 1 : 0;
+        }
+        return replaced;
+    };
+    QCOMPARE(wholePages(), changed);
+    const auto path = f.file("batch.qzd");
+    QVERIFY(f.saveAndClose(path));
+    QVERIFY(Fixture::done(f.window->files().open(path)));
+    QCOMPARE(wholePages(), changed);
+}
+
+// "当前网页转换成图片": the whole document (longer than any view) becomes
+// one JPEG Page as wide as the browser lays it out and as long as the
+// document; other Pages are refused with the program's messages.
+void WebEditTest::aWebPageBecomesOnePicture() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.window->show();
+    f.addDirectories({"甲", "乙"});
+    QVERIFY(storeWebPage(
+        f, 0,
+        QStringLiteral("<div style=\"margin:0;width:400px;height:2400px;background:#ff0000\">"
+                       "长页</div><div style=\"height:200px;background:#0000ff\"></div>")));
+    QVERIFY(f.showAgain(0, 1));
+    auto& edits = f.window->webEdits();
+    auto& book = f.window->book();
+    using C = app::WebEditController::Conversion;
+    QVERIFY2(Fixture::done(edits.convertCurrent(C::WebToPicture)),
+             qPrintable(f.window->prompter().shown.join(u'|')));
+    QVERIFY(!f.window->session().isBusy());
+    const auto kind = book.tree().main()[0].record.istxt();
+    QVERIFY2(kind != 10 && kind != 0, qPrintable(QString::number(kind)));
+    auto bytes = book.readPage(0);
+    QVERIFY(bytes.ok());
+    const QImage picture = QImage::fromData(
+        QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())), "JPG");
+    QVERIFY(!picture.isNull());
+    QVERIFY2(picture.height() >= 2600 && picture.height() < 2700,
+             qPrintable(QString::number(picture.height())));
+    QVERIFY2(picture.width() >= 400 && picture.width() <= 4096,
+             qPrintable(QString::number(picture.width())));
+    // Red high up and far down, blue at the end: drawn, not only the first view.
+    for (int y : {100, 2000}) {
+        const QColor c = picture.pixelColor(200, y);
+        QVERIFY2(c.red() > 200 && c.green() < 60 && c.blue() < 60, qPrintable(c.name()));
+    }
+    const QColor end = picture.pixelColor(200, 2500);
+    QVERIFY2(end.blue() > 200 && end.red() < 60, qPrintable(end.name()));
+    QTRY_VERIFY(f.window->book().tree().current() == 0);
+    QVERIFY(!std::filesystem::exists(book.session().folder() / "convertjpg0.jpg"));
+
+    // A picture, a text Page, a linked file: not web pages to convert.
+    for (long i : {0L, 1L}) {
+        QVERIFY(f.showAgain(i, 1 - i));
+        QVERIFY(!Fixture::done(edits.convertCurrent(C::WebToPicture)));
+        QCOMPARE(f.window->prompter().shown.last(),
+                 QStringLiteral("打开的是网页才能进行该项转换!"));
+    }
 }
 
 // Without LibreOffice the Office conversions and new Office Pages say so
@@ -492,12 +604,12 @@ void WebEditTest::webAndTextPagesConvertBothWays() {
     // All text Pages with text become web Pages, after the question.
     QVERIFY(storeWebPage(f, 1, QStringLiteral("<p>网页乙</p>")));
     f.answer = Answer::No;
-    QCOMPARE(edits.allTextPagesToWeb(), 0);
+    QCOMPARE(counted(edits.allTextPagesToWeb()), 0);
     QVERIFY(f.window->prompter().shown.last().contains(QStringLiteral("不保存文件即可")));
     f.answer = Answer::Yes;
-    QCOMPARE(edits.allTextPagesToWeb(), 1);
+    QCOMPARE(counted(edits.allTextPagesToWeb()), 1);
     QCOMPARE(int(book.tree().main()[0].record.istxt()), 10);
-    QCOMPARE(edits.allWebPagesToText(), 2);
+    QCOMPARE(counted(edits.allWebPagesToText()), 2);
     QCOMPARE(int(book.tree().main()[1].record.istxt()), 0);
     text = book.readPage(1);
     QVERIFY(std::string(text->begin(), text->end()).find(gbk("网页乙")) != std::string::npos);

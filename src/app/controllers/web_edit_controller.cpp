@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUrl>
 #include <QWebEngineView>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
+#include "app/viewer/web_page_picture.h"
 #include "app/viewer/web_page_view.h"
 #include "import/edited_web_page.h"
 #include "import/importer.h"
@@ -538,7 +540,8 @@ Outcome WebEditController::convertCurrent(Conversion c) {
     }
     const bool web = node.record.istxt() == 10;
     const std::string ext = pageExtension(index);
-    const bool fromWeb = c == Conversion::WebToText || c == Conversion::WebToWord;
+    const bool fromWeb =
+        c == Conversion::WebToText || c == Conversion::WebToWord || c == Conversion::WebToPicture;
     if (fromWeb && !web) {
         s_.prompter().message("打开的是网页才能进行该项转换!");
         return readyOutcome(false);
@@ -552,16 +555,16 @@ Outcome WebEditController::convertCurrent(Conversion c) {
         s_.announceCurrent(i);
     };
     if (c == Conversion::WebToText) {
-        // The page's text as it was stored with it, else read from the page.
-        auto text = book.readTextPart(node.record);
-        std::string gbk = text ? *text : std::string();
-        if (gbk.empty()) {
-            auto html = book.readWebMainPage(node.record);
-            if (html) gbk = pages::htmltostr(*html);
-        }
-        if (!storePlainText(index, gbk)) return readyOutcome(false);
+        if (!storePlainText(index, webPageText(node.record))) return readyOutcome(false);
         shownAgain(index);
         return readyOutcome(true);
+    }
+    if (c == Conversion::WebToPicture) {
+        if (node.record.flen() <= 10) {
+            s_.prompter().message("打开的是网页才能进行该项转换!");
+            return readyOutcome(false);
+        }
+        return webPageToPicture(index);
     }
     if (!platform::officeConverterAvailable()) {
         s_.prompter().message("没有找到LibreOffice(soffice)，不能进行该项转换!");
@@ -621,9 +624,75 @@ Outcome WebEditController::convertCurrent(Conversion c) {
                                  return true;
                              });
         case Conversion::WebToText:
+        case Conversion::WebToPicture:
             break;
     }
     return readyOutcome(false);
+}
+
+Outcome WebEditController::webPageToPicture(long index) {
+    auto& book = s_.book();
+    const auto& node = book.tree().main()[static_cast<std::size_t>(index)];
+    const tree::DirectoryId id = node.id;
+    const fs::path folder = scratchFolder("picture");
+    auto page = book.unpackWebPage(node.record, folder / "web");
+    if (!page) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        s_.prompter().message("转换失败");
+        return readyOutcome(false);
+    }
+    // Named as the Directory's picture, in this session's own folder (the
+    // work root is shared by every running copy of the program).
+    const fs::path target =
+        book.session().folder() / ("convertjpg" + std::to_string(index) + ".jpg");
+    std::error_code ec;
+    fs::remove(target, ec);
+    // Laid out as wide as the Page browser shows it.
+    const int shownWidth = display_.web().view() ? display_.web().view()->width() : 0;
+    WebPictureRequest request{.page = *page,
+                              .folder = folder / "web",
+                              .width = shownWidth >= 200 ? shownWidth : 1024,
+                              .target = target,
+                              .scratch = folder};
+    struct Run {
+        bool ended = false;
+        bool ok = false;
+    };
+    auto run = std::make_shared<Run>();
+    auto job = Job::inTurns(
+        {.text = QStringLiteral("正在将网页转换成图片")},
+        [this, request, run](Progress&) {
+            renderWebPagePicture(request, this, [run](bool ok) {
+                run->ok = ok;
+                run->ended = true;
+            });
+        },
+        [run](Progress& p) { return !run->ended && !p.cancelled(); }, 50);
+    OutcomePromise promise;
+    const bool started = s_.start(std::move(job), [this, run, id, target, folder, promise](Job& j) {
+        auto& b = s_.book();
+        bool ok = false;
+        const auto at = b.tree().main().indexOf(id);
+        std::error_code ec2;
+        if (!j.tracker().cancelled() && run->ok && at && fs::exists(target, ec2)) {
+            ok = b.storePageFile(*at, target).ok();
+            if (ok) {
+                s_.announceModified();
+                s_.announceCurrent(static_cast<long>(*at));
+            }
+        } else if (!j.tracker().cancelled()) {
+            s_.prompter().message("转换失败");
+        }
+        fs::remove(target, ec2);
+        fs::remove_all(folder, ec2);
+        promise.set(ok);
+    });
+    if (!started) {
+        fs::remove_all(folder, ec);
+        return readyOutcome(false);
+    }
+    return promise.future();
 }
 
 Outcome WebEditController::newOfficePage(bool excel) {
@@ -672,102 +741,163 @@ Outcome WebEditController::newOfficePage(bool excel) {
     return promise.future();
 }
 
-int WebEditController::allWebPagesToText() {
-    if (!s_.mayEdit() || s_.book().readingMode() || s_.book().tree().main().empty()) return 0;
-    if (s_.prompter().ask("确认是否全部网页格式转换为文本？\n" + undoNote(), Buttons::YesNo) !=
-        Answer::Yes)
-        return 0;
-    if (!edits_.editsAtHand([this] { (void)allWebPagesToText(); })) return 0;
-    if (edits_.settle() == Answer::Cancel) return 0;
-    auto& book = s_.book();
-    int count = 0;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    for (std::size_t i = 0; i < book.tree().main().size(); ++i) {
-        const auto record = book.tree().main()[i].record;
-        if (record.istxt() != 10 || record.linkType() != 0) continue;
-        auto text = book.readTextPart(record);
-        std::string gbk = text ? *text : std::string();
-        if (gbk.empty()) {
-            auto html = book.readWebMainPage(record);
-            if (html) gbk = pages::htmltostr(*html);
+Count WebEditController::overDirectories(const QString& title, std::vector<std::size_t> indexes,
+                                         std::function<bool(std::size_t)> each,
+                                         std::function<void(int, bool)> ended) {
+    struct Run {
+        std::vector<std::size_t> indexes;
+        std::size_t next = 0;
+        int changed = 0;
+    };
+    auto run = std::make_shared<Run>(Run{std::move(indexes)});
+    const auto total = run->indexes.size();
+    auto job = Job::inTurns(
+        {.text = title}, [total](Progress& p) { p.setRange(total); },
+        [this, run, title, each](Progress& p) {
+            if (p.cancelled() || run->next >= run->indexes.size()) return false;
+            const std::size_t i = run->indexes[run->next++];
+            const auto& main = s_.book().tree().main();
+            if (i < main.size()) {
+                p.setText((title + QStringLiteral("：%1:").arg(i + 1) + fromGbk(main[i].name))
+                              .toStdString());
+                if (each(i)) ++run->changed;
+            }
+            p.step();
+            return run->next < run->indexes.size();
+        },
+        1);
+    CountPromise promise;
+    const bool started = s_.start(std::move(job), [this, run, ended, promise](Job& j) {
+        const bool cancelled = j.tracker().cancelled();
+        if (run->changed > 0) {
+            s_.announceModified();
+            s_.announceCurrent(s_.book().tree().current());
         }
-        if (storePlainText(static_cast<long>(i), gbk)) ++count;
+        if (ended) ended(run->changed, cancelled);
+        promise.set(run->changed);
+    });
+    if (!started) {
+        if (ended) ended(0, false);
+        return readyCount(0);
     }
-    QGuiApplication::restoreOverrideCursor();
-    if (count > 0) {
-        s_.announceModified();
-        s_.announceCurrent(book.tree().current());
-    }
-    return count;
+    return promise.future();
 }
 
-int WebEditController::allTextPagesToWeb() {
-    if (!s_.mayEdit() || s_.book().readingMode() || s_.book().tree().main().empty()) return 0;
+std::string WebEditController::webPageText(const store::DirectoryRecord& record) const {
+    // The page's text as it was stored with it, else read from the page.
+    auto& book = s_.book();
+    auto text = book.readTextPart(record);
+    std::string gbk = text ? *text : std::string();
+    if (gbk.empty()) {
+        auto html = book.readWebMainPage(record);
+        if (html) gbk = pages::htmltostr(*html);
+    }
+    return gbk;
+}
+
+Count WebEditController::allWebPagesToText() {
+    if (!s_.mayStart() || s_.book().readingMode() || s_.book().tree().main().empty())
+        return readyCount(0);
+    if (s_.prompter().ask("确认是否全部网页格式转换为文本？\n" + undoNote(), Buttons::YesNo) !=
+        Answer::Yes)
+        return readyCount(0);
+    if (CountPromise later; !edits_.editsAtHand(
+            [this, later] { allWebPagesToText().then(this, [later](int n) { later.set(n); }); }))
+        return later.future();
+    if (edits_.settle() == Answer::Cancel) return readyCount(0);
+    std::vector<std::size_t> webPages;
+    const auto& main = s_.book().tree().main();
+    for (std::size_t i = 0; i < main.size(); ++i)
+        if (main[i].record.istxt() == 10 && main[i].record.linkType() == 0) webPages.push_back(i);
+    return overDirectories(QStringLiteral("正片处理"), std::move(webPages),
+                           [this](std::size_t i) {
+                               const auto record = s_.book().tree().main()[i].record;
+                               return storePlainText(static_cast<long>(i), webPageText(record));
+                           },
+                           {});
+}
+
+Count WebEditController::allTextPagesToWeb() {
+    if (!s_.mayStart() || s_.book().readingMode() || s_.book().tree().main().empty())
+        return readyCount(0);
     if (s_.prompter().ask("确认是否全部文本格式转换为网页？\n" + undoNote(), Buttons::YesNo) !=
         Answer::Yes)
-        return 0;
-    if (!edits_.editsAtHand([this] { (void)allTextPagesToWeb(); })) return 0;
-    if (edits_.settle() == Answer::Cancel) return 0;
-    auto& book = s_.book();
+        return readyCount(0);
+    if (CountPromise later; !edits_.editsAtHand(
+            [this, later] { allTextPagesToWeb().then(this, [later](int n) { later.set(n); }); }))
+        return later.future();
+    if (edits_.settle() == Answer::Cancel) return readyCount(0);
+    std::vector<std::size_t> textPages;
+    const auto& main = s_.book().tree().main();
+    for (std::size_t i = 0; i < main.size(); ++i)
+        if (main[i].record.istxt() == 0 && main[i].record.linkType() == 0) textPages.push_back(i);
     const fs::path folder = scratchFolder("textweb");
-    int count = 0;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    for (std::size_t i = 0; i < book.tree().main().size(); ++i) {
-        const auto& node = book.tree().main()[i];
-        if (node.record.istxt() != 0 || node.record.linkType() != 0) continue;
-        auto size = book.pageSize(i);
-        if (!size || *size == 0) continue;
-        auto bytes = book.readPage(i);
-        if (!bytes) continue;
-        const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        const QString text =
-            QString::fromStdString(pages::pageTextUtf8(raw, node.record.lks() == -1));
-        const std::string html =
-            pages::createhtml(pages::kPageHead, node.name, {},
-                              pages::txttohtml(toGbkStandIn(withCrLf(text)), {}), {});
-        const fs::path page = folder / (std::to_string(i) + ".htm");
-        if (!text::writeFileAtomically(page, html)) continue;
-        if (import::storeEditedWebPage(book, i, page, folder / "store", imports_.captureOptions(),
-                                       false))
-            ++count;
-    }
-    QGuiApplication::restoreOverrideCursor();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    if (count > 0) {
-        s_.announceModified();
-        s_.announceCurrent(book.tree().current());
-    }
-    return count;
+    return overDirectories(
+        QStringLiteral("正片处理"), std::move(textPages),
+        [this, folder](std::size_t i) {
+            auto& book = s_.book();
+            const auto& node = book.tree().main()[i];
+            auto size = book.pageSize(i);
+            if (!size || *size == 0) return false;
+            auto bytes = book.readPage(i);
+            if (!bytes) return false;
+            const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            const QString text =
+                QString::fromStdString(pages::pageTextUtf8(raw, node.record.lks() == -1));
+            const std::string html =
+                pages::createhtml(pages::kPageHead, node.name, {},
+                                  pages::txttohtml(toGbkStandIn(withCrLf(text)), {}), {});
+            const fs::path page = folder / (std::to_string(i) + ".htm");
+            if (!text::writeFileAtomically(page, html)) return false;
+            return import::storeEditedWebPage(book, i, page, folder / "store",
+                                              imports_.captureOptions(), false)
+                .ok();
+        },
+        [folder](int, bool) {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        });
 }
 
 void WebEditController::openBatchPanel() {
     if (!s_.mayEdit() || s_.book().readingMode()) return;
-    BatchWebEditDialog panel(&parent_);
+    // Beside the window, not over it: the progress panel's "取消" stays
+    // within reach while a run goes on.
+    auto* panel = new BatchWebEditDialog(&parent_);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
     const fs::path ini = s_.paths().settingsFolder / "qzdinipz.ini";
     for (const auto& r : kBatchFields)
-        (panel.*r.field)->setText(fromGbk(text::iniReadString(ini, "Edit", r.key, "")));
-    connect(panel.replace, &QPushButton::clicked, &panel,
-            [this, &panel] { (void)runBatch(panel, false); });
-    connect(panel.remove, &QPushButton::clicked, &panel,
-            [this, &panel] { (void)runBatch(panel, true); });
-    if (batchPanel)
-        batchPanel(panel);
-    else
-        panel.exec();
+        (panel->*r.field)->setText(fromGbk(text::iniReadString(ini, "Edit", r.key, "")));
+    connect(panel->replace, &QPushButton::clicked, panel,
+            [this, panel] { (void)runBatch(*panel, false); });
+    connect(panel->remove, &QPushButton::clicked, panel,
+            [this, panel] { (void)runBatch(*panel, true); });
+    if (batchPanel) {
+        batchPanel(*panel);
+        delete panel;
+        return;
+    }
+    panel->show();
+    panel->raise();
 }
 
-int WebEditController::runBatch(BatchWebEditDialog& panel, bool deleting) {
+Count WebEditController::runBatch(BatchWebEditDialog& panel, bool deleting) {
     auto& book = s_.book();
-    if (!s_.mayEdit() || book.readingMode() || book.tree().main().empty()) return 0;
+    if (!s_.mayStart() || book.readingMode() || book.tree().main().empty()) return readyCount(0);
+    // What the panel says now: it may close while the run goes on.
     const std::string find = panel.find->text().toStdString();
+    const std::string replacement = panel.replacement->text().toStdString();
+    const std::string start = panel.start->text().toStdString();
+    const std::string end = panel.end->text().toStdString();
+    const std::string contains = panel.contains->text().toStdString();
+    const std::string notContains = panel.notContains->text().toStdString();
     if (!deleting && find.empty()) {
         s_.prompter().message("请输入要替换的内容!");
-        return 0;
+        return readyCount(0);
     }
-    if (deleting && (panel.start->text().isEmpty() || panel.end->text().isEmpty())) {
+    if (deleting && (start.empty() || end.empty())) {
         s_.prompter().message("请输入起始标志和结束标志!");
-        return 0;
+        return readyCount(0);
     }
     const fs::path ini = s_.paths().settingsFolder / "qzdinipz.ini";
     for (const auto& r : kBatchFields)
@@ -775,55 +905,60 @@ int WebEditController::runBatch(BatchWebEditDialog& panel, bool deleting) {
     // The web editor's page is stored first, so that the batch sees it.
     if (edits_.webDirectory()) {
         s_.prompter().message("请先确认修改并退出网页编辑，再进行批量处理!");
-        return 0;
+        return readyCount(0);
     }
     if (edits_.pending()) (void)edits_.storeEdits();
     const auto& main = book.tree().main();
     const long current = currentIndex();
-    std::size_t from = 0, end = main.size();
+    std::size_t from = 0, last = main.size();
     if (panel.range() != BatchWebEditDialog::Range::All) {
-        if (current < 0) return 0;
+        if (current < 0) return readyCount(0);
         from = static_cast<std::size_t>(current);
-        end =
+        last =
             panel.range() == BatchWebEditDialog::Range::Current ? from + 1 : main.subtreeEnd(from);
     }
+    std::vector<std::size_t> webPages;
+    for (std::size_t i = from; i < last && i < main.size(); ++i)
+        if (main[i].record.istxt() == 10 && main[i].record.linkType() == 0) webPages.push_back(i);
     const fs::path folder = scratchFolder("batch");
-    int changed = 0;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    for (std::size_t i = from; i < end && i < main.size(); ++i) {
-        const auto record = main[i].record;
-        if (record.istxt() != 10 || record.linkType() != 0) continue;
-        const fs::path unpacked = folder / std::to_string(i);
-        auto page = book.unpackWebPage(record, unpacked);
-        if (!page) continue;
-        auto bytes = text::readWholeFile(*page, 256u << 20);
-        if (!bytes) continue;
-        // Compared as text, never inside a GBK character's bytes.
-        const bool utf8 = pages::detectEncoding(*bytes) == pages::TextEncoding::Utf8;
-        std::string textUtf8 = pages::textToUtf8(*bytes);
-        const std::size_t n =
-            deleting
-                ? pages::deleteBlocks(
-                      textUtf8, panel.start->text().toStdString(), panel.end->text().toStdString(),
-                      panel.contains->text().toStdString(), panel.notContains->text().toStdString())
-                : pages::replaceInPage(textUtf8, find, panel.replacement->text().toStdString());
-        if (n == 0) continue;
-        const std::string out = utf8 ? textUtf8 : toGbkHtml(QString::fromStdString(textUtf8));
-        if (!text::writeFileAtomically(*page, out)) continue;
-        if (import::storeEditedWebPage(book, i, *page, folder / "store", imports_.captureOptions(),
-                                       false))
-            ++changed;
-    }
-    QGuiApplication::restoreOverrideCursor();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    if (changed > 0) {
-        s_.announceModified();
-        if (current >= 0 && main[static_cast<std::size_t>(current)].record.istxt() == 10)
-            s_.announceCurrent(current);
-    }
-    s_.prompter().message("处理完毕，共修改" + std::to_string(changed) + "个网页。");
-    return changed;
+    QPointer<BatchWebEditDialog> shown(&panel);
+    panel.setEnabled(false);
+    return overDirectories(
+        QStringLiteral("批量编辑网页"), std::move(webPages),
+        [=, this](std::size_t i) {
+            auto& b = s_.book();
+            const fs::path unpacked = folder / std::to_string(i);
+            auto page = b.unpackWebPage(b.tree().main()[i].record, unpacked);
+            if (!page) return false;
+            auto bytes = text::readWholeFile(*page, 256u << 20);
+            if (!bytes) return false;
+            // Compared as text, never inside a GBK character's bytes.
+            const bool utf8 = pages::detectEncoding(*bytes) == pages::TextEncoding::Utf8;
+            std::string textUtf8 = pages::textToUtf8(*bytes);
+            const std::size_t n =
+                deleting ? pages::deleteBlocks(textUtf8, start, end, contains, notContains)
+                         : pages::replaceInPage(textUtf8, find, replacement);
+            bool stored = false;
+            if (n > 0) {
+                const std::string out =
+                    utf8 ? textUtf8 : toGbkHtml(QString::fromStdString(textUtf8));
+                stored = text::writeFileAtomically(*page, out) &&
+                         import::storeEditedWebPage(b, i, *page, folder / "store",
+                                                    imports_.captureOptions(), false)
+                             .ok();
+            }
+            std::error_code ec;
+            fs::remove_all(unpacked, ec);
+            return stored;
+        },
+        [this, folder, shown](int changed, bool cancelled) {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+            if (shown) shown->setEnabled(true);
+            s_.prompter().message((cancelled ? "处理已取消，已修改" : "处理完毕，共修改") +
+                                  std::to_string(changed) + "个网页。" +
+                                  (cancelled && changed > 0 ? undoNote() : std::string()));
+        });
 }
 
 void WebEditController::fillNew(QMenu& menu) {
@@ -836,7 +971,7 @@ void WebEditController::fillConversions(QMenu& menu) {
     const std::pair<const char*, C> items[] = {
         {"当前网页->文本格式", C::WebToText},    {"当前网页->word格式", C::WebToWord},
         {"当前word->文本格式", C::WordToText},   {"当前word->网页格式", C::WordToWeb},
-        {"当前word文档转pdf格式", C::WordToPdf},
+        {"当前word文档转pdf格式", C::WordToPdf}, {"当前网页转换成图片", C::WebToPicture},
     };
     for (auto [caption, c] : items)
         menu.addAction(QString::fromUtf8(caption), this, [this, c] { (void)convertCurrent(c); });

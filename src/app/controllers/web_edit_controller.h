@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/session/job.h"
 #include "pages/outside_edits.h"
@@ -63,19 +64,19 @@ class WebEditController : public QObject {
     // by LibreOffice becomes a new Directory after the selected one.
     Outcome newOfficePage(bool excel);
 
-    enum class Conversion { WebToText, WebToWord, WordToText, WordToWeb, WordToPdf };
+    enum class Conversion { WebToText, WebToWord, WordToText, WordToWeb, WordToPdf, WebToPicture };
     // The conversions of the current Page.
     Outcome convertCurrent(Conversion c);
     // "全部网页->文本格式" and "所有文本文档->网页格式": every such Page of the
-    // Book, after the user agreed (not saving undoes them). The number
-    // converted.
-    int allWebPagesToText();
-    int allTextPagesToWeb();
+    // Book, after the user agreed (not saving undoes them), as a job with
+    // the progress panel. The number converted (also when cancelled).
+    Count allWebPagesToText();
+    Count allTextPagesToWeb();
 
-    // "批量编辑网页": the panel; `runBatch` what its buttons do. The number
-    // of Pages changed.
+    // "批量编辑网页": the panel (it stays open beside the window); `runBatch`
+    // what its buttons do, as a job. The number of Pages changed.
     void openBatchPanel();
-    int runBatch(BatchWebEditDialog& panel, bool deleting);
+    Count runBatch(BatchWebEditDialog& panel, bool deleting);
 
     // The entries of the main menu: "网页编辑" with the commands above
     // that make sense without the web editor in front.
@@ -110,6 +111,18 @@ class WebEditController : public QObject {
                       const std::string& inputFilter,
                       std::function<bool(long index, const std::filesystem::path& made)> take);
     bool storePlainText(long index, const std::string& gbk);
+    // A web Page's plain text (GBK): its stored text part, else read from
+    // the page.
+    std::string webPageText(const store::DirectoryRecord& record) const;
+    // "当前网页转换成图片" once the checks passed.
+    Outcome webPageToPicture(long index);
+    // Work over the Directories `indexes` as a job in turns, one Directory
+    // a turn: the panel shows "N:name" and "取消" stops between two of
+    // them. `each` stores one Page whole or not at all (true: changed);
+    // `ended` gets the number changed and whether the run was cancelled.
+    Count overDirectories(const QString& title, std::vector<std::size_t> indexes,
+                          std::function<bool(std::size_t index)> each,
+                          std::function<void(int changed, bool cancelled)> ended);
     std::filesystem::path outsideEditorProgram() const;
     void fillConversions(QMenu& menu);
     void fillNew(QMenu& menu);

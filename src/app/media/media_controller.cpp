@@ -41,6 +41,8 @@ constexpr int kVideoPanelHeight = 217;
 
 const QString kOnCaption = QStringLiteral("视频、音乐开(&B)");
 const QString kOffCaption = QStringLiteral("视频、音乐关(&B)");
+const QString kTwinOnCaption = QStringLiteral("视频、音乐开(&Y)");
+const QString kTwinOffCaption = QStringLiteral("视频、音乐关(&Y)");
 
 }  // namespace
 
@@ -112,6 +114,19 @@ MediaController::MediaController(BookSession& session, PageDisplay& page, PageLi
     switch_->setObjectName(QStringLiteral("mediaSwitch"));
     switch_->setToolTip(QStringLiteral("音乐、视频开/关"));
     connect(switch_, &QAction::triggered, this, &MediaController::toggle);
+    // The switch's twin in the reader's menu and the tool bar's button say
+    // the same; each of them turns the one switch.
+    twin_ = new QAction(kTwinOnCaption, this);
+    twin_->setObjectName(QStringLiteral("mediaSwitchTwin"));
+    twin_->setToolTip(QStringLiteral("音乐、视频开/关"));
+    connect(twin_, &QAction::triggered, this, &MediaController::toggle);
+    button_ = new QAction(QStringLiteral("♪"), this);
+    button_->setObjectName(QStringLiteral("mediaSwitchButton"));
+    button_->setToolTip(QStringLiteral("音乐、视频开/关"));
+    connect(button_, &QAction::triggered, this, &MediaController::toggle);
+    // A trigger flips the check mark at once; the switch may refuse (no
+    // media), so the marks follow the switch, not the click.
+    for (QAction* a : {switch_, twin_, button_}) a->setCheckable(true);
     inPageArea_ = new QAction(QStringLiteral("在主窗口中播放视频"), this);
     inPageArea_->setCheckable(true);
     // A clip of a Book that went stops with it.
@@ -142,8 +157,11 @@ void MediaController::fillMenu(QMenu& menu) {
 }
 
 void MediaController::fillToolBar(QToolBar& bar) {
-    auto* button = bar.addAction(QStringLiteral("♪"), this, &MediaController::toggle);
-    button->setToolTip(QStringLiteral("音乐、视频开/关"));
+    bar.addAction(button_);
+}
+
+void MediaController::fillReaderMenu(QMenu& menu) {
+    menu.addAction(twin_);
 }
 
 std::uint8_t MediaController::bookSetting(std::size_t at) const {
@@ -153,6 +171,8 @@ std::uint8_t MediaController::bookSetting(std::size_t at) const {
 
 void MediaController::showCaptions() {
     switch_->setText(on_ ? kOffCaption : kOnCaption);
+    twin_->setText(on_ ? kTwinOffCaption : kTwinOnCaption);
+    for (QAction* a : {switch_, twin_, button_}) a->setChecked(on_);
 }
 
 void MediaController::removeExtracted() {

@@ -41,6 +41,8 @@ class MediaController : public QObject {
     void fillMenu(QMenu& menu);
     // The button "音乐、视频开/关".
     void fillToolBar(QToolBar& bar);
+    // The switch's twin "视频、音乐开(&Y)", among the reader's commands.
+    void fillReaderMenu(QMenu& menu);
 
     // Directory `index` is shown now: its media (or the one it borrows)
     // starts when the switch is on; a borrowed clip already playing goes on.
@@ -48,7 +50,10 @@ class MediaController : public QObject {
     // The switch: on plays the current Directory's media (or says it has
     // none), off stops it.
     void setOn(bool on);
-    void toggle() { setOn(!on_); }
+    void toggle() {
+        setOn(!on_);
+        showCaptions();  // the check marks, also when the switch refused
+    }
     bool isOn() const { return on_; }
     // Plays a file or a web address; `video` picks the layout.
     void play(const QUrl& source, bool video);
@@ -59,6 +64,8 @@ class MediaController : public QObject {
     VideoSurface& video() { return *video_; }
     QWidget& panel();
     QAction* switchAction() const { return switch_; }
+    QAction* twinSwitchAction() const { return twin_; }
+    QAction* switchButton() const { return button_; }
     QAction* videoInPageAreaAction() const { return inPageArea_; }
     // The Directory whose media plays (-1 none).
     long playingDirectory() const { return playing_; }
@@ -84,6 +91,8 @@ class MediaController : public QObject {
     QSlider* position_ = nullptr;
     QLabel* title_ = nullptr;
     QAction* switch_ = nullptr;
+    QAction* twin_ = nullptr;    // "视频、音乐开(&Y)"
+    QAction* button_ = nullptr;  // the tool bar's
     QAction* inPageArea_ = nullptr;
     bool on_ = false;
     bool videoInPage_ = false;

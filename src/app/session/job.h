@@ -90,19 +90,33 @@ inline Outcome readyOutcome(bool value) {
     return p.future();
 }
 
-// The promise behind an Outcome, kept by the job's continuation.
-class OutcomePromise {
+// What a job over many items comes to: how many it changed.
+using Count = QFuture<int>;
+
+inline Count readyCount(int value) {
+    QPromise<int> p;
+    p.start();
+    p.addResult(value);
+    p.finish();
+    return p.future();
+}
+
+// The promise behind an Outcome or a Count, kept by the job's continuation.
+template <class T>
+class FuturePromise {
   public:
-    OutcomePromise() : p_(std::make_shared<QPromise<bool>>()) { p_->start(); }
-    Outcome future() const { return p_->future(); }
-    void set(bool value) const {
+    FuturePromise() : p_(std::make_shared<QPromise<T>>()) { p_->start(); }
+    QFuture<T> future() const { return p_->future(); }
+    void set(T value) const {
         if (p_->future().isFinished()) return;
         p_->addResult(value);
         p_->finish();
     }
 
   private:
-    std::shared_ptr<QPromise<bool>> p_;
+    std::shared_ptr<QPromise<T>> p_;
 };
+using OutcomePromise = FuturePromise<bool>;
+using CountPromise = FuturePromise<int>;
 
 }  // namespace qz::app
