@@ -799,6 +799,11 @@ void MainWindow::finishStart(const settings::LaunchRequest& request) {
     applySettings();
     treeControl_->showBook();
     if (book().isOpen() && book().settings().fullScreenAtStart()) readingTools_->enterFullScreen();
+    // The collector where it was last, with the Book opened at start as its
+    // author chose; a Book read that asks for it has it even the first time.
+    if (collector_ && collectorWithBook(book().header(), book().settings(), book().readingMode()) &&
+        (book().readingMode() || fs::exists(collector_->positionFile())))
+        collector_->showWindow();
 }
 
 void MainWindow::refreshCaption() {

@@ -106,4 +106,9 @@ void applyAuthorsChoices(QMainWindow& window, const store::SettingsBlock& block,
         if (b->text() == QStringLiteral("附件另存为")) b->setVisible(!(reading && bytes[601] != 0));
 }
 
+bool collectorWithBook(const store::BookHeader& header, const store::SettingsBlock& block,
+                       bool reading) {
+    return reading ? header.bytes()[218] != 0 : block.bytes()[409] == 0;
+}
+
 }  // namespace qz::app

@@ -29,6 +29,10 @@ void applyLeftTabs(QTabWidget& tabs, const settings::SoftwareSettings& s) {
     for (int i = 0; i < tabs.count(); ++i)
         for (int n : {0, 1, 3})
             if (tabs.tabText(i) == kTabs[n]) tabs.setTabVisible(i, !s.hidesLeftTab(n));
+    // A panel without tabs is not shown.
+    bool any = false;
+    for (int i = 0; i < tabs.count(); ++i) any = any || tabs.isTabVisible(i);
+    tabs.setVisible(any);
     // A hidden tab in front gives way to the first one shown.
     if (tabs.currentIndex() >= 0 && !tabs.isTabVisible(tabs.currentIndex()))
         for (int i = 0; i < tabs.count(); ++i)

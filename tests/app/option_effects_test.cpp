@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/collector_window.h"
+#include "app/controllers/history_controller.h"
 #include "app/controllers/import_controller.h"
 #include "app/controllers/publish_controller.h"
 #include "app/controllers/settings_controller.h"
@@ -24,6 +25,7 @@
 #include "app/directory_tree_view.h"
 #include "app/editor/rich_text_editor.h"
 #include "app/location_bar.h"
+#include "app/published_look.h"
 #include "app/search_panel.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
@@ -114,10 +116,15 @@ void OptionEffectsTest::eachOptionChangesWhatItNames() {
          [&] { return !tabShown(w.leftTabs(), QStringLiteral("搜索")); }},
         {"12.不显示书签", check("12.不显示书签", true),
          [&] { return !tabShown(w.leftTabs(), QStringLiteral("书签")); }},
-        {"12.不显示索引", check("12.不显示索引", true),
+        {"12.不显示索引",
+         [](Dialog& d) {
+             check("12.不显示索引", true)(d);
+             check("12.不显示目录", false)(d);
+         },
          [&] {
-             // The one left is in front.
+             // The tree, shown again, is in front of the hidden ones.
              return !tabShown(w.leftTabs(), QStringLiteral("索引")) &&
+                    w.leftTabs().tabText(w.leftTabs().currentIndex()) == QStringLiteral("目录") &&
                     w.leftTabs().isTabVisible(w.leftTabs().currentIndex());
          }},
         {"2.字号",
@@ -259,16 +266,25 @@ void OptionEffectsTest::eachBookFlagShapesTheBookRead() {
             QVERIFY2(box, c.flag);
             box->setChecked(c.checked);
         }
+        dialog->homeDirectory().setValue(3);  // "17.": the third Directory
+        // The collector: none with this Book in normal mode, one when read.
+        dialog->option(QStringLiteral("11."))->setChecked(true);
+        dialog->option(QStringLiteral("22."))->setChecked(true);
         dialog->openMode().setCurrentIndex(1);  // browse
         dialog->accept();
         // Nothing of it while the author edits.
         for (const auto& c : cases) QVERIFY2(!c.effect(*f.window), c.flag);
+        QVERIFY(!app::collectorWithBook(book.header(), book.settings(), false));
         QVERIFY(Fixture::done(f.window->files().saveAsPath(path)));
     }
     Fixture g;
     QVERIFY(g.startWith(path));
     QVERIFY(g.window->book().readingMode());
     for (const auto& c : cases) QVERIFY2(c.effect(*g.window), c.flag);
+    auto& read = g.window->book();
+    QVERIFY(app::collectorWithBook(read.header(), read.settings(), read.readingMode()));
+    g.window->history().first();
+    QCOMPARE(g.window->book().tree().current(), 2L);
 }
 
 QTEST_MAIN(OptionEffectsTest)
