@@ -57,8 +57,8 @@ void applyWindowOptions(MainWindow& window, const settings::SoftwareSettings& s,
     }
     window.setPalette(look);
     // "9.选中菜单时背景色" and "5.选中菜单时字体色": the item under the mouse,
-    // in the bar and in every menu it opens (menus are windows of their own
-    // and take no colour from the bar).
+    // in the bar and in every menu of the window (menus are windows of their
+    // own and take no colour from the bar).
     auto selected = [&](QWidget& w) {
         QPalette p = w.palette();
         // "6.菜单背景色" and "4.菜单字体色" in the menus as in the bar.
@@ -70,7 +70,7 @@ void applyWindowOptions(MainWindow& window, const settings::SoftwareSettings& s,
         w.setPalette(p);
     };
     selected(*window.menuBar());
-    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) selected(*menu);
+    for (QMenu* menu : window.findChildren<QMenu*>()) selected(*menu);
     // "3.目录背景色" for the result lists as for the tree.
     for (QWidget* list : {static_cast<QWidget*>(&window.searchPanel().singleList()),
                           static_cast<QWidget*>(&window.searchPanel().pathList()),
