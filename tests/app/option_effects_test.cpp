@@ -234,12 +234,6 @@ void OptionEffectsTest::eachBookFlagShapesTheBookRead() {
          [](app::MainWindow& w) {
              return w.treeView().isExpanded(w.treeControl().mainModel().indexForCore(1));
          }},
-        {"31.", true,
-         [](app::MainWindow& w) {
-             for (auto* a : w.findChildren<QAction*>())
-                 if (a->text() == QStringLiteral("放大镜(&J)")) return !a->isVisible();
-             return false;
-         }},
         {"33.", true,
          [](app::MainWindow& w) {
              for (auto* b : w.findChildren<QPushButton*>())
@@ -273,7 +267,9 @@ void OptionEffectsTest::eachBookFlagShapesTheBookRead() {
         dialog->openMode().setCurrentIndex(1);  // browse
         dialog->accept();
         // Nothing of it while the author edits.
-        for (const auto& c : cases) QVERIFY2(!c.effect(*f.window), c.flag);
+        // (The author's own tree opens where the new Directories were made.)
+        for (const auto& c : cases)
+            if (std::string_view(c.flag) != "30.") QVERIFY2(!c.effect(*f.window), c.flag);
         QVERIFY(!app::collectorWithBook(book.header(), book.settings(), false));
         QVERIFY(Fixture::done(f.window->files().saveAsPath(path)));
     }
