@@ -222,7 +222,7 @@ void CollectorWindow::setMonitoring(bool on) {
     monitorAction_->setText(on ? QStringLiteral("关闭剪贴板监视(&p)")
                                : QStringLiteral("启用剪贴板监视(&p)"));
     // Said plainly while it collects.
-    status_->setText(on ? QStringLiteral("正在收集剪贴板") : QStringLiteral("悬浮窗"));
+    status_->setText(on ? QStringLiteral("正在收集剪贴板") : restingText_);
     QPalette look = palette();
     look.setColor(QPalette::Window, on ? QColor(52, 13, 236) : QColor(46, 197, 65));
     setPalette(look);
@@ -236,6 +236,15 @@ void CollectorWindow::clipboardChanged() {
     if (text.trimmed().isEmpty() || text == lastCollected_) return;
     lastCollected_ = text;
     collect(text);
+}
+
+void CollectorWindow::setRestingText(const QString& text) {
+    restingText_ = text.trimmed().isEmpty() ? QStringLiteral("悬浮窗") : text;
+    if (!monitoring_) status_->setText(restingText_);
+}
+
+QString CollectorWindow::shownText() const {
+    return status_->text();
 }
 
 bool CollectorWindow::collectClipboard() {

@@ -41,6 +41,10 @@ class CollectorWindow : public QWidget {
     // "启用剪贴板监视(&p)": every new text copied becomes a Directory.
     // Turning it on leaves the clipboard as it is.
     void setMonitoring(bool on);
+    // What the window says while it does not collect ("15.悬浮窗文字";
+    // empty: its own caption).
+    void setRestingText(const QString& text);
+    QString shownText() const;
     bool monitoring() const { return monitoring_; }
     // Dropped files go to the batch import, filtered by `fileChoice`.
     void takeFiles(const QStringList& paths);
@@ -91,6 +95,7 @@ class CollectorWindow : public QWidget {
     bool monitoring_ = false;
     bool fileDrops_ = false;
     QString lastCollected_;
+    QString restingText_ = QStringLiteral("悬浮窗");
 };
 
 }  // namespace qz::app

@@ -97,7 +97,5 @@ int main(int argc, char** argv) {
         QTimer::singleShot(50, qApp, &QCoreApplication::quit);
     });
     window.show();
-    if (std::filesystem::exists(collector.positionFile()) && !window.book().readingMode())
-        collector.showWindow();
     return QApplication::exec();
 }

@@ -59,6 +59,7 @@
 #include "app/turning/turning_controller.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
+#include "app/window_options.h"
 #include "book/remembered_passwords.h"
 #include "book/work_folder.h"
 #include "format/book_settings.h"
@@ -188,6 +189,18 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
                 office_->warmUp();
                 return;
             }
+    });
+    // "10.打开文书时目录隐藏": a Book read opens with the left panel folded
+    // away; the splitter's handle brings it back.
+    connect(session_.get(), &BookSession::opened, this, [this] {
+        auto* split = qobject_cast<QSplitter*>(centralWidget());
+        if (!split || split->count() < 2) return;
+        const bool fold = book().readingMode() && book().settings().bytes()[375] != 0;
+        const QList<int> sizes = split->sizes();
+        if (fold && sizes[0] > 0)
+            split->setSizes({0, sizes[0] + sizes[1]});
+        else if (!fold && sizes[0] == 0)
+            split->setSizes({300, std::max(sizes[1] - 300, 300)});
     });
     connect(session_.get(), &BookSession::modified, this, &MainWindow::refreshCaption);
     connect(session_.get(), &BookSession::settling, this, &MainWindow::storeSummaryIfChanged);
@@ -625,6 +638,9 @@ void MainWindow::applySettings() {
     std::error_code ec;
     const fs::path folder = pathOfGbk(s.defaultFolder());
     files_->setDefaultFolder(!folder.empty() && fs::is_directory(folder, ec) ? folder : fs::path());
+    applyWindowOptions(*this, s, collector_);
+    // The search panel's boxes as the settings now have them.
+    if (searches_) searches_->applyOptions();
     // The contact the error reports name.
     errors_->setContact(fromGbk(
         text::iniReadString(paths_.settingsFolder / "qzdinipz.ini", "wsabout", "telqq", "")));
@@ -671,6 +687,7 @@ void MainWindow::applyBookLook() {
     look.effectNumber = static_cast<int>(look.readingMode ? b.effectNumber() : p.effectNumber());
     look.wheelZoom = (look.readingMode ? b.wheelZoom() : p.wheelZoom()) != 0;
     look.officeOnly = b.officeOnlyInOffice();
+    look.builtInPdf = (look.readingMode ? settings::readingSettings(p, b) : p).builtInPdfViewer();
     look.fixedWatermark = programName().toStdString();
     look.bookWatermark =
         fromGbk(text::iniReadString(paths_.settingsFolder / "qzdinid.files" / "bookset.ini", "PDF",
@@ -785,6 +802,11 @@ void MainWindow::finishStart(const settings::LaunchRequest& request) {
     applySettings();
     treeControl_->showBook();
     if (book().isOpen() && book().settings().fullScreenAtStart()) readingTools_->enterFullScreen();
+    // The collector where it was last, with the Book opened at start as its
+    // author chose; a Book read that asks for it has it even the first time.
+    if (collector_ && collectorWithBook(book().header(), book().settings(), book().readingMode()) &&
+        (book().readingMode() || fs::exists(collector_->positionFile())))
+        collector_->showWindow();
 }
 
 void MainWindow::refreshCaption() {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
@@ -64,8 +65,9 @@ void applyAuthorsChoices(QMainWindow& window, const store::SettingsBlock& block,
     auto menuHidden = [&](const QString& name) {
         for (std::size_t i = 0; i < kMenuNames.size(); ++i)
             if (menus[i] && name == QString::fromUtf8(kMenuNames[i])) return true;
-        // "24.不显示设置选项"
-        return bytes[372] != 0 && name == QStringLiteral("设置");
+        // "24.不显示设置选项", "31.更多选项里不显示放大镜"
+        return (bytes[372] != 0 && name == QStringLiteral("设置")) ||
+               (bytes[596] != 0 && name == QStringLiteral("放大镜"));
     };
     for (QAction* a : window.findChildren<QAction*>()) {
         const bool hidden = reading && menuHidden(plain(a->text()));
@@ -90,11 +92,23 @@ void applyAuthorsChoices(QMainWindow& window, const store::SettingsBlock& block,
     // Buttons of their own (the print button beside the Page).
     for (QToolButton* b : window.findChildren<QToolButton*>()) {
         if (b->defaultAction() || qobject_cast<QToolBar*>(b->parentWidget())) continue;
+        // "16.文本格式显示字体缩放图标": stored 0 for shown.
+        if (b->toolTip() == QStringLiteral("放大字体") ||
+            b->toolTip() == QStringLiteral("缩小字体"))
+            b->setVisible(!(reading && bytes[354] != 0));
         for (const auto& icon : kIcons)
             if (icon.names[0] && b->text() == QString::fromUtf8(icon.names[0]) &&
                 icon.icon == BookIcon::Print)
                 b->setVisible(!(reading && bytes[store::bookIconOffset(icon.icon)] != 0));
     }
+    // "33.不显示附件另存按钮".
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("附件另存为")) b->setVisible(!(reading && bytes[601] != 0));
+}
+
+bool collectorWithBook(const store::BookHeader& header, const store::SettingsBlock& block,
+                       bool reading) {
+    return reading ? header.bytes()[218] != 0 : block.bytes()[409] == 0;
 }
 
 }  // namespace qz::app

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include "format/book_header.h"
 #include "format/settings_block.h"
 
 namespace qz::app {
@@ -13,5 +14,11 @@ namespace qz::app {
 // reading mode) so that applyReadingMode leaves them out, and hides the toolbar when the Book asks
 // for none.
 void applyAuthorsChoices(QMainWindow& window, const store::SettingsBlock& block, bool reading);
+
+// Whether the collector window comes up with a Book: a Book read only when
+// its author asked for it ("22.显示悬浮窗", a header byte), any other unless
+// it says "11.普通打开方式不显示悬浮窗".
+bool collectorWithBook(const store::BookHeader& header, const store::SettingsBlock& block,
+                       bool reading);
 
 }  // namespace qz::app

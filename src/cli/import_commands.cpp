@@ -56,7 +56,8 @@ bool putWebPage(Session& s, std::size_t index, const fs::path& file) {
 int cmdImport(int argc, char** argv) {
     constexpr const char* kHow =
         "import BOOK PATH... [--parent N] [--child|--before] [--linked [--relative]]\n"
-        "       [--filter EXTS] [--no-web-processing] [--allow-outside]";
+        "       [--filter EXTS] [--no-web-processing] [--allow-outside]\n"
+        "       [--file-names] [--first-line-names]";
     auto a = parseArgs(argc, argv, 2, {"--parent", "--filter"});
     if (!a || a->positional.size() < 2 || (a->has("--child") && a->has("--before")) ||
         (a->has("--relative") && !a->has("--linked")))
@@ -81,6 +82,10 @@ int cmdImport(int argc, char** argv) {
     base.outside =
         a->has("--allow-outside") ? import::OutsidePolicy::Carry : import::OutsidePolicy::Leave;
     base.typeFilter = a->value("--filter").value_or(import::allTypes());
+    // The import options of the settings window, asked for by name:
+    // "46.导入的网页取文件名为目录名" and "53.导入文本文档取第一行为标题".
+    base.keepFileNames = a->has("--file-names");
+    s.settings.firstLineOfTextAsTitle = a->has("--first-line-names");
 
     std::vector<fs::path> paths;
     for (std::size_t i = 1; i < a->positional.size(); ++i) {

@@ -34,6 +34,8 @@ class ImportControllerTest : public QObject {
 void ImportControllerTest::filesAndFoldersAreImportedFromThePanelAndByDropping() {
     Fixture f;
     QVERIFY(f.window->startUp({}));
+    // Web pages named by their titles ("46." off).
+    f.window->session().softwareSettings().setWebPagesNamedByFile(false);
     f.window->show();
     f.addDirectories({"甲", "乙"});
     QVERIFY(f.show(0));
@@ -133,6 +135,7 @@ void ImportControllerTest::namesTypedInQuotesInTheFileDialogAreAllImported() {
         QVERIFY(f.window->startUp({}));
         f.window->show();
         f.addDirectories({"甲"});
+        f.window->session().softwareSettings().setWebPagesNamedByFile(false);
         f.put("pick/a.htm", "<title>网页甲</title><body>a</body>");
         f.put("pick/b.txt", "B");
         f.put("pick/c.txt", "C");

@@ -134,6 +134,12 @@ check "imported tree" "0 y|1 site|2 标题|3 sub|4 x" "$("$cli" tree i.qzd | awk
 "$cli" import i.qzd in/y.txt --parent 0 --before >/dev/null; check "import before" 0 $?
 check "placed before" "0 y|1 y" "$("$cli" tree i.qzd | awk '{print $1, $2}' | head -2 | paste -sd'|')"
 "$cli" import i.qzd in/y.txt --relative >/dev/null 2>&1; check "--relative wants --linked" 2 $?
+# The settings window's import options, asked for by name: a web page named
+# after its file ("46."), a text file after its first line ("53.").
+printf 'Opening\nrest' > in/lines.txt
+"$cli" new o.qzd
+"$cli" import o.qzd in/site/page.htm in/lines.txt --file-names --first-line-names >/dev/null
+check "import options" "Opening|page" "$("$cli" tree o.qzd | awk '{print $2}' | sort | paste -sd'|')"
 
 # search and index: names, contents, the sub-tree, an index that outlives its reader.
 printf '<body>web needle</body>' > in/w.htm

@@ -12,6 +12,7 @@
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/session/book_session.h"
+#include "common/byte_io.h"
 
 namespace qz::app {
 
@@ -137,9 +138,12 @@ void HistoryController::next() {
 }
 
 void HistoryController::first() {
-    // The Directory a Book opens at.
-    if (s_.book().tree().main().empty() || !mayShow()) return;
-    (void)showDirectory(0);
+    // "17.首页图标链接到第N个目录": the Book's home Directory (stored as
+    // N - 1), the first when it names none that exists.
+    const auto& main = s_.book().tree().main();
+    if (main.empty() || !mayShow()) return;
+    const std::int32_t home = readLE<std::int32_t>(s_.book().settings().bytes(), 560);
+    (void)showDirectory(home > 0 && static_cast<std::size_t>(home) < main.size() ? home : 0);
 }
 
 void HistoryController::openJumpPanel() {

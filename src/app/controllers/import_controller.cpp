@@ -106,6 +106,7 @@ auto ImportController::fromPanel() -> import::ImportRequest {
     const long current = s_.book().tree().current();
     if (current >= 0) r.anchor = static_cast<std::size_t>(current);
     r.capture = captureOptions();
+    r.keepFileNames = s_.softwareSettings().webPagesNamedByFile();
     // Web pages' files from elsewhere on this machine: one question per import.
     r.outside = import::OutsidePolicy::Ask;
     return r;
@@ -323,6 +324,7 @@ Status ImportController::buildOne(const BuildSource& s, Progress& progress) {
     tree::TreeEditor editor(scratch.tree(), settings, s_.prompter(), scratch.state());
     import::ImportRequest request;
     request.files = s.files;
+    request.keepFileNames = s_.softwareSettings().webPagesNamedByFile();
     std::error_code ec;
     auto report = import::runImport(scratch, editor, std::move(request), &progress);
     if (scratch.tree().main().empty())

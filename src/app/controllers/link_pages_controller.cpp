@@ -53,7 +53,8 @@ std::optional<fs::path> LinkPagesController::writeChildrenPage(long parent) {
         if (nodes[j].depth == depth)
             lines.push_back({nodes[j].record.directoryId(), nodes[j].name, nodes[j].depth});
     return writePage(pages::kSiblingsPageName,
-                     pages::siblingsLinkPage(pages::kPageHead, lines, false));
+                     pages::siblingsLinkPage(pages::kPageHead, lines,
+                                             s_.softwareSettings().linkPagesNumbered()));
 }
 
 bool LinkPagesController::allDirectories() {
@@ -63,10 +64,10 @@ bool LinkPagesController::allDirectories() {
     std::vector<pages::LinkPageLine> lines;
     lines.reserve(nodes.size());
     for (const auto& n : nodes) lines.push_back({n.record.directoryId(), n.name, n.depth});
-    const auto file =
-        writePage(pages::kContentsPageName,
-                  pages::contentsLinkPage(pages::kPageHead, lines,
-                                          s_.softwareSettings().linkPagesIndented(), false));
+    const auto file = writePage(
+        pages::kContentsPageName,
+        pages::contentsLinkPage(pages::kPageHead, lines, s_.softwareSettings().linkPagesIndented(),
+                                s_.softwareSettings().linkPagesNumbered()));
     if (!file) return false;
     (void)imports_.importDropped({QString::fromStdString(file->string())}, 0,
                                  import::Placement::Before);

@@ -208,6 +208,7 @@ Outcome PublishController::exportSite() {
     publish::SiteRequest request;
     request.folder = folder.toStdString();
     request.look = look();
+    request.titlesAsNames = s_.softwareSettings().siteFilesByTitle();
     auto made = std::make_shared<publish::PublishReport>();
     auto job = Job::onWorker({.text = QStringLiteral("正在导出目录式网站")},
                              [&book, request, made](Progress& progress) -> Status {

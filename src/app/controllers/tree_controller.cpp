@@ -218,6 +218,8 @@ void TreeController::showBook() {
     for (std::size_t i = 0; i < t.main().size(); ++i)
         if (t.main()[i].record.autoExpand())
             view.expand(mainModel_->indexForCore(static_cast<long>(i)));
+    // "30.启动电子书时全部目录展开": the author's choice for a Book read.
+    if (s_.book().readingMode() && s_.book().settings().bytes()[595] != 0) view.expandAll();
     updateBinFace();
     afterEdit();
 }
@@ -512,6 +514,8 @@ void TreeController::applySettings(const settings::SoftwareSettings& s) {
     auto& t = s_.treeSettings();
     t.blankNewDirectory = s.blankNewDirectory();
     t.firstLineOfTextAsTitle = s.firstLineOfTextAsTitle();
+    t.picturesAsWebPage = s.picturesAsWebPage();
+    t.showPath = s.trailShowsAncestors();
     // The settings hold the numbers the choosers show (0..25); a new
     // record stores the tree's image index, which is the number + 2 up to
     // 10 and the number + 11 above.

@@ -332,6 +332,8 @@ void PageDisplay::showDirectory(const store::OpenBook& book, long index,
         node->record, static_cast<std::size_t>(index), names_,
         QTime::currentTime().toString(QStringLiteral("hhmmsszz")).toStdString(), newer);
     pages::keepOfficeToOffice(page.plan, look_.readingMode, look_.officeOnly);
+    if (!look_.builtInPdf && page.plan.surface == pages::Surface::Pdf)
+        page.plan.surface = pages::Surface::Outside;
     const auto& plan = page.plan;
 
     if (plan.surface == pages::Surface::Export && plan.source == pages::PageSource::Stored) {

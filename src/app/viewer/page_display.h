@@ -65,6 +65,7 @@ class PageDisplay : public QStackedWidget {
 
     // The interface settings the Page area follows (reading mode, effects).
     void setLook(const pages::PageLook& look);
+    const pages::PageLook& look() const { return look_; }
 
     // Opens a file with the desktop's program for it; false when there is none.
     std::function<bool(const std::filesystem::path&)> openOutside;

@@ -62,6 +62,8 @@ struct PageLook {
     std::string fixedWatermark;
     // "35、Office文档只允许Office软件打开"
     bool officeOnly = false;
+    // "31.集成pdf文件内置阅读器": off, PDF Pages go to the desktop's viewer.
+    bool builtInPdf = true;
     // The double-click scroll script and its interval (ms; 0: 25).
     bool autoScroll = false;
     int scrollInterval = 0;

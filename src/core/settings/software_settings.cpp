@@ -52,6 +52,9 @@ SoftwareSettings::SoftwareSettings() {
     setStr(697, 7, "1.0");
     bytes_[717] = 1;
     bytes_[731] = 1;
+    // The location trail with its ancestors: how the window has always shown it.
+    bytes_[736] = 1;
+    bytes_[1128] = 1;  // PDF Pages in the window
     bytes_[1111] = 1;
     bytes_[1133] = 24;
     bytes_[1058] = 2;  // search results as a list with paths

@@ -125,6 +125,34 @@ class SoftwareSettings : public store::FixedRecord<kSettingsRecordBytes> {
                                  // setting uses.
         kTreeFilterBox = 1060;
     void setTreeItemSpacing(std::uint8_t v) { bytes_[1133] = v; }
+    // "8.主窗体按钮颜色", "9.选中菜单时背景色", "5.选中菜单时字体色".
+    std::uint32_t mainButtonColour() const { return u32(28); }
+    std::uint32_t selectedMenuBackground() const { return u32(16); }
+    std::uint32_t selectedMenuFont() const { return u32(24); }
+    // "12.目录框设置": the left panel's tabs ("目录", "搜索", "书签", "索引"
+    // by `tab` 0..3) the user does not want.
+    bool hidesLeftTab(int tab) const { return bytes_[709 + static_cast<std::size_t>(tab)] == 1; }
+    // "15.悬浮窗文字" (GBK; empty: the window's own caption).
+    std::string collectorText() const { return str(376, 20); }
+    // "18.显示图标栏提示文字": the toolbar's buttons carry their captions.
+    bool toolbarCaptions() const { return bytes_[732] != 0; }
+    // "20.当前目录显示出各级目录": the location trail lists the ancestors.
+    bool trailShowsAncestors() const { return bytes_[736] != 0; }
+    // "29.不显示当前目录栏".
+    bool hideLocationBar() const { return bytes_[1091] != 0; }
+    // "31.集成pdf文件内置阅读器": off, PDF Pages go to the desktop's viewer.
+    bool builtInPdfViewer() const { return bytes_[1128] != 0; }
+    // "37.导入图片默认为网页格式浏览": new Directories show pictures in a page.
+    bool picturesAsWebPage() const { return bytes_[1111] != 0; }
+    // "46.导入的网页取文件名为目录名": imported web pages keep their file names.
+    bool webPagesNamedByFile() const { return bytes_[731] != 0; }
+    void setWebPagesNamedByFile(bool on) { bytes_[731] = on ? 1 : 0; }
+    // Two switches no Book carries, in bytes no other setting uses:
+    // "27.导出目录式网站文件名用目录名" (a site's files named by their
+    // Directories) and "60.生成目录链接加编号" (link pages number their lines).
+    static constexpr std::size_t kSiteFilesByTitle = 1087, kNumberedLinkPages = 1088;
+    bool siteFilesByTitle() const { return bytes_[kSiteFilesByTitle] != 0; }
+    bool linkPagesNumbered() const { return bytes_[kNumberedLinkPages] != 0; }
     // The menu font colour as applied: black, or white on a black menu,
     // when it equals the menu background.
     std::uint32_t effectiveMenuFont() const;
