@@ -47,6 +47,7 @@
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
 #include "app/index_tab.h"
+#include "app/interface_look.h"
 #include "app/location_bar.h"
 #include "app/media/media_controller.h"
 #include "app/models/directory_index_model.h"
@@ -123,7 +124,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     session_ = std::make_unique<BookSession>(
         store::BookContext{.workRoot = paths_.workRoot,
                            .prompter = prompter_.get(),
-                           .programName = programName().toStdString()},
+                           .programName = programName().toStdString(),
+                           .interfaceFolder = paths_.settingsFolder},
         paths_.settingsFolder / "opened.lst", paths_);
     connect(session_.get(), &BookSession::opened, this, &MainWindow::bookChanged);
     connect(session_.get(), &BookSession::busyChanged, this, &MainWindow::showBusy);
@@ -539,6 +541,7 @@ void MainWindow::buildMenus() {
         addAction(again);
     }
     find->setShortcut(QKeySequence::Find);
+    interfaceLook_ = new InterfaceLook(*this);
     applyReadingMode(*this, *menuBar(), book().readingMode());
 }
 
@@ -683,6 +686,7 @@ void MainWindow::applyBookLook() {
     applyReadingMode(*this, *menuBar(), look.readingMode);
     if (bookmarks_) bookmarks_->applyOptions();
     applyBookTextFormat();
+    if (interfaceLook_) interfaceLook_->apply();
 }
 
 bool MainWindow::startUp(const settings::LaunchRequest& request) {
