@@ -121,12 +121,12 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     prompter_->passwordNotice = [this] {
         return fromGbk(pages::rtf::pagePlainText(book().notice(), false)).trimmed();
     };
-    session_ = std::make_unique<BookSession>(
-        store::BookContext{.workRoot = paths_.workRoot,
-                           .prompter = prompter_.get(),
-                           .programName = programName().toStdString(),
-                           .interfaceFolder = paths_.settingsFolder},
-        paths_.settingsFolder / "opened.lst", paths_);
+    session_ =
+        std::make_unique<BookSession>(store::BookContext{.workRoot = paths_.workRoot,
+                                                         .prompter = prompter_.get(),
+                                                         .programName = programName().toStdString(),
+                                                         .interfaceFolder = paths_.settingsFolder},
+                                      paths_.settingsFolder / "opened.lst", paths_);
     connect(session_.get(), &BookSession::opened, this, &MainWindow::bookChanged);
     connect(session_.get(), &BookSession::busyChanged, this, &MainWindow::showBusy);
     buildPanels();
