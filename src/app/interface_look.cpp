@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/gbk_text.h"
@@ -249,7 +251,8 @@ void InterfaceLook::applyHeader(const InterfaceFiles& f) {
     const auto links = settings::readHeaderLinks(f.side / "qzwz");
     headerLinks_ = links.addresses();
     window_.removeToolBar(header_);
-    if (bar) window_.removeToolBarBreak(bar);
+    if (bar && headerAbove_) window_.removeToolBarBreak(bar);
+    headerAbove_ = false;
     if (image.isNull() || !bar) {
         header_->hide();
         return;
@@ -260,6 +263,7 @@ void InterfaceLook::applyHeader(const InterfaceFiles& f) {
     if (links.above) {
         window_.insertToolBar(bar, header_);
         window_.insertToolBarBreak(bar);
+        headerAbove_ = true;
         headerPicture_->setScaledContents(stretch);
         headerPicture_->setFixedHeight(pm.height());
         headerPicture_->setMinimumWidth(0);

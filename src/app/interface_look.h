@@ -57,6 +57,7 @@ class InterfaceLook : public QObject {
     std::vector<std::string> headerLinks_;
     QPointer<QToolBar> header_;
     QLabel* headerPicture_ = nullptr;
+    bool headerAbove_ = false;  // a toolbar break put before the main toolbar
     std::vector<QPointer<QAction>> linkActions_;
 };
 

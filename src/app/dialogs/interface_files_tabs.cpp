@@ -325,6 +325,7 @@ void InterfaceFilesTabs::store() {
         const bool keep = !s.image.isNull() && (s.kind == IconKind::Directory
                                                     ? settings::keepsDirectoryIcon(s.image.height())
                                                     : settings::keepsToolbarIcon(s.image.height()));
+        if (keep && fs::equivalent(s.source, s.file, ec)) continue;  // chosen where it lies
         fs::remove(s.file, ec);
         if (keep) fs::copy_file(s.source, s.file, fs::copy_options::overwrite_existing, ec);
         s.changed = false;
