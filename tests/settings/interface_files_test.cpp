@@ -5,6 +5,7 @@
 #include "settings/interface_files.h"
 #include "support/temp_dir.h"
 #include "text/atomic_file.h"
+#include "text/ini_file.h"
 
 namespace qz::settings {
 namespace {

@@ -30,7 +30,7 @@ struct BookContext {
     const RememberedPasswords* remembered = nullptr;
     // The folder of the author's interface settings ("qzdinid" and its side
     // folder), carried into the Books saved for reading; none when empty.
-    std::filesystem::path interfaceFolder;
+    std::filesystem::path interfaceFolder{};
 };
 
 }  // namespace qz::store

@@ -41,7 +41,7 @@ struct SaveSnapshot {
     InterfaceBlock interfaceBlock{};
     std::string notice;
     std::vector<std::uint8_t> annotationRecord;
-    std::filesystem::path interfaceFolder;  // see BookContext
+    std::filesystem::path interfaceFolder{};  // see BookContext
     bool open = false;                      // a Book file is held (its kept sections are copied)
     bool dataError = false;                 // a Book with a data error is saved as Normal
     // Every item in the held Book file was read back whole since it was
