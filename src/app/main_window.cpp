@@ -47,6 +47,7 @@
 #include "app/editor/rich_text_editor.h"
 #include "app/gbk_text.h"
 #include "app/index_tab.h"
+#include "app/interface_look.h"
 #include "app/location_bar.h"
 #include "app/media/media_controller.h"
 #include "app/models/directory_index_model.h"
@@ -121,11 +122,12 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
     prompter_->passwordNotice = [this] {
         return fromGbk(pages::rtf::pagePlainText(book().notice(), false)).trimmed();
     };
-    session_ = std::make_unique<BookSession>(
-        store::BookContext{.workRoot = paths_.workRoot,
-                           .prompter = prompter_.get(),
-                           .programName = programName().toStdString()},
-        paths_.settingsFolder / "opened.lst", paths_);
+    session_ =
+        std::make_unique<BookSession>(store::BookContext{.workRoot = paths_.workRoot,
+                                                         .prompter = prompter_.get(),
+                                                         .programName = programName().toStdString(),
+                                                         .interfaceFolder = paths_.settingsFolder},
+                                      paths_.settingsFolder / "opened.lst", paths_);
     connect(session_.get(), &BookSession::opened, this, &MainWindow::bookChanged);
     connect(session_.get(), &BookSession::busyChanged, this, &MainWindow::showBusy);
     buildPanels();
@@ -555,6 +557,7 @@ void MainWindow::buildMenus() {
     }
     find->setShortcut(QKeySequence::Find);
     settingsWindows->fillToolBar(*bar);
+    interfaceLook_ = new InterfaceLook(*this);
     applyReadingMode(*this, *menuBar(), book().readingMode());
 }
 
@@ -703,6 +706,7 @@ void MainWindow::applyBookLook() {
     applyReadingMode(*this, *menuBar(), look.readingMode);
     if (bookmarks_) bookmarks_->applyOptions();
     applyBookTextFormat();
+    if (interfaceLook_) interfaceLook_->apply();
 }
 
 bool MainWindow::startUp(const settings::LaunchRequest& request) {

@@ -56,6 +56,7 @@ class ImportController;
 class SearchController;
 class SearchPanel;
 class TreeController;
+class InterfaceLook;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -173,6 +174,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<DirectoryIndexModel> indexModel_;
 
     DirectoryTreeView* treeView_ = nullptr;
+    InterfaceLook* interfaceLook_ = nullptr;  // the author's icons and pictures
     QTabWidget* leftTabs_ = nullptr;
     QWidget* summaryBox_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;

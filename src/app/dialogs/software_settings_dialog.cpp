@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/bgr_colour.h"
+#include "app/dialogs/interface_files_tabs.h"
 #include "app/gbk_text.h"
 #include "common/byte_io.h"
 #include "common/prompter.h"
@@ -277,6 +278,7 @@ SoftwareSettingsDialog::SoftwareSettingsDialog(settings::SoftwareSettings& setti
     about_ = new QPlainTextEdit;
     forms[7]->addRow(new QLabel(QStringLiteral("软件信息，一行一项；含 http:// 的行显示为链接")));
     forms[7]->addRow(about_);
+    interfaceFiles_ = new InterfaceFilesTabs(settings_, folder_, prompter_, chooseFile, *tabs);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -368,6 +370,7 @@ void SoftwareSettingsDialog::load() {
                 .value_or("")));
     about_->setPlainText(
         fromGbk(text::readWholeFile(sideFolder() / "about.dat", 1 << 20).value_or("")));
+    interfaceFiles_->load();
 }
 
 void SoftwareSettingsDialog::store() {
@@ -428,6 +431,7 @@ void SoftwareSettingsDialog::store() {
     fs::create_directories(sideFolder(), ec);
     (void)text::writeFileAtomically(sideFolder() / "about.dat",
                                     toGbkStandIn(about_->toPlainText()));
+    interfaceFiles_->store();
 }
 
 void SoftwareSettingsDialog::storePicture(const char* role, const QString& chosen) {

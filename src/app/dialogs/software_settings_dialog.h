@@ -21,6 +21,8 @@ class Prompter;
 
 namespace qz::app {
 
+class InterfaceFilesTabs;
+
 class SoftwareSettingsDialog : public QDialog {
     Q_OBJECT
   public:
@@ -35,6 +37,8 @@ class SoftwareSettingsDialog : public QDialog {
     void setColour(const QString& captionStart, std::uint32_t bgr);
     QPlainTextEdit& snippet(int n) { return *snippets_.at(static_cast<std::size_t>(n)); }
     QPlainTextEdit& aboutLines() { return *about_; }
+    // "图标设置", "图片及皮肤" and "其它设置".
+    InterfaceFilesTabs& interfaceFiles() { return *interfaceFiles_; }
 
     void accept() override;
     // "另存为设置" / "导入设置" with a file chosen already.
@@ -84,6 +88,7 @@ class SoftwareSettingsDialog : public QDialog {
     QPlainTextEdit* about_ = nullptr;
     QComboBox* effect_ = nullptr;
     QCheckBox *effectPictures_ = nullptr, *effectPages_ = nullptr;
+    InterfaceFilesTabs* interfaceFiles_ = nullptr;
 };
 
 }  // namespace qz::app

@@ -159,13 +159,19 @@ QPixmap TreeIcons::drawn(int n) const {
 QPixmap TreeIcons::pixmap(int n) {
     auto it = pixmaps_.find(n);
     if (it != pixmaps_.end()) return *it;
-    QPixmap pm;
-    const char* name = themeName(n);
+    QPixmap pm = custom_.value(n);
+    const char* name = pm.isNull() ? themeName(n) : nullptr;
     if (name && *name && QIcon::hasThemeIcon(QString::fromLatin1(name)))
         pm = QIcon::fromTheme(QString::fromLatin1(name)).pixmap(size_, size_);
     if (pm.isNull()) pm = drawn(n);
     pixmaps_.insert(n, pm);
     return pm;
+}
+
+void TreeIcons::setCustom(const QHash<int, QPixmap>& pictures) {
+    custom_ = pictures;
+    pixmaps_.clear();
+    icons_.clear();
 }
 
 QIcon TreeIcons::icon(int shown, int selected) {

@@ -25,12 +25,16 @@ class TreeIcons {
     static const char* themeName(int number);
     // Our own picture of an icon number.
     QPixmap drawn(int number) const;
+    // The author's pictures in place of some icon numbers (the custom
+    // Directory icons); an empty map gives the built-in ones back.
+    void setCustom(const QHash<int, QPixmap>& pictures);
 
   private:
     QPixmap pixmap(int number);
 
     int size_;
     QHash<int, QPixmap> pixmaps_;
+    QHash<int, QPixmap> custom_;
     QHash<int, QIcon> icons_;
 };
 

@@ -28,6 +28,9 @@ struct BookContext {
     bool recoverable = true;
     // Books the user asked to open without their password ("保存密码").
     const RememberedPasswords* remembered = nullptr;
+    // The folder of the author's interface settings ("qzdinid" and its side
+    // folder), carried into the Books saved for reading; none when empty.
+    std::filesystem::path interfaceFolder{};
 };
 
 }  // namespace qz::store

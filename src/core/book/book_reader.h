@@ -104,9 +104,11 @@ class BookReader {
     Result<std::optional<std::string>> summaryIndexText(
         std::span<const tree::TreeNode> nodes) const;
     // A side-folder image holding `zydata` (and, with `keepOld`, the files
-    // of the Book file's own image).
-    Result<std::vector<std::uint8_t>> sideFolderImageWith(std::string_view zydata,
-                                                          bool keepOld) const;
+    // of the Book file's own image) and the interface files of
+    // `interfaceFolder` (when not empty).
+    Result<std::vector<std::uint8_t>> sideFolderImageWith(
+        std::string_view zydata, bool keepOld,
+        const std::filesystem::path& interfaceFolder = {}) const;
 
   private:
     Result<std::string> readTextItem(const Result<ItemLocation>& where, std::uint32_t length) const;

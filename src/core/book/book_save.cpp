@@ -212,6 +212,7 @@ SaveSnapshot OpenBook::snapshot(std::size_t first, std::size_t end, bool copy) c
     snap.interfaceBlock = interface_;
     snap.notice = notice_;
     snap.annotationRecord = annotationRecord_;
+    snap.interfaceFolder = ctx_.interfaceFolder;
     snap.open = open_;
     snap.dataError = dataError_;
     snap.bookItemsVerified = bookItemsVerified_ && open_;

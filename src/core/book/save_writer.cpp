@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "book/interface_carry.h"
 #include "book/item_files.h"
 #include "book/item_verifier.h"
 #include "book/screen_files.h"
@@ -471,9 +472,10 @@ class SaveWriter {
         if (!zydata) return zydata.error();
         const fs::path screens = screenFolder(book_.session().folder());
         if (!*zydata && !stagedScreen(screens, Screen::Opening) &&
-            !stagedScreen(screens, Screen::Closing))
+            !stagedScreen(screens, Screen::Closing) && !hasInterfaceFiles(snap_.interfaceFolder))
             return Ok{};
-        auto image = book_.sideFolderImageWith(zydata->value_or(""), snap_.open && !snap_.partial);
+        auto image = book_.sideFolderImageWith(zydata->value_or(""), snap_.open && !snap_.partial,
+                                               snap_.interfaceFolder);
         if (!image) return image.error();
         s_.sideFolderImage = AreaSource(std::move(*image));
         return Ok{};

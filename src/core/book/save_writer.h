@@ -44,6 +44,7 @@ struct SaveSnapshot {
     // The Book settings section packed from the session's files; none keeps
     // the held Book's own.
     std::optional<std::vector<std::uint8_t>> bookSettings;
+    std::filesystem::path interfaceFolder{};  // see BookContext
     bool open = false;       // a Book file is held (its kept sections are copied)
     bool dataError = false;  // a Book with a data error is saved as Normal
     // Every item in the held Book file was read back whole since it was

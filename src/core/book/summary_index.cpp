@@ -4,6 +4,7 @@
 // side-folder image and is read back when such a Book is opened, as is
 // the title-line format ("txtbt") of its text Pages.
 #include "book/book_reader.h"
+#include "book/interface_carry.h"
 #include "book/open_book.h"
 #include "book/screen_files.h"
 #include "format/packed_folder.h"
@@ -40,8 +41,8 @@ Result<std::optional<std::string>> BookReader::summaryIndexText(
     return std::optional<std::string>{std::move(out)};
 }
 
-Result<std::vector<std::uint8_t>> BookReader::sideFolderImageWith(std::string_view zydata,
-                                                                  bool keepOld) const {
+Result<std::vector<std::uint8_t>> BookReader::sideFolderImageWith(
+    std::string_view zydata, bool keepOld, const fs::path& interfaceFolder) const {
     const fs::path work = session_.folder().empty() ? fs::temp_directory_path() : session_.folder();
     const fs::path scratch = work / "side-image";
     std::error_code ec;
@@ -87,6 +88,7 @@ Result<std::vector<std::uint8_t>> BookReader::sideFolderImageWith(std::string_vi
         cleanUp();
         return makeError(ErrorCode::Write, "cannot write " + (folder / kSummaryIndexName).string());
     }
+    if (!interfaceFolder.empty()) carryInterfaceFiles(interfaceFolder, folder);
     const fs::path packed = work / "side-image.bin";
     fs::remove(packed, ec);
     auto out = DataFile::open(packed, DataFile::Mode::ReadWrite);
