@@ -1041,10 +1041,10 @@ Result<std::string> capture(Place& place, FileFacts& facts, const fs::path& sour
 Status prepare(Place& place, const fs::path& page, const fs::path& programFolder) {
     auto bytes = place.read(page, kLargestPage);
     if (!bytes) return makeError(ErrorCode::Io, "cannot read " + page.string());
-    const std::string lower = text::lowerAscii(*bytes);
     if (auto side = place.existingSideFolder(page)) {
         const fs::path list = *side / "qzmusiclist.txt";
         if (place.exists(list)) {
+            const std::string lower = text::lowerAscii(*bytes);
             for (const auto& name : listLines(place.read(list, kLargestList))) {
                 if (lower.find(text::lowerAscii(name)) != std::string::npos) continue;
                 if (auto f = place.listed(*side, name)) place.remove(*f);
