@@ -132,7 +132,7 @@ TEST(GbkBytes, FindPastSecondByteMatches) {
         {"abc", "a", 4, std::string_view::npos},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(find(c.hay, c.needle, c.from), c.found) << c.hay << " / " << c.needle;
+        EXPECT_EQ(text::find(c.hay, c.needle, c.from), c.found) << c.hay << " / " << c.needle;
 }
 
 // The capture's search: from a known character start, ASCII case folded,
