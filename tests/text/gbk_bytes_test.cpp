@@ -102,6 +102,39 @@ TEST(GbkBytes, FindNeverStartsOnASecondByte) {
     EXPECT_FALSE(contains("abc", "abcd"));
 }
 
+// The bytes matching only at second bytes is no match; a later match at a
+// character start is still found, also when the search starts inside a
+// character.
+TEST(GbkBytes, FindPastSecondByteMatches) {
+    const struct {
+        std::string hay;
+        std::string needle;
+        std::size_t from;
+        std::size_t found;
+    } cases[] = {
+        {"\xC4"
+         "ab",
+         "a", 0, std::string_view::npos},
+        {"\xC4"
+         "aa",
+         "a", 0, 2},
+        {"\xC4"
+         "a\xC4"
+         "aa",
+         "a", 1, 4},
+        {"\xB0\xA1\xB0\xA1"
+         "x",
+         "\xA1\xB0", 0, std::string_view::npos},
+        {"\xB0\xA1"
+         "http:ml-",
+         "http:ml-", 1, 2},
+        {"abc", "", 3, 3},
+        {"abc", "a", 4, std::string_view::npos},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::find(c.hay, c.needle, c.from), c.found) << c.hay << " / " << c.needle;
+}
+
 // The capture's search: from a known character start, ASCII case folded,
 // GBK second bytes never starting a match unless every byte may.
 TEST(GbkBytes, FindNoCaseFromAKnownStart) {

@@ -211,10 +211,16 @@ std::uint8_t drawRecordKey() {
 
 namespace {
 
+// libdeflate's level for compressed records. Its level 4 writes streams
+// within half a percent of zlib's default level 6 on Chinese documentation
+// pages (2-4% longer on English prose) at about two thirds of the CPU of its
+// own level 6: compressing is the larger part of what an import spends on a
+// web page, and a page with its neighbours is compressed twice.
+constexpr int kDeflateLevel = 4;
+
 // The zlib stream of `source` written at `out`, its length returned. Stored
-// blocks come from zlib; compressed ones from libdeflate, which writes a
-// zlib stream of the same level at about twice zlib's speed, the larger part
-// of what an import spends on a web page's text.
+// blocks come from zlib; compressed ones from libdeflate, at about three
+// times zlib's speed.
 std::size_t deflateInto(std::span<const std::uint8_t> source, Compression level,
                         std::vector<std::uint8_t>& out) {
     if (level == Compression::Stored) {
@@ -229,7 +235,7 @@ std::size_t deflateInto(std::span<const std::uint8_t> source, Compression level,
         void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
     };
     thread_local std::unique_ptr<libdeflate_compressor, Free> deflater(
-        libdeflate_alloc_compressor(kDefaultLevel));
+        libdeflate_alloc_compressor(kDeflateLevel));
     if (!deflater) throw std::bad_alloc();
     const std::size_t bound = libdeflate_zlib_compress_bound(deflater.get(), source.size());
     out.resize(kSizeFieldBytes + bound + kTrailerBytes);

@@ -33,6 +33,10 @@ struct PageText {
     // `from` is at a character's start (callers go on after ASCII bytes), so
     // the walk starts there: each search costs only the bytes it passes.
     std::size_t find(std::string_view hay, std::string_view needle, std::size_t from) const {
+        // A GBK page is walked by characters only where its bytes match:
+        // most passes find nothing.
+        if (!utf8 && text::findNoCaseFrom(hay, needle, from, true) == std::string_view::npos)
+            return std::string_view::npos;
         return text::findNoCaseFrom(hay, needle, from, utf8);
     }
     // A value as GBK (the helpers work on GBK), and back.
@@ -916,7 +920,7 @@ std::size_t nestingDepth(std::string_view html, std::size_t limit) {
             i = j;
             continue;
         }
-        const std::string name = text::lowerAscii(html.substr(j, k - j));
+        const std::string name = text::lowerAsciiBytes(html.substr(j, k - j));  // ASCII only
         const std::size_t gt = html.find('>', k);
         if (gt == std::string_view::npos) break;
         i = gt + 1;
@@ -1041,10 +1045,10 @@ Result<std::string> capture(Place& place, FileFacts& facts, const fs::path& sour
 Status prepare(Place& place, const fs::path& page, const fs::path& programFolder) {
     auto bytes = place.read(page, kLargestPage);
     if (!bytes) return makeError(ErrorCode::Io, "cannot read " + page.string());
-    const std::string lower = text::lowerAscii(*bytes);
     if (auto side = place.existingSideFolder(page)) {
         const fs::path list = *side / "qzmusiclist.txt";
         if (place.exists(list)) {
+            const std::string lower = text::lowerAscii(*bytes);
             for (const auto& name : listLines(place.read(list, kLargestList))) {
                 if (lower.find(text::lowerAscii(name)) != std::string::npos) continue;
                 if (auto f = place.listed(*side, name)) place.remove(*f);

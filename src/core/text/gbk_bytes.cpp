@@ -147,6 +147,10 @@ std::string lowerAsciiBytes(std::string_view s) {
 }
 
 std::size_t find(std::string_view hay, std::string_view needle, std::size_t from) {
+    // A match at a character start is a match of the bytes: when the bytes
+    // hold none (most calls, over whole pages), no walk is needed.
+    if (!needle.empty() && from <= hay.size() && hay.find(needle, from) == std::string_view::npos)
+        return std::string_view::npos;
     const std::size_t start = boundaryAtOrAfter(hay, from);
     if (start == std::string_view::npos) return start;
     return findFrom<false>(hay, needle, start, false);
