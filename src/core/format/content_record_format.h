@@ -33,9 +33,8 @@ constexpr std::array<std::uint8_t, 8> kChunkMarker = {0x14, 0x20, 0x2E, 0x3E,
                                                       0x50, 0x64, 0x7A, 0x92};
 constexpr std::size_t kChunkHeaderBytes = 12;  // marker + 32-bit stored length
 
-// zlib's default level, and stored blocks for media that is compressed
-// already.
-constexpr int kDefaultLevel = 6;
+// Stored blocks, for media that is compressed already (the compressed
+// level is chosen where records are written).
 constexpr int kStoredLevel = 0;
 
 // Deflate cannot expand more than about 1032:1; a size field claiming more
