@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/start_check.h"
+#include "format/book_options.h"
 #include "platform/platform_info.h"
 #include "platform/web_engine_setup.h"
 #include "settings/launch_request.h"
@@ -97,7 +98,10 @@ int main(int argc, char** argv) {
         QTimer::singleShot(50, qApp, &QCoreApplication::quit);
     });
     window.show();
-    if (std::filesystem::exists(collector.positionFile()) && !window.book().readingMode())
+    // The collector comes back when it was open last time, as the Book allows.
+    const auto& book = window.book();
+    if (store::collectorAtStart(book.header(), book.settings(), book.readingMode(),
+                                std::filesystem::exists(collector.positionFile())))
         collector.showWindow();
     return QApplication::exec();
 }

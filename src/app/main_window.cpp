@@ -24,8 +24,8 @@
 #include "app/about_box.h"
 #include "app/attachment_panel.h"
 #include "app/bgr_colour.h"
-#include "app/controllers/backup_controller.h"
 #include "app/collector_window.h"
+#include "app/controllers/backup_controller.h"
 #include "app/controllers/bookmark_controller.h"
 #include "app/controllers/export_controller.h"
 #include "app/controllers/file_controller.h"
@@ -38,8 +38,8 @@
 #include "app/controllers/reader_build_controller.h"
 #include "app/controllers/reading_tools.h"
 #include "app/controllers/search_controller.h"
-#include "app/controllers/shell_integration.h"
 #include "app/controllers/settings_controller.h"
+#include "app/controllers/shell_integration.h"
 #include "app/controllers/tree_controller.h"
 #include "app/controllers/web_edit_controller.h"
 #include "app/dialogs/password_dialog.h"
@@ -61,6 +61,7 @@
 #include "app/viewer/text_page_view.h"
 #include "book/remembered_passwords.h"
 #include "book/work_folder.h"
+#include "format/book_options.h"
 #include "format/book_settings.h"
 #include "format/embedded_book.h"
 #include "format/page_kinds.h"
@@ -282,6 +283,7 @@ void MainWindow::buildPanels() {
             if (pages_->current()) pages_->current()->zoom(steps);
         });
         locationRow->addWidget(button);
+        zoomButtons_.push_back(button);
     }
     pages_->openOutside = [](const fs::path& file) { return platform::openWithDesktop(file); };
     pages_->setProgramPlaces(QCoreApplication::applicationDirPath().toStdString(), paths_.workRoot);
@@ -496,6 +498,14 @@ void MainWindow::buildMenus() {
     (new ShellIntegration(*session_, *this))->fillMenu(*helper);
 
     auto* bar = addToolBar(QStringLiteral("目录"));
+    // The tree pane closes and opens (a Book may open with it closed).
+    treeToggle_ = bar->addAction(QStringLiteral("目录关、开"));
+    treeToggle_->setObjectName(QStringLiteral("treeToggle"));
+    treeToggle_->setCheckable(true);
+    treeToggle_->setChecked(true);
+    connect(treeToggle_, &QAction::toggled, leftTabs_->parentWidget(), &QWidget::setVisible);
+    connect(session_.get(), &BookSession::opened, this,
+            [this] { treeToggle_->setChecked(!store::treeHiddenAtOpen(book().settings())); });
     treeControl_->fillToolBar(*bar);
     history_->fillToolBar(*bar);
     readingTools_->addSteps(*history_->previousAction(), *history_->nextAction());
@@ -679,6 +689,11 @@ void MainWindow::applyBookLook() {
     // The attachment list as the Book last showed it (kept when none is set).
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
+    // What the Book's author chose for pictures, zooming and attachments.
+    pages_->picture().setFit(store::pictureFit(b));
+    for (QWidget* zoom : zoomButtons_)
+        zoom->setVisible(!store::zoomButtonsHidden(b, look.readingMode));
+    attachments_->setSaveAsHidden(store::attachmentSaveHidden(b, look.readingMode));
     applyAuthorsChoices(*this, b, look.readingMode);
     applyReadingMode(*this, *menuBar(), look.readingMode);
     if (bookmarks_) bookmarks_->applyOptions();

@@ -32,10 +32,10 @@ struct IconButtons {
     std::array<const char*, 2> names;
 };
 constexpr IconButtons kIcons[] = {
-    {BookIcon::BackForward, {"后退", "前进"}}, {BookIcon::Home, {"首页", nullptr}},
-    {BookIcon::Find, {"查找", nullptr}},       {BookIcon::Bookmarks, {"书签", nullptr}},
-    {BookIcon::Print, {"打印", nullptr}},      {BookIcon::About, {"关于", nullptr}},
-    {BookIcon::PageSteps, {"上页", "下页"}},
+    {BookIcon::BackForward, {"后退", "前进"}}, {BookIcon::TreeToggle, {"目录关、开", nullptr}},
+    {BookIcon::Home, {"首页", nullptr}},       {BookIcon::Find, {"查找", nullptr}},
+    {BookIcon::Bookmarks, {"书签", nullptr}},  {BookIcon::Print, {"打印", nullptr}},
+    {BookIcon::About, {"关于", nullptr}},      {BookIcon::PageSteps, {"上页", "下页"}},
 };
 
 // "打开(&O)" and "文书助手(&G) " read as "打开" and "文书助手".

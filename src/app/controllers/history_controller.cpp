@@ -12,6 +12,7 @@
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/session/book_session.h"
+#include "format/book_options.h"
 
 namespace qz::app {
 
@@ -137,9 +138,11 @@ void HistoryController::next() {
 }
 
 void HistoryController::first() {
-    // The Directory a Book opens at.
-    if (s_.book().tree().main().empty() || !mayShow()) return;
-    (void)showDirectory(0);
+    // The Directory the Book's author made its home.
+    const auto& book = s_.book();
+    if (book.tree().main().empty() || !mayShow()) return;
+    (void)showDirectory(
+        static_cast<long>(store::homeDirectory(book.settings(), book.tree().main().size())));
 }
 
 void HistoryController::openJumpPanel() {

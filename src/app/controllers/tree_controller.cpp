@@ -20,6 +20,7 @@
 #include "app/session/book_session.h"
 #include "book/book_merge.h"
 #include "book/new_directory_template.h"
+#include "format/book_options.h"
 #include "settings/software_settings.h"
 #include "tree/icons.h"
 #include "tree/properties.h"
@@ -218,6 +219,7 @@ void TreeController::showBook() {
     for (std::size_t i = 0; i < t.main().size(); ++i)
         if (t.main()[i].record.autoExpand())
             view.expand(mainModel_->indexForCore(static_cast<long>(i)));
+    if (store::treeExpandedAtOpen(s_.book().settings())) view.expandAll();
     updateBinFace();
     afterEdit();
 }

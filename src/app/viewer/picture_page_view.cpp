@@ -92,15 +92,30 @@ bool PicturePageView::turnTo(int n) {
 void PicturePageView::place() {
     QPixmap pixmap = QPixmap::fromImage(image_);
     const QSize room = area_->viewport()->size();
+    using store::PictureFit;
     if (scale_ > 0) {
         pixmap =
             pixmap.scaled(pixmap.size() * scale_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else if (room.isValid() && !room.isEmpty() && fit_ != PictureFit::Normal) {
+        if (fit_ == PictureFit::Whole)
+            pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        else if (fit_ == PictureFit::Height)
+            pixmap = pixmap.scaledToHeight(room.height(), Qt::SmoothTransformation);
+        else
+            pixmap = pixmap.scaledToWidth(room.width(), Qt::SmoothTransformation);
     } else if (room.isValid() &&
                (pixmap.width() > room.width() || pixmap.height() > room.height())) {
         // Larger than the area: scaled down to fit, keeping its proportions.
         pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     label_->setPixmap(pixmap);
+}
+
+void PicturePageView::setFit(store::PictureFit fit) {
+    if (fit == fit_) return;
+    fit_ = fit;
+    scale_ = 0;
+    if (!image_.isNull()) place();
 }
 
 bool PicturePageView::zoom(int steps) {
