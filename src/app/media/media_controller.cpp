@@ -332,9 +332,14 @@ void MediaController::playMidi(const QUrl& source) {
             QStringLiteral("（Debian 软件包 fluidsynth 和 fluid-soundfont-gm）"));
         return;
     }
+    // The sound is private to the session, like the clip it is made of.
+    const fs::path folder = s_.book().session().folder();
+    if (folder.empty()) {
+        say(QStringLiteral("无法播放MIDI音乐：没有打开的文书"));
+        return;
+    }
     say(QStringLiteral("正在合成MIDI音乐…"));
-    const fs::path wav =
-        s_.book().session().folder() / ("bgmtmp" + std::to_string(++extractions_) + ".wav");
+    const fs::path wav = folder / ("bgmtmp" + std::to_string(++extractions_) + ".wav");
     const int ticket = ++renderings_;
     rendering_ = std::make_unique<platform::MidiRendering>(
         *synthesizer, fs::path(source.toLocalFile().toStdString()), wav,
