@@ -185,7 +185,7 @@ void MediaTest::aMidiClipPlaysThroughTheSynthesizer() {
         QSKIP(qPrintable(QString::fromStdString(s.error().message)));
     Fixture f;
     QVERIFY(f.window->startUp({}));
-    f.addDirectories({"曲"});
+    f.addDirectories({"曲", "后"});
     auto& media = f.window->media();
     auto& player = media.player();
     QVERIFY(f.show(0));

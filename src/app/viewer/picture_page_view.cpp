@@ -1,5 +1,8 @@
 #include "app/viewer/picture_page_view.h"
 
+#include <QEvent>
+#include <functional>
+
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
@@ -8,6 +11,22 @@
 #include <cmath>
 
 namespace qz::app {
+
+namespace {
+// Calls `resized` after each resize of the widget it watches.
+class ResizeFollower : public QObject {
+  public:
+    ResizeFollower(QObject* parent, std::function<void()> resized)
+        : QObject(parent), resized_(std::move(resized)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) resized_();
+        return false;
+    }
+
+  private:
+    std::function<void()> resized_;
+};
+}  // namespace
 
 PicturePageView::PicturePageView(QWidget* parent)
     : box_(new QWidget(parent)),
@@ -37,6 +56,10 @@ PicturePageView::PicturePageView(QWidget* parent)
     QObject::connect(first_, &QToolButton::clicked, box_, [this] { turnTo(0); });
     QObject::connect(last_, &QToolButton::clicked, box_, [this] { turnTo(pages_ - 1); });
 
+    // A picture fitted to a side follows the area's size.
+    area_->viewport()->installEventFilter(new ResizeFollower(box_, [this] {
+        if (scale_ == 0 && fit_ != store::PictureFit::Normal && !image_.isNull()) place();
+    }));
     label_->setAlignment(Qt::AlignCenter);
     area_->setWidget(label_);
     area_->setWidgetResizable(true);
