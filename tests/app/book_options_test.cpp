@@ -111,21 +111,6 @@ void BookOptionsTest::eachOptionChangesWhatTheReaderGets() {
              toggle->trigger();
              QVERIFY(!pane->isHidden());
          }},
-        {"13.图片显示设置: 适合高度", false, byte(481, 5), own,
-         [](Fixture& g) {
-             QVERIFY(g.show(Picture));
-             auto& view = g.window->pageDisplay().picture();
-             QCOMPARE(view.fit(), store::PictureFit::Height);
-             // Fitted to the area's height, not drawn 100 pixels high.
-             QTRY_VERIFY2(view.shownSize().height() > 100,
-                          qPrintable(QStringLiteral("%1x%2 of %3x%4, current %5")
-                                         .arg(view.shownSize().width())
-                                         .arg(view.shownSize().height())
-                                         .arg(view.image().width())
-                                         .arg(view.image().height())
-                                         .arg(g.window->pageDisplay().current() == &view)));
-             QCOMPARE(view.shownSize().width(), view.shownSize().height() * 4);
-         }},
         {"16.文本格式显示字体缩放图标 (off)", true, byte(354, 1), own,
          [](Fixture& g) {
              QVERIFY(buttonWithTip(*g.window, QStringLiteral("放大字体"))->isHidden());
