@@ -18,6 +18,9 @@ packages=(
   # the video the media benchmark plays (Qt Multimedia's FFmpeg backend
   # itself comes with libqt6multimedia6, a dependency of qt6-multimedia-dev)
   ffmpeg
+  # MIDI background music: FFmpeg cannot synthesize MIDI, so clips are rendered
+  # to WAV by fluidsynth with the General MIDI sound font (FluidR3_GM.sf2)
+  fluidsynth fluid-soundfont-gm
   # the password-protected PDF the PDF-password test makes
   ghostscript
   # fuzzing (libFuzzer ships with clang's runtime)

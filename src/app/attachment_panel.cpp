@@ -58,7 +58,7 @@ AttachmentPanel::AttachmentPanel(store::OpenBook& book, Prompter& prompter, QWid
             if (chooseImportFiles) importFiles(chooseImportFiles());
         },
         true);
-    button(
+    saveAs_ = button(
         "附件另存为", [this] { saveSelectedAs(); }, false);
     button(
         "删除", [this] { deleteSelected(); }, true);
@@ -199,7 +199,13 @@ void AttachmentPanel::importFiles(const std::vector<fs::path>& files) {
     afterEdit(report ? Status(Ok{}) : Status(report.error()));
 }
 
+void AttachmentPanel::setSaveAsHidden(bool hidden) {
+    saveAsHidden_ = hidden;
+    saveAs_->setVisible(!hidden);
+}
+
 void AttachmentPanel::saveSelectedAs() {
+    if (saveAsHidden_) return;
     const int row = selectedRow();
     if (row < 0) {
         prompter_.message("请先选中要另存为的附件");

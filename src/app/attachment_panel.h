@@ -40,6 +40,10 @@ class AttachmentPanel : public QWidget {
     // The panel's commands, as its buttons run them.
     void importFiles(const std::vector<std::filesystem::path>& files);
     void saveSelectedAs();
+    // A Book read whose author keeps its attachments in it offers no
+    // "附件另存为".
+    void setSaveAsHidden(bool hidden);
+    bool saveAsHidden() const { return saveAsHidden_; }
     void deleteSelected();
     void clearAll();
     void renameSelected();
@@ -90,6 +94,8 @@ class AttachmentPanel : public QWidget {
     QListView* icons_;
     QTreeView* details_;
     std::vector<QPushButton*> editButtons_;
+    QPushButton* saveAs_ = nullptr;
+    bool saveAsHidden_ = false;
     QMenu options_;
     ViewStyle style_ = ViewStyle::Details;
     // The Attachment last opened with an outside program.

@@ -63,6 +63,7 @@
 #include "app/window_options.h"
 #include "book/remembered_passwords.h"
 #include "book/work_folder.h"
+#include "format/book_options.h"
 #include "format/book_settings.h"
 #include "format/embedded_book.h"
 #include "format/page_kinds.h"
@@ -192,18 +193,6 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent)
                 return;
             }
     });
-    // "10.打开文书时目录隐藏": a Book read opens with the left panel folded
-    // away; the splitter's handle brings it back.
-    connect(session_.get(), &BookSession::opened, this, [this] {
-        auto* split = qobject_cast<QSplitter*>(centralWidget());
-        if (!split || split->count() < 2) return;
-        const bool fold = book().readingMode() && book().settings().bytes()[375] != 0;
-        const QList<int> sizes = split->sizes();
-        if (fold && sizes[0] > 0)
-            split->setSizes({0, sizes[0] + sizes[1]});
-        else if (!fold && sizes[0] == 0)
-            split->setSizes({300, std::max(sizes[1] - 300, 300)});
-    });
     connect(session_.get(), &BookSession::modified, this, &MainWindow::refreshCaption);
     connect(session_.get(), &BookSession::settling, this, &MainWindow::storeSummaryIfChanged);
     treeControl_->keepEdits = [this](long, std::function<void()> retry) {
@@ -297,6 +286,7 @@ void MainWindow::buildPanels() {
             if (pages_->current()) pages_->current()->zoom(steps);
         });
         locationRow->addWidget(button);
+        zoomButtons_.push_back(button);
     }
     pages_->openOutside = [](const fs::path& file) { return platform::openWithDesktop(file); };
     pages_->setProgramPlaces(QCoreApplication::applicationDirPath().toStdString(), paths_.workRoot);
@@ -513,6 +503,17 @@ void MainWindow::buildMenus() {
     (new ShellIntegration(*session_, *this))->fillMenu(*helper);
 
     auto* bar = addToolBar(QStringLiteral("目录"));
+    // The tree pane closes and opens (a Book may open with it closed).
+    treeToggle_ = bar->addAction(QStringLiteral("目录关、开"));
+    treeToggle_->setObjectName(QStringLiteral("treeToggle"));
+    treeToggle_->setCheckable(true);
+    treeToggle_->setChecked(true);
+    connect(treeToggle_, &QAction::toggled, leftTabs_->parentWidget(), &QWidget::setVisible);
+    connect(session_.get(), &BookSession::opened, this,
+            [this] {
+                treeToggle_->setChecked(
+                    !store::treeHiddenAtOpen(book().settings(), book().readingMode()));
+            });
     treeControl_->fillToolBar(*bar);
     history_->fillToolBar(*bar);
     readingTools_->addSteps(*history_->previousAction(), *history_->nextAction());
@@ -702,6 +703,11 @@ void MainWindow::applyBookLook() {
     // The attachment list as the Book last showed it (kept when none is set).
     if (const auto view = b.attachmentView(); view >= 1 && view <= 3)
         attachments_->setViewStyle(static_cast<AttachmentPanel::ViewStyle>(view));
+    // What the Book's author chose for pictures, zooming and attachments.
+    pages_->picture().setFit(store::pictureFit(b));
+    for (QWidget* zoom : zoomButtons_)
+        zoom->setVisible(!store::zoomButtonsHidden(b, look.readingMode));
+    attachments_->setSaveAsHidden(store::attachmentSaveHidden(b, look.readingMode));
     applyAuthorsChoices(*this, b, look.readingMode);
     applyReadingMode(*this, *menuBar(), look.readingMode);
     if (bookmarks_) bookmarks_->applyOptions();
@@ -808,8 +814,9 @@ void MainWindow::finishStart(const settings::LaunchRequest& request) {
     if (book().isOpen() && book().settings().fullScreenAtStart()) readingTools_->enterFullScreen();
     // The collector where it was last, with the Book opened at start as its
     // author chose; a Book read that asks for it has it even the first time.
-    if (collector_ && collectorWithBook(book().header(), book().settings(), book().readingMode()) &&
-        (book().readingMode() || fs::exists(collector_->positionFile())))
+    if (collector_ && store::collectorAtStart(book().header(), book().settings(),
+                                              book().readingMode(),
+                                              fs::exists(collector_->positionFile())))
         collector_->showWindow();
 }
 

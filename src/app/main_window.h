@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "app/app_paths.h"
 #include "app/error_reporter.h"
@@ -201,7 +202,9 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<ImportController> imports_;
     std::unique_ptr<SearchController> searches_;
     std::unique_ptr<ReadingTools> readingTools_;
-    QBoxLayout* pageRow_ = nullptr;  // the buttons over the Page
+    QBoxLayout* pageRow_ = nullptr;      // the buttons over the Page
+    std::vector<QWidget*> zoomButtons_;  // "放大字体", "缩小字体"
+    QAction* treeToggle_ = nullptr;      // "目录关、开": the tree pane
     SearchPanel* searchPanel_ = nullptr;
     QLineEdit* treeFilter_ = nullptr;
     std::unique_ptr<PageEditController> pageEdits_;

@@ -33,10 +33,10 @@ struct IconButtons {
     std::array<const char*, 2> names;
 };
 constexpr IconButtons kIcons[] = {
-    {BookIcon::BackForward, {"后退", "前进"}}, {BookIcon::Home, {"首页", nullptr}},
-    {BookIcon::Find, {"查找", nullptr}},       {BookIcon::Bookmarks, {"书签", nullptr}},
-    {BookIcon::Print, {"打印", nullptr}},      {BookIcon::About, {"关于", nullptr}},
-    {BookIcon::PageSteps, {"上页", "下页"}},
+    {BookIcon::BackForward, {"后退", "前进"}}, {BookIcon::TreeToggle, {"目录关、开", nullptr}},
+    {BookIcon::Home, {"首页", nullptr}},       {BookIcon::Find, {"查找", nullptr}},
+    {BookIcon::Bookmarks, {"书签", nullptr}},  {BookIcon::Print, {"打印", nullptr}},
+    {BookIcon::About, {"关于", nullptr}},      {BookIcon::PageSteps, {"上页", "下页"}},
 };
 
 // "打开(&O)" and "文书助手(&G) " read as "打开" and "文书助手".
@@ -92,23 +92,11 @@ void applyAuthorsChoices(QMainWindow& window, const store::SettingsBlock& block,
     // Buttons of their own (the print button beside the Page).
     for (QToolButton* b : window.findChildren<QToolButton*>()) {
         if (b->defaultAction() || qobject_cast<QToolBar*>(b->parentWidget())) continue;
-        // "16.文本格式显示字体缩放图标": stored 0 for shown.
-        if (b->toolTip() == QStringLiteral("放大字体") ||
-            b->toolTip() == QStringLiteral("缩小字体"))
-            b->setVisible(!(reading && bytes[354] != 0));
         for (const auto& icon : kIcons)
             if (icon.names[0] && b->text() == QString::fromUtf8(icon.names[0]) &&
                 icon.icon == BookIcon::Print)
                 b->setVisible(!(reading && bytes[store::bookIconOffset(icon.icon)] != 0));
     }
-    // "33.不显示附件另存按钮".
-    for (QPushButton* b : window.findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("附件另存为")) b->setVisible(!(reading && bytes[601] != 0));
-}
-
-bool collectorWithBook(const store::BookHeader& header, const store::SettingsBlock& block,
-                       bool reading) {
-    return reading ? header.bytes()[218] != 0 : block.bytes()[409] == 0;
 }
 
 }  // namespace qz::app

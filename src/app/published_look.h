@@ -15,10 +15,4 @@ namespace qz::app {
 // for none.
 void applyAuthorsChoices(QMainWindow& window, const store::SettingsBlock& block, bool reading);
 
-// Whether the collector window comes up with a Book: a Book read only when
-// its author asked for it ("22.显示悬浮窗", a header byte), any other unless
-// it says "11.普通打开方式不显示悬浮窗".
-bool collectorWithBook(const store::BookHeader& header, const store::SettingsBlock& block,
-                       bool reading);
-
 }  // namespace qz::app

@@ -23,6 +23,7 @@
 #include "book/media_items.h"
 #include "format/media_type.h"
 #include "gui_fixture.h"
+#include "platform/midi_synthesizer.h"
 
 using namespace qz;
 using test::Fixture;
@@ -30,6 +31,16 @@ using test::Fixture;
 namespace {
 
 const QString kMedia = QStringLiteral(QZ_MEDIA_DIR);
+
+// C, E, G quavers: a valid type-0 MIDI file of one track.
+QByteArray chord() {
+    static const unsigned char bytes[] = {
+        0x4d, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00,
+        0x60, 0x4d, 0x54, 0x72, 0x6b, 0x00, 0x00, 0x00, 0x1c, 0x00, 0x90, 0x3c, 0x64,
+        0x60, 0x80, 0x3c, 0x00, 0x00, 0x90, 0x40, 0x64, 0x60, 0x80, 0x40, 0x00, 0x00,
+        0x90, 0x43, 0x64, 0x60, 0x80, 0x43, 0x00, 0x00, 0xff, 0x2f, 0x00};
+    return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
 
 std::string fileBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -66,6 +77,8 @@ class MediaTest : public QObject {
     void aBookWithAnMp3AndAnMp4PlaysThem();
     void videoTakesThePageAreaAndTheEndMovesOn();
     void theTwinItemAndTheButtonTurnTheOneSwitch();
+    void aMidiClipPlaysThroughTheSynthesizer();
+    void aMissingSynthesizerIsSaidInThePanel();
 };
 
 void MediaTest::aBookWithAnMp3AndAnMp4PlaysThem() {
@@ -206,6 +219,56 @@ void MediaTest::theTwinItemAndTheButtonTurnTheOneSwitch() {
         }
     }
     QTRY_COMPARE(media.player().playbackState(), QMediaPlayer::StoppedState);
+}
+
+// A Book with a MIDI clip: rendered to sound in the session folder and
+// played; the sound goes when the switch goes off.
+void MediaTest::aMidiClipPlaysThroughTheSynthesizer() {
+    if (const auto s = platform::findMidiSynthesizer(); !s)
+        QSKIP(qPrintable(QString::fromStdString(s.error().message)));
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"曲", "后"});
+    auto& media = f.window->media();
+    auto& player = media.player();
+    QVERIFY(f.show(0));
+    useMediaTab(f, f.put("chord.mid", chord()), true);
+    QCOMPARE(f.window->book().tree().main()[0].record.musicType(), store::media::kMidi);
+    QVERIFY(media.isOn());
+    QTRY_COMPARE_WITH_TIMEOUT(player.playbackState(), QMediaPlayer::PlayingState, 20000);
+    QVERIFY(player.error() == QMediaPlayer::NoError);
+    const QString wav = player.source().toLocalFile();
+    QVERIFY(wav.endsWith(QStringLiteral(".wav")));
+    QCOMPARE(std::filesystem::path(wav.toStdString()).parent_path(),
+             f.window->book().session().folder());
+    QVERIFY(media.notice().isEmpty());
+    QCOMPARE(media.playingDirectory(), 0L);
+    media.switchAction()->trigger();
+    QCOMPARE(player.playbackState(), QMediaPlayer::StoppedState);
+    QVERIFY(!QFile::exists(wav));
+}
+
+// Without a synthesizer the panel says what is missing instead of staying
+// silent; the next clip that can play plays and the words go.
+void MediaTest::aMissingSynthesizerIsSaidInThePanel() {
+    Fixture f;
+    QVERIFY(f.window->startUp({}));
+    f.addDirectories({"曲", "歌"});
+    auto& media = f.window->media();
+    media.findMidiSynthesizer = [] {
+        return platform::findMidiSynthesizer("qz-no-such-synthesizer");
+    };
+    QVERIFY(f.show(0));
+    useMediaTab(f, f.put("chord.mid", chord()), true);
+    QVERIFY(media.isOn());
+    QVERIFY(!media.panel().isHidden());
+    QVERIFY2(media.notice().contains(QStringLiteral("fluidsynth")), qPrintable(media.notice()));
+    QVERIFY(media.notice().contains(QStringLiteral("无法播放MIDI音乐")));
+    QCOMPARE(media.player().playbackState(), QMediaPlayer::StoppedState);
+    QVERIFY(f.show(1));
+    useMediaTab(f, kMedia + "/tone.mp3", true);
+    QTRY_COMPARE(media.player().playbackState(), QMediaPlayer::PlayingState);
+    QVERIFY(media.notice().isEmpty());
 }
 
 QTEST_MAIN(MediaTest)

@@ -26,6 +26,7 @@
 #include "app/editor/rich_text_editor.h"
 #include "app/location_bar.h"
 #include "app/published_look.h"
+#include "format/book_options.h"
 #include "app/search_panel.h"
 #include "app/viewer/page_display.h"
 #include "app/viewer/text_page_view.h"
@@ -221,9 +222,7 @@ void OptionEffectsTest::eachBookFlagShapesTheBookRead() {
         std::function<bool(app::MainWindow&)> effect;  // in the Book read
     } cases[] = {
         {"10.", true,
-         [](app::MainWindow& w) {
-             return qobject_cast<QSplitter*>(w.centralWidget())->sizes().first() == 0;
-         }},
+         [](app::MainWindow& w) { return w.leftTabs().parentWidget()->isHidden(); }},
         {"16.", false,  // stored as "hidden"
          [](app::MainWindow& w) {
              for (auto* b : w.findChildren<QToolButton*>())
@@ -270,7 +269,7 @@ void OptionEffectsTest::eachBookFlagShapesTheBookRead() {
         // (The author's own tree opens where the new Directories were made.)
         for (const auto& c : cases)
             if (std::string_view(c.flag) != "30.") QVERIFY2(!c.effect(*f.window), c.flag);
-        QVERIFY(!app::collectorWithBook(book.header(), book.settings(), false));
+        QVERIFY(!store::collectorAtStart(book.header(), book.settings(), false, true));
         QVERIFY(Fixture::done(f.window->files().saveAsPath(path)));
     }
     Fixture g;
@@ -278,7 +277,7 @@ void OptionEffectsTest::eachBookFlagShapesTheBookRead() {
     QVERIFY(g.window->book().readingMode());
     for (const auto& c : cases) QVERIFY2(c.effect(*g.window), c.flag);
     auto& read = g.window->book();
-    QVERIFY(app::collectorWithBook(read.header(), read.settings(), read.readingMode()));
+    QVERIFY(store::collectorAtStart(read.header(), read.settings(), read.readingMode(), false));
     g.window->history().first();
     QCOMPARE(g.window->book().tree().current(), 2L);
 }

@@ -12,7 +12,7 @@
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/session/book_session.h"
-#include "common/byte_io.h"
+#include "format/book_options.h"
 
 namespace qz::app {
 
@@ -138,12 +138,11 @@ void HistoryController::next() {
 }
 
 void HistoryController::first() {
-    // "17.首页图标链接到第N个目录": the Book's home Directory (stored as
-    // N - 1), the first when it names none that exists.
-    const auto& main = s_.book().tree().main();
-    if (main.empty() || !mayShow()) return;
-    const std::int32_t home = readLE<std::int32_t>(s_.book().settings().bytes(), 560);
-    (void)showDirectory(home > 0 && static_cast<std::size_t>(home) < main.size() ? home : 0);
+    // The Directory the Book's author made its home.
+    const auto& book = s_.book();
+    if (book.tree().main().empty() || !mayShow()) return;
+    (void)showDirectory(
+        static_cast<long>(store::homeDirectory(book.settings(), book.tree().main().size())));
 }
 
 void HistoryController::openJumpPanel() {

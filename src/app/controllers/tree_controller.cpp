@@ -20,6 +20,7 @@
 #include "app/session/book_session.h"
 #include "book/book_merge.h"
 #include "book/new_directory_template.h"
+#include "format/book_options.h"
 #include "settings/software_settings.h"
 #include "tree/icons.h"
 #include "tree/properties.h"
@@ -218,8 +219,7 @@ void TreeController::showBook() {
     for (std::size_t i = 0; i < t.main().size(); ++i)
         if (t.main()[i].record.autoExpand())
             view.expand(mainModel_->indexForCore(static_cast<long>(i)));
-    // "30.启动电子书时全部目录展开": the author's choice for a Book read.
-    if (s_.book().readingMode() && s_.book().settings().bytes()[595] != 0) view.expandAll();
+    if (store::treeExpandedAtOpen(s_.book().settings())) view.expandAll();
     updateBinFace();
     afterEdit();
 }
@@ -514,8 +514,6 @@ void TreeController::applySettings(const settings::SoftwareSettings& s) {
     auto& t = s_.treeSettings();
     t.blankNewDirectory = s.blankNewDirectory();
     t.firstLineOfTextAsTitle = s.firstLineOfTextAsTitle();
-    t.picturesAsWebPage = s.picturesAsWebPage();
-    t.showPath = s.trailShowsAncestors();
     // The settings hold the numbers the choosers show (0..25); a new
     // record stores the tree's image index, which is the number + 2 up to
     // 10 and the number + 11 above.

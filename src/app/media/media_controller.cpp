@@ -22,6 +22,7 @@
 #include "format/media_type.h"
 #include "pages/link_files.h"
 #include "pages/navigation.h"
+#include "settings/carried_settings.h"
 #include "text/gbk_codec.h"
 
 namespace qz::app {
@@ -36,6 +37,10 @@ constexpr std::size_t kShowPlayer = 376;    // "4.播放背景音乐时显示进
 constexpr std::size_t kFollow = 552;        // "5.到有/无音乐目录音乐自动开/关"
 constexpr std::size_t kNoLoop = 553;        // "6.音乐不进行循环播放"
 constexpr std::size_t kAdvanceAtEnd = 603;  // "6.1 音乐播放结束后，跳转到下一目录"
+// The software settings (the Book's copies in reading mode), bytes of the
+// settings record.
+constexpr std::size_t kVideoInPageArea = 1018;  // "50.启动时视频默认在主窗体播放"
+constexpr std::size_t kVideoMovesOn = 1129;     // "37.2 swf播放完后跳转下一目录"
 constexpr int kAudioPanelHeight = 70;
 constexpr int kVideoPanelHeight = 217;
 
@@ -96,8 +101,13 @@ MediaController::MediaController(BookSession& session, PageDisplay& page, PageLi
     });
     connect(position_, &QSlider::sliderMoved, player_,
             [this](int ms) { player_->setPosition(ms); });
+    notice_ = new QLabel(panel_);
+    notice_->setObjectName(QStringLiteral("mediaNotice"));
+    notice_->setWordWrap(true);
+    notice_->hide();
     row->addWidget(pause);
     row->addWidget(title_);
+    row->addWidget(notice_, 1);
     row->addWidget(position_, 1);
     layout->addLayout(row);
     panel_->hide();
@@ -133,6 +143,8 @@ MediaController::MediaController(BookSession& session, PageDisplay& page, PageLi
     connect(&s_, &BookSession::closed, this, &MediaController::stop);
     connect(&s_, &BookSession::opened, this, [this] {
         if (on_ && s_.book().session().folder() != sessionFolder_) stop();
+        // Where video plays, as the settings that apply to this Book say.
+        inPageArea_->setChecked(softwareSetting(kVideoInPageArea) != 0);
         // The Book may want its media on from the start: the first
         // Directory shown with media plays.
         if (!on_ && bookSetting(kOnAtStart) != 0) {
@@ -169,6 +181,20 @@ std::uint8_t MediaController::bookSetting(std::size_t at) const {
     return at < bytes.size() ? bytes[at] : 0;
 }
 
+std::uint8_t MediaController::softwareSetting(std::size_t at) const {
+    const auto& book = s_.book();
+    const settings::SoftwareSettings s =
+        book.readingMode() ? settings::readingSettings(s_.softwareSettings(), book.settings())
+                           : s_.softwareSettings();
+    return at < s.bytes().size() ? s.bytes()[at] : 0;
+}
+
+bool MediaController::movesOnAtEnd() const {
+    // Flash movies moved on when they ended; here video does.
+    return bookSetting(kAdvanceAtEnd) != 0 ||
+           (playingVideo_ && softwareSetting(kVideoMovesOn) != 0);
+}
+
 void MediaController::showCaptions() {
     switch_->setText(on_ ? kOffCaption : kOnCaption);
     twin_->setText(on_ ? kTwinOffCaption : kTwinOnCaption);
@@ -176,13 +202,32 @@ void MediaController::showCaptions() {
 }
 
 void MediaController::removeExtracted() {
-    if (extracted_.empty()) return;
     std::error_code ec;
+    if (!rendered_.empty()) fs::remove(rendered_, ec);
+    rendered_.clear();
+    if (extracted_.empty()) return;
     fs::remove(extracted_, ec);
     extracted_.clear();
 }
 
+QString MediaController::notice() const {
+    return notice_->text();
+}
+
+void MediaController::say(const QString& notice) {
+    notice_->setText(notice);
+    notice_->setVisible(!notice.isEmpty());
+    position_->setVisible(notice.isEmpty());
+}
+
+void MediaController::cancelRendering() {
+    ++renderings_;
+    rendering_.reset();
+}
+
 void MediaController::stop() {
+    cancelRendering();
+    say({});
     player_->stop();
     player_->setSource(QUrl());
     video_->clear();
@@ -279,11 +324,80 @@ bool MediaController::playDirectory(std::size_t source) {
     return true;
 }
 
+void MediaController::playMidi(const QUrl& source) {
+    player_->stop();
+    player_->setSource(QUrl());
+    video_->clear();
+    video_->hide();
+    if (videoInPage_) page_.show();
+    videoInPage_ = false;
+    cancelRendering();
+    if (!rendered_.empty()) {
+        std::error_code ec;
+        fs::remove(rendered_, ec);
+        rendered_.clear();
+    }
+    on_ = true;
+    showCaptions();
+    const QString name = source.fileName();
+    title_->setText(name);
+    // The panel speaks while the clip is made audible and when it cannot
+    // be, whether or not the Book shows the player.
+    panel_->setFixedHeight(kAudioPanelHeight);
+    panel_->show();
+    const auto synthesizer = findMidiSynthesizer();
+    if (!synthesizer) {
+        say(QStringLiteral("无法播放MIDI音乐：") +
+            QString::fromStdString(synthesizer.error().message) +
+            QStringLiteral("（Debian 软件包 fluidsynth 和 fluid-soundfont-gm）"));
+        return;
+    }
+    // The sound is private to the session, like the clip it is made of.
+    const fs::path folder = s_.book().session().folder();
+    if (folder.empty()) {
+        say(QStringLiteral("无法播放MIDI音乐：没有打开的文书"));
+        return;
+    }
+    say(QStringLiteral("正在合成MIDI音乐…"));
+    const fs::path wav = folder / ("bgmtmp" + std::to_string(++extractions_) + ".wav");
+    const int ticket = ++renderings_;
+    rendering_ = std::make_unique<platform::MidiRendering>(
+        *synthesizer, fs::path(source.toLocalFile().toStdString()), wav,
+        [this, ticket, wav, name](const Status& outcome) {
+            // Later, from the event loop: the rendering is still inside
+            // its own process's signal.
+            QTimer::singleShot(0, this, [this, ticket, wav, name, outcome] {
+                if (ticket != renderings_) {
+                    std::error_code ec;
+                    fs::remove(wav, ec);
+                    return;
+                }
+                rendering_.reset();
+                if (!outcome) {
+                    say(QStringLiteral("无法播放MIDI音乐：") +
+                        QString::fromStdString(outcome.error().message));
+                    return;
+                }
+                say({});
+                play(QUrl::fromLocalFile(QString::fromStdString(wav.string())), false);
+                rendered_ = wav;
+                title_->setText(name);
+            });
+        });
+}
+
 void MediaController::play(const QUrl& source, bool video) {
+    if (source.isLocalFile() && platform::isMidiFile(source.toLocalFile().toStdString())) {
+        playMidi(source);
+        return;
+    }
+    cancelRendering();
+    say({});
     player_->stop();
     video_->clear();
     // Looping unless the Book says otherwise or moves on at the end.
-    const bool once = bookSetting(kNoLoop) != 0 || bookSetting(kAdvanceAtEnd) != 0;
+    playingVideo_ = video;
+    const bool once = bookSetting(kNoLoop) != 0 || movesOnAtEnd();
     player_->setLoops(once ? QMediaPlayer::Once : QMediaPlayer::Infinite);
     player_->setSource(source);
     title_->setText(source.fileName());
@@ -310,7 +424,7 @@ void MediaController::play(const QUrl& source, bool video) {
 }
 
 void MediaController::endOfClip() {
-    if (!on_ || bookSetting(kAdvanceAtEnd) == 0) return;
+    if (!on_ || !movesOnAtEnd()) return;
     pages::Navigation next;
     next.action = pages::Navigation::Action::NextDirectory;
     (void)links_.follow(next);

@@ -10,6 +10,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "common/result.h"
+#include "platform/midi_synthesizer.h"
 
 class QAction;
 class QAudioOutput;
@@ -55,7 +60,9 @@ class MediaController : public QObject {
         showCaptions();  // the check marks, also when the switch refused
     }
     bool isOn() const { return on_; }
-    // Plays a file or a web address; `video` picks the layout.
+    // Plays a file or a web address; `video` picks the layout. A MIDI
+    // file is rendered to sound first (see platform/midi_synthesizer.h);
+    // meanwhile, and when no synthesizer is installed, the panel says so.
     void play(const QUrl& source, bool video);
     // Stops and lets go of the clip; the switch goes off.
     void stop();
@@ -71,15 +78,28 @@ class MediaController : public QObject {
     long playingDirectory() const { return playing_; }
     // The private copy playing (empty for a link or an address).
     const std::filesystem::path& extractedFile() const { return extracted_; }
+    // What the panel says about a clip it cannot play yet or at all
+    // (empty when the clip simply plays).
+    QString notice() const;
+
+    // Where MIDI clips find their synthesizer (replaceable for tests).
+    std::function<Result<platform::MidiSynthesizer>()> findMidiSynthesizer = [] {
+        return platform::findMidiSynthesizer();
+    };
 
   private:
     // Plays the media of main-tree Directory `source`; false when it has none
     // that can be played.
     bool playDirectory(std::size_t source);
     void removeExtracted();
+    void playMidi(const QUrl& source);
+    void cancelRendering();
+    void say(const QString& notice);
     void showCaptions();
     void endOfClip();
     std::uint8_t bookSetting(std::size_t at) const;
+    std::uint8_t softwareSetting(std::size_t at) const;
+    bool movesOnAtEnd() const;
 
     BookSession& s_;
     PageDisplay& page_;
@@ -90,15 +110,20 @@ class MediaController : public QObject {
     VideoSurface* video_ = nullptr;
     QSlider* position_ = nullptr;
     QLabel* title_ = nullptr;
+    QLabel* notice_ = nullptr;
     QAction* switch_ = nullptr;
     QAction* twin_ = nullptr;    // "视频、音乐开(&Y)"
     QAction* button_ = nullptr;  // the tool bar's
     QAction* inPageArea_ = nullptr;
     bool on_ = false;
     bool videoInPage_ = false;
+    bool playingVideo_ = false;
     long playing_ = -1;
     int extractions_ = 0;
     std::filesystem::path extracted_;
+    std::filesystem::path rendered_;  // the sound of a MIDI clip
+    std::unique_ptr<platform::MidiRendering> rendering_;
+    int renderings_ = 0;                   // tells a rendering's late answer from the current one
     std::filesystem::path sessionFolder_;  // of the Book the clip came from
 };
 

@@ -28,6 +28,7 @@
 #include "app/rtf_bridge.h"
 #include "app/session/book_session.h"
 #include "app/viewer/page_display.h"
+#include "format/book_options.h"
 #include "format/page_kinds.h"
 #include "pages/rtf/rtf_reader.h"
 #include "pages/text_encoding.h"
@@ -326,10 +327,19 @@ void Magnifier::resizeEvent(QResizeEvent* e) {
 
 ContentTools::ContentTools(MainWindow& main) : QObject(&main), main_(main) {
     // A picture set to open in a window of its own opens in the content
-    // window.
+    // window; so does the text or picture of a hidden Directory of a Book
+    // whose author wants them apart.
     connect(&main_.pageDisplay(), &PageDisplay::shown, this, [this](long index) {
-        const auto* node = main_.book().tree().node(static_cast<std::size_t>(index));
-        if (node && isPicture(node->record.istxt()) && node->record.lks() == -1) openContent(index);
+        const auto& book = main_.book();
+        const auto* node = book.tree().node(static_cast<std::size_t>(index));
+        if (!node) return;
+        const bool picture = isPicture(node->record.istxt());
+        const bool hidden =
+            index >= 0 && static_cast<std::size_t>(index) >= book.tree().main().size();
+        if ((picture && node->record.lks() == -1) ||
+            (hidden && (picture || node->record.istxt() == 0) &&
+             store::hiddenDirectoriesApart(book.settings(), book.readingMode())))
+            openContent(index);
     });
 }
 

@@ -1,5 +1,8 @@
 #include "app/viewer/picture_page_view.h"
 
+#include <QEvent>
+#include <functional>
+
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
@@ -8,6 +11,22 @@
 #include <cmath>
 
 namespace qz::app {
+
+namespace {
+// Calls `resized` after each resize of the widget it watches.
+class ResizeFollower : public QObject {
+  public:
+    ResizeFollower(QObject* parent, std::function<void()> resized)
+        : QObject(parent), resized_(std::move(resized)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) resized_();
+        return false;
+    }
+
+  private:
+    std::function<void()> resized_;
+};
+}  // namespace
 
 PicturePageView::PicturePageView(QWidget* parent)
     : box_(new QWidget(parent)),
@@ -37,6 +56,10 @@ PicturePageView::PicturePageView(QWidget* parent)
     QObject::connect(first_, &QToolButton::clicked, box_, [this] { turnTo(0); });
     QObject::connect(last_, &QToolButton::clicked, box_, [this] { turnTo(pages_ - 1); });
 
+    // A picture fitted to a side follows the area's size.
+    area_->viewport()->installEventFilter(new ResizeFollower(box_, [this] {
+        if (scale_ == 0 && fit_ != store::PictureFit::Normal && !image_.isNull()) place();
+    }));
     label_->setAlignment(Qt::AlignCenter);
     area_->setWidget(label_);
     area_->setWidgetResizable(true);
@@ -92,15 +115,30 @@ bool PicturePageView::turnTo(int n) {
 void PicturePageView::place() {
     QPixmap pixmap = QPixmap::fromImage(image_);
     const QSize room = area_->viewport()->size();
+    using store::PictureFit;
     if (scale_ > 0) {
         pixmap =
             pixmap.scaled(pixmap.size() * scale_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else if (room.isValid() && !room.isEmpty() && fit_ != PictureFit::Normal) {
+        if (fit_ == PictureFit::Whole)
+            pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        else if (fit_ == PictureFit::Height)
+            pixmap = pixmap.scaledToHeight(room.height(), Qt::SmoothTransformation);
+        else
+            pixmap = pixmap.scaledToWidth(room.width(), Qt::SmoothTransformation);
     } else if (room.isValid() &&
                (pixmap.width() > room.width() || pixmap.height() > room.height())) {
         // Larger than the area: scaled down to fit, keeping its proportions.
         pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     label_->setPixmap(pixmap);
+}
+
+void PicturePageView::setFit(store::PictureFit fit) {
+    if (fit == fit_) return;
+    fit_ = fit;
+    scale_ = 0;
+    if (!image_.isNull()) place();
 }
 
 bool PicturePageView::zoom(int steps) {

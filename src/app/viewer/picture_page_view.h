@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "app/viewer/page_view.h"
+#include "format/book_options.h"
 
 namespace qz::app {
 
@@ -27,6 +28,10 @@ class PicturePageView : public PageView {
     QSize shownSize() const { return label_->pixmap().size(); }
     int pageCount() const { return pages_; }
     int currentPage() const { return page_; }
+    // How pictures meet the area: Normal scales down only what is larger,
+    // Whole fits the whole picture, Height and Width fit that side.
+    void setFit(store::PictureFit fit);
+    store::PictureFit fit() const { return fit_; }
     // Shows page `n` (from 0) of the file; false when it has no such page.
     bool turnTo(int n);
 
@@ -46,6 +51,7 @@ class PicturePageView : public PageView {
     QImage image_;
     int pages_ = 0, page_ = 0;
     double scale_ = 0;  // 0: fitted to the area
+    store::PictureFit fit_ = store::PictureFit::Normal;
 };
 
 }  // namespace qz::app
