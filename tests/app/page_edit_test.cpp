@@ -325,7 +325,8 @@ void PageEditTest::plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat(
     QCOMPARE(shown.fontFamilies().toStringList().value(0), QStringLiteral("黑体"));
     QVERIFY(!editor.changed());  // formatting for display is no edit
 
-    // "设成默认值" with a line spacing of 1.5: the Book keeps 1.
+    // "设成默认值" with a line spacing of 1.5: the Book keeps 2, as the
+    // software settings window's copy does (one rule for both).
     app::ParagraphDialog dialog;
     dialog.setValues({4, 6, 0, 0, 2, 1.5});
     emit editor.paragraphDefaultsChosen(dialog.values());
@@ -333,7 +334,7 @@ void PageEditTest::plainTextPagesTakeTheBooksTextFormatAndReadersTheTitleFormat(
     QCOMPARE(p.start, 10);
     QCOMPARE(p.offset, -4);
     QCOMPARE(p.after, 2);
-    QCOMPARE(p.lineSpacing, 1);
+    QCOMPARE(p.lineSpacing, 2);
     QCOMPARE(f.window->softwareSettings().paragraph().lineSpacing, 1.5);
 
     // The title line of a Page read for reading.

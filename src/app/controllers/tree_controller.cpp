@@ -514,6 +514,8 @@ void TreeController::applySettings(const settings::SoftwareSettings& s) {
     auto& t = s_.treeSettings();
     t.blankNewDirectory = s.blankNewDirectory();
     t.firstLineOfTextAsTitle = s.firstLineOfTextAsTitle();
+    t.picturesAsWebPage = s.picturesAsWebPage();
+    t.showPath = s.trailShowsAncestors();
     // The settings hold the numbers the choosers show (0..25); a new
     // record stores the tree's image index, which is the number + 2 up to
     // 10 and the number + 11 above.

@@ -88,16 +88,21 @@ SoftwareSettings SoftwareSettings::load(const std::filesystem::path& file,
     SoftwareSettings s;
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
+    bool read = false;
     if (!ec && size > 1200) {
         if (auto bytes = text::readWholeFile(file, 1 << 20)) {
             std::size_t n = std::min(bytes->size(), kSettingsRecordBytes);
             std::copy_n(bytes->begin(), n, s.bytes_.begin());
+            read = true;
         }
     }
     std::string from = s.version();
     if (!migratedVersion.empty() && text::versionGreater(migratedVersion, from))
         from = std::string(migratedVersion);
     s.migrate(from);
+    // The result display's row is for records written before the field
+    // existed; a new user gets the list with paths.
+    if (!read) s.bytes_[1058] = 2;
     return s;
 }
 
