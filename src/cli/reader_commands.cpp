@@ -67,6 +67,8 @@ int cmdBuildReader(int argc, char** argv) {
         s.prompter.message(store::msg::kTooFewPageable);
         return kFailed;
     }
+    // The build opens in the book window (the Book file itself is not written).
+    if (a->has("--browse")) s.book->header().setPageTurning(true);
     request.info =
         store::defaultBuildInfo(text::pathToGbk(fs::path(a->positional[0]).stem()).text, out);
     if (auto icon = a->value("--icon")) {
