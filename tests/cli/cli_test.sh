@@ -118,6 +118,11 @@ check "one Directory's build" "big" "$("$cli" build-reader c.qzd part --reader f
 "$cli" build-reader c.qzd turned --reader fake-reader --browse 2>turned.err; check "page turning refused" 1 $?
 grep -q "可以翻页的图片或文本目录数太少" turned.err; check "with its message" 0 $?
 [ ! -e turned ]; check "and nothing built" 0 $?
+"$cli" new pt.qzd
+for n in 1 2 3 4 5; do printf '第%s页：春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。' "$n" > "pt$n.txt"; "$cli" add pt.qzd "pt$n.txt" >/dev/null; done
+"$cli" build-reader pt.qzd turned --reader fake-reader --browse >/dev/null; check "a page-turning build" 0 $?
+check "it opens turning pages" "page turning: yes" "$("$cli" info turned | grep '^page turning' | tr -s ' ')"
+check "the Book itself is unchanged" "page turning: no" "$("$cli" info pt.qzd | grep '^page turning' | tr -s ' ')"
 
 # import: files and a folder tree; a web page with its picture; failures said.
 mkdir -p in/site/page_files in/site/sub
