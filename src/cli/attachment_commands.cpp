@@ -91,10 +91,7 @@ int cmdDetach(int argc, char** argv) {
                      forTerminal(out.string()).c_str());
         return kFailed;
     }
-    if (s.book->holdsFile(out)) {
-        std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
-        return kFailed;
-    }
+    if (isTheBook(s, out)) return kFailed;
     auto written = attachments.extract(*i, entry, out);
     if (!written) return failWith(written.error());
     writeOut(out.string() + "\n");

@@ -54,12 +54,8 @@ int cmdMerge(int argc, char** argv) {
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     std::optional<std::size_t> under;
     if (auto u = a->value("--under")) {
-        under = namedDirectory(s, *u);
+        under = mainDirectory(s, *u);
         if (!under) return kUsage;
-        if (*under >= s.book->tree().main().size()) {
-            std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", u->c_str());
-            return kUsage;
-        }
     }
     auto editor = s.editor();
     TerminalProgress bar;

@@ -55,6 +55,24 @@ inline std::optional<std::size_t> namedDirectory(const Session& s, const std::st
     return i;
 }
 
+// The same for a Directory of the main tree: a hidden one is refused (and said).
+inline std::optional<std::size_t> mainDirectory(const Session& s, const std::string& word) {
+    auto i = namedDirectory(s, word);
+    if (i && *i >= s.book->tree().main().size()) {
+        std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", word.c_str());
+        return std::nullopt;
+    }
+    return i;
+}
+
+// Whether `out` is the open Book's own file (said when it is): a command
+// never writes over the Book it reads.
+inline bool isTheBook(const Session& s, const std::filesystem::path& out) {
+    if (!s.book->holdsFile(out)) return false;
+    std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
+    return true;
+}
+
 // The file a Directory linked to a file shows, looked for where the
 // program looks (as written, beside the Book, ...); nullopt when none of
 // those places holds it. `target` gets the link as written (UTF-8).

@@ -284,10 +284,7 @@ int cmdCat(int argc, char** argv) {
         return kUsage;
     }
     if (auto out = a->value("-o")) {
-        if (s.book->holdsFile(*out)) {
-            std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out->c_str());
-            return kFailed;
-        }
+        if (isTheBook(s, *out)) return kFailed;
         auto written = text::writeStreamAtomically(
             *out,
             [&](const text::ChunkWriter& write) -> Status { return readPageBytes(s, *i, write); });

@@ -74,10 +74,7 @@ int cmdExport(int argc, char** argv) {
         return kFailed;
     }
     const fs::path out = a->positional[2];
-    if (s.book->holdsFile(out)) {
-        std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
-        return kFailed;
-    }
+    if (isTheBook(s, out)) return kFailed;
     const bool replace = a->has("--yes") || a->has("--force");
     auto refuseExisting = [&]() {
         std::error_code ec;
@@ -139,11 +136,7 @@ int cmdExport(int argc, char** argv) {
         lower(base.substr(base.size() - extension.size())) == extension)
         base.resize(base.size() - extension.size());
     const fs::path folder = out.parent_path().empty() ? fs::path(".") : out.parent_path();
-    if (s.book->holdsFile(folder / (base + extension))) {
-        std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n",
-                     (folder / (base + extension)).c_str());
-        return kFailed;
-    }
+    if (isTheBook(s, folder / (base + extension))) return kFailed;
     auto written = publish::exportPage(*s.book, *index, folder, base, options);
     if (!written) {
         if (written.error().code == ErrorCode::State)

@@ -84,10 +84,7 @@ int cmdExtract(int argc, char** argv) {
     if (!i) return kUsage;
     const auto* node = s.book->tree().node(*i);
     const std::filesystem::path out = a->positional[2];
-    if (s.book->holdsFile(out)) {
-        std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
-        return kFailed;
-    }
+    if (isTheBook(s, out)) return kFailed;
     if (node->record.linkType() != 0) {
         std::fprintf(stderr, "qzdoc-cli: Directory %zu links to its Page; nothing is stored\n", *i);
         return kFailed;
@@ -138,12 +135,8 @@ int cmdPut(int argc, char** argv) {
     if (!a || a->positional.size() != 3) return usage("put BOOK N FILE");
     Session s(*a);
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
-    auto index = namedDirectory(s, a->positional[1]);
+    auto index = mainDirectory(s, a->positional[1]);
     if (!index) return kFailed;
-    if (*index >= s.book->tree().main().size()) {
-        std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", a->positional[1].c_str());
-        return kFailed;
-    }
     const std::filesystem::path file = a->positional[2];
     // A FIFO or a device would block or never end: only files are Pages.
     std::error_code ec;

@@ -62,17 +62,10 @@ int cmdPublishChm(int argc, char** argv) {
     request.target = a->positional[1];
     if (!text::equalsNoCase(request.target.extension().string(), ".chm"))
         request.target.replace_extension(".chm");
-    if (s.book->holdsFile(request.target)) {
-        std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", request.target.c_str());
-        return kFailed;
-    }
+    if (isTheBook(s, request.target)) return kFailed;
     if (auto d = a->value("--directory")) {
-        auto i = namedDirectory(s, *d);
+        auto i = mainDirectory(s, *d);
         if (!i) return kFailed;
-        if (*i >= s.book->tree().main().size()) {
-            std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", d->c_str());
-            return kFailed;
-        }
         request.directory = *i;
     }
     request.scratch = workRoot();

@@ -45,21 +45,14 @@ int cmdBuildReader(int argc, char** argv) {
     Session s(*a, true);  // the Book itself is only read
     if (auto r = s.open(a->positional[0]); !r) return failWith(r.error());
     const fs::path out = a->positional[1];
-    if (s.book->holdsFile(out)) {
-        std::fprintf(stderr, "qzdoc-cli: %s is the Book itself\n", out.c_str());
-        return kFailed;
-    }
+    if (isTheBook(s, out)) return kFailed;
     store::ReaderBuild request;
     request.reader = reader;
     request.target = out;
     request.openMode = a->has("--editable") ? store::OpenMode::Normal : store::OpenMode::Browse;
     if (auto d = a->value("--directory")) {
-        auto i = namedDirectory(s, *d);
+        auto i = mainDirectory(s, *d);
         if (!i) return kFailed;
-        if (*i >= s.book->tree().main().size()) {
-            std::fprintf(stderr, "qzdoc-cli: Directory %s is hidden\n", d->c_str());
-            return kFailed;
-        }
         request.directory = *i;
     }
     // A page-turning build needs Directories to turn through.

@@ -12,7 +12,6 @@
 #include "app/controllers/tree_controller.h"
 #include "app/directory_tree_view.h"
 #include "app/session/book_session.h"
-#include "common/byte_io.h"
 #include "format/book_options.h"
 
 namespace qz::app {
